@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace kit {
+
+// The application package: info values, resources and the user's folders.
+// Every folder follows the XDG variables, so tests run in a temporary HOME.
+class Bundle {
+public:
+    static Bundle& main();
+    // Forgets cached folders after the environment changed (tests).
+    static void resetMain();
+
+    std::string bundleName() const { return bundleName_; } // "Colloquo" or the edition's name
+    std::string displayName() const { return displayName_; }
+    std::string identifier() const { return identifier_; }
+    std::string shortVersion() const;
+    std::string bundleVersion() const;
+    // Set by the entry point before anything reads them.
+    void setInfo(std::string bundleName, std::string displayName, std::string identifier);
+
+    // "<resources>/<name>.<type>" if it exists. The folder is $CQ_RESOURCE_DIR,
+    // else the build tree's, else the installed one.
+    std::optional<std::filesystem::path> pathForResource(const std::string& name, const std::string& type) const;
+    std::filesystem::path resourceDir() const;
+
+    // $XDG_DATA_HOME/<bundle name>, $XDG_CACHE_HOME/<bundle name>, created on demand.
+    std::filesystem::path documentsDir() const;
+    std::filesystem::path cachesDir() const;
+    // $XDG_CONFIG_HOME/<identifier>.
+    std::filesystem::path configDir() const;
+    // A private folder (mode 0700) made once per process.
+    std::filesystem::path temporaryDir() const;
+
+private:
+    std::string bundleName_ = "Colloquo";
+    std::string displayName_ = "Colloquo";
+    std::string identifier_ = "com.colloquo.app";
+    mutable std::filesystem::path tempDir_;
+};
+
+}
