@@ -11,8 +11,15 @@ namespace kit {
 class Bundle {
 public:
     static Bundle& main();
-    // Forgets cached folders after the environment changed (tests).
+    // Forgets cached folders after the environment changed (tests). The info
+    // values stay.
     static void resetMain();
+
+    Bundle() = default;
+    // Removes the private temporary folder.
+    ~Bundle();
+    Bundle(const Bundle&) = delete;
+    Bundle& operator=(const Bundle&) = delete;
 
     std::string bundleName() const { return bundleName_; } // "Colloquo" or the edition's name
     std::string displayName() const { return displayName_; }
@@ -32,10 +39,11 @@ public:
     std::filesystem::path cachesDir() const;
     // $XDG_CONFIG_HOME/<identifier>.
     std::filesystem::path configDir() const;
-    // A private folder (mode 0700) made once per process.
+    // A private folder (mode 0700) made once per process, under $TMPDIR or /tmp.
     std::filesystem::path temporaryDir() const;
 
 private:
+    void dropTemporaryDir() const;
     std::string bundleName_ = "Colloquo";
     std::string displayName_ = "Colloquo";
     std::string identifier_ = "com.colloquo.app";

@@ -30,6 +30,9 @@ public:
     std::string localeIdentifier = "en_US";
     std::string timeZoneName = "UTC";      // IANA name
     int timeZoneOffsetSeconds = 0;         // with daylight saving
+    // Picture sources the image picker can offer.
+    bool hasCamera = false;
+    bool hasPhotoLibrary = true;
 
     bool isTablet() const { return idiom == Idiom::Tablet; }
     // Screen in points for the given or current orientation.

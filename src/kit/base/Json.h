@@ -28,7 +28,9 @@ struct JsonError {
     std::size_t offset = 0;
 };
 
-// A strict recursive-descent JSON reader and a writer over Value.
+// A strict recursive-descent JSON reader (RFC 8259) and a writer over Value.
+// The grammar is strict; text is not: bytes that are not UTF-8 and lone
+// surrogate escapes read as U+FFFD rather than failing a whole reply.
 class Json {
 public:
     // The value, or nullopt with `error` filled.
@@ -37,6 +39,12 @@ public:
     static std::string write(const Value& value, bool pretty = false);
     // Appends `text` as a quoted JSON string.
     static void writeString(std::string& out, std::string_view text);
+
+    // Base64 (RFC 4648, standard alphabet, padded), as data travels in JSON.
+    static std::string base64Encode(const Bytes& data);
+    // White space is skipped and padding may be missing; nullopt on any other
+    // character or a truncated group.
+    static std::optional<Bytes> base64Decode(std::string_view text);
 };
 
 }

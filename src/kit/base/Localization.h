@@ -19,7 +19,9 @@ using FormatArg = std::variant<std::string, std::int64_t, std::uint64_t, double>
 // Fills "%@", "%d", "%i", "%u", "%ld", "%lu", "%f" (C locale), "%.Nf" and "%%"
 // from `args` in order. The format must be the program's own text: arguments
 // are inserted as they are and never read as a format. A missing argument
-// leaves its specifier empty.
+// leaves its specifier empty. Also understood: flags, width and precision
+// ("%02d", "%-5@"), "%s" as "%@", and positions ("%2$@") for translations.
+// Numbers print at their full width whatever the length modifier says.
 std::string format(std::string_view fmt, std::initializer_list<FormatArg> args);
 
 // Helpers that turn common argument types into FormatArg.
@@ -31,6 +33,7 @@ inline FormatArg arg(long v) { return static_cast<std::int64_t>(v); }
 inline FormatArg arg(long long v) { return static_cast<std::int64_t>(v); }
 inline FormatArg arg(unsigned v) { return static_cast<std::uint64_t>(v); }
 inline FormatArg arg(unsigned long v) { return static_cast<std::uint64_t>(v); }
+inline FormatArg arg(unsigned long long v) { return static_cast<std::uint64_t>(v); }
 inline FormatArg arg(double v) { return v; }
 
 }

@@ -24,7 +24,7 @@ public:
     // A copy of a form (object of fields, or array of [key, value] pairs) with
     // every field whose key contains "password" replaced by "<redacted>".
     static Value redactForm(const Value& form);
-    // Tests capture lines instead of printing them.
+    // Tests capture lines instead of printing them; nullptr prints again.
     static void captureTo(std::string* sink);
 };
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,7 @@ private:
 
 // Process-wide notifications by name. Delivery is synchronous and in
 // registration order; observers may be added or removed during a delivery.
+// A center of one's own must be made with std::make_shared: tokens hold it weakly.
 class NotificationCenter : public std::enable_shared_from_this<NotificationCenter> {
 public:
     using Handler = std::function<void(const Notification&)>;
@@ -61,6 +63,7 @@ private:
         std::string name;
         std::shared_ptr<Handler> handler;
     };
+    mutable std::mutex mutex_; // never held while a handler runs
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 1;
 };

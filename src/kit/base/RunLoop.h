@@ -114,25 +114,34 @@ public:
     void runUntilIdle();
     void run();
     void quit();
-    // Runs until `predicate` holds; false when `timeout` passed first.
+    // Runs until `predicate` holds; false when `timeout` passed first. With a
+    // manual clock the timeout is measured in real time (sockets and other
+    // threads still take real time), and timers only fire through advance().
     bool runUntil(const std::function<bool()>& predicate, double timeout);
 
     // With a manual clock: moves time on, firing timers in order as they fall due.
     void advance(double seconds);
 
+    // Posted tasks waiting, or timers already due.
     bool hasPendingWork() const;
 
 private:
     friend class Timer;
     struct TimerEntry {
         double due;
-        double interval;
-        std::function<void()> fn;
+        double interval; // 0 for a one-shot timer
+        // Shared so that a repeating timer keeps its captured state between
+        // firings while the loop calls it outside the lock.
+        std::shared_ptr<std::function<void()>> fn;
     };
     void cancelTimer(std::uint64_t id);
     bool timerActive(std::uint64_t id) const;
     bool runPosted();
     bool fireDueTimers();
+    // Removes the earliest timer due at or before `limit` (created before
+    // `maxId`), rescheduling it when it repeats; null when none.
+    std::shared_ptr<std::function<void()>> takeDueTimer(double limit, std::uint64_t maxId, double* due);
+    bool pollOnce(double timeoutSeconds);
     void wake();
 
     std::shared_ptr<Clock> clock_;

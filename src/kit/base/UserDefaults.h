@@ -15,14 +15,20 @@ namespace kit {
 class UserDefaults {
 public:
     explicit UserDefaults(std::filesystem::path file);
+    // Saves unsaved changes, so a value set without synchronize() survives.
+    ~UserDefaults();
+    UserDefaults(const UserDefaults&) = delete;
+    UserDefaults& operator=(const UserDefaults&) = delete;
 
     // Under $XDG_CONFIG_HOME/<bundle identifier>/ (or ~/.config).
     static UserDefaults& standard();
     // Drops the standard instance; the next call reads the file again.
     static void resetStandard();
 
+    // Merges into the registration layer.
     void registerDefaults(const Value& dictionary);
     Value objectForKey(const std::string& key) const;
+    // A null or absent value removes the key. Refs cannot be saved and are refused.
     void setObject(const std::string& key, Value value);
     void removeObject(const std::string& key);
 
@@ -39,6 +45,7 @@ public:
 
 private:
     void load();
+    bool saveLocked();
     std::filesystem::path file_;
     mutable std::mutex mutex_;
     Dictionary registered_;

@@ -36,9 +36,13 @@ public:
     Value* find(std::string_view key);
     // Replaces in place (keeping the position) or appends.
     void set(std::string key, Value value);
+    // Appends without looking for the key; for builders that know it is new.
+    void append(std::string key, Value value);
+    void reserve(std::size_t n);
     bool erase(std::string_view key);
-    std::size_t size() const { return entries_.size(); }
-    bool empty() const { return entries_.empty(); }
+    // Defined below Value: clang needs the element type complete here.
+    std::size_t size() const;
+    bool empty() const;
     std::vector<std::string> keys() const;
 
     auto begin() const { return entries_.begin(); }
@@ -110,7 +114,8 @@ public:
     // Numbers truncate; strings read their leading optional sign and digits
     // after white space, else 0; bools 0/1; anything else 0.
     std::int64_t int64Value() const;
-    int intValue() const { return static_cast<int>(int64Value()); }
+    // Clamped to the int range, like the platform's intValue.
+    int intValue() const;
     double doubleValue() const;
     // Numbers non-zero; strings starting with Y, y, T, t or a non-zero digit
     // (after white space and an optional sign and leading zeros).
@@ -123,6 +128,8 @@ public:
     const Bytes& data() const;
     const kit::Array& items() const;
     const Dictionary& dict() const;
+    // Turn an absent or null value into an empty container first; nullptr
+    // when the value holds another type.
     kit::Array* mutableItems();
     Dictionary* mutableDict();
     std::shared_ptr<kit::Object> ref() const;
@@ -143,7 +150,8 @@ public:
     std::vector<std::string> keys() const;
 
     // Mutation. `set` turns an absent or null value into an object first,
-    // `push` into an array.
+    // `push` into an array; on a value of another type they do nothing.
+    // Both answer *this for chaining.
     Value& set(std::string key, Value value);
     bool erase(std::string_view key);
     Value& push(Value value);
@@ -163,5 +171,8 @@ private:
         Dictionary, std::shared_ptr<kit::Object>>
         v_;
 };
+
+inline std::size_t Dictionary::size() const { return entries_.size(); }
+inline bool Dictionary::empty() const { return entries_.empty(); }
 
 }

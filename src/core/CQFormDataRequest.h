@@ -1,0 +1,68 @@
+#pragma once
+
+#include "kit/base/Value.h"
+#include "kit/net/FormRequest.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace cq {
+
+// One form POST to a forum plug-in or the central service. Every request of
+// this class posts "cqp" = "ip" and "cqv" = the short version first, waits
+// 10 s per attempt with 2 retries after a time-out, carries the sender's
+// `mode` tag and the count of connection failures seen for its exchange,
+// shows the network activity indicator while it runs and saves the cookie
+// jar when it ends.
+class CQFormDataRequest : public kit::FormRequest {
+public:
+    explicit CQFormDataRequest(std::string url);
+    static std::shared_ptr<CQFormDataRequest> requestWithURL(std::string url);
+    ~CQFormDataRequest() override;
+
+    int mode() const { return mode_; }
+    void setMode(int mode) { mode_ = mode; }
+    int errorCount() const { return errorCount_; }
+    void setErrorCount(int count) { errorCount_ = count; }
+
+    // Posts the value's text form under `key`, after removing every earlier
+    // pair with that key. A nil (absent or null) value removes the key and
+    // posts nothing.
+    void setPostValue(const kit::Value& value, std::string key);
+    // The value text of the first pair with the key.
+    std::optional<std::string> getPostValueForKey(std::string_view key) const { return postValue(key); }
+
+    // How a value travels: text as it is, numbers in decimal, a bool as 1 or
+    // 0, data as "<xxxxxxxx xxxxxxxx ...>"; nothing for nil.
+    static std::optional<std::string> postValueText(const kit::Value& value);
+    // Lower-case hex in groups of eight digits between angle brackets.
+    static std::string dataDescription(const kit::Bytes& data);
+
+    // Without an http or https address the request is refused: it fails
+    // with an invalid-request error, through the delegate like any failure,
+    // instead of going to "(null)/colloquo/request.php" or the like.
+    void startAsynchronous() override;
+    void startSynchronous() override;
+    bool hasAddress() const;
+
+    // A new request for the same exchange: address, posted fields, files,
+    // time-out, tag, delegate and error count. Not started.
+    std::shared_ptr<CQFormDataRequest> repeatRequest() const;
+
+protected:
+    void onFinish() override;
+    void onFail(const kit::HttpError& error) override;
+
+private:
+    void beginActivity();
+    void endActivity();
+    void refuseIfUnaddressed();
+
+    int mode_ = 0;
+    int errorCount_ = 0;
+    bool showingActivity_ = false;
+};
+
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "core/RouteTable.h"
+#include "kit/base/Value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kit {
+class StyleSheet;
+}
+
+namespace cq {
+
+// The application object: it takes the edition's options, answers the
+// platform's lifecycle callbacks (through ColloquoDelegate), maps the
+// screens' routes and starts one of the two launch roads. The branded
+// edition opens its one forum's shell; the multi-forum edition restores the
+// saved navigation or opens the home launcher.
+//
+// One instance, made on first use and kept for the life of the process.
+// Main loop only.
+class ColloquoApplication {
+public:
+    // Where the launch options carry the payload of the notification that
+    // launched the program.
+    static constexpr const char* kRemoteNotificationKey = "UIApplicationLaunchOptionsRemoteNotificationKey";
+
+    static ColloquoApplication& application();
+    // Drops the instance; the next application() makes a new one (tests).
+    static void resetShared();
+
+    ColloquoApplication(const ColloquoApplication&) = delete;
+    ColloquoApplication& operator=(const ColloquoApplication&) = delete;
+
+    // Stores the edition's options in DataManager, which is made here on
+    // first use and applies "CQ_DEFAULT_PREFERENCE_OVERRIDE".
+    void setOptions(kit::Value options);
+    void setDefaultPreferences(kit::Value preferences);
+    void setDefaultStyleSheet(std::shared_ptr<kit::StyleSheet> sheet);
+
+    // Reads the preferences and launches, opening the forum that a launch
+    // notification's "f" names when it is stored with an address. Always true.
+    bool didFinishLaunchingWithOptions(const kit::Value& launchOptions);
+    // The common start, then the edition's road. `forumID`: a stored forum
+    // to open above the home launcher (multi-forum edition only).
+    void launchApplication(std::optional<int> forumID);
+    // The branded start: stores the forum's row and opens its shell.
+    void goBranded();
+
+    void didRegisterForRemoteNotificationsWithDeviceToken(const kit::Bytes& deviceToken);
+    // Tells the user; the program goes on without push.
+    void didFailToRegisterForRemoteNotificationsWithError(const std::string& errorDescription);
+    // The return from the social network's sign-in page.
+    bool handleOpenURL(const std::string& url);
+    void didEnterBackground();
+    void willTerminate();
+    void willEnterForeground();
+
+    // Set when a launch notification named a stored forum.
+    bool overrideRestore() const { return overrideRestore_; }
+
+    // The routes that launchApplication() maps; the standard table unless
+    // replaced (tests put stand-in screens in place).
+    const std::vector<RouteTable::Entry>& routes() const { return routes_; }
+    void setRoutes(std::vector<RouteTable::Entry> routes) { routes_ = std::move(routes); }
+
+    // The rating prompt's events, sent with the options "CQ_BRANDED_FORUM_NAME"
+    // and "CQ_BRANDED_APP_ID" (absent in the multi-forum edition).
+    enum class RatingEvent { Launched, EnteredForeground };
+    using RatingHook = std::function<void(RatingEvent, const kit::Value& forumName, const kit::Value& appID)>;
+    // FIXME: the rating prompt is not built yet. Until it is, its events go
+    // to this hook, which only tests set.
+    void setRatingHook(RatingHook hook) { ratingHook_ = std::move(hook); }
+
+private:
+    ColloquoApplication();
+
+    // The stored forum that a launch notification's payload names, when its
+    // row has an address.
+    static std::optional<int> launchForum(const kit::Value& launchOptions);
+    void multiForumRoad(std::optional<int> forumID);
+    // Rewrites the saved navigation history before the navigator restores it.
+    void rewriteHistory(std::optional<int> forumID, bool restoreSession);
+    void registerForPush();
+    void sendRatingEvent(RatingEvent event);
+
+    bool overrideRestore_ = false;
+    std::vector<RouteTable::Entry> routes_;
+    RatingHook ratingHook_;
+};
+
+}

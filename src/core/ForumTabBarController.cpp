@@ -1,0 +1,754 @@
+#include "core/ForumTabBarController.h"
+
+#include "core/Branding.h"
+#include "core/BuildSettings.h"
+#include "core/CQFormDataRequest.h"
+#include "core/DataManager.h"
+#include "core/Edition.h"
+#include "core/JSONValue.h"
+#include "core/ReloadsOnAppear.h"
+#include "kit/base/Bundle.h"
+#include "kit/base/Device.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/base/RunLoop.h"
+#include "kit/base/UserDefaults.h"
+#include "kit/net/FormRequestDelegate.h"
+#include "kit/ui/Application.h"
+#include "kit/ui/ImageCache.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Navigator.h"
+#include "kit/ui/StyleSheet.h"
+#include "kit/ui/URLComponents.h"
+#include "kit/ui/Window.h"
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+namespace cq {
+
+namespace {
+
+constexpr const char* kTabOrderKey = "CQ_TABORDER";
+constexpr const char* kExtraTabsKey = "CQ_EXTRATABS";
+
+// Digits only, within int: ids travel into routes and the store.
+std::optional<int> decimal(std::string_view text)
+{
+    if (text.empty() || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    int value = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
+// The keys of an array of texts, each once, in order.
+void appendKeys(std::vector<std::string>& keys, const kit::Value& list)
+{
+    for (const auto& item : list.items())
+        if (item.isString() && std::find(keys.begin(), keys.end(), item.string()) == keys.end())
+            keys.push_back(item.string());
+}
+
+// "r,g,b" with each part a whole number from 0 to 255; anything else is no colour.
+std::optional<kit::Color> navbarColor(const kit::Value& navbg)
+{
+    if (!navbg.isString())
+        return std::nullopt;
+    std::vector<int> parts;
+    std::string_view rest = navbg.string();
+    while (true) {
+        auto comma = rest.find(',');
+        std::string_view part = rest.substr(0, comma);
+        while (!part.empty() && part.front() == ' ')
+            part.remove_prefix(1);
+        while (!part.empty() && part.back() == ' ')
+            part.remove_suffix(1);
+        auto value = decimal(part);
+        if (!value || *value > 255)
+            return std::nullopt;
+        parts.push_back(*value);
+        if (comma == std::string_view::npos)
+            break;
+        rest.remove_prefix(comma + 1);
+    }
+    if (parts.size() != 3)
+        return std::nullopt;
+    return kit::Color::rgb(parts[0], parts[1], parts[2], 1);
+}
+
+// A text value of a reply, or the fallback when it is missing or empty.
+std::string textOr(const kit::Value& value, const char* fallback)
+{
+    std::string text = value.isNil() ? std::string() : value.stringValue();
+    return text.empty() ? std::string(fallback) : text;
+}
+
+bool isBuiltInKey(const std::string& key)
+{
+    static const char* const builtIn[] = { "current", "forums", "pms", "news", "profile", "search", "subs", "online",
+        "push", "help" };
+    return std::any_of(std::begin(builtIn), std::end(builtIn), [&](const char* k) { return key == k; });
+}
+
+}
+
+// The check-in's delegate. Its reply only carries the affiliate settings, so
+// it never shows an alert and never ends the shell.
+class ForumTabBarController::CheckIn final : public kit::FormRequestDelegate {
+public:
+    explicit CheckIn(ForumTabBarController* owner)
+        : owner_(owner)
+    {
+    }
+    void detach() { owner_ = nullptr; }
+
+    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        request->clearDelegate();
+        if (owner_)
+            owner_->checkInFinished(JSONValue(request->responseString()));
+    }
+    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        request->clearDelegate();
+        if (owner_)
+            owner_->checkInRequest_.reset();
+        const auto& error = request->error();
+        kit::Log::warning(kit::format("The forum check-in failed: %@",
+            { kit::arg(error ? error->underlyingOrDescription() : std::string("unknown error")) }));
+    }
+
+private:
+    ForumTabBarController* owner_;
+};
+
+std::optional<ForumTabBarController::ForumIDForm> ForumTabBarController::parseForumID(std::string_view text)
+{
+    const auto dash = text.find('-');
+    auto forumID = decimal(text.substr(0, dash));
+    if (!forumID)
+        return std::nullopt;
+    ForumIDForm form;
+    form.forumID = *forumID;
+    if (dash != std::string_view::npos) {
+        std::string_view rest = text.substr(dash + 1);
+        form.jumpToForum = decimal(rest.substr(0, rest.find('-'))).value_or(0);
+    }
+    return form;
+}
+
+std::shared_ptr<ForumTabBarController> ForumTabBarController::initWithForumID(const std::string& forumID,
+    const kit::Value& query)
+{
+    auto form = parseForumID(forumID);
+    if (!form) {
+        kit::Log::warning(kit::format("The forum shell was asked to open the malformed forum id %@",
+            { kit::arg(forumID) }));
+        return nullptr;
+    }
+    auto shell = std::make_shared<ForumTabBarController>(*form, query);
+    shell->start();
+    return shell;
+}
+
+ForumTabBarController::ForumTabBarController(ForumIDForm form, kit::Value query)
+    : forumID_(form.forumID)
+    , jumpToForum_(form.jumpToForum)
+    , query_(std::move(query))
+    , replies_(handling())
+{
+    setHidesBottomBarWhenPushed(true);
+    hud_ = kit::ProgressOverlay::over(view());
+    setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
+}
+
+ForumTabBarController::~ForumTabBarController()
+{
+    if (checkIn_)
+        checkIn_->detach();
+    if (checkInRequest_) {
+        checkInRequest_->clearDelegate();
+        checkInRequest_->cancel();
+    }
+    if (hud_)
+        hud_->setDelegate({});
+}
+
+std::shared_ptr<ForumTabBarController> ForumTabBarController::self()
+{
+    return std::static_pointer_cast<ForumTabBarController>(shared_from_this());
+}
+
+// What needs the shell's own shared pointer, so not the constructor's work.
+void ForumTabBarController::start()
+{
+    auto me = self();
+    setDelegate(std::weak_ptr<kit::TabBarControllerDelegate>(me));
+    replies_.handling().alertDelegate = std::weak_ptr<kit::AlertViewDelegate>(me);
+    checkIn_ = std::make_shared<CheckIn>(this);
+
+    DataManager::sharedDataManager().setCurrentForumID(forumID_);
+
+    std::weak_ptr<ForumTabBarController> weak = me;
+    auto& center = kit::NotificationCenter::defaultCenter();
+    foregroundObserver_ = center.addObserver(kWillEnterForegroundNotification, [weak](const kit::Notification&) {
+        if (auto shell = weak.lock())
+            shell->applicationWillEnterForeground();
+    });
+    modalLoginObserver_ = center.addObserver("modalLoginDisappeared", [weak](const kit::Notification&) {
+        if (auto shell = weak.lock())
+            shell->modalLoginDisappeared();
+    });
+    countsObserver_ = center.addObserver("setCounts", [weak](const kit::Notification& note) {
+        if (auto shell = weak.lock())
+            shell->setCounts(note.object);
+    });
+
+    // Pictures of the forum that was open before must not show in this one.
+    kit::ImageCache::shared().removeAll(true);
+
+    sendCheckIn();
+    if (!cqIsBranded)
+        initialLoad();
+}
+
+ReplyHandler::Handling ForumTabBarController::handling()
+{
+    ReplyHandler::Handling h;
+    h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { signInSucceeded(request, reply); };
+    h.hideLoading = [this] { hud_->hide(); };
+    // A failed or unreadable sign-in only ends the shell: the stored
+    // credentials stay, since a passing server fault says nothing about them.
+    h.afterErrorAlert = [this](CQFormDataRequest&, const kit::Value&) { noteAlert(); };
+    h.afterParseErrorAlert = [this](CQFormDataRequest&) { noteAlert(); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest&, const kit::HttpError&) { noteAlert(); };
+    return h;
+}
+
+void ForumTabBarController::sendCheckIn()
+{
+    auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
+    request->setMode(kCheckInMode);
+    request->setPostValue("p", "cmd");
+    request->setPostValue(std::to_string(forumID_), "forumid");
+    request->setDelegate(checkIn_);
+    checkInRequest_ = request;
+    request->startAsynchronous();
+}
+
+void ForumTabBarController::checkInFinished(const kit::Value& reply)
+{
+    checkInRequest_.reset();
+    if (!reply.isObject()) {
+        kit::Log::warning("The forum check-in's reply is unreadable; it is ignored.");
+        return;
+    }
+    if (!reply["success"].boolValue()) {
+        kit::Log::warning(kit::format("The forum check-in was refused: %@", { kit::arg(reply["message"].stringValue()) }));
+        return;
+    }
+    const auto& data = reply["data"];
+    if (!data.isObject())
+        return;
+    auto& hub = DataManager::sharedDataManager();
+    if (!data["vigsubid"].isNil())
+        hub.setViglinkSubID(data["vigsubid"].stringValue());
+    if (!data["vigapi"].isNil())
+        hub.setViglinkAPIKey(data["vigapi"].stringValue());
+}
+
+void ForumTabBarController::initialLoad()
+{
+    auto& hub = DataManager::sharedDataManager();
+    // One sign-in at a time: a newer one replaces a running one, so that
+    // their replies cannot both act.
+    replies_.cancelAll();
+
+    const auto base = hub.forumRequestURL();
+    auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
+    request->setPostValue("login", "cmd");
+
+    auto credentials = hub.credentialsForCurrentForum();
+    if (credentials && !credentials->username.empty() && !credentials->password.empty()) {
+        hud_->setText(kit::localized("Logging in..."));
+        request->setMode(kLoginMode);
+        request->setPostValue(credentials->username, "username");
+        request->setPostValue(credentials->password, "password");
+        if (cqIsBranded && !hub.deviceToken().empty()) {
+            request->setPostValue(hub.deviceToken(), "token");
+            request->setPostValue(1, "cq_b");
+        } else if (!cqIsBranded && hub.tryingToUsePush()) {
+            request->setPostValue(hub.pushUserName(), "cq_username");
+        }
+    } else {
+        hud_->setText(kit::localized("Loading..."));
+        request->setMode(kGuestLoginMode);
+    }
+    hud_->show();
+    replies_.send(request);
+}
+
+void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const kit::Value& reply)
+{
+    const int mode = request.mode();
+    if (mode != kLoginMode && mode != kGuestLoginMode)
+        return;
+    auto& hub = DataManager::sharedDataManager();
+    const auto& data = reply["data"];
+    hub.setForumVersion(textOr(data["v"], "1.0"));
+    hub.setForumPlatform(textOr(data["p"], "vb38"));
+
+    if (mode == kLoginMode) {
+        const auto& authenticated = data["authenticated"];
+        if (!authenticated.boolValue()) {
+            // Only the plug-in's own "no" makes the saved pair wrong; a
+            // reply that does not say keeps it for the next time.
+            showLoginFailure(!authenticated.isNil());
+            return;
+        }
+        hub.setLoggedIn(true);
+        applyForumFlags(data);
+        if (data["username"].isString())
+            hub.setLoggedInUsername(data["username"].string());
+        if (cqIsBranded && !hub.deviceToken().empty())
+            hub.setPushToken();
+        if (reloggingIn_ && tabBuildCount_ > 0) {
+            reloggingIn_ = false;
+            auto& center = kit::NotificationCenter::defaultCenter();
+            center.post("reloadPMs");
+            center.post("reloadSubs");
+            return;
+        }
+        signedInOrGuest();
+        return;
+    }
+
+    applyForumFlags(data);
+    if (data["requires_authentication"].boolValue()) {
+        requiresLogin_ = true;
+        openModalLogin();
+        return;
+    }
+    signedInOrGuest();
+}
+
+// Tabs are built by the first sign-in that gets through, whichever it was;
+// later ones (the foreground refresh) leave them.
+void ForumTabBarController::signedInOrGuest()
+{
+    reloggingIn_ = false;
+    if (tabBuildCount_ == 0)
+        setupTabs();
+}
+
+void ForumTabBarController::applyForumFlags(const kit::Value& data)
+{
+    auto& hub = DataManager::sharedDataManager();
+    hub.setShowCMS(false);
+    if (data["cms"].boolValue()) {
+        hub.setShowCMS(true);
+        if (data.has("cms_section"))
+            hub.setDefaultCMSSection(data["cms_section"].intValue());
+    }
+    if (data.has("reg"))
+        hub.setAllowRegistration(true);
+    if (data.has("albums"))
+        hub.setAlbumsEnabled(true);
+    if (data.has("navbg")) {
+        if (auto tint = navbarColor(data["navbg"]))
+            hub.setNavbarTint(*tint);
+    } else {
+        hub.setNavbarTint(hub.colorOption("CQ_NAVBAR_TINT").value_or(kit::Color::rgb(40, 109, 160)));
+    }
+    if (data["gan"].isString() && !data["gan"].string().empty())
+        hub.googleAnalyticsStart(data["gan"].string());
+    if (cqIsBranded && data["fb"].isString() && !data["fb"].string().empty())
+        hub.initFacebook(data["fb"].string());
+    if (data.has("admob"))
+        hub.setAdMobPublisherID(data["admob"].stringValue());
+    setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
+}
+
+void ForumTabBarController::showLoginFailure(bool forgetCredentials)
+{
+    if (forgetCredentials)
+        DataManager::sharedDataManager().clearCredentialsForCurrentForum();
+    kit::AlertView::make(kit::localized("Error"),
+        kit::localized("The saved login and password are incorrect.  Colloquo is unable to automatically log you in."),
+        std::weak_ptr<kit::AlertViewDelegate>(self()), kit::localized("OK"))
+        ->show();
+    noteAlert();
+}
+
+void ForumTabBarController::noteAlert()
+{
+    std::erase_if(alerts_, [](const auto& a) { return a.expired(); });
+    if (auto alert = kit::Window::shared()->topAlert())
+        alerts_.push_back(alert);
+}
+
+void ForumTabBarController::openModalLogin()
+{
+    kit::Navigator::global()->open("lk://loginView/modal");
+}
+
+// ---- Tabs -----------------------------------------------------------------
+
+std::vector<std::string> ForumTabBarController::tabOrder() const
+{
+    auto& hub = DataManager::sharedDataManager();
+    std::vector<std::string> order;
+    const kit::Value saved = kit::UserDefaults::standard().objectForKey(kTabOrderKey);
+    if (saved.isArray()) {
+        appendKeys(order, saved);
+    } else if (hub.option(kTabOrderKey).isArray()) {
+        appendKeys(order, hub.option(kTabOrderKey));
+    } else {
+        appendKeys(order, kit::Array { "forums", "current", "pms", "news", "profile", "search", "subs", "online",
+                              "push", "help" });
+    }
+
+    // Every order is completed with the keys it lacks, so the tabs are the
+    // same whether or not the user has ever rearranged them: an extra tab of
+    // the edition shows from the start, not only after a rearrangement.
+    kit::Value full = kit::Array { "current", "forums", "pms", "news", "profile", "search", "subs", "online" };
+    if (cqIsBranded)
+        full.push("push");
+    full.push("help");
+    for (const auto& key : hub.option(kExtraTabsKey).keys())
+        full.push(key);
+    appendKeys(order, full);
+    return order;
+}
+
+std::optional<std::string> ForumTabBarController::routeForTab(const std::string& key) const
+{
+    auto& hub = DataManager::sharedDataManager();
+    const auto& extras = hub.option(kExtraTabsKey);
+    if (extras.isObject() && extras.has(key)) {
+        const auto& route = extras[key];
+        if (route.isString() && !route.string().empty())
+            return route.string();
+        return std::nullopt;
+    }
+    if (key == "forums") {
+        if (jumpToForum_ == 0)
+            return std::string("lk://forumTableView/index");
+        const auto& title = query_["title"];
+        if (title.isString() && !title.string().empty())
+            return kit::format("lk://forumTableViewJump/%d?title=%@",
+                { kit::arg(jumpToForum_), kit::arg(kit::escapeQueryComponent(title.string())) });
+        return kit::format("lk://forumTableViewJump/%d", { kit::arg(jumpToForum_) });
+    }
+    if (key == "current")
+        return std::string("lk://forumTableView/newthreads");
+    if (key == "pms")
+        return std::string(hub.isXEN() || hub.isIPB() || hub.whichVB() == 50 ? "lk://conversations" : "lk://PMs");
+    if (key == "news")
+        return hub.showCMS() ? std::optional<std::string>("lk://newsSection/-1") : std::nullopt;
+    if (key == "profile")
+        return std::string("lk://profile");
+    if (key == "search")
+        return std::string("lk://search");
+    if (key == "subs")
+        return std::string("lk://subscriptions");
+    if (key == "online") {
+        bool shown = true;
+        if (hub.isVB())
+            shown = DataManager::versionCompare(hub.forumVersion(), "1.2.7") >= 0;
+        else if (hub.isPHPBB())
+            shown = DataManager::versionCompare(hub.forumVersion(), "1.0.0") >= 0;
+        return shown ? std::optional<std::string>("lk://online") : std::nullopt;
+    }
+    if (key == "push")
+        return cqIsBranded ? std::optional<std::string>("lk://settings") : std::nullopt;
+    if (key == "help")
+        return std::string("lk://help");
+    return std::nullopt;
+}
+
+std::shared_ptr<kit::ViewController> ForumTabBarController::rootOf(const std::shared_ptr<kit::ViewController>& tab)
+{
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tab))
+        return nav->rootViewController();
+    return tab;
+}
+
+void ForumTabBarController::setupTabs()
+{
+    auto keep = self();
+    std::vector<std::pair<std::string, std::string>> wanted;
+    std::vector<std::string> urls;
+    for (const auto& key : tabOrder()) {
+        if (auto route = routeForTab(key)) {
+            wanted.emplace_back(key, *route);
+            urls.push_back(*route);
+        }
+    }
+    auto navigator = kit::Navigator::global();
+    navigator->setTabURLs(*this, urls);
+
+    // The navigator leaves out routes that open nothing (screens not built
+    // yet among them); the tabs that remain keep the order of their URLs.
+    tabs_.clear();
+    std::size_t next = 0;
+    for (const auto& tab : viewControllers()) {
+        auto root = rootOf(tab);
+        std::string url = navigator->URLForViewController(*tab);
+        if (url.empty() && root)
+            url = navigator->URLForViewController(*root);
+        while (next < wanted.size() && wanted[next].second != url)
+            ++next;
+        if (next == wanted.size())
+            break;
+        tabs_.push_back({ wanted[next].first, root });
+        ++next;
+    }
+    ++tabBuildCount_;
+
+    setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
+    if (jumpToForum_ != 0) {
+        if (auto forums = tabForKey("forums"))
+            setSelectedViewController(forums.get());
+    }
+}
+
+std::vector<std::string> ForumTabBarController::tabKeys() const
+{
+    std::vector<std::string> keys;
+    for (const auto& tab : viewControllers())
+        if (auto key = keyOf(*rootOf(tab)))
+            keys.push_back(*key);
+    return keys;
+}
+
+std::optional<std::string> ForumTabBarController::keyOf(const kit::ViewController& root) const
+{
+    for (const auto& tab : tabs_)
+        if (tab.root.lock().get() == &root)
+            return tab.key;
+    return std::nullopt;
+}
+
+std::shared_ptr<kit::ViewController> ForumTabBarController::tabForKey(const std::string& key) const
+{
+    for (const auto& tab : viewControllers()) {
+        auto root = rootOf(tab);
+        if (root && keyOf(*root) == key)
+            return tab;
+    }
+    return nullptr;
+}
+
+void ForumTabBarController::tabBarControllerDidEndCustomizingViewControllers(kit::TabBarController&,
+    const std::vector<std::shared_ptr<kit::ViewController>>& viewControllers, bool changed)
+{
+    if (!changed)
+        return;
+    std::vector<std::string> keys;
+    for (const auto& tab : viewControllers) {
+        auto root = rootOf(tab);
+        if (!root)
+            continue;
+        auto key = keyOf(*root);
+        // The edition may name the forum screens and the screens of its own
+        // tabs itself; every other tab is saved under the key it was built for.
+        if (!key || *key == "forums" || *key == "current" || !isBuiltInKey(*key)) {
+            if (auto own = brandingSaveTabs(keys, *root)) {
+                keys.push_back(*own);
+                continue;
+            }
+        }
+        if (key)
+            keys.push_back(*key);
+    }
+    kit::Value list = kit::Value::array();
+    for (auto& key : keys)
+        list.push(std::move(key));
+    auto& defaults = kit::UserDefaults::standard();
+    defaults.setObject(kTabOrderKey, std::move(list));
+    defaults.synchronize();
+}
+
+// ---- Badges -----------------------------------------------------------------
+
+bool ForumTabBarController::setBadge(const std::string& key, const kit::Value& count)
+{
+    auto tab = tabForKey(key);
+    if (!tab)
+        return false;
+    auto& item = tab->tabBarItem();
+    const int n = count.intValue();
+    std::optional<std::string> badge;
+    if (n >= 1)
+        badge = std::to_string(n);
+    if (item->badgeValue() == badge)
+        return false;
+    item->setBadgeValue(badge);
+    return true;
+}
+
+void ForumTabBarController::setCounts(const kit::Value& counts)
+{
+    auto markReload = [this](const std::string& key) {
+        if (auto root = std::dynamic_pointer_cast<ReloadsOnAppear>(rootOf(tabForKey(key))))
+            root->setReloadOnAppear(true);
+    };
+
+    const auto& subs = counts["sub_notices"];
+    if (!subs.isNull()) {
+        subCount_ = std::max(0, subs.intValue());
+        if (setBadge("subs", subs) && selectedViewController() != tabForKey("subs"))
+            markReload("subs");
+    }
+    const auto& pms = counts["pm_notices"];
+    if (!pms.isNull()) {
+        pmCount_ = std::max(0, pms.intValue());
+        if (setBadge("pms", pms))
+            markReload("pms");
+    }
+
+    // The icon follows the tabs' rule: a null count keeps the last one known.
+    if (cqIsBranded) {
+        const long long sum = static_cast<long long>(pmCount_) + subCount_;
+        kit::Application::shared().setIconBadgeNumber(static_cast<int>(std::min<long long>(sum, INT_MAX)));
+    }
+}
+
+// ---- Lifecycle ---------------------------------------------------------------
+
+void ForumTabBarController::applicationWillEnterForeground()
+{
+    auto& hub = DataManager::sharedDataManager();
+    // Only the shell of the open forum: another forum's credentials must not
+    // be sent to it.
+    if (hub.currentForumID() != forumID_)
+        return;
+    if (hub.pRefreshLogin()) {
+        reloggingIn_ = true;
+        initialLoad();
+        return;
+    }
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.post("reloadPMs");
+    center.post("reloadSubs");
+    if (cqIsBranded && !hub.deviceToken().empty())
+        hub.setPushToken();
+}
+
+void ForumTabBarController::modalLoginDisappeared()
+{
+    if (requiresLogin_ && !DataManager::sharedDataManager().loggedIn()) {
+        auto keep = self();
+        leave();
+        showLoginAgain_ = true;
+        // A shell that cannot leave (the branded edition's first screen) has
+        // already reappeared as the form went away, so it asks again now.
+        if (!left_ && appearance() == Appearance::Appeared) {
+            std::weak_ptr<ForumTabBarController> weak = keep;
+            kit::RunLoop::main().post([weak] {
+                auto shell = weak.lock();
+                if (!shell || !shell->showLoginAgain_ || shell->appearance() != Appearance::Appeared
+                    || shell->modalViewController())
+                    return;
+                shell->showLoginAgain_ = false;
+                shell->openModalLogin();
+            });
+        }
+        return;
+    }
+    initialLoad();
+}
+
+void ForumTabBarController::viewDidAppear(bool animated)
+{
+    kit::TabBarController::viewDidAppear(animated);
+    auto keep = self();
+    fitOverlay();
+    if (cqIsBranded && !loaded_) {
+        loaded_ = true;
+        initialLoad();
+        auto& defaults = kit::UserDefaults::standard();
+        if (defaults.boolForKey("CQ_SHOWN_PUSH_NOTICE")) {
+            DataManager::sharedDataManager().showChanged(keep);
+        } else {
+            // The first launch shows no what's-new notice.
+            defaults.setObject("CQ_LAST_LAUNCHED_VERSION", kit::Bundle::main().shortVersion());
+            defaults.setObject("CQ_SHOWN_PUSH_NOTICE", true);
+            defaults.synchronize();
+        }
+    }
+    if (showLoginAgain_) {
+        showLoginAgain_ = false;
+        openModalLogin();
+    }
+}
+
+bool ForumTabBarController::shouldAutorotateToInterfaceOrientation(kit::Orientation o)
+{
+    if (DataManager::sharedDataManager().pLockPortrait())
+        return o == kit::Orientation::Portrait;
+    return kit::Device::current().isTablet() || o != kit::Orientation::PortraitUpsideDown;
+}
+
+void ForumTabBarController::didRotateFromInterfaceOrientation(kit::Orientation from)
+{
+    kit::TabBarController::didRotateFromInterfaceOrientation(from);
+    fitOverlay();
+}
+
+void ForumTabBarController::fitOverlay()
+{
+    const auto size = kit::Device::current().screenSize();
+    hud_->setFrame({ 0, 0, size.width, size.height });
+}
+
+// ---- Leaving -----------------------------------------------------------------
+
+void ForumTabBarController::alertViewDidDismissWithButtonIndex(kit::AlertView&, int)
+{
+    leave();
+}
+
+void ForumTabBarController::alertViewCancel(kit::AlertView&)
+{
+    // Replaced by a newer alert: when that one is the shell's too, its end
+    // leaves the shell; otherwise this one still does. The newer alert is
+    // known only once it is up, so look on the next turn of the loop.
+    std::weak_ptr<ForumTabBarController> weak = self();
+    kit::RunLoop::main().post([weak] {
+        auto shell = weak.lock();
+        if (!shell)
+            return;
+        const bool anotherUp = std::any_of(shell->alerts_.begin(), shell->alerts_.end(), [](const auto& a) {
+            auto alert = a.lock();
+            return alert && alert->isVisible();
+        });
+        if (!anotherUp)
+            shell->leave();
+    });
+}
+
+// Pops the shell off its navigation stack, once: a second alert must not pop
+// the screen below it.
+void ForumTabBarController::leave()
+{
+    if (left_)
+        return;
+    auto nav = navigationController();
+    if (!nav)
+        return;
+    const auto& stack = nav->viewControllers();
+    auto it = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+    if (it == stack.end() || it == stack.begin())
+        return;
+    auto keep = self();
+    left_ = true;
+    nav->popToViewController((it - 1)->get(), true);
+}
+
+}

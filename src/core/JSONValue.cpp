@@ -1,0 +1,259 @@
+#include "core/JSONValue.h"
+
+#include "kit/base/Json.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+
+#include <array>
+#include <cstdint>
+
+namespace cq {
+
+namespace {
+
+constexpr std::string_view Marker = "|B64|";
+
+constexpr std::array<std::int8_t, 256> makeBase64Table()
+{
+    std::array<std::int8_t, 256> table {};
+    for (auto& entry : table) {
+        entry = -1;
+    }
+    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t i = 0; i < alphabet.size(); ++i) {
+        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
+    }
+    return table;
+}
+
+constexpr auto Base64Table = makeBase64Table();
+
+bool isValidUtf8(const kit::Bytes& bytes)
+{
+    std::size_t i = 0;
+    const std::size_t n = bytes.size();
+    while (i < n) {
+        const std::uint8_t c = bytes[i];
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length;
+        std::uint32_t cp;
+        if (c >= 0xC2 && c <= 0xDF) {
+            length = 2;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            cp = c & 0x07;
+        } else {
+            return false;
+        }
+        if (n - i < length) {
+            return false;
+        }
+        for (std::size_t k = 1; k < length; ++k) {
+            const std::uint8_t next = bytes[i + k];
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            cp = (cp << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
+            || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+// Byte length of the UTF-8 character that starts with `lead`; a stray byte counts as one.
+std::size_t utf8Length(unsigned char lead)
+{
+    if (lead >= 0xF0 && lead <= 0xF7) {
+        return 4;
+    }
+    if (lead >= 0xE0) {
+        return lead <= 0xEF ? 3 : 1;
+    }
+    if (lead >= 0xC0) {
+        return 2;
+    }
+    return 1;
+}
+
+// A UTF-8 byte-order mark arrives either as its three bytes (a reply decoded as
+// UTF-8) or as "ï»¿" (the same bytes read as ISO Latin-1). In the second case
+// the server's rule is to drop three characters; a reply shorter than that
+// becomes empty rather than being read past its end.
+std::string_view withoutByteOrderMark(std::string_view text)
+{
+    if (text.starts_with("\xEF\xBB\xBF")) {
+        return text.substr(3);
+    }
+    if (text.starts_with("\xC3\xAF")) {
+        std::size_t offset = 0;
+        for (int i = 0; i < 3 && offset < text.size(); ++i) {
+            offset += utf8Length(static_cast<unsigned char>(text[offset]));
+        }
+        return text.substr(std::min(offset, text.size()));
+    }
+    return text;
+}
+
+// Removes the marker wherever it may stand: at the start and right after each
+// escape sequence. Answers whether any was found.
+bool stripMarkers(std::string& text, const std::vector<std::size_t>& escapeEnds)
+{
+    auto markedAt = [&](std::size_t offset) { return text.compare(offset, Marker.size(), Marker) == 0; };
+    bool found = !text.empty() && markedAt(0);
+    for (std::size_t end : escapeEnds) {
+        if (found) {
+            break;
+        }
+        found = end < text.size() && markedAt(end);
+    }
+    if (!found) {
+        return false;
+    }
+    std::string out;
+    out.reserve(text.size());
+    std::size_t copied = 0;
+    auto dropAt = [&](std::size_t offset) {
+        if (offset < copied || offset >= text.size() || !markedAt(offset)) {
+            return;
+        }
+        out.append(text, copied, offset - copied);
+        copied = offset + Marker.size();
+    };
+    dropAt(0);
+    for (std::size_t end : escapeEnds) {
+        dropAt(end);
+    }
+    out.append(text, copied, std::string::npos);
+    text = std::move(out);
+    return true;
+}
+
+// The decoded text of a marked member value, or the text itself when the
+// decoding gives nothing usable.
+void decodeMarkedValue(std::string& text)
+{
+    kit::Bytes bytes = decodeBase64Lenient(text);
+    if (bytes.empty()) {
+        // Nothing decodable: the text stays, unless it was empty to begin with.
+        return;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == 0) {
+            bytes.resize(i);
+            break;
+        }
+    }
+    if (!isValidUtf8(bytes)) {
+        return;
+    }
+    text.assign(bytes.begin(), bytes.end());
+}
+
+// Only called after a failed read, to tell a well-formed scalar reply apart
+// from text that is no JSON at all.
+bool isValidScalar(std::string_view body)
+{
+    const std::size_t first = body.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || body[first] == '{' || body[first] == '[') {
+        return false;
+    }
+    return kit::Json::parse(body).has_value();
+}
+
+}
+
+kit::Bytes decodeBase64Lenient(std::string_view text)
+{
+    kit::Bytes out;
+    out.reserve((text.size() + 3) / 4 * 3);
+    std::uint32_t group = 0;
+    int filled = 0;
+    for (char ch : text) {
+        if (ch == '=') {
+            break;
+        }
+        const std::int8_t sextet = Base64Table[static_cast<unsigned char>(ch)];
+        if (sextet < 0) {
+            continue;
+        }
+        group = (group << 6) | static_cast<std::uint32_t>(sextet);
+        if (++filled == 4) {
+            out.push_back(static_cast<std::uint8_t>(group >> 16));
+            out.push_back(static_cast<std::uint8_t>(group >> 8));
+            out.push_back(static_cast<std::uint8_t>(group));
+            group = 0;
+            filled = 0;
+        }
+    }
+    // Two characters complete one byte, three complete two; one completes none.
+    if (filled == 2) {
+        out.push_back(static_cast<std::uint8_t>(group >> 4));
+    } else if (filled == 3) {
+        out.push_back(static_cast<std::uint8_t>(group >> 10));
+        out.push_back(static_cast<std::uint8_t>(group >> 2));
+    }
+    return out;
+}
+
+ReplyParse readReply(std::string_view text)
+{
+    // A member's value string always comes right after its key, so the key's
+    // mark is still known when the value arrives and no second pass is needed.
+    bool keyMarked = false;
+    kit::JsonReadOptions options;
+    options.containersOnlyAtTop = true;
+    options.onString = [&keyMarked](std::string& s, kit::JsonStringRole role, const std::vector<std::size_t>& escapeEnds) {
+        const bool marked = stripMarkers(s, escapeEnds);
+        switch (role) {
+        case kit::JsonStringRole::Key:
+            keyMarked = marked;
+            break;
+        case kit::JsonStringRole::MemberValue:
+            if (marked || keyMarked) {
+                decodeMarkedValue(s);
+            }
+            keyMarked = false;
+            break;
+        case kit::JsonStringRole::ArrayElement:
+        case kit::JsonStringRole::TopLevel:
+            break;
+        }
+    };
+
+    ReplyParse result;
+    const std::string_view body = withoutByteOrderMark(text);
+    kit::JsonError error;
+    if (auto value = kit::Json::parse(body, &error, options)) {
+        result.value = std::move(*value);
+        return result;
+    }
+    if (isValidScalar(body)) {
+        result.errorTrace = "Valid fragment, but not JSON";
+    } else {
+        result.errorTrace = kit::format("%@ (at offset %lu)", { kit::arg(error.message), kit::arg(static_cast<unsigned long>(error.offset)) });
+    }
+    return result;
+}
+
+kit::Value JSONValue(std::string_view text)
+{
+    ReplyParse parsed = readReply(text);
+    if (!parsed.ok()) {
+        kit::Log::error(kit::format("-JSONValue failed. Error trace is: %@ %@", { kit::arg(text), kit::arg(parsed.errorTrace) }));
+    }
+    return std::move(parsed.value);
+}
+
+}

@@ -1,0 +1,226 @@
+#include "core/ReplyHandler.h"
+
+#include "core/DataManager.h"
+#include "core/JSONValue.h"
+#include "core/ReportAlertView.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/base/NotificationCenter.h"
+#include "kit/net/FormRequestDelegate.h"
+
+#include <algorithm>
+
+namespace cq {
+
+// The requests' delegate. It lives in a shared_ptr because requests hold
+// their delegate weakly; it forwards to the handler that owns it.
+class ReplyHandler::Relay final : public kit::FormRequestDelegate {
+public:
+    explicit Relay(ReplyHandler* owner)
+        : owner_(owner)
+    {
+    }
+    void detach() { owner_ = nullptr; }
+
+    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        if (auto ours = own(request)) {
+            owner_->requestFinished(ours);
+        }
+    }
+    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        if (auto ours = own(request)) {
+            owner_->requestFailed(ours);
+        }
+    }
+
+private:
+    std::shared_ptr<CQFormDataRequest> own(const std::shared_ptr<kit::FormRequest>& request) const
+    {
+        if (!owner_) {
+            return nullptr;
+        }
+        auto ours = std::dynamic_pointer_cast<CQFormDataRequest>(request);
+        if (!ours) {
+            kit::Log::error("A reply handler was given a request of another class; it is ignored.");
+        }
+        return ours;
+    }
+
+    ReplyHandler* owner_;
+};
+
+ReplyHandler::ReplyHandler(Handling handling)
+    : handling_(std::move(handling))
+    , relay_(std::make_shared<Relay>(this))
+{
+}
+
+ReplyHandler::~ReplyHandler()
+{
+    alive_.reset();
+    relay_->detach();
+    cancelAll();
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::shared_ptr<CQFormDataRequest> request)
+{
+    request->setDelegate(relay_);
+    running_.push_back(request);
+    request->startAsynchronous();
+    return request;
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
+    std::initializer_list<std::pair<std::string, kit::Value>> fields)
+{
+    auto request = CQFormDataRequest::requestWithURL(std::move(url));
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    return send(std::move(request));
+}
+
+void ReplyHandler::cancelAll()
+{
+    auto requests = std::move(running_);
+    running_.clear();
+    for (const auto& request : requests) {
+        request->clearDelegate();
+        request->cancel();
+    }
+}
+
+bool ReplyHandler::isRunning(int mode) const
+{
+    return std::any_of(running_.begin(), running_.end(), [mode](const auto& r) { return r->mode() == mode; });
+}
+
+void ReplyHandler::drop(const CQFormDataRequest* request)
+{
+    std::erase_if(running_, [request](const auto& r) { return r.get() == request; });
+}
+
+kit::Value ReplyHandler::countsOf(const kit::Value& reply)
+{
+    // The counts travel as they came: a null count (badge unchanged) stays
+    // null, and a missing "pm_notices" leaves both out.
+    kit::Value counts = kit::Value::object();
+    if (reply.has("pm_notices")) {
+        counts.set("pm_notices", reply["pm_notices"]);
+        if (reply.has("sub_notices")) {
+            counts.set("sub_notices", reply["sub_notices"]);
+        }
+    }
+    return counts;
+}
+
+void ReplyHandler::showError(const std::string& message)
+{
+    kit::AlertView::make(kit::localized("Error"), message, handling_.alertDelegate, kit::localized("OK"))->show();
+}
+
+// Each call into the screen may release the screen and with it this handler,
+// so every step copies what it calls and checks `alive` afterwards.
+void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& request)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    const auto keep = request;
+    const kit::Value reply = JSONValue(request->responseString());
+    request->clearDelegate();
+    drop(request.get());
+    if (auto hide = handling_.hideLoading) {
+        hide();
+        if (alive.expired()) {
+            return;
+        }
+    }
+
+    if (!reply.isObject()) {
+        ReportAlertView::initWithRequestObj(*request, handling_.alertDelegate)->show();
+        if (auto after = handling_.afterParseErrorAlert; after && !alive.expired()) {
+            after(*request);
+        }
+        return;
+    }
+
+    if (reply["success"].boolValue()) {
+        // A null "ads" is not a setting.
+        if (handling_.storesAds && !reply["ads"].isNil()) {
+            DataManager::sharedDataManager().setShowAds(reply["ads"].intValue());
+        }
+        if (handling_.postsCounts) {
+            kit::NotificationCenter::defaultCenter().post("setCounts", countsOf(reply));
+            if (alive.expired()) {
+                return;
+            }
+        }
+        if (auto success = handling_.success) {
+            success(*request, reply);
+        }
+        return;
+    }
+
+    const int code = reply["code"].intValue();
+    ReplyCall own;
+    if (code == 54 && handling_.passwordRequired) {
+        own = handling_.passwordRequired;
+    } else if (code == 55 && handling_.messagesUnavailable) {
+        own = handling_.messagesUnavailable;
+    } else if (reply["requires_authentication"].boolValue() && handling_.requiresAuthentication) {
+        own = handling_.requiresAuthentication;
+    }
+    if (own) {
+        own(*request, reply);
+        return;
+    }
+    showError(reply["message"].stringValue());
+    if (auto after = handling_.afterErrorAlert; after && !alive.expired()) {
+        after(*request, reply);
+    }
+}
+
+void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& request)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    const auto keep = request;
+    const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+    std::string text = error.description;
+    if (error.isConnectionFailure()) {
+        const int before = request->errorCount();
+        request->setErrorCount(before + 1);
+        // The one repeat, whole, and only when nothing reached the server:
+        // otherwise a slow forum would get the same post twice.
+        if (before == 0 && !error.requestSent) {
+            request->clearDelegate();
+            auto again = request->repeatRequest();
+            again->setDelegate(relay_);
+            auto slot = std::find(running_.begin(), running_.end(), request);
+            if (slot != running_.end()) {
+                *slot = again;
+            } else {
+                running_.push_back(again);
+            }
+            again->startAsynchronous();
+            return;
+        }
+        // Without an underlying error its own text, never "(null)".
+        text = error.underlyingOrDescription();
+    }
+    request->clearDelegate();
+    drop(request.get());
+    if (auto hide = handling_.hideLoading) {
+        hide();
+        if (alive.expired()) {
+            return;
+        }
+    }
+    showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
+    if (auto after = handling_.afterConnectionErrorAlert; after && !alive.expired()) {
+        after(*request, error);
+    }
+}
+
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/CQFormDataRequest.h"
+#include "kit/base/Value.h"
+#include "kit/net/HttpError.h"
+#include "kit/ui/AlertView.h"
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cq {
+
+// What every screen does with its requests, in one place: it keeps the
+// screen's running requests, reads each reply and checks its envelope,
+// repeats an exchange once after a connection failure, and shows the
+// "Parse Error", "Error" and "Connection error: %@" alerts. The screen
+// supplies only what differs: its handlers, by request tag.
+//
+// A screen holds one as a member. Destroying it clears the delegate of every
+// running request and cancels it, the repeat after a connection failure
+// included, so no reply ever reaches a released screen.
+class ReplyHandler {
+public:
+    using ReplyCall = std::function<void(CQFormDataRequest& request, const kit::Value& reply)>;
+    using RequestCall = std::function<void(CQFormDataRequest& request)>;
+    using ErrorCall = std::function<void(CQFormDataRequest& request, const kit::HttpError& error)>;
+
+    struct Handling {
+        // A reply with "success" true; dispatch on request.mode().
+        ReplyCall success;
+        // Hides the screen's loading view or progress overlay.
+        std::function<void()> hideLoading;
+
+        // The forum, thread, single-post and registration screens store "ads".
+        bool storesAds = false;
+        // The screens that show a forum's content post "setCounts".
+        bool postsCounts = false;
+
+        // Failure replies the screen handles itself, tested in this order;
+        // an unset one falls through to the "Error" alert with "message".
+        ReplyCall passwordRequired;       // "code" 54
+        ReplyCall messagesUnavailable;    // "code" 55
+        ReplyCall requiresAuthentication; // "requires_authentication" true
+
+        // Further steps after an alert was shown (the forum shell forgets
+        // its credentials; a composer gives Send back).
+        ReplyCall afterErrorAlert;
+        RequestCall afterParseErrorAlert;
+        ErrorCall afterConnectionErrorAlert;
+
+        // Hears the dismissal of those alerts (a screen that leaves on failure).
+        std::weak_ptr<kit::AlertViewDelegate> alertDelegate;
+    };
+
+    explicit ReplyHandler(Handling handling);
+    ~ReplyHandler();
+    ReplyHandler(const ReplyHandler&) = delete;
+    ReplyHandler& operator=(const ReplyHandler&) = delete;
+
+    // For settings that need the finished screen (its weak self as alert delegate).
+    Handling& handling() { return handling_; }
+
+    // Sends the request asynchronously with this handler as its delegate and
+    // keeps it until its reply has been handled.
+    std::shared_ptr<CQFormDataRequest> send(std::shared_ptr<CQFormDataRequest> request);
+    // A new request to `url` with the tag and the fields in order, sent.
+    std::shared_ptr<CQFormDataRequest> send(std::string url, int mode,
+        std::initializer_list<std::pair<std::string, kit::Value>> fields);
+
+    // Clears the delegates of the running requests and cancels them.
+    void cancelAll();
+    const std::vector<std::shared_ptr<CQFormDataRequest>>& running() const { return running_; }
+    bool isRunning(int mode) const;
+
+    // The two delegate calls; public so that tests and unusual callers can
+    // feed a finished request in directly.
+    void requestFinished(const std::shared_ptr<CQFormDataRequest>& request);
+    void requestFailed(const std::shared_ptr<CQFormDataRequest>& request);
+
+    // {"pm_notices", "sub_notices"} of a reply, as "setCounts" carries them:
+    // empty when "pm_notices" is absent, and a null count stays null.
+    static kit::Value countsOf(const kit::Value& reply);
+
+private:
+    class Relay;
+
+    void drop(const CQFormDataRequest* request);
+    void showError(const std::string& message);
+
+    Handling handling_;
+    std::vector<std::shared_ptr<CQFormDataRequest>> running_;
+    std::shared_ptr<Relay> relay_;
+    // Expires with this handler: a screen's handler may release the screen
+    // (and so this object) while a reply is being handled.
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}

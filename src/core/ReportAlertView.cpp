@@ -1,0 +1,159 @@
+#include "core/ReportAlertView.h"
+
+#include "core/BuildSettings.h"
+#include "core/CQFormDataRequest.h"
+#include "kit/base/Bundle.h"
+#include "kit/base/Localization.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+
+namespace cq {
+
+namespace {
+
+bool isPasswordKey(std::string key)
+{
+    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return key.find("password") != std::string::npos;
+}
+
+bool isBareWordCharacter(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '$' || c == '.' || c == '/' || c == ':' || c == '-';
+}
+
+// Decodes one UTF-8 character at `i` (advancing it); a stray byte stands for itself.
+std::uint32_t nextCodePoint(const std::string& s, std::size_t& i)
+{
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    if (i + length > s.size()) {
+        length = 1;
+    }
+    std::uint32_t cp = length == 1 ? c : c & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    i += length;
+    return cp;
+}
+
+void appendUnit(std::string& out, std::uint32_t unit)
+{
+    char buffer[8];
+    std::snprintf(buffer, sizeof buffer, "\\U%04x", static_cast<unsigned>(unit));
+    out += buffer;
+}
+
+// A string as the platform's old-style property list writes it: bare when it
+// is a plain word, else quoted with escapes and non-ASCII as UTF-16 units.
+std::string plistString(const std::string& text)
+{
+    if (!text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isBareWordCharacter(static_cast<unsigned char>(c)); })) {
+        return text;
+    }
+    std::string out = "\"";
+    for (std::size_t i = 0; i < text.size();) {
+        const std::uint32_t cp = nextCodePoint(text, i);
+        switch (cp) {
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        default:
+            if (cp >= 0x20 && cp < 0x7F) {
+                out += static_cast<char>(cp);
+            } else if (cp >= 0x10000) {
+                appendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
+                appendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+            } else {
+                appendUnit(out, cp);
+            }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}
+
+ReportAlertView::ReportAlertView(std::string title, std::string message)
+    : kit::AlertView(std::move(title), std::move(message), {}, kit::localized("OK"), { kit::localized("Report") })
+{
+}
+
+std::shared_ptr<ReportAlertView> ReportAlertView::initWithRequestObj(const kit::FormRequest& request,
+    std::weak_ptr<kit::AlertViewDelegate> myDelegate)
+{
+    auto alert = std::make_shared<ReportAlertView>(kit::localized("Parse Error"),
+        kit::localized("The remote server sent a unknown response.  This could be a result of the forum software plugin being outdated.  Tap the \"Report\" button below to send this report to support for analysis."));
+    alert->setDelegate(std::weak_ptr<kit::AlertViewDelegate>(alert));
+    alert->myDelegate_ = std::move(myDelegate);
+    alert->url_ = request.url();
+    alert->response_ = request.responseString();
+    if (dynamic_cast<const CQFormDataRequest*>(&request) && !request.postData().empty()) {
+        alert->postData_ = request.postData();
+    }
+    return alert;
+}
+
+std::string ReportAlertView::postDataDescription(const std::vector<kit::FormField>& fields)
+{
+    std::string out = "(";
+    bool first = true;
+    for (const auto& [key, value] : fields) {
+        if (isPasswordKey(key)) {
+            continue;
+        }
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "        {\n        key = " + plistString(key) + ";\n        value = " + plistString(value) + ";\n    }";
+    }
+    out += first ? ")" : "\n)";
+    return out;
+}
+
+std::shared_ptr<CQFormDataRequest> ReportAlertView::sendReport() const
+{
+    auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
+    request->setPostValue("report_unparsable", "cmd");
+    request->setPostValue(url_, "url");
+    if (postData_) {
+        request->setPostValue(postDataDescription(*postData_), "postdata");
+    }
+    request->setPostValue(response_, "response");
+    request->setPostValue(kit::Bundle::main().shortVersion(), "version");
+    request->setPostValue(kit::Bundle::main().displayName(), "appname");
+    // Nobody listens: a report that does not arrive is not retried or shown.
+    request->startAsynchronous();
+    return request;
+}
+
+void ReportAlertView::alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex)
+{
+    if (buttonIndex == kReport) {
+        sendReport();
+    }
+    if (auto delegate = myDelegate_.lock()) {
+        delegate->alertViewDidDismissWithButtonIndex(alert, buttonIndex);
+    }
+}
+
+void ReportAlertView::alertViewCancel(kit::AlertView& alert)
+{
+    if (auto delegate = myDelegate_.lock()) {
+        delegate->alertViewCancel(alert);
+    }
+}
+
+}

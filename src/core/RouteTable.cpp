@@ -1,0 +1,77 @@
+#include "core/RouteTable.h"
+
+#include "core/ForumTabBarController.h"
+#include "core/HelpViewController.h"
+#include "core/LoginViewController.h"
+
+namespace cq {
+
+std::vector<RouteTable::Entry> RouteTable::standard()
+{
+    using kit::RouteKind;
+    // The order is the mapping order: among equally specific patterns the
+    // navigator lets the later one win.
+    //
+    // FIXME: these screens are not built yet, so their routes have no
+    // factory and are not mapped: the in-app web page behind "*" (every URL
+    // no other route claims), the home launcher, the category browser and
+    // its lists, the forum screen (both routes), news
+    // sections, the thread screen, the single-post view, settings,
+    // registration and its rules, the photo browser, who's online, private
+    // messages and a message, profiles (three routes), subscriptions,
+    // conversations, search and the push-account settings. Each gets its
+    // factory here, at its place, when it is built.
+    return {
+        { "*", RouteKind::New, 0, {} },
+        { "lk://home", RouteKind::Shared, 0, {} },
+        { "lk://categoryBrowser", RouteKind::Shared, 0, {} },
+        { "lk://categoryTableView/(initWithCategoryID:)", RouteKind::Shared, 0, {} },
+        { "lk://forumTabBar/(initWithForumID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ForumTabBarController::initWithForumID(argument, query); } },
+        { "lk://forumTableView/(initWithForumID:)", RouteKind::New, 0, {} },
+        { "lk://forumTableViewJump/(initWithForumIDJump:)", RouteKind::New, 0, {} },
+        { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0, {} },
+        { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0, {} },
+        { "lk://postView/(initWithPostID:)", RouteKind::New, 0, {} },
+        { "lk://settings", RouteKind::New, 0, {} },
+        { "lk://loginView", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return LoginViewController::initWithNavigatorURL(argument, query); } },
+        { "lk://loginView/modal", RouteKind::Modal, 0,
+            [](const std::string&, const kit::Value& query) { return LoginViewController::initModalLogin(query); } },
+        { "lk://registerTableView", RouteKind::New, 0, {} },
+        { "lk://registerRulesView", RouteKind::New, 0, {} },
+        { "lk://photoView", RouteKind::New, 0, {} },
+        { "lk://online", RouteKind::New, 0, {} },
+        { "lk://PMs", RouteKind::New, 0, {} },
+        { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },
+        { "lk://profile", RouteKind::New, 0, {} },
+        { "lk://profileNormal/(initWithUserID:)", RouteKind::New, 0, {} },
+        { "lk://profile/(initWithUserID:)", RouteKind::New, 1, {} },
+        { "lk://subscriptions", RouteKind::New, 0, {} },
+        { "lk://conversations", RouteKind::New, 0, {} },
+        { "lk://help", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return HelpViewController::initWithNavigatorURL(argument, query); } },
+        { "lk://search", RouteKind::New, 0, {} },
+        { "lk://notificationSettings", RouteKind::Shared, 0, {} },
+    };
+}
+
+void RouteTable::registerAll(kit::Navigator& navigator, const std::vector<Entry>& entries)
+{
+    for (const auto& entry : entries)
+        if (entry.factory)
+            navigator.map(entry.pattern, entry.factory, entry.kind, entry.transition);
+}
+
+bool RouteTable::setFactory(std::vector<Entry>& entries, std::string_view pattern, kit::Navigator::Factory factory)
+{
+    for (auto& entry : entries) {
+        if (entry.pattern == pattern) {
+            entry.factory = std::move(factory);
+            return true;
+        }
+    }
+    return false;
+}
+
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "kit/base/Value.h"
+#include "kit/image/ImageOrientation.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace kit {
+
+// Caps on what is decoded: pictures come from the camera, the photo
+// library and the network, and a small file may claim a huge bitmap.
+struct ImageLimits {
+    std::size_t maxBytes = 64u * 1024u * 1024u;
+    std::uint64_t maxPixels = 60'000'000u;
+};
+
+// A decoded picture (libvips): the stored bitmap, 8 bits per sample, sRGB
+// or grey with optional alpha, and the orientation its EXIF tag gave.
+// Copies share the pixels; every operation makes a new picture.
+class Image {
+public:
+    // JPEG, PNG and GIF (first frame) only; nullopt for anything else,
+    // for bytes that do not decode, and above the limits.
+    static std::optional<Image> decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
+    static std::optional<Image> fromFile(const std::filesystem::path& path, const ImageLimits& limits = {});
+
+    // Pixel size of the stored bitmap.
+    int width() const;
+    int height() const;
+    ImageOrientation orientation() const { return orientation_; }
+    Image withOrientation(ImageOrientation orientation) const;
+    bool hasAlpha() const;
+
+    // Drawn so that it is seen upright with orientation Up; the same
+    // picture when it already is.
+    Image upright() const;
+    // Scaled to exactly this size (the bitmap's axes; the orientation stays).
+    Image resized(int width, int height) const;
+    // The longer side brought down to `maxSide`, keeping the aspect ratio;
+    // the same picture when both sides already fit. Never enlarges.
+    Image cappedTo(int maxSide) const;
+
+    // Encoded as seen: a picture that is not Up is drawn upright first. No
+    // metadata is kept (the camera's location included). JPEG quality runs
+    // from 0 to 1; transparency becomes white.
+    std::optional<Bytes> jpegData(double quality) const;
+    std::optional<Bytes> pngData() const;
+
+    // RGBA of one stored pixel (alpha 255 without an alpha channel).
+    std::array<std::uint8_t, 4> pixel(int x, int y) const;
+
+    struct Pixels;
+
+private:
+    Image(std::shared_ptr<const Pixels> pixels, ImageOrientation orientation);
+    std::optional<Bytes> encode(const char* suffix, int quality) const;
+
+    std::shared_ptr<const Pixels> pixels_;
+    ImageOrientation orientation_ = ImageOrientation::Up;
+};
+
+}

@@ -1,0 +1,97 @@
+#include "kit/net/CredentialStore.h"
+
+#include "kit/net/UrlParts.h"
+
+#include <algorithm>
+
+namespace kit {
+
+void CredentialStore::setProvider(Provider provider)
+{
+    std::lock_guard lock(mutex_);
+    provider_ = std::move(provider);
+}
+
+std::optional<Credential> CredentialStore::ask(const AuthChallenge& challenge) const
+{
+    Provider provider;
+    {
+        std::lock_guard lock(mutex_);
+        provider = provider_;
+    }
+    if (!provider) {
+        return std::nullopt;
+    }
+    return provider(challenge);
+}
+
+void CredentialStore::remember(const AuthChallenge& space, const Credential& credential)
+{
+    std::lock_guard lock(mutex_);
+    for (auto& entry : entries_) {
+        if (entry.space.sameSpace(space)) {
+            entry.credential = credential;
+            // The space grows to the widest folder that was challenged.
+            if (space.spacePath().size() < entry.space.spacePath().size()) {
+                entry.space.path = space.path;
+            }
+            entry.space.method = space.method;
+            return;
+        }
+    }
+    entries_.push_back(Entry { space, credential });
+}
+
+std::optional<Credential> CredentialStore::find(const AuthChallenge& space) const
+{
+    std::lock_guard lock(mutex_);
+    for (const auto& entry : entries_) {
+        if (entry.space.sameSpace(space)) {
+            return entry.credential;
+        }
+    }
+    return std::nullopt;
+}
+
+void CredentialStore::forget(const AuthChallenge& space)
+{
+    std::lock_guard lock(mutex_);
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                       [&](const Entry& e) { return e.space.sameSpace(space); }),
+        entries_.end());
+}
+
+void CredentialStore::clear()
+{
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+}
+
+std::optional<CredentialStore::Entry> CredentialStore::forRequest(const std::string& url) const
+{
+    auto parts = UrlParts::parse(url);
+    if (!parts) {
+        return std::nullopt;
+    }
+    std::lock_guard lock(mutex_);
+    const Entry* best = nullptr;
+    for (const auto& entry : entries_) {
+        const auto& s = entry.space;
+        if (s.scheme != parts->scheme || s.host != parts->host || s.port != parts->port) {
+            continue;
+        }
+        const std::string prefix = s.spacePath();
+        if (parts->path.compare(0, prefix.size(), prefix) != 0) {
+            continue;
+        }
+        if (!best || prefix.size() > best->space.spacePath().size()) {
+            best = &entry;
+        }
+    }
+    if (!best) {
+        return std::nullopt;
+    }
+    return *best;
+}
+
+}

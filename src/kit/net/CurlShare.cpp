@@ -1,0 +1,57 @@
+#include "kit/net/CurlShare.h"
+
+#include "kit/net/CurlHandles.h"
+
+namespace kit {
+
+void ensureCurlInitialised()
+{
+    static const bool done = [] {
+        curl_global_init(CURL_GLOBAL_DEFAULT);
+        return true;
+    }();
+    (void)done;
+}
+
+CurlShare::CurlShare()
+{
+    ensureCurlInitialised();
+    share_ = curl_share_init();
+    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlShare::lock);
+    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlShare::unlock);
+    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
+    curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_CONNECT);
+}
+
+CurlShare::~CurlShare()
+{
+    curl_share_cleanup(share_);
+}
+
+void CurlShare::attach(CURL* easy) const
+{
+    curl_easy_setopt(easy, CURLOPT_SHARE, share_);
+    // The share holds the jar; each handle still has to switch its engine on.
+    curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
+}
+
+void CurlShare::lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
+{
+    auto* share = static_cast<CurlShare*>(self);
+    if (data >= 0 && data < CURL_LOCK_DATA_LAST) {
+        share->locks_[static_cast<std::size_t>(data)].lock();
+    }
+}
+
+void CurlShare::unlock(CURL*, curl_lock_data data, void* self)
+{
+    auto* share = static_cast<CurlShare*>(self);
+    if (data >= 0 && data < CURL_LOCK_DATA_LAST) {
+        share->locks_[static_cast<std::size_t>(data)].unlock();
+    }
+}
+
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "kit/base/Value.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+// The platform's application object as far as the system uses it.
+class Application : public Object {
+public:
+    static Application& shared();
+    // Tests start each case afresh.
+    static void resetShared();
+
+    int iconBadgeNumber() const { return badge_; }
+    void setIconBadgeNumber(int n) { badge_ = n; }
+
+    // The network activity indicator shows while any request runs: each
+    // request begins and ends once, and an end never goes below zero.
+    void beginNetworkActivity() { ++activity_; }
+    void endNetworkActivity();
+    bool isNetworkActivityIndicatorVisible() const { return activity_ > 0; }
+    int networkActivityCount() const { return activity_; }
+
+    // The general pasteboard (text and URL, as the system used it).
+    const std::string& pasteboardString() const { return pasteString_; }
+    void setPasteboardString(std::string s) { pasteString_ = std::move(s); }
+    const std::string& pasteboardURL() const { return pasteURL_; }
+    void setPasteboardURL(std::string url)
+    {
+        pasteURL_ = url;
+        pasteString_ = std::move(url);
+    }
+
+    // Hands a URL to the system (browser, mail, store). Nothing opens here:
+    // the URL is recorded. Answers false for text without a scheme.
+    bool openURL(const std::string& url);
+    bool canOpenURL(const std::string& url) const;
+    const std::vector<std::string>& openedURLs() const { return opened_; }
+
+    bool isStatusBarHidden() const { return statusBarHidden_; }
+    void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
+    bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
+    void setIdleTimerDisabled(bool on) { idleTimerDisabled_ = on; }
+
+private:
+    int badge_ = 0;
+    int activity_ = 0;
+    std::string pasteString_;
+    std::string pasteURL_;
+    std::vector<std::string> opened_;
+    bool statusBarHidden_ = false;
+    bool idleTimerDisabled_ = false;
+};
+
+}

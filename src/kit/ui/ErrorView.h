@@ -1,0 +1,34 @@
+#pragma once
+
+#include "kit/ui/View.h"
+
+#include <string>
+
+namespace kit {
+
+// The toolkit's message over an empty or failed list: a picture, a title
+// and a subtitle, centred.
+class ErrorView : public View {
+public:
+    ErrorView(std::string title, std::string subtitle, std::string image = {});
+
+    const std::string& title() const { return title_; }
+    void setTitle(std::string title) { title_ = std::move(title); }
+    const std::string& subtitle() const { return subtitle_; }
+    void setSubtitle(std::string subtitle) { subtitle_ = std::move(subtitle); }
+    // An image name or "bundle://" URL; empty for none.
+    const std::string& image() const { return image_; }
+    void setImage(std::string image) { image_ = std::move(image); }
+
+    std::string typeName() const override { return "ErrorView"; }
+
+protected:
+    std::string describeDetails() const override;
+
+private:
+    std::string title_;
+    std::string subtitle_;
+    std::string image_;
+};
+
+}

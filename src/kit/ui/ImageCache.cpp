@@ -1,0 +1,228 @@
+#include "kit/ui/ImageCache.h"
+
+#include "kit/base/Bundle.h"
+#include "kit/base/Log.h"
+#include "kit/security/Md5.h"
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace kit {
+
+namespace {
+
+    constexpr std::string_view kBundleScheme = "bundle://";
+
+    std::unique_ptr<ImageCache>& sharedSlot()
+    {
+        static std::unique_ptr<ImageCache> cache;
+        return cache;
+    }
+
+    std::uint64_t pixelsOf(const Image& image)
+    {
+        return static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
+    }
+
+}
+
+ImageCache& ImageCache::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = std::make_unique<ImageCache>();
+    }
+    return *slot;
+}
+
+void ImageCache::resetShared()
+{
+    sharedSlot().reset();
+}
+
+ImageCache::ImageCache(std::filesystem::path folder)
+    : folder_(std::move(folder))
+{
+}
+
+std::filesystem::path ImageCache::folder() const
+{
+    return folder_.empty() ? Bundle::main().cachesDir() / "Images" : folder_;
+}
+
+std::filesystem::path ImageCache::pathForURL(std::string_view url) const
+{
+    return folder() / Md5::hexDigest(url);
+}
+
+bool ImageCache::isBundleURL(std::string_view url)
+{
+    return url.substr(0, kBundleScheme.size()) == kBundleScheme;
+}
+
+std::optional<std::filesystem::path> ImageCache::bundlePath(std::string_view url)
+{
+    if (!isBundleURL(url)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path relative = std::filesystem::path(std::string(url.substr(kBundleScheme.size()))).lexically_normal();
+    if (relative.empty() || relative.is_absolute() || relative.has_root_name() || *relative.begin() == "..") {
+        return std::nullopt;
+    }
+    const std::filesystem::path path = Bundle::main().resourceDir() / relative;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<Image> ImageCache::imageForURL(std::string_view url, bool fromDisk)
+{
+    if (url.empty()) {
+        return std::nullopt;
+    }
+    if (auto it = byURL_.find(url); it != byURL_.end()) {
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return it->second->image;
+    }
+    std::optional<Image> image;
+    if (isBundleURL(url)) {
+        // Packaged pictures are the program's own and small; they are always
+        // read, whatever `fromDisk` says.
+        if (auto path = bundlePath(url)) {
+            image = Image::fromFile(*path);
+        }
+    } else if (fromDisk) {
+        if (auto data = dataForURL(url)) {
+            image = Image::decode(*data);
+        }
+    }
+    if (image) {
+        keep(*image, url);
+    }
+    return image;
+}
+
+bool ImageCache::hasImageForURL(std::string_view url, bool fromDisk)
+{
+    if (byURL_.find(url) != byURL_.end()) {
+        return true;
+    }
+    if (isBundleURL(url)) {
+        return bundlePath(url).has_value();
+    }
+    std::error_code ec;
+    return fromDisk && !url.empty() && std::filesystem::is_regular_file(pathForURL(url), ec);
+}
+
+void ImageCache::storeImage(const Image& image, std::string_view url)
+{
+    if (url.empty()) {
+        return;
+    }
+    if (auto it = byURL_.find(url); it != byURL_.end()) {
+        drop(it->second);
+    }
+    keep(image, url);
+}
+
+void ImageCache::storeData(const Bytes& data, std::string_view url)
+{
+    if (url.empty() || isBundleURL(url)) {
+        return;
+    }
+    std::error_code ec;
+    const std::filesystem::path dir = folder();
+    std::filesystem::create_directories(dir, ec);
+    const std::filesystem::path path = pathForURL(url);
+    // Written beside and renamed, so a reader never meets half a picture.
+    const std::filesystem::path partial = path.string() + ".part";
+    {
+        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        if (!out) {
+            Log::error("A picture could not be written to the cache.");
+            out.close();
+            std::filesystem::remove(partial, ec);
+            return;
+        }
+    }
+    std::filesystem::rename(partial, path, ec);
+    if (ec) {
+        Log::error("A picture could not be written to the cache.");
+        std::filesystem::remove(partial, ec);
+    }
+}
+
+std::optional<Bytes> ImageCache::dataForURL(std::string_view url) const
+{
+    if (url.empty() || isBundleURL(url)) {
+        return std::nullopt;
+    }
+    std::ifstream in(pathForURL(url), std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void ImageCache::removeURL(std::string_view url, bool fromDisk)
+{
+    if (auto it = byURL_.find(url); it != byURL_.end()) {
+        drop(it->second);
+    }
+    if (fromDisk && !url.empty() && !isBundleURL(url)) {
+        std::error_code ec;
+        std::filesystem::remove(pathForURL(url), ec);
+    }
+}
+
+void ImageCache::removeAll(bool fromDisk)
+{
+    entries_.clear();
+    byURL_.clear();
+    pixels_ = 0;
+    if (fromDisk) {
+        std::error_code ec;
+        std::filesystem::remove_all(folder(), ec);
+        if (ec) {
+            Log::error("The picture cache could not be emptied: " + ec.message());
+        }
+    }
+}
+
+void ImageCache::setMaxPixelCount(std::uint64_t pixels)
+{
+    maxPixels_ = pixels;
+    trimTo(maxPixels_);
+}
+
+void ImageCache::keep(const Image& image, std::string_view url)
+{
+    const std::uint64_t pixels = pixelsOf(image);
+    if (pixels > maxPixels_) {
+        return;
+    }
+    trimTo(maxPixels_ - pixels);
+    entries_.push_front(Entry { std::string(url), image, pixels });
+    byURL_.emplace(entries_.front().url, entries_.begin());
+    pixels_ += pixels;
+}
+
+void ImageCache::drop(Entries::iterator it)
+{
+    pixels_ -= it->pixels;
+    byURL_.erase(it->url);
+    entries_.erase(it);
+}
+
+void ImageCache::trimTo(std::uint64_t budget)
+{
+    while (pixels_ > budget && !entries_.empty()) {
+        drop(std::prev(entries_.end()));
+    }
+}
+
+}

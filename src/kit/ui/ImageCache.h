@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kit/base/Value.h"
+#include "kit/image/Image.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <list>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// Pictures by URL. Decoded pictures stay in memory up to a budget of pixels
+// (the least recently used leave first); the bytes as they were fetched stay
+// on disk under the caches folder, so a picture survives a restart; and
+// "bundle://<path>" names a packaged picture in the resources folder.
+// Main loop only.
+class ImageCache {
+public:
+    static constexpr std::uint64_t kDefaultMaxPixelCount = 8'000'000;
+
+    // The process's cache. Its disk copies live in <caches>/Images, looked
+    // up at each use so that it follows the environment (tests).
+    static ImageCache& shared();
+    static void resetShared();
+
+    // `folder` holds the disk copies; empty for <caches>/Images.
+    explicit ImageCache(std::filesystem::path folder = {});
+
+    // From memory, then the packaged picture or the disk copy (`fromDisk`),
+    // which is then kept in memory. Null for an unknown URL.
+    std::optional<Image> imageForURL(std::string_view url, bool fromDisk = true);
+    bool hasImageForURL(std::string_view url, bool fromDisk = true);
+    // Keeps a decoded picture in memory.
+    void storeImage(const Image& image, std::string_view url);
+    // Writes the fetched bytes as the URL's disk copy.
+    void storeData(const Bytes& data, std::string_view url);
+    std::optional<Bytes> dataForURL(std::string_view url) const;
+    void removeURL(std::string_view url, bool fromDisk = true);
+    // Forgets every picture; `fromDisk` also deletes the disk copies.
+    void removeAll(bool fromDisk = true);
+
+    // Decoded pixels kept in memory at most. A picture larger than the whole
+    // budget is handed out but not kept.
+    std::uint64_t maxPixelCount() const { return maxPixels_; }
+    void setMaxPixelCount(std::uint64_t pixels);
+    std::uint64_t pixelCount() const { return pixels_; }
+    std::size_t memoryCount() const { return entries_.size(); }
+
+    std::filesystem::path folder() const;
+    // Where the URL's disk copy goes (named by a digest of the URL).
+    std::filesystem::path pathForURL(std::string_view url) const;
+
+    static bool isBundleURL(std::string_view url);
+    // The packaged file that a "bundle://" URL names, when it exists. Names
+    // come from post markup too, so a path that is absolute or climbs out of
+    // the resources folder names nothing.
+    static std::optional<std::filesystem::path> bundlePath(std::string_view url);
+
+private:
+    struct Entry {
+        std::string url;
+        Image image;
+        std::uint64_t pixels;
+    };
+    using Entries = std::list<Entry>;
+
+    void keep(const Image& image, std::string_view url);
+    void drop(Entries::iterator it);
+    void trimTo(std::uint64_t budget);
+
+    std::filesystem::path folder_;
+    std::uint64_t maxPixels_ = kDefaultMaxPixelCount;
+    std::uint64_t pixels_ = 0;
+    // Most recently used first.
+    Entries entries_;
+    std::map<std::string, Entries::iterator, std::less<>> byURL_;
+};
+
+}

@@ -1,0 +1,295 @@
+#include "kit/ui/ImageLoader.h"
+
+#include "kit/base/Log.h"
+#include "kit/base/RunLoop.h"
+#include "kit/net/HttpClient.h"
+#include "kit/ui/ImageCache.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kit {
+
+namespace {
+
+    std::shared_ptr<ImageLoader>& sharedSlot()
+    {
+        static std::shared_ptr<ImageLoader> loader;
+        return loader;
+    }
+
+    bool isWebURL(const std::string& url)
+    {
+        auto startsWith = [&](std::string_view prefix) {
+            return url.size() > prefix.size()
+                && std::equal(prefix.begin(), prefix.end(), url.begin(),
+                    [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+        };
+        return startsWith("http://") || startsWith("https://");
+    }
+
+    template<class T>
+    void eraseOne(std::vector<std::shared_ptr<T>>& list, const T* item)
+    {
+        auto it = std::find_if(list.begin(), list.end(), [&](const auto& p) { return p.get() == item; });
+        if (it != list.end()) {
+            list.erase(it);
+        }
+    }
+
+}
+
+struct ImageLoader::Outcome {
+    std::optional<Image> image;
+    Bytes data;
+    ImageRequest::Failure failure = ImageRequest::Failure::None;
+    int status = 0;
+    std::optional<HttpError> error;
+};
+
+std::shared_ptr<ImageLoader> ImageLoader::shared()
+{
+    auto& slot = sharedSlot();
+    if (!slot) {
+        slot = create();
+    }
+    return slot;
+}
+
+void ImageLoader::resetShared()
+{
+    sharedSlot().reset();
+}
+
+std::shared_ptr<ImageLoader> ImageLoader::create()
+{
+    return std::shared_ptr<ImageLoader>(new ImageLoader());
+}
+
+ImageLoader::ImageLoader() = default;
+
+ImageLoader::~ImageLoader()
+{
+    // Nobody is told: the asker may be going away too.
+    for (const auto& fetch : running_) {
+        fetch->transport->cancel(fetch->task);
+    }
+    auto silence = [](const std::shared_ptr<ImageRequest>& r) { r->state_ = ImageRequest::State::Cancelled; };
+    for (const auto& fetch : running_) {
+        std::for_each(fetch->requests.begin(), fetch->requests.end(), silence);
+    }
+    for (const auto& fetch : waiting_) {
+        std::for_each(fetch->requests.begin(), fetch->requests.end(), silence);
+    }
+    std::for_each(answering_.begin(), answering_.end(), silence);
+}
+
+void ImageLoader::setMaxConcurrentLoads(int count)
+{
+    maxConcurrent_ = std::max(count, 1);
+    startMore();
+}
+
+std::shared_ptr<ImageRequest> ImageLoader::load(std::string url, std::weak_ptr<ImageRequestDelegate> delegate,
+    std::shared_ptr<Object> userInfo)
+{
+    std::shared_ptr<ImageRequest> request(new ImageRequest(std::move(url)));
+    request->delegate_ = std::move(delegate);
+    request->userInfo_ = std::move(userInfo);
+    submit(request);
+    return request;
+}
+
+std::shared_ptr<ImageRequest> ImageLoader::load(std::string url, ImageRequest::Completion completion)
+{
+    std::shared_ptr<ImageRequest> request(new ImageRequest(std::move(url)));
+    request->completion_ = std::move(completion);
+    submit(request);
+    return request;
+}
+
+void ImageLoader::submit(const std::shared_ptr<ImageRequest>& request)
+{
+    request->loader_ = weak_from_this();
+    const std::string& url = request->url();
+    if (auto image = ImageCache::shared().imageForURL(url)) {
+        answerLater(request, [image = *image](ImageRequest& r) { r.finish(image, true); });
+        return;
+    }
+    if (!isWebURL(url)) {
+        answerLater(request, [](ImageRequest& r) { r.fail(ImageRequest::Failure::UnsupportedURL, 0, std::nullopt); });
+        return;
+    }
+    for (const auto& fetch : running_) {
+        if (fetch->url == url) {
+            fetch->requests.push_back(request);
+            request->state_ = ImageRequest::State::Loading;
+            postStart(request);
+            return;
+        }
+    }
+    for (const auto& fetch : waiting_) {
+        if (fetch->url == url) {
+            fetch->requests.push_back(request);
+            return;
+        }
+    }
+    auto fetch = std::make_shared<Fetch>();
+    fetch->url = url;
+    fetch->requests.push_back(request);
+    waiting_.push_back(fetch);
+    startMore();
+}
+
+void ImageLoader::answerLater(const std::shared_ptr<ImageRequest>& request, std::function<void(ImageRequest&)> answer)
+{
+    request->state_ = ImageRequest::State::Loading;
+    answering_.push_back(request);
+    std::weak_ptr<ImageLoader> weak = weak_from_this();
+    RunLoop::main().post([weak, request, answer = std::move(answer)] {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        eraseOne(self->answering_, request.get());
+        if (request->isPending()) {
+            answer(*request);
+        }
+    });
+}
+
+void ImageLoader::postStart(const std::shared_ptr<ImageRequest>& request)
+{
+    std::weak_ptr<ImageRequest> weak = request;
+    RunLoop::main().post([weak] {
+        if (auto r = weak.lock()) {
+            r->notifyStart();
+        }
+    });
+}
+
+void ImageLoader::startMore()
+{
+    while (static_cast<int>(running_.size()) < maxConcurrent_ && !waiting_.empty()) {
+        auto fetch = waiting_.front();
+        waiting_.pop_front();
+        begin(fetch);
+    }
+}
+
+void ImageLoader::begin(const std::shared_ptr<Fetch>& fetch)
+{
+    running_.push_back(fetch);
+    for (const auto& r : fetch->requests) {
+        r->state_ = ImageRequest::State::Loading;
+        postStart(r);
+    }
+    fetch->transport = transport_ ? transport_ : HttpClient::shared().transport();
+    TransportRequest request;
+    request.url = fetch->url;
+    request.method = HttpMethod::Get;
+    request.timeoutSeconds = timeout_;
+    request.userAgent = HttpClient::userAgent();
+    TransportHandlers handlers;
+    std::weak_ptr<ImageLoader> weak = weak_from_this();
+    handlers.done = [weak, fetch](TransportResult result) {
+        if (auto self = weak.lock()) {
+            self->fetchEnded(fetch, std::move(result));
+        }
+    };
+    fetch->task = fetch->transport->start(std::move(request), std::move(handlers));
+}
+
+ImageLoader::Outcome ImageLoader::judge(TransportResult result) const
+{
+    using Failure = ImageRequest::Failure;
+    Outcome out;
+    if (!result.reply) {
+        out.failure = Failure::Connection;
+        out.error = std::move(result.error);
+        return out;
+    }
+    out.status = result.reply->status();
+    if (out.status < 200 || out.status > 299) {
+        out.failure = Failure::Status;
+        return out;
+    }
+    const std::size_t size = result.reply->body().size();
+    if ((maxContentLength_ > 0 && size > maxContentLength_) || size > limits_.maxBytes) {
+        out.failure = Failure::TooLarge;
+        return out;
+    }
+    out.image = Image::decode(result.reply->body(), limits_);
+    if (!out.image) {
+        out.failure = Failure::Undecodable;
+        return out;
+    }
+    out.data = result.reply->body();
+    return out;
+}
+
+void ImageLoader::fetchEnded(const std::shared_ptr<Fetch>& fetch, TransportResult result)
+{
+    auto it = std::find(running_.begin(), running_.end(), fetch);
+    if (it == running_.end()) {
+        return;
+    }
+    running_.erase(it);
+    Outcome outcome = judge(std::move(result));
+    if (outcome.image) {
+        ImageCache::shared().storeImage(*outcome.image, fetch->url);
+        ImageCache::shared().storeData(outcome.data, fetch->url);
+    } else {
+        Log::debug("A picture could not be loaded: " + fetch->url);
+    }
+    // The next fetches start before anyone hears of this one, so a delegate
+    // that asks for more finds the queue moving.
+    startMore();
+    const auto requests = std::move(fetch->requests);
+    fetch->requests.clear();
+    for (const auto& r : requests) {
+        if (outcome.image) {
+            r->finish(*outcome.image, false);
+        } else {
+            r->fail(outcome.failure, outcome.status, outcome.error);
+        }
+    }
+}
+
+void ImageLoader::detach(const ImageRequest& request)
+{
+    eraseOne(answering_, &request);
+    for (auto it = running_.begin(); it != running_.end(); ++it) {
+        auto& fetch = **it;
+        eraseOne(fetch.requests, &request);
+        if (fetch.requests.empty()) {
+            fetch.transport->cancel(fetch.task);
+            running_.erase(it);
+            startMore();
+            return;
+        }
+    }
+    for (auto it = waiting_.begin(); it != waiting_.end(); ++it) {
+        eraseOne((*it)->requests, &request);
+        if ((*it)->requests.empty()) {
+            waiting_.erase(it);
+            return;
+        }
+    }
+}
+
+void ImageLoader::cancelAll()
+{
+    std::vector<std::shared_ptr<ImageRequest>> all = answering_;
+    for (const auto& fetch : running_) {
+        all.insert(all.end(), fetch->requests.begin(), fetch->requests.end());
+    }
+    for (const auto& fetch : waiting_) {
+        all.insert(all.end(), fetch->requests.begin(), fetch->requests.end());
+    }
+    for (const auto& r : all) {
+        r->cancel();
+    }
+}
+
+}

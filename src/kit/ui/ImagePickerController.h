@@ -1,0 +1,43 @@
+#pragma once
+
+#include "kit/ui/ImagePickerControllerDelegate.h"
+#include "kit/ui/ViewController.h"
+
+#include <memory>
+#include <optional>
+
+namespace kit {
+
+// The platform's picture picker: the camera or the photo library, with or
+// without editing. Nothing is shown here; the user's choice arrives through
+// pick() or cancel() (the presenter, or a test).
+class ImagePickerController : public ViewController {
+public:
+    enum class SourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
+
+    // What the device offers (Device::current()).
+    static bool isSourceTypeAvailable(SourceType source);
+
+    SourceType sourceType() const { return source_; }
+    void setSourceType(SourceType source) { source_ = source; }
+    bool allowsEditing() const { return allowsEditing_; }
+    void setAllowsEditing(bool on) { allowsEditing_ = on; }
+
+    std::weak_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
+
+    // The user's choice. With editing allowed and no edit made, the edited
+    // picture is the original. Refused (false) when the source is not
+    // available on the device.
+    bool pick(const Image& original, std::optional<Image> edited = std::nullopt);
+    void cancel();
+
+    std::string typeName() const override { return "ImagePickerController"; }
+
+private:
+    SourceType source_ = SourceType::PhotoLibrary;
+    bool allowsEditing_ = false;
+    std::weak_ptr<ImagePickerControllerDelegate> delegate_;
+};
+
+}

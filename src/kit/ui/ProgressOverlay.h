@@ -1,0 +1,61 @@
+#pragma once
+
+#include "kit/ui/View.h"
+
+#include <memory>
+#include <string>
+
+namespace kit {
+
+class ProgressOverlay;
+
+class ProgressOverlayDelegate {
+public:
+    virtual ~ProgressOverlayDelegate() = default;
+    virtual void progressOverlayWasHidden(ProgressOverlay&) { }
+};
+
+// A dimmed box over a screen's view with a spinner or a progress bar and
+// text ("Logging in...", "Loading..."). Created hidden.
+class ProgressOverlay : public View {
+public:
+    enum class Mode { Indeterminate, Determinate, CustomView };
+
+    explicit ProgressOverlay(Rect frame = {});
+    // Sized to `view`'s bounds and added on top of it.
+    static std::shared_ptr<ProgressOverlay> over(const std::shared_ptr<View>& view);
+
+    const std::string& text() const { return text_; }
+    void setText(std::string t) { text_ = std::move(t); }
+    const std::string& detailsText() const { return details_; }
+    void setDetailsText(std::string t) { details_ = std::move(t); }
+    Mode mode() const { return mode_; }
+    void setMode(Mode m) { mode_ = m; }
+    double progress() const { return progress_; }
+    void setProgress(double p) { progress_ = p; }
+
+    void show(bool animated = true);
+    // Tells the delegate once per hide of a shown overlay.
+    void hide(bool animated = true);
+    bool isShown() const { return !isHidden(); }
+    bool removeFromSuperviewOnHide() const { return removeOnHide_; }
+    void setRemoveFromSuperviewOnHide(bool on) { removeOnHide_ = on; }
+
+    std::weak_ptr<ProgressOverlayDelegate> delegate() const { return delegate_; }
+    void setDelegate(std::weak_ptr<ProgressOverlayDelegate> d) { delegate_ = std::move(d); }
+
+    std::string typeName() const override { return "ProgressOverlay"; }
+
+protected:
+    std::string describeDetails() const override;
+
+private:
+    std::string text_;
+    std::string details_;
+    Mode mode_ = Mode::Indeterminate;
+    double progress_ = 0;
+    bool removeOnHide_ = false;
+    std::weak_ptr<ProgressOverlayDelegate> delegate_;
+};
+
+}

@@ -1,0 +1,68 @@
+#include "kit/ui/SearchBar.h"
+
+namespace kit {
+
+SearchBar::SearchBar(Rect frame)
+    : View(frame)
+{
+}
+
+bool SearchBar::willBecomeFirstResponder()
+{
+    auto d = delegate_.lock();
+    return !d || d->searchBarShouldBeginEditing(*this);
+}
+
+bool SearchBar::willResignFirstResponder()
+{
+    auto d = delegate_.lock();
+    return !d || d->searchBarShouldEndEditing(*this);
+}
+
+void SearchBar::didBecomeFirstResponder()
+{
+    if (auto d = delegate_.lock()) d->searchBarTextDidBeginEditing(*this);
+}
+
+void SearchBar::didResignFirstResponder()
+{
+    if (auto d = delegate_.lock()) d->searchBarTextDidEndEditing(*this);
+}
+
+bool SearchBar::type(const std::string& text)
+{
+    return setTextByUser(text_ + text);
+}
+
+bool SearchBar::setTextByUser(std::string text)
+{
+    if (!isFirstResponder() && !becomeFirstResponder()) return false;
+    text_ = std::move(text);
+    if (auto d = delegate_.lock()) d->searchBarTextDidChange(*this, text_);
+    return true;
+}
+
+bool SearchBar::pressSearch()
+{
+    if (!isFirstResponder()) return false;
+    if (auto d = delegate_.lock()) d->searchBarSearchButtonClicked(*this);
+    return true;
+}
+
+bool SearchBar::pressCancel()
+{
+    if (!showsCancel_) return false;
+    if (auto d = delegate_.lock()) d->searchBarCancelButtonClicked(*this);
+    return true;
+}
+
+std::string SearchBar::describeDetails() const
+{
+    std::string s = "\"" + text_ + "\"";
+    if (!placeholder_.empty()) s += " placeholder=\"" + placeholder_ + "\"";
+    if (showsCancel_) s += " cancel";
+    if (isFirstResponder()) s += " editing";
+    return s;
+}
+
+}

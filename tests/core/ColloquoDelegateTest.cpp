@@ -1,0 +1,142 @@
+#include "LaunchFixture.h"
+
+#include "core/BuildSettings.h"
+#include "kit/net/CookieJar.h"
+#include "kit/net/HttpClient.h"
+#include "kit/services/PushRegistration.h"
+#include "kit/services/SocialSession.h"
+#include "kit/ui/AlertView.h"
+
+#include <functional>
+
+namespace cqtest {
+namespace {
+
+using ColloquoDelegateTest = LaunchFixture;
+
+TEST_F(ColloquoDelegateTest, AFailedPushRegistrationShowsTheErrorAlert)
+{
+    useEdition(false);
+    launch();
+    runUntilIdle();
+
+    auto alert = window().topAlert();
+    ASSERT_TRUE(alert) << describeScreens();
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(),
+        std::string("Colloquo was not able to register with Apple push notification service.  Please try again later. ")
+            + kit::PushRegistration::unavailableDescription());
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string> { "OK" });
+    EXPECT_TRUE(pressAlertButton("OK"));
+}
+
+TEST_F(ColloquoDelegateTest, ADeviceTokenReachesTheHubWithoutAnAlert)
+{
+    useEdition(true);
+    kit::Bytes token { 0x01, 0x02, 0xfe };
+    kit::PushRegistration::shared().injectToken(token);
+    launch();
+    runUntilIdle();
+
+    EXPECT_EQ(hub().deviceToken(), token);
+    EXPECT_FALSE(window().topAlert());
+}
+
+TEST_F(ColloquoDelegateTest, TheSocialSignInReturnReachesTheSession)
+{
+    useEdition(false);
+    launch();
+    std::string ret = "fb" + cq::BuildSettings::current().facebookAppID + "://authorize#access_token=abc";
+
+    EXPECT_TRUE(delegate->handleOpenURL(ret));
+    EXPECT_FALSE(delegate->handleOpenURL("https://elsewhere.example/"));
+    EXPECT_EQ(hub().facebook()->handledURLs().size(), 2u);
+}
+
+TEST_F(ColloquoDelegateTest, WithoutASocialSessionNoAddressIsHandled)
+{
+    useEdition(true);
+    launch();
+    EXPECT_FALSE(delegate->handleOpenURL("fb1://authorize"));
+}
+
+TEST_F(ColloquoDelegateTest, LeavingTheForegroundSavesTheCookies)
+{
+    const std::vector<std::pair<const char*, std::function<void(cq::ColloquoDelegate&)>>> events {
+        { "background", [](cq::ColloquoDelegate& d) { d.applicationDidEnterBackground(); } },
+        { "termination", [](cq::ColloquoDelegate& d) { d.applicationWillTerminate(); } },
+    };
+    useEdition(false);
+    launch();
+    for (const auto& [name, event] : events) {
+        SCOPED_TRACE(name);
+        kit::Value cookie = kit::Value::object();
+        cookie.set("Name", std::string("session-") + name);
+        cookie.set("Value", "v");
+        cookie.set("Domain", "forum.example");
+        cookie.set("Path", "/");
+        ASSERT_TRUE(kit::HttpClient::shared().cookieJar().addCookie(cookie));
+
+        event(*delegate);
+
+        kit::Value archive = defaults().objectForKey("CQ_COOKIES");
+        bool saved = false;
+        for (const auto& stored : archive["cookies"].items())
+            saved = saved || stored["Name"] == cookie["Name"];
+        EXPECT_TRUE(saved) << archive.toJson();
+    }
+}
+
+TEST_F(ColloquoDelegateTest, ReturningToTheForegroundRereadsThePreferencesAndTellsTheRatingPrompt)
+{
+    useEdition(true);
+    launch();
+    ASSERT_EQ(hub().pPostsPerPage(), 15);
+    defaults().setObject("CQ_POSTS_PER_PAGE", 25);
+    ratingEvents.clear();
+
+    delegate->applicationWillEnterForeground();
+
+    EXPECT_EQ(hub().pPostsPerPage(), 25);
+    ASSERT_EQ(ratingEvents.size(), 1u);
+    EXPECT_EQ(ratingEvents[0].event, RatingEvent::EnteredForeground);
+    EXPECT_EQ(ratingEvents[0].forumName, kit::Value("Slatewise"));
+}
+
+struct CommandLineCase {
+    std::vector<std::string_view> arguments;
+    std::optional<int> exitStatus;
+    std::string outStart;
+    std::string err;
+};
+
+TEST(ColloquoDelegateCommandLine, AnswersHelpVersionAndMistakesInTheGnuWay)
+{
+    cq::ColloquoDelegate::EntryPoint entry { "slatewise", "Slatewise", "Slatewise", "com.example.slatewise",
+        "Read the forum.", {} };
+    const std::string tryHelp = "Try 'slatewise --help' for more information.\n";
+    const std::vector<CommandLineCase> cases {
+        { {}, std::nullopt, "", "" },
+        { { "--help" }, 0, "Usage: slatewise [OPTION]...\nRead the forum.\n\n  -h, --help", "" },
+        { { "-h" }, 0, "Usage: slatewise [OPTION]...", "" },
+        { { "--version" }, 0, "slatewise (Slatewise) ", "" },
+        { { "-V" }, 0, "slatewise (Slatewise) ", "" },
+        { { "--bogus" }, 1, "", "slatewise: unrecognized option '--bogus'\n" + tryHelp },
+        { { "-x" }, 1, "", "slatewise: invalid option -- 'x'\n" + tryHelp },
+        { { "forum" }, 1, "", "slatewise: extra operand 'forum'\n" + tryHelp },
+        { { "--", "--help" }, 1, "", "slatewise: extra operand '--help'\n" + tryHelp },
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (auto a : c.arguments)
+            shown += std::string(a) + " ";
+        SCOPED_TRACE(shown);
+        auto result = cq::ColloquoDelegate::parseCommandLine(entry, c.arguments);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_TRUE(result.out.starts_with(c.outStart)) << result.out;
+        EXPECT_EQ(result.err, c.err);
+    }
+}
+
+}
+}

@@ -1,0 +1,329 @@
+#include "RequestFixture.h"
+
+#include "core/ReplyHandler.h"
+#include "core/ReportAlertView.h"
+#include "kit/base/Json.h"
+#include "kit/base/NotificationCenter.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using cq::CQFormDataRequest;
+using cq::ReplyHandler;
+
+// What a screen saw of its replies.
+struct ScreenLog {
+    std::vector<std::string> calls;
+    std::vector<int> modes;
+    int loadingHidden = 0;
+};
+
+class ReplyHandling : public RequestFixture {
+protected:
+    void SetUp() override
+    {
+        RequestFixture::SetUp();
+        countsToken = kit::NotificationCenter::defaultCenter().addObserver("setCounts",
+            [this](const kit::Notification& n) { counts.push_back(n.object); });
+    }
+
+    void TearDown() override
+    {
+        handler.reset();
+        countsToken.reset();
+        RequestFixture::TearDown();
+    }
+
+    // A handler as a content screen sets it up; `own` also handles codes 54,
+    // 55 and "requires_authentication".
+    ReplyHandler& makeHandler(bool own)
+    {
+        ReplyHandler::Handling h;
+        auto note = [this](const char* what) {
+            return [this, what](CQFormDataRequest& request, const kit::Value&) {
+                log.calls.push_back(what);
+                log.modes.push_back(request.mode());
+            };
+        };
+        h.success = note("success");
+        h.hideLoading = [this] { ++log.loadingHidden; };
+        h.storesAds = true;
+        h.postsCounts = true;
+        if (own) {
+            h.passwordRequired = note("password");
+            h.messagesUnavailable = note("messages");
+            h.requiresAuthentication = note("authentication");
+        }
+        h.afterConnectionErrorAlert = [this](CQFormDataRequest&, const kit::HttpError&) { log.calls.push_back("connection error"); };
+        handler.emplace(std::move(h));
+        return *handler;
+    }
+
+    std::shared_ptr<CQFormDataRequest> sendGetThread(int mode = 7)
+    {
+        return handler->send(kForumRequestURL, mode, { { "cmd", "get_thread" }, { "threadid", 12 }, { "page", 1 } });
+    }
+
+    std::optional<ReplyHandler> handler;
+    ScreenLog log;
+    std::vector<kit::Value> counts;
+    kit::ObserverToken countsToken;
+};
+
+struct HandlerCase {
+    const char* name;
+    const char* reply;
+    bool screenHandlesCodes;
+    // The screen's call, or "" for none.
+    const char* call;
+    // The alert shown: its title and message, or "" for none.
+    const char* alertTitle;
+    const char* alertMessage;
+    // The "setCounts" payload, or "" when none is posted.
+    const char* counts;
+};
+
+void PrintTo(const HandlerCase& c, std::ostream* os) { *os << c.name; }
+
+class ReplyHandlerTable : public ReplyHandling, public testing::WithParamInterface<HandlerCase> { };
+
+const char* const kParseMessage = "The remote server sent a unknown response.  This could be a result of the forum software plugin being outdated.  Tap the \"Report\" button below to send this report to support for analysis.";
+
+const HandlerCase handlerCases[] = {
+    { "NilReply", "<html>Fatal error</html>", true, "", "Parse Error", kParseMessage, "" },
+    { "EmptyReply", "", true, "", "Parse Error", kParseMessage, "" },
+    { "ArrayReply", R"([{"success":true}])", true, "", "Parse Error", kParseMessage, "" },
+    { "ScalarReply", "true", true, "", "Parse Error", kParseMessage, "" },
+    { "SuccessWithCounts", R"({"success":true,"pm_notices":3,"sub_notices":null,"data":{}})", true, "success", "", "",
+        R"({"pm_notices":3,"sub_notices":null})" },
+    { "SuccessWithPmNoticesOnly", R"({"success":1,"pm_notices":0})", true, "success", "", "", R"({"pm_notices":0})" },
+    { "SuccessWithoutPmNotices", R"({"success":true,"sub_notices":4})", true, "success", "", "", "{}" },
+    { "Code54HandledByTheScreen", R"({"success":false,"code":54,"message":"Password"})", true, "password", "", "", "" },
+    { "Code54NotHandled", R"({"success":false,"code":54,"message":"Password needed"})", false, "", "Error", "Password needed", "" },
+    { "Code55HandledByTheScreen", R"({"success":false,"code":55,"message":"No PMs"})", true, "messages", "", "", "" },
+    { "Code55NotHandled", R"({"success":false,"code":"55","message":"No PMs"})", false, "", "Error", "No PMs", "" },
+    { "RequiresAuthenticationHandled", R"({"success":false,"requires_authentication":true,"message":"Sign in"})", true,
+        "authentication", "", "", "" },
+    { "RequiresAuthenticationNotHandled", R"({"success":false,"requires_authentication":true,"message":"Sign in"})", false,
+        "", "Error", "Sign in", "" },
+    { "FailureMessage", R"({"success":false,"message":"Thread closed","pm_notices":2})", true, "", "Error", "Thread closed", "" },
+    { "FailureWithoutMessage", R"({"message":"No success key"})", true, "", "Error", "No success key", "" },
+};
+
+TEST_P(ReplyHandlerTable, HandlesTheReplyByItsEnvelope)
+{
+    const HandlerCase& c = GetParam();
+    makeHandler(c.screenHandlesCodes);
+    fake->replyToCommand("get_thread", cqtest::FakeReply::text(c.reply, "application/json"));
+    auto request = sendGetThread(7);
+    EXPECT_EQ(handler->running().size(), 1u);
+    runLoop();
+
+    EXPECT_TRUE(handler->running().empty());
+    EXPECT_EQ(request->delegate(), nullptr);
+    EXPECT_EQ(log.loadingHidden, 1);
+    if (*c.call) {
+        EXPECT_EQ(log.calls, std::vector<std::string> { c.call });
+        EXPECT_EQ(log.modes, std::vector<int> { 7 });
+    } else {
+        EXPECT_TRUE(log.calls.empty());
+    }
+    auto alert = topAlert();
+    if (*c.alertTitle) {
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->title(), c.alertTitle);
+        EXPECT_EQ(alert->message(), c.alertMessage);
+        const bool parseError = std::string(c.alertTitle) == "Parse Error";
+        EXPECT_EQ(std::dynamic_pointer_cast<cq::ReportAlertView>(alert) != nullptr, parseError);
+        EXPECT_EQ(alert->buttonTitles(), parseError ? (std::vector<std::string> { "OK", "Report" }) : (std::vector<std::string> { "OK" }));
+    } else {
+        EXPECT_EQ(alert, nullptr) << alert->describe();
+    }
+    if (*c.counts) {
+        ASSERT_EQ(counts.size(), 1u);
+        EXPECT_EQ(counts[0], *kit::Json::parse(c.counts)) << counts[0].toJson();
+    } else {
+        EXPECT_TRUE(counts.empty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReplyHandlerTable, testing::ValuesIn(handlerCases),
+    [](const testing::TestParamInfo<HandlerCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyHandling, StoresAdsOnlyForScreensThatAskAndOnlyWhenPresent)
+{
+    makeHandler(true);
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true,"ads":5})"));
+    sendGetThread();
+    runLoop();
+    EXPECT_EQ(hub().showAds(), 5);
+
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true,"ads":null})"));
+    sendGetThread();
+    runLoop();
+    EXPECT_EQ(hub().showAds(), 5);
+
+    const std::size_t countsBefore = counts.size();
+    ReplyHandler::Handling quiet;
+    quiet.success = [](CQFormDataRequest&, const kit::Value&) { };
+    handler.emplace(std::move(quiet));
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true,"ads":2,"pm_notices":1})"));
+    sendGetThread();
+    runLoop();
+    EXPECT_EQ(hub().showAds(), 5);
+    EXPECT_EQ(counts.size(), countsBefore);
+}
+
+TEST_F(ReplyHandling, RepeatsOnceAfterAConnectionFailureWithTheSameTagAndFields)
+{
+    makeHandler(true);
+    fake->setHolding(true);
+    fake->replyToCommand("get_thread", cqtest::FakeReply::connectionFailure());
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true})"));
+    auto first = sendGetThread(9);
+    runLoop();
+    fake->releaseHeld();
+    runLoop();
+
+    ASSERT_EQ(fake->requests().size(), 2u);
+    EXPECT_EQ(fake->requests()[1].fields, fake->requests()[0].fields);
+    EXPECT_EQ(fake->requests()[1].url, fake->requests()[0].url);
+    ASSERT_EQ(handler->running().size(), 1u);
+    auto repeat = handler->running()[0];
+    EXPECT_NE(repeat, first);
+    EXPECT_EQ(repeat->errorCount(), 1);
+    EXPECT_EQ(log.loadingHidden, 0);
+
+    fake->releaseHeld();
+    runLoop();
+    EXPECT_EQ(log.calls, std::vector<std::string> { "success" });
+    EXPECT_EQ(log.modes, std::vector<int> { 9 });
+    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_TRUE(handler->running().empty());
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<cqtest::FakeReply> script;
+    std::size_t attempts;
+    const char* message;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class FailureTable : public ReplyHandling, public testing::WithParamInterface<FailureCase> { };
+
+const FailureCase failureCases[] = {
+    { "TwoConnectionFailuresShowTheUnderlyingText",
+        { cqtest::FakeReply::connectionFailure("Could not connect."), cqtest::FakeReply::connectionFailure("Host is down.") },
+        2, "Connection error: Host is down." },
+    { "SecondFailureWithoutUnderlyingTextShowsItsOwnText",
+        { cqtest::FakeReply::connectionFailure(""), cqtest::FakeReply::connectionFailure("") },
+        2, "Connection error: A connection failure occurred" },
+    { "ThreeTimeOutsAreNotRepeated",
+        { cqtest::FakeReply::timeOut(), cqtest::FakeReply::timeOut(), cqtest::FakeReply::timeOut() },
+        3, "Connection error: The request timed out" },
+    { "AFailureAfterTheRequestReachedTheServerIsNotRepeated",
+        { cqtest::FakeReply::connectionFailure("Connection reset by peer", true) },
+        1, "Connection error: Connection reset by peer" },
+};
+
+TEST_P(FailureTable, ShowsTheConnectionErrorOnce)
+{
+    const FailureCase& c = GetParam();
+    makeHandler(true);
+    for (const auto& step : c.script) {
+        fake->replyToCommand("get_thread", step);
+    }
+    sendGetThread();
+    runLoop();
+
+    EXPECT_EQ(fake->requestsFor("get_thread").size(), c.attempts);
+    EXPECT_TRUE(handler->running().empty());
+    EXPECT_EQ(log.loadingHidden, 1);
+    EXPECT_EQ(log.calls, std::vector<std::string> { "connection error" });
+    auto alert = topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), "Error");
+    EXPECT_EQ(alert->message(), c.message);
+    EXPECT_EQ(alert->buttonTitles(), std::vector<std::string> { "OK" });
+}
+
+INSTANTIATE_TEST_SUITE_P(Failures, FailureTable, testing::ValuesIn(failureCases),
+    [](const testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ReplyHandling, ARepeatNeverReachesAReleasedScreen)
+{
+    makeHandler(true);
+    fake->setHolding(true);
+    fake->replyToCommand("get_thread", cqtest::FakeReply::connectionFailure());
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true})"));
+    sendGetThread();
+    runLoop();
+    fake->releaseHeld();
+    runLoop();
+    ASSERT_EQ(fake->pendingCount(), 1u);
+
+    handler.reset();
+    EXPECT_EQ(fake->cancelledCount(), 1u);
+    EXPECT_EQ(fake->releaseAllHeld(), 0u);
+    runLoop();
+    EXPECT_TRUE(log.calls.empty());
+    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_FALSE(kit::Application::shared().isNetworkActivityIndicatorVisible());
+}
+
+TEST_F(ReplyHandling, AScreenReleasedByItsOwnHandlerStopsTheRest)
+{
+    ReplyHandler::Handling h;
+    h.postsCounts = true;
+    h.success = [this](CQFormDataRequest&, const kit::Value&) { log.calls.push_back("success"); };
+    handler.emplace(std::move(h));
+    // The shell pops the screen when it hears the counts.
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("setCounts", [this](const kit::Notification&) { handler.reset(); });
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":true,"pm_notices":1})"));
+    sendGetThread();
+    runLoop();
+    EXPECT_FALSE(handler.has_value());
+    EXPECT_TRUE(log.calls.empty());
+}
+
+TEST_F(ReplyHandling, TellsTheScreensAlertDelegateWhenItsAlertsGoAway)
+{
+    makeHandler(false);
+    auto listener = std::make_shared<AlertListener>();
+    handler->handling().alertDelegate = listener;
+    fake->replyToCommand("get_thread", cqtest::FakeReply::json(R"({"success":false,"message":"No"})"));
+    fake->replyToCommand("login", cqtest::FakeReply::text("garbage"));
+    sendGetThread();
+    runLoop();
+    ASSERT_TRUE(topAlert()->pressButtonWithTitle("OK"));
+    EXPECT_EQ(listener->dismissedWith, std::vector<int> { 0 });
+
+    handler->send(kForumRequestURL, 0, { { "cmd", "login" } });
+    runLoop();
+    ASSERT_TRUE(topAlert()->pressButtonWithTitle("OK"));
+    EXPECT_EQ(listener->dismissedWith, (std::vector<int> { 0, 0 }));
+}
+
+TEST_F(ReplyHandling, CancelsEveryRunningRequestWhenReleased)
+{
+    makeHandler(true);
+    fake->setHolding(true);
+    fake->setDefaultReply(cqtest::FakeReply::json(R"({"success":true})"));
+    sendGetThread(1);
+    sendGetThread(2);
+    runLoop();
+    EXPECT_TRUE(handler->isRunning(1));
+    EXPECT_TRUE(handler->isRunning(2));
+    EXPECT_FALSE(handler->isRunning(3));
+
+    handler.reset();
+    EXPECT_EQ(fake->cancelledCount(), 2u);
+    EXPECT_FALSE(kit::Application::shared().isNetworkActivityIndicatorVisible());
+}
+
+}

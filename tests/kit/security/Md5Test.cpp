@@ -1,0 +1,30 @@
+#include "kit/security/Md5.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Md5, MatchesTheReferenceVectorsAsUpperCaseHex)
+{
+    struct Case {
+        std::string in;
+        const char* digest;
+    };
+    const Case cases[] = {
+        { "", "D41D8CD98F00B204E9800998ECF8427E" },
+        { "a", "0CC175B9C0F1B6A831C399E269772661" },
+        { "abc", "900150983CD24FB0D6963F7D28E17F72" },
+        { "message digest", "F96B697D7CB7938D525A2F31AAF161D0" },
+        { "abcdefghijklmnopqrstuvwxyz", "C3FCD3D76192E4007DFB496CCA67E13B" },
+        { "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789", "D174AB98D277D9F5A5611C2C9F419D9F" },
+        { "12345678901234567890123456789012345678901234567890123456789012345678901234567890",
+            "57EDF4A22BE3C955AC49DA2E2107B67A" },
+        // A password is digested as its UTF-8 bytes.
+        { "p\xC3\xA4sswort", "82C81E1208EF287416F23E0F15E7E2ED" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(kit::Md5::hexDigest(c.in), c.digest) << c.in;
+    }
+}
+
+}

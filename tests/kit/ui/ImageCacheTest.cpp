@@ -1,0 +1,91 @@
+#include "ImageFixture.h"
+
+namespace {
+
+using kit::ImageCache;
+
+class ImageCacheTest : public ImageFixture { };
+
+TEST_F(ImageCacheTest, AStoredPictureComesBackFromMemoryAndAfterARestartFromDisk)
+{
+    ImageCache& cache = ImageCache::shared();
+    cache.storeImage(square(), "http://f.example/a.png");
+    cache.storeData(bytesOf(squarePng()), "http://f.example/a.png");
+    ASSERT_TRUE(cache.imageForURL("http://f.example/a.png", false));
+    EXPECT_TRUE(std::filesystem::is_regular_file(cache.pathForURL("http://f.example/a.png")));
+    EXPECT_EQ(cache.folder(), kit::Bundle::main().cachesDir() / "Images");
+
+    ImageCache::resetShared();
+    ImageCache& fresh = ImageCache::shared();
+    EXPECT_FALSE(fresh.imageForURL("http://f.example/a.png", false)) << "memory does not survive";
+    auto fromDisk = fresh.imageForURL("http://f.example/a.png");
+    ASSERT_TRUE(fromDisk);
+    EXPECT_EQ(fromDisk->width(), 4);
+    EXPECT_EQ(fresh.memoryCount(), 1u) << "the disk copy is kept in memory once read";
+    EXPECT_FALSE(fresh.imageForURL("http://f.example/other.png"));
+}
+
+TEST_F(ImageCacheTest, BundleNamesReachPackagedPicturesOnly)
+{
+    struct Case {
+        const char* url;
+        bool found;
+    };
+    const Case cases[] = {
+        { "bundle://icons/dot.png", true },
+        { "bundle://icons/./dot.png", true },
+        { "bundle://icons/missing.png", false },
+        { "bundle://../secret.png", false },
+        { "bundle://icons/../../secret.png", false },
+        { "bundle:///etc/hostname", false },
+        { "bundle://", false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(ImageCache::shared().imageForURL(c.url).has_value(), c.found);
+        EXPECT_EQ(ImageCache::shared().hasImageForURL(c.url), c.found);
+    }
+}
+
+TEST_F(ImageCacheTest, RemoveAllEmptiesMemoryAndDeletesTheDiskCopyUnlessAskedNotTo)
+{
+    ImageCache& cache = ImageCache::shared();
+    for (const char* url : { "http://f.example/a.png", "http://f.example/b.png" }) {
+        cache.storeImage(square(), url);
+        cache.storeData(bytesOf(squarePng()), url);
+    }
+
+    cache.removeAll(false);
+    EXPECT_EQ(cache.memoryCount(), 0u);
+    EXPECT_EQ(cache.pixelCount(), 0u);
+    EXPECT_TRUE(cache.dataForURL("http://f.example/a.png"));
+
+    cache.removeAll();
+    EXPECT_FALSE(cache.dataForURL("http://f.example/a.png"));
+    EXPECT_FALSE(cache.imageForURL("http://f.example/b.png"));
+    EXPECT_FALSE(std::filesystem::exists(cache.folder()));
+
+    // Storing again after the folder went works.
+    cache.storeData(bytesOf(squarePng()), "http://f.example/a.png");
+    EXPECT_TRUE(cache.imageForURL("http://f.example/a.png"));
+}
+
+TEST_F(ImageCacheTest, TheMemoryBudgetLetsTheLeastRecentlyUsedGo)
+{
+    ImageCache& cache = ImageCache::shared();
+    cache.setMaxPixelCount(40); // two 4x4 pictures
+    cache.storeImage(square(), "a");
+    cache.storeImage(square(), "b");
+    ASSERT_TRUE(cache.imageForURL("a", false)); // a is now the most recent
+    cache.storeImage(square(), "c");
+
+    EXPECT_TRUE(cache.hasImageForURL("a", false));
+    EXPECT_FALSE(cache.hasImageForURL("b", false));
+    EXPECT_TRUE(cache.hasImageForURL("c", false));
+    EXPECT_EQ(cache.pixelCount(), 32u);
+
+    cache.setMaxPixelCount(10);
+    EXPECT_EQ(cache.memoryCount(), 0u) << "a picture above the whole budget is not kept";
+}
+
+}

@@ -1,0 +1,158 @@
+#include "SampleDatabase.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace sample {
+
+SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string& forumURL)
+    : db_(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
+{
+    db_.exec("PRAGMA foreign_keys = ON");
+    runScript(fixtureDir + "/schema.sql");
+    runScript(fixtureDir + "/content.sql");
+
+    // Pictures in posts point at this server, whose port is only known now.
+    for (const char* sql : { "UPDATE posts SET html = replace(html, '{forum}', ?)",
+             "UPDATE private_messages SET html = replace(html, '{forum}', ?)",
+             "UPDATE users SET signature = replace(signature, '{forum}', ?)" }) {
+        SQLite::Statement update(db_, sql);
+        update.bind(1, forumURL);
+        update.exec();
+    }
+}
+
+void SampleDatabase::runScript(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("cannot read the fixture " + path);
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    // The fixture is the repository's own script, not outside input.
+    db_.exec(text.str());
+}
+
+std::pair<std::string, std::string> SampleDatabase::account()
+{
+    SQLite::Statement query(db_, "SELECT username, password FROM users WHERE password IS NOT NULL ORDER BY id LIMIT 1");
+    if (!query.executeStep()) {
+        return {};
+    }
+    return { query.getColumn(0).getString(), query.getColumn(1).getString() };
+}
+
+std::optional<SampleUser> SampleDatabase::signIn(std::string_view username, std::string_view password)
+{
+    SQLite::Statement query(db_,
+        "SELECT id FROM users WHERE username = ? AND password IS NOT NULL AND password = ?");
+    query.bind(1, std::string(username));
+    query.bind(2, std::string(password));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return user(query.getColumn(0).getInt64());
+}
+
+std::optional<SampleUser> SampleDatabase::user(std::int64_t id)
+{
+    SQLite::Statement query(db_, "SELECT id, username, usertitle, coalesce(avatar, '') FROM users WHERE id = ?");
+    query.bind(1, id);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return SampleUser { query.getColumn(0).getInt64(), query.getColumn(1).getString(),
+        query.getColumn(2).getString(), query.getColumn(3).getString() };
+}
+
+int SampleDatabase::unreadMessages(std::int64_t userID)
+{
+    SQLite::Statement query(db_,
+        "SELECT count(*) FROM private_messages WHERE owner_id = ? AND folder_id <> -1 AND unread <> 0");
+    query.bind(1, userID);
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+int SampleDatabase::subscriptionsWithNews(std::int64_t userID)
+{
+    SQLite::Statement query(db_, "SELECT count(*) FROM subscriptions WHERE user_id = ? AND new_posts > 0");
+    query.bind(1, userID);
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+void SampleDatabase::savePushToken(std::int64_t userID, std::string_view token)
+{
+    SQLite::Statement insert(db_, "INSERT OR IGNORE INTO push_tokens (user_id, token) VALUES (?, ?)");
+    insert.bind(1, userID);
+    insert.bind(2, std::string(token));
+    insert.exec();
+}
+
+std::vector<std::pair<std::int64_t, std::string>> SampleDatabase::pushTokens()
+{
+    std::vector<std::pair<std::int64_t, std::string>> tokens;
+    SQLite::Statement query(db_, "SELECT user_id, token FROM push_tokens ORDER BY rowid");
+    while (query.executeStep()) {
+        tokens.emplace_back(query.getColumn(0).getInt64(), query.getColumn(1).getString());
+    }
+    return tokens;
+}
+
+void SampleDatabase::saveCheckIn(std::int64_t forumID)
+{
+    SQLite::Statement insert(db_, "INSERT INTO checkins (forum_id) VALUES (?)");
+    insert.bind(1, forumID);
+    insert.exec();
+}
+
+std::vector<std::int64_t> SampleDatabase::checkIns()
+{
+    std::vector<std::int64_t> ids;
+    SQLite::Statement query(db_, "SELECT forum_id FROM checkins ORDER BY id");
+    while (query.executeStep()) {
+        ids.push_back(query.getColumn(0).getInt64());
+    }
+    return ids;
+}
+
+void SampleDatabase::saveUnparsableReport(const SampleUnparsableReport& report)
+{
+    SQLite::Statement insert(db_,
+        "INSERT INTO unparsable_reports (url, postdata, response, version, appname) VALUES (?, ?, ?, ?, ?)");
+    insert.bind(1, report.url);
+    if (report.postdata) {
+        insert.bind(2, *report.postdata);
+    } else {
+        insert.bind(2);
+    }
+    insert.bind(3, report.response);
+    insert.bind(4, report.version);
+    insert.bind(5, report.appname);
+    insert.exec();
+}
+
+std::vector<SampleUnparsableReport> SampleDatabase::unparsableReports()
+{
+    std::vector<SampleUnparsableReport> reports;
+    SQLite::Statement query(db_, "SELECT url, postdata, response, version, appname FROM unparsable_reports ORDER BY id");
+    while (query.executeStep()) {
+        SampleUnparsableReport r;
+        r.url = query.getColumn(0).getString();
+        if (!query.getColumn(1).isNull()) {
+            r.postdata = query.getColumn(1).getString();
+        }
+        r.response = query.getColumn(2).getString();
+        r.version = query.getColumn(3).getString();
+        r.appname = query.getColumn(4).getString();
+        reports.push_back(std::move(r));
+    }
+    return reports;
+}
+
+}

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <SQLiteCpp/Database.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sample {
+
+struct SampleUser {
+    std::int64_t id = 0;
+    std::string username;
+    std::string usertitle;
+    std::string avatar;
+};
+
+struct SampleUnparsableReport {
+    std::string url;
+    std::optional<std::string> postdata;
+    std::string response;
+    std::string version;
+    std::string appname;
+};
+
+// The sample forum's content and what the client has sent, in an in-memory
+// SQLite database built from the fixture scripts at start. Values from
+// requests only ever reach SQL through bound parameters.
+class SampleDatabase {
+public:
+    // Runs "schema.sql" and "content.sql" from `fixtureDir` and fills the
+    // forum's base URL into the HTML placeholders. Throws when a script is
+    // missing or fails.
+    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL);
+
+    SampleDatabase(const SampleDatabase&) = delete;
+    SampleDatabase& operator=(const SampleDatabase&) = delete;
+
+    // The account that can sign in: name and password (the first user with a password).
+    std::pair<std::string, std::string> account();
+
+    // The user when the name exists (compared without regard to case) and the
+    // password matches; no user for an account without a password.
+    std::optional<SampleUser> signIn(std::string_view username, std::string_view password);
+    std::optional<SampleUser> user(std::int64_t id);
+
+    // Badge counts: unread inbox messages, and subscribed threads with new posts.
+    int unreadMessages(std::int64_t userID);
+    int subscriptionsWithNews(std::int64_t userID);
+
+    void savePushToken(std::int64_t userID, std::string_view token);
+    std::vector<std::pair<std::int64_t, std::string>> pushTokens();
+
+    void saveCheckIn(std::int64_t forumID);
+    std::vector<std::int64_t> checkIns();
+
+    void saveUnparsableReport(const SampleUnparsableReport& report);
+    std::vector<SampleUnparsableReport> unparsableReports();
+
+    // For commands that need queries of their own.
+    SQLite::Database& connection() { return db_; }
+
+private:
+    void runScript(const std::string& path);
+
+    SQLite::Database db_;
+};
+
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "SampleCall.h"
+#include "SampleDatabase.h"
+#include "SampleReply.h"
+#include "SampleSessions.h"
+
+#include <httplib.h>
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#ifndef CQ_SAMPLE_FIXTURE_DIR
+#define CQ_SAMPLE_FIXTURE_DIR "tools/sample-forum/fixture"
+#endif
+
+namespace sample {
+
+// A forum plug-in and the central service on one loopback HTTP server, for
+// running the client without a real forum and for tests.
+//
+// The plug-in answers at "<forumURL>/colloquo/request.php" (with "image.php",
+// "icons/" and "ad.php" beside it), the central service at
+// "<centralURL>/colloquo/request.php" (with "icon.php" and "help/"). Each
+// command is one handler in a table; an unknown command gets a failure reply
+// naming it. Commands run one at a time under one lock.
+class SampleForum {
+public:
+    using Handler = std::function<SampleReply(SampleCall&)>;
+
+    struct Options {
+        // The platform code and plug-in version that the sign-in reports.
+        std::string platform = "vb40";
+        std::string pluginVersion = "1.8.0";
+        // Navigation-bar colour as "red,green,blue".
+        std::string navbarColour = "52,101,164";
+        // The guest sign-in says the forum is for signed-in users only.
+        bool guestRequiresLogin = false;
+        // Affiliate-link settings of the check-in; sent only when both are set.
+        std::string affiliateSubID;
+        std::string affiliateKey;
+        std::string fixtureDir = CQ_SAMPLE_FIXTURE_DIR;
+    };
+
+    static constexpr const char* forumPath = "/forum";
+    static constexpr const char* centralPath = "/central";
+
+    SampleForum();
+    explicit SampleForum(Options options);
+    ~SampleForum();
+
+    SampleForum(const SampleForum&) = delete;
+    SampleForum& operator=(const SampleForum&) = delete;
+
+    // Handlers may be added or replaced at any time; the last one for a name wins.
+    void registerCommand(std::string name, Handler handler);
+    void registerCentralCommand(std::string name, Handler handler);
+
+    // Binds 127.0.0.1 at `port` (0 picks a free one), builds the sample
+    // database and serves on a thread of its own. Answers the port. Throws
+    // std::runtime_error when the port cannot be bound or the fixture fails.
+    int start(int port = 0);
+    // Stops serving and waits for the server thread. Safe to call twice.
+    void stop();
+    bool running() const { return thread_.joinable(); }
+
+    int port() const { return port_; }
+    std::string rootURL() const;
+    std::string forumURL() const;
+    std::string centralURL() const;
+    const Options& options() const { return options_; }
+
+    // The account that can sign in: name and password.
+    std::pair<std::string, std::string> account();
+
+    // Runs `f` with the database while no command runs (tests read what the
+    // client sent this way).
+    template<class F>
+    auto withDatabase(F&& f)
+    {
+        std::lock_guard lock(mutex_);
+        return f(*database_);
+    }
+
+    // For handlers, which run under the lock.
+    SampleDatabase& database() { return *database_; }
+    SampleSessions& sessions() { return sessions_; }
+
+private:
+    using Table = std::map<std::string, Handler, std::less<>>;
+
+    void answer(const Table& table, bool forumReply, const httplib::Request& request, httplib::Response& response);
+    void addNotices(SampleReply& reply, const SampleUser* user);
+
+    Options options_;
+    httplib::Server server_;
+    std::thread thread_;
+    std::atomic<bool> serverDone_ { false };
+    int port_ = 0;
+
+    std::mutex mutex_;
+    Table commands_;
+    Table centralCommands_;
+    std::unique_ptr<SampleDatabase> database_;
+    SampleSessions sessions_;
+};
+
+}
