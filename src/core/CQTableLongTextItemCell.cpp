@@ -11,16 +11,10 @@ namespace cq {
 
 CQTableLongTextItemCell::CQTableLongTextItemCell()
 {
-    auto sheet = kit::StyleSheet::global();
-    caption_ = std::make_shared<kit::Label>();
-    caption_->setFont(sheet->font());
-    caption_->setTextColor(sheet->textColor());
-    caption_->setHighlightedTextColor(sheet->highlightedTextColor());
-    caption_->setTextAlignment(kit::TextAlignment::Left);
-    caption_->setLineBreakMode(kit::LineBreakMode::WordWrap);
-    caption_->setNumberOfLines(0);
-    caption_->setBackgroundColor(kit::Color::clear());
-    contentView()->addSubview(caption_);
+    auto& caption = *captionLabel();
+    caption.setFont(kit::StyleSheet::global()->font());
+    caption.setLineBreakMode(kit::LineBreakMode::WordWrap);
+    caption.setNumberOfLines(0);
 }
 
 double CQTableLongTextItemCell::rowHeightForObject(const kit::TableView& table, const kit::Object& object)
@@ -37,24 +31,16 @@ double CQTableLongTextItemCell::rowHeightForObject(const kit::TableView& table, 
 void CQTableLongTextItemCell::setObject(const std::shared_ptr<kit::Object>& object)
 {
     kit::TableTextItemCell::setObject(object);
-    // The toolkit's own label only lends its frame.
-    textLabel()->setHidden(true);
+    standInForTextLabel();
 
     auto sheet = kit::StyleSheet::global();
-    if (auto color = sheet->tableCellBackgroundColor()) {
-        auto background = std::make_shared<kit::View>(bounds());
-        background->setBackgroundColor(*color);
-        setBackgroundView(background);
-    } else {
-        setBackgroundView(nullptr);
-    }
-
     auto item = std::dynamic_pointer_cast<CQTableLongTextItem>(object);
-    caption_->setFont(sheet->font());
-    caption_->setTextColor(item && item->captionColor() ? *item->captionColor() : sheet->textColor());
-    caption_->setText(item && item->caption() ? *item->caption() : std::string());
-    caption_->sizeToFit();
-    caption_->setHighlighted(textLabel()->isHighlighted());
+    auto& caption = *captionLabel();
+    caption.setFont(sheet->font());
+    caption.setTextColor(item && item->captionColor() ? *item->captionColor() : sheet->textColor());
+    caption.setText(item && item->caption() ? *item->caption() : std::string());
+    caption.sizeToFit();
+    matchCaptionHighlight();
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -62,19 +48,7 @@ void CQTableLongTextItemCell::setObject(const std::shared_ptr<kit::Object>& obje
 void CQTableLongTextItemCell::layoutSubviews()
 {
     kit::TableTextItemCell::layoutSubviews();
-    caption_->setFrame(textLabel()->frame());
-}
-
-void CQTableLongTextItemCell::setSelected(bool selected, bool animated)
-{
-    kit::TableTextItemCell::setSelected(selected, animated);
-    caption_->setHighlighted(textLabel()->isHighlighted());
-}
-
-void CQTableLongTextItemCell::setHighlighted(bool highlighted, bool animated)
-{
-    kit::TableTextItemCell::setHighlighted(highlighted, animated);
-    caption_->setHighlighted(textLabel()->isHighlighted());
+    captionLabel()->setFrame(textLabel()->frame());
 }
 
 }

@@ -16,8 +16,8 @@ class Window;
 namespace cq {
 
 // The platform's application delegate: it receives the lifecycle callbacks
-// and forwards each to ColloquoApplication. It also holds the shared start
-// of both entry points, applicationMain().
+// and forwards each to ColloquoApplication. The console presenter's entry
+// (app/console) creates it and drives it from the main loop.
 class ColloquoDelegate : public kit::Object {
 public:
     // What an entry point tells the shared start about its edition.
@@ -29,19 +29,6 @@ public:
         std::string summary; // one line for --help
         Branding branding;
     };
-
-    // What the command line asks for: to run, or to stop at once with this
-    // status after printing the texts.
-    struct CommandLine {
-        std::optional<int> exitStatus;
-        std::string out;
-        std::string err;
-    };
-    static CommandLine parseCommandLine(const EntryPoint& entry, const std::vector<std::string_view>& arguments);
-
-    // Reads the command line, sets up the edition, launches and runs the
-    // main loop until the program is asked to end. Answers the exit status.
-    static int applicationMain(int argc, char** argv, const EntryPoint& entry);
 
     const std::shared_ptr<kit::Window>& window() const { return window_; }
 

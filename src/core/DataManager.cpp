@@ -522,14 +522,8 @@ void DataManager::logoutAnalytics()
 
 void DataManager::startPush()
 {
-    if (pushHidden())
+    if (pushHidden() || !loadPushCredentials())
         return;
-    auto username = keychainRead("u-cq").value_or("");
-    auto password = keychainRead("p-cq").value_or("");
-    if (username.empty() || password.empty())
-        return;
-    pushUserName_ = username;
-    pushPassword_ = password;
     tryingToUsePush_ = true;
 }
 
@@ -548,14 +542,10 @@ void DataManager::initPushWithToken(const kit::Bytes& token)
         setPushToken();
         return;
     }
-    auto username = keychainRead("u-cq").value_or("");
-    auto password = keychainRead("p-cq").value_or("");
-    if (username.empty() || password.empty())
+    if (!loadPushCredentials())
         return;
     usingPush_ = true;
     tryingToUsePush_ = true;
-    pushUserName_ = username;
-    pushPassword_ = password;
     // The plain client: no fixed fields, no cookie saving, nobody listening.
     auto request = kit::FormRequest::create(BuildSettings::current().centralRequestURL());
     request->setPostValue("cmd", "push");
@@ -594,6 +584,17 @@ void DataManager::logoutPush()
 bool DataManager::savePushCredentials(const std::string& username, const std::string& password)
 {
     return keychainWrite("u-cq", username) && keychainWrite("p-cq", password);
+}
+
+bool DataManager::loadPushCredentials()
+{
+    auto username = keychainRead("u-cq").value_or("");
+    auto password = keychainRead("p-cq").value_or("");
+    if (username.empty() || password.empty())
+        return false;
+    pushUserName_ = std::move(username);
+    pushPassword_ = std::move(password);
+    return true;
 }
 
 // ---- Credentials ----------------------------------------------------------

@@ -278,6 +278,9 @@ private:
     std::optional<std::string> keychainRead(const std::string& account) const;
     bool keychainWrite(const std::string& account, const std::string& value) const;
     void keychainDelete(const std::string& account) const;
+    // Reads the central push account into pushUserName_ and pushPassword_;
+    // false, with nothing read, unless both are stored.
+    bool loadPushCredentials();
     bool pushHidden() const { return hasOption("CQ_HIDE_PUSH_NOTIFICATIONS"); }
     void loadCookieArchive();
     void storeCookieArchive();

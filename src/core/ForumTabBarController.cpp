@@ -174,8 +174,6 @@ ForumTabBarController::~ForumTabBarController()
         checkInRequest_->clearDelegate();
         checkInRequest_->cancel();
     }
-    if (hud_)
-        hud_->setDelegate({});
 }
 
 std::shared_ptr<ForumTabBarController> ForumTabBarController::self()
@@ -195,7 +193,7 @@ void ForumTabBarController::start()
 
     std::weak_ptr<ForumTabBarController> weak = me;
     auto& center = kit::NotificationCenter::defaultCenter();
-    foregroundObserver_ = center.addObserver(kWillEnterForegroundNotification, [weak](const kit::Notification&) {
+    foregroundObserver_ = center.addObserver(kit::Application::kWillEnterForegroundNotification, [weak](const kit::Notification&) {
         if (auto shell = weak.lock())
             shell->applicationWillEnterForeground();
     });
@@ -429,12 +427,10 @@ std::optional<std::string> ForumTabBarController::routeForTab(const std::string&
 {
     auto& hub = DataManager::sharedDataManager();
     const auto& extras = hub.option(kExtraTabsKey);
-    if (extras.isObject() && extras.has(key)) {
-        const auto& route = extras[key];
-        if (route.isString() && !route.string().empty())
-            return route.string();
-        return std::nullopt;
-    }
+    // An extra tab's route replaces a built-in one; a route that is not a
+    // text leaves the built-in tab as it was.
+    if (const auto& route = extras[key]; extras.isObject() && route.isString() && !route.string().empty())
+        return route.string();
     if (key == "forums") {
         if (jumpToForum_ == 0)
             return std::string("lk://forumTableView/index");

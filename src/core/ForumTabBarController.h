@@ -37,7 +37,6 @@ public:
     static constexpr int kCheckInMode = 3;
 
     // The platform's notification before the program returns to the foreground.
-    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
 
     struct ForumIDForm {
         int forumID = 0;
@@ -52,6 +51,8 @@ public:
     // route opens nothing.
     static std::shared_ptr<ForumTabBarController> initWithForumID(const std::string& forumID, const kit::Value& query);
 
+    // Only builds the object: initWithForumID() also opens the forum, checks
+    // in and signs in, which needs the shell's shared pointer.
     ForumTabBarController(ForumIDForm form, kit::Value query);
     ~ForumTabBarController() override;
 

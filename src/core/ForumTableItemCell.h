@@ -1,8 +1,7 @@
 #pragma once
 
+#include "core/CaptionLabelCell.h"
 #include "kit/ui/ImageView.h"
-#include "kit/ui/Label.h"
-#include "kit/ui/TableTextItemCell.h"
 
 #include <memory>
 
@@ -10,7 +9,7 @@ namespace cq {
 
 // Draws a ForumTableItem: the icon at the left (24 points, or 40 for a large
 // one) and the caption on one line beside it.
-class ForumTableItemCell : public kit::TableTextItemCell {
+class ForumTableItemCell : public CaptionLabelCell {
 public:
     static constexpr double kRowHeight = 50;
 
@@ -20,16 +19,11 @@ public:
 
     void setObject(const std::shared_ptr<kit::Object>& object) override;
     void layoutSubviews() override;
-    // The caption lights up with the row, as the toolkit's own label does.
-    void setSelected(bool selected, bool animated = false) override;
-    void setHighlighted(bool highlighted, bool animated = false) override;
 
-    const std::shared_ptr<kit::Label>& captionLabel() const { return caption_; }
     const std::shared_ptr<kit::ImageView>& iconView() const { return icon_; }
     std::string typeName() const override { return "ForumTableItemCell"; }
 
 private:
-    std::shared_ptr<kit::Label> caption_;
     std::shared_ptr<kit::ImageView> icon_;
     bool largeImage_ = false;
 };

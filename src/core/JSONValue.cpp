@@ -3,6 +3,7 @@
 #include "kit/base/Json.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/Text.h"
 
 #include <array>
 #include <cstdint>
@@ -27,50 +28,6 @@ constexpr std::array<std::int8_t, 256> makeBase64Table()
 }
 
 constexpr auto Base64Table = makeBase64Table();
-
-bool isValidUtf8(const kit::Bytes& bytes)
-{
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        const std::uint8_t c = bytes[i];
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (n - i < length) {
-            return false;
-        }
-        for (std::size_t k = 1; k < length; ++k) {
-            const std::uint8_t next = bytes[i + k];
-            if ((next & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (next & 0x3F);
-        }
-        // Overlong forms, surrogates and code points past U+10FFFF.
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))
-            || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 // Byte length of the UTF-8 character that starts with `lead`; a stray byte counts as one.
 std::size_t utf8Length(unsigned char lead)
@@ -155,7 +112,7 @@ void decodeMarkedValue(std::string& text)
             break;
         }
     }
-    if (!isValidUtf8(bytes)) {
+    if (!kit::isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()))) {
         return;
     }
     text.assign(bytes.begin(), bytes.end());

@@ -117,6 +117,20 @@ kit::Value ReplyHandler::countsOf(const kit::Value& reply)
     return counts;
 }
 
+bool ReplyHandler::settle(CQFormDataRequest& request)
+{
+    const std::weak_ptr<bool> alive = alive_;
+    request.clearDelegate();
+    drop(&request);
+    if (auto hide = handling_.hideLoading) {
+        hide();
+        if (alive.expired()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void ReplyHandler::showError(const std::string& message)
 {
     kit::AlertView::make(kit::localized("Error"), message, handling_.alertDelegate, kit::localized("OK"))->show();
@@ -129,13 +143,8 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     const std::weak_ptr<bool> alive = alive_;
     const auto keep = request;
     const kit::Value reply = JSONValue(request->responseString());
-    request->clearDelegate();
-    drop(request.get());
-    if (auto hide = handling_.hideLoading) {
-        hide();
-        if (alive.expired()) {
-            return;
-        }
+    if (!settle(*request)) {
+        return;
     }
 
     if (!reply.isObject()) {
@@ -209,13 +218,8 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         // Without an underlying error its own text, never "(null)".
         text = error.underlyingOrDescription();
     }
-    request->clearDelegate();
-    drop(request.get());
-    if (auto hide = handling_.hideLoading) {
-        hide();
-        if (alive.expired()) {
-            return;
-        }
+    if (!settle(*request)) {
+        return;
     }
     showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
     if (auto after = handling_.afterConnectionErrorAlert; after && !alive.expired()) {

@@ -89,6 +89,10 @@ private:
     class Relay;
 
     void drop(const CQFormDataRequest* request);
+    // Ends the handler's hold on a request that is done: no more delegate
+    // calls, off the running list, the loading view hidden. Answers false
+    // when hiding it released the handler.
+    bool settle(CQFormDataRequest& request);
     void showError(const std::string& message);
 
     Handling handling_;

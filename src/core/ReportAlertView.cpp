@@ -4,6 +4,7 @@
 #include "core/CQFormDataRequest.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Text.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,10 +14,9 @@ namespace cq {
 
 namespace {
 
-bool isPasswordKey(std::string key)
+bool isPasswordKey(std::string_view key)
 {
-    std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return key.find("password") != std::string::npos;
+    return kit::asciiLowercase(key).find("password") != std::string::npos;
 }
 
 bool isBareWordCharacter(unsigned char c)

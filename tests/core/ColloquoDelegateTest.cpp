@@ -1,6 +1,8 @@
 #include "LaunchFixture.h"
 
 #include "core/BuildSettings.h"
+#include "kit/base/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/net/CookieJar.h"
 #include "kit/net/HttpClient.h"
 #include "kit/services/PushRegistration.h"
@@ -94,49 +96,23 @@ TEST_F(ColloquoDelegateTest, ReturningToTheForegroundRereadsThePreferencesAndTel
     ASSERT_EQ(hub().pPostsPerPage(), 15);
     defaults().setObject("CQ_POSTS_PER_PAGE", 25);
     ratingEvents.clear();
+    int heard = 0;
+    auto observer = kit::NotificationCenter::defaultCenter().addObserver(
+        kit::Application::kWillEnterForegroundNotification, [&](const kit::Notification&) {
+            // Screens that refresh themselves see the preferences already read.
+            EXPECT_EQ(hub().pPostsPerPage(), 25);
+            ++heard;
+        });
 
     delegate->applicationWillEnterForeground();
 
+    EXPECT_EQ(heard, 1);
     EXPECT_EQ(hub().pPostsPerPage(), 25);
     ASSERT_EQ(ratingEvents.size(), 1u);
     EXPECT_EQ(ratingEvents[0].event, RatingEvent::EnteredForeground);
     EXPECT_EQ(ratingEvents[0].forumName, kit::Value("Slatewise"));
 }
 
-struct CommandLineCase {
-    std::vector<std::string_view> arguments;
-    std::optional<int> exitStatus;
-    std::string outStart;
-    std::string err;
-};
-
-TEST(ColloquoDelegateCommandLine, AnswersHelpVersionAndMistakesInTheGnuWay)
-{
-    cq::ColloquoDelegate::EntryPoint entry { "slatewise", "Slatewise", "Slatewise", "com.example.slatewise",
-        "Read the forum.", {} };
-    const std::string tryHelp = "Try 'slatewise --help' for more information.\n";
-    const std::vector<CommandLineCase> cases {
-        { {}, std::nullopt, "", "" },
-        { { "--help" }, 0, "Usage: slatewise [OPTION]...\nRead the forum.\n\n  -h, --help", "" },
-        { { "-h" }, 0, "Usage: slatewise [OPTION]...", "" },
-        { { "--version" }, 0, "slatewise (Slatewise) ", "" },
-        { { "-V" }, 0, "slatewise (Slatewise) ", "" },
-        { { "--bogus" }, 1, "", "slatewise: unrecognized option '--bogus'\n" + tryHelp },
-        { { "-x" }, 1, "", "slatewise: invalid option -- 'x'\n" + tryHelp },
-        { { "forum" }, 1, "", "slatewise: extra operand 'forum'\n" + tryHelp },
-        { { "--", "--help" }, 1, "", "slatewise: extra operand '--help'\n" + tryHelp },
-    };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (auto a : c.arguments)
-            shown += std::string(a) + " ";
-        SCOPED_TRACE(shown);
-        auto result = cq::ColloquoDelegate::parseCommandLine(entry, c.arguments);
-        EXPECT_EQ(result.exitStatus, c.exitStatus);
-        EXPECT_TRUE(result.out.starts_with(c.outStart)) << result.out;
-        EXPECT_EQ(result.err, c.err);
-    }
-}
 
 }
 }

@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "kit/ui/Application.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/AlertView.h"
@@ -450,7 +451,7 @@ TEST_F(ForumShellSignInTest, ReturningToTheForegroundWithNoForumOpenDoesNothing)
     transport().clearRequests();
     ShellNotificationLog notes { "reloadPMs", "reloadSubs" };
 
-    kit::NotificationCenter::defaultCenter().post(cq::ForumTabBarController::kWillEnterForegroundNotification);
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
     runUntilIdle();
 
     EXPECT_TRUE(transport().requests().empty());
@@ -467,7 +468,7 @@ TEST_F(ForumShellSignInTest, WithRefreshLoginTheForegroundSignsInAgainAndOnlyRef
     ASSERT_EQ(shell->tabBuildCount(), 1);
     ShellNotificationLog notes { "reloadPMs", "reloadSubs" };
 
-    kit::NotificationCenter::defaultCenter().post(cq::ForumTabBarController::kWillEnterForegroundNotification);
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
     EXPECT_TRUE(shell->reloggingIn());
     runUntilIdle();
 
@@ -487,7 +488,7 @@ TEST_F(ForumShellSignInTest, AForegroundSignInThatOvertakesTheFirstStillBuildsTh
     auto shell = openShell();
     ASSERT_EQ(transport().pendingCount(), 2u);
 
-    kit::NotificationCenter::defaultCenter().post(cq::ForumTabBarController::kWillEnterForegroundNotification);
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
     transport().releaseAllHeld();
     runUntilIdle();
 
@@ -505,7 +506,7 @@ TEST_F(ForumShellSignInTest, WithoutRefreshLoginTheForegroundReloadsNoticesAndRe
     const auto tokensBefore = transport().requestsFor("set_push_token").size();
     ShellNotificationLog notes { "reloadPMs", "reloadSubs" };
 
-    kit::NotificationCenter::defaultCenter().post(cq::ForumTabBarController::kWillEnterForegroundNotification);
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
     runUntilIdle();
 
     EXPECT_EQ(notes.seen, (std::vector<std::string> { "reloadPMs", "reloadSubs" }));

@@ -2,22 +2,13 @@
 
 #include "SampleForum.h"
 
+#include "kit/base/Text.h"
+
 #include <charconv>
 
 namespace sample {
 
 namespace {
-
-    std::string_view trim(std::string_view s)
-    {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.remove_prefix(1);
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-            s.remove_suffix(1);
-        }
-        return s;
-    }
 
     // The value of one cookie from the request's "Cookie" headers.
     std::string cookieValue(const httplib::Request& request, std::string_view name)
@@ -28,11 +19,11 @@ namespace {
             std::string_view rest(line);
             while (!rest.empty()) {
                 const std::size_t end = rest.find(';');
-                std::string_view pair = trim(rest.substr(0, end));
+                std::string_view pair = kit::trimBlanks(rest.substr(0, end));
                 rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
                 const std::size_t eq = pair.find('=');
-                if (eq != std::string_view::npos && trim(pair.substr(0, eq)) == name) {
-                    return std::string(trim(pair.substr(eq + 1)));
+                if (eq != std::string_view::npos && kit::trimBlanks(pair.substr(0, eq)) == name) {
+                    return std::string(kit::trimBlanks(pair.substr(eq + 1)));
                 }
             }
         }

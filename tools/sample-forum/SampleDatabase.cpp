@@ -1,5 +1,7 @@
 #include "SampleDatabase.h"
 
+#include "PasswordHash.h"
+
 #include <SQLiteCpp/Statement.h>
 
 #include <fstream>
@@ -39,20 +41,23 @@ void SampleDatabase::runScript(const std::string& path)
 
 std::pair<std::string, std::string> SampleDatabase::account()
 {
-    SQLite::Statement query(db_, "SELECT username, password FROM users WHERE password IS NOT NULL ORDER BY id LIMIT 1");
-    if (!query.executeStep()) {
+    SQLite::Statement query(db_, "SELECT username, password_salt, password_hash FROM users"
+                                 " WHERE password_salt IS NOT NULL AND password_hash IS NOT NULL ORDER BY id LIMIT 1");
+    // Only the published password is ever named, and only when it is the account's.
+    if (!query.executeStep()
+        || !PasswordHash::matches(kDemoPassword, query.getColumn(1).getString(), query.getColumn(2).getString())) {
         return {};
     }
-    return { query.getColumn(0).getString(), query.getColumn(1).getString() };
+    return { query.getColumn(0).getString(), std::string(kDemoPassword) };
 }
 
 std::optional<SampleUser> SampleDatabase::signIn(std::string_view username, std::string_view password)
 {
-    SQLite::Statement query(db_,
-        "SELECT id FROM users WHERE username = ? AND password IS NOT NULL AND password = ?");
+    SQLite::Statement query(db_, "SELECT id, password_salt, password_hash FROM users"
+                                 " WHERE username = ? AND password_salt IS NOT NULL AND password_hash IS NOT NULL");
     query.bind(1, std::string(username));
-    query.bind(2, std::string(password));
-    if (!query.executeStep()) {
+    if (!query.executeStep()
+        || !PasswordHash::matches(password, query.getColumn(1).getString(), query.getColumn(2).getString())) {
         return std::nullopt;
     }
     return user(query.getColumn(0).getInt64());

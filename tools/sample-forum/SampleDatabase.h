@@ -38,11 +38,16 @@ public:
     SampleDatabase(const SampleDatabase&) = delete;
     SampleDatabase& operator=(const SampleDatabase&) = delete;
 
-    // The account that can sign in: name and password (the first user with a password).
+    // The fixture's account is published with this password; the database
+    // keeps only its salted hash.
+    static constexpr std::string_view kDemoPassword = "sample-pass";
+
+    // The account that can sign in: name and password (the first user with a
+    // password, whose password must be kDemoPassword); empty when there is none.
     std::pair<std::string, std::string> account();
 
     // The user when the name exists (compared without regard to case) and the
-    // password matches; no user for an account without a password.
+    // password matches its salted hash; no user for an account without a password.
     std::optional<SampleUser> signIn(std::string_view username, std::string_view password);
     std::optional<SampleUser> user(std::int64_t id);
 

@@ -1,5 +1,7 @@
 #include "kit/base/Json.h"
 
+#include "kit/base/Text.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -29,55 +31,6 @@ namespace {
     }
 
     constexpr std::uint32_t kReplacement = 0xFFFD;
-
-    // Length of the well-formed UTF-8 sequence at `p` (RFC 3629), or 0.
-    std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
-    {
-        unsigned char c = p[0];
-        std::size_t avail = static_cast<std::size_t>(end - p);
-        auto cont = [&](std::size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
-            return i < avail && p[i] >= lo && p[i] <= hi;
-        };
-        if (c < 0x80) {
-            return 1;
-        }
-        if (c >= 0xC2 && c <= 0xDF) {
-            return cont(1) ? 2 : 0;
-        }
-        if (c == 0xE0) {
-            return cont(1, 0xA0) && cont(2) ? 3 : 0;
-        }
-        if ((c >= 0xE1 && c <= 0xEC) || c == 0xEE || c == 0xEF) {
-            return cont(1) && cont(2) ? 3 : 0;
-        }
-        if (c == 0xED) {
-            return cont(1, 0x80, 0x9F) && cont(2) ? 3 : 0;
-        }
-        if (c == 0xF0) {
-            return cont(1, 0x90) && cont(2) && cont(3) ? 4 : 0;
-        }
-        if (c >= 0xF1 && c <= 0xF3) {
-            return cont(1) && cont(2) && cont(3) ? 4 : 0;
-        }
-        if (c == 0xF4) {
-            return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
-        }
-        return 0;
-    }
-
-    int hexDigit(char c)
-    {
-        if (c >= '0' && c <= '9') {
-            return c - '0';
-        }
-        if (c >= 'a' && c <= 'f') {
-            return c - 'a' + 10;
-        }
-        if (c >= 'A' && c <= 'F') {
-            return c - 'A' + 10;
-        }
-        return -1;
-    }
 
     class Parser {
     public:
@@ -431,7 +384,7 @@ namespace {
             }
             cp = 0;
             for (int i = 0; i < 4; ++i) {
-                int d = hexDigit(p_[i]);
+                int d = hexDigitValue(p_[i]);
                 if (d < 0) {
                     return fail("invalid \\u escape");
                 }

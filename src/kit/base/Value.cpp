@@ -35,12 +35,7 @@ const Value* Dictionary::find(std::string_view key) const
 
 Value* Dictionary::find(std::string_view key)
 {
-    for (auto& e : entries_) {
-        if (e.first == key) {
-            return &e.second;
-        }
-    }
-    return nullptr;
+    return const_cast<Value*>(std::as_const(*this).find(key));
 }
 
 void Dictionary::set(std::string key, Value value)
@@ -123,17 +118,22 @@ namespace {
         return static_cast<std::int64_t>(d);
     }
 
-    std::int64_t leadingInteger(std::string_view s)
+    // Steps `i` past leading white space and a sign; answers whether the sign was '-'.
+    bool skipSpaceAndSign(std::string_view s, std::size_t& i)
     {
-        std::size_t i = 0;
         while (i < s.size() && isSpace(s[i])) {
             ++i;
         }
-        bool negative = false;
         if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-            negative = s[i] == '-';
-            ++i;
+            return s[i++] == '-';
         }
+        return false;
+    }
+
+    std::int64_t leadingInteger(std::string_view s)
+    {
+        std::size_t i = 0;
+        const bool negative = skipSpaceAndSign(s, i);
         // Accumulate as a negative number so that the minimum fits, then clamp.
         std::int64_t acc = 0;
         const std::int64_t min = std::numeric_limits<std::int64_t>::min();
@@ -161,14 +161,7 @@ namespace {
     double leadingReal(std::string_view s)
     {
         std::size_t i = 0;
-        while (i < s.size() && isSpace(s[i])) {
-            ++i;
-        }
-        bool negative = false;
-        if (i < s.size() && (s[i] == '+' || s[i] == '-')) {
-            negative = s[i] == '-';
-            ++i;
-        }
+        const bool negative = skipSpaceAndSign(s, i);
         // Only plain decimal numbers: no "inf", "nan" or hexadecimal forms.
         if (i >= s.size() || !((s[i] >= '0' && s[i] <= '9') || s[i] == '.')) {
             return 0.0;
@@ -193,6 +186,14 @@ namespace {
     const Bytes emptyBytes;
     const Array emptyArray;
     const Dictionary emptyDictionary;
+
+    // What the variant holds when it holds a T, else `fallback`.
+    template<class T, class Variant>
+    const T& heldOr(const Variant& v, const T& fallback)
+    {
+        const auto* held = std::get_if<T>(&v);
+        return held ? *held : fallback;
+    }
 
     // The shortest text that reads back as the same number: 0.1 as "0.1", 5.0 as "5".
     std::string formatReal(double d)
@@ -298,26 +299,22 @@ std::string Value::stringValue() const
 
 const std::string& Value::string() const
 {
-    const auto* s = std::get_if<std::string>(&v_);
-    return s ? *s : emptyString;
+    return heldOr(v_, emptyString);
 }
 
 const Bytes& Value::data() const
 {
-    const auto* d = std::get_if<Bytes>(&v_);
-    return d ? *d : emptyBytes;
+    return heldOr(v_, emptyBytes);
 }
 
 const kit::Array& Value::items() const
 {
-    const auto* a = std::get_if<kit::Array>(&v_);
-    return a ? *a : emptyArray;
+    return heldOr(v_, emptyArray);
 }
 
 const Dictionary& Value::dict() const
 {
-    const auto* d = std::get_if<Dictionary>(&v_);
-    return d ? *d : emptyDictionary;
+    return heldOr(v_, emptyDictionary);
 }
 
 kit::Array* Value::mutableItems()

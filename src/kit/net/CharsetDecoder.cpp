@@ -1,9 +1,8 @@
 #include "kit/net/CharsetDecoder.h"
 
-#include <algorithm>
-#include <cctype>
+#include "kit/base/Text.h"
+
 #include <cerrno>
-#include <cstdint>
 #include <optional>
 
 #include <iconv.h>
@@ -11,24 +10,6 @@
 namespace kit {
 
 namespace {
-
-    std::string lower(std::string_view s)
-    {
-        std::string out(s);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return out;
-    }
-
-    std::string_view trim(std::string_view s)
-    {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.remove_prefix(1);
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
-            s.remove_suffix(1);
-        }
-        return s;
-    }
 
     constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
@@ -83,45 +64,7 @@ namespace {
 
 bool CharsetDecoder::isValidUtf8(std::string_view bytes)
 {
-    std::size_t i = 0;
-    const std::size_t n = bytes.size();
-    while (i < n) {
-        auto c = static_cast<unsigned char>(bytes[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        std::uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            extra = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            extra = 2;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            extra = 3;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + extra >= n) {
-            return false;
-        }
-        for (int k = 1; k <= extra; ++k) {
-            auto cc = static_cast<unsigned char>(bytes[i + k]);
-            if ((cc & 0xC0) != 0x80) {
-                return false;
-            }
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((extra == 2 && cp < 0x800) || (extra == 3 && cp < 0x10000) || cp > 0x10FFFF
-            || (cp >= 0xD800 && cp <= 0xDFFF)) {
-            return false;
-        }
-        i += extra + 1;
-    }
-    return true;
+    return kit::isValidUtf8(bytes);
 }
 
 std::string CharsetDecoder::latin1ToUtf8(std::string_view bytes)
@@ -146,14 +89,14 @@ std::string CharsetDecoder::charsetFromContentType(std::string_view contentType)
     while (pos != std::string_view::npos) {
         std::string_view rest = contentType.substr(pos + 1);
         std::size_t next = rest.find(';');
-        std::string_view param = trim(rest.substr(0, next));
+        std::string_view param = trimBlanks(rest.substr(0, next));
         auto eq = param.find('=');
-        if (eq != std::string_view::npos && lower(trim(param.substr(0, eq))) == "charset") {
-            std::string_view value = trim(param.substr(eq + 1));
+        if (eq != std::string_view::npos && asciiLowercase(trimBlanks(param.substr(0, eq))) == "charset") {
+            std::string_view value = trimBlanks(param.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 value = value.substr(1, value.size() - 2);
             }
-            return lower(value);
+            return asciiLowercase(value);
         }
         pos = next == std::string_view::npos ? std::string_view::npos : pos + 1 + next;
     }
@@ -162,7 +105,7 @@ std::string CharsetDecoder::charsetFromContentType(std::string_view contentType)
 
 std::string CharsetDecoder::toUtf8(std::string_view bytes, std::string_view charset)
 {
-    const std::string name = lower(trim(charset));
+    const std::string name = asciiLowercase(trimBlanks(charset));
     if (!name.empty()) {
         if (name == "utf-8" || name == "utf8") {
             if (isValidUtf8(bytes)) {

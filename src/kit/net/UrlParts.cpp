@@ -1,7 +1,8 @@
 #include "kit/net/UrlParts.h"
 
-#include <algorithm>
-#include <cctype>
+#include "kit/base/Text.h"
+
+#include <cstdlib>
 #include <memory>
 
 #include <curl/curl.h>
@@ -25,12 +26,6 @@ namespace {
         return out;
     }
 
-    std::string lower(std::string s)
-    {
-        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        return s;
-    }
-
 }
 
 std::optional<UrlParts> UrlParts::parse(const std::string& text)
@@ -46,8 +41,8 @@ std::optional<UrlParts> UrlParts::parse(const std::string& text)
         return std::nullopt;
     }
     UrlParts parts;
-    parts.scheme = lower(*scheme);
-    parts.host = lower(*host);
+    parts.scheme = asciiLowercase(*scheme);
+    parts.host = asciiLowercase(*host);
     parts.port = std::atoi(port->c_str());
     parts.path = part(url.get(), CURLUPART_PATH).value_or("/");
     if (parts.path.empty()) {

@@ -3,21 +3,16 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
-#include <algorithm>
-
 namespace kit {
 
 AlertView::AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
     std::optional<std::string> cancelButtonTitle, std::vector<std::string> otherButtonTitles)
-    : title_(std::move(title))
+    : ButtonPrompt(std::move(title))
     , message_(std::move(message))
     , delegate_(std::move(delegate))
 {
-    if (cancelButtonTitle) {
-        cancelIndex_ = 0;
-        buttons_.push_back(std::move(*cancelButtonTitle));
-    }
-    for (auto& t : otherButtonTitles) buttons_.push_back(std::move(t));
+    if (cancelButtonTitle) setCancelButtonIndex(addButtonWithTitle(std::move(*cancelButtonTitle)));
+    for (auto& t : otherButtonTitles) addButtonWithTitle(std::move(t));
 }
 
 std::shared_ptr<AlertView> AlertView::make(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -28,31 +23,6 @@ std::shared_ptr<AlertView> AlertView::make(std::string title, std::string messag
 }
 
 AlertView::~AlertView() = default;
-
-int AlertView::addButtonWithTitle(std::string title)
-{
-    buttons_.push_back(std::move(title));
-    return numberOfButtons() - 1;
-}
-
-std::string AlertView::buttonTitleAtIndex(int index) const
-{
-    if (index < 0 || index >= numberOfButtons()) return {};
-    return buttons_[static_cast<std::size_t>(index)];
-}
-
-int AlertView::indexOfButtonWithTitle(const std::string& title) const
-{
-    auto it = std::find(buttons_.begin(), buttons_.end(), title);
-    return it == buttons_.end() ? -1 : static_cast<int>(it - buttons_.begin());
-}
-
-int AlertView::firstOtherButtonIndex() const
-{
-    for (int i = 0; i < numberOfButtons(); ++i)
-        if (i != cancelIndex_) return i;
-    return -1;
-}
 
 void AlertView::setAlertViewStyle(Style s)
 {
@@ -69,78 +39,46 @@ std::shared_ptr<TextField> AlertView::textField()
 
 void AlertView::show()
 {
-    if (visible_) return;
-    auto self = std::static_pointer_cast<AlertView>(shared_from_this());
-    auto window = Window::shared();
+    if (isVisible()) return;
     // The newer alert replaces one that is up, unless that one is already
     // on its way out through a press.
-    for (const auto& other : window->presentedOf<AlertView>())
-        if (!other->closing_) other->dismiss();
-    dismissedIndex_.reset();
-    visible_ = true;
-    window->addPresented(self);
+    for (const auto& other : Window::shared()->presentedOf<AlertView>())
+        if (!other->isClosing()) other->dismiss();
+    present();
     if (auto field = textField()) field->becomeFirstResponder();
 }
 
-bool AlertView::pressButton(int index)
+void AlertView::tellClicked(int index)
 {
-    if (!visible_ || closing_ || index < 0 || index >= numberOfButtons()) return false;
-    auto keep = shared_from_this();
-    closing_ = true;
     if (auto d = delegate_.lock()) d->alertViewClickedButtonAtIndex(*this, index);
+}
+
+void AlertView::tellWillDismiss(int index)
+{
     if (auto d = delegate_.lock()) d->alertViewWillDismissWithButtonIndex(*this, index);
-    remove();
-    dismissedIndex_ = index;
+}
+
+void AlertView::tellDidDismiss(int index)
+{
     if (auto d = delegate_.lock()) d->alertViewDidDismissWithButtonIndex(*this, index);
-    closing_ = false;
-    return true;
 }
 
-bool AlertView::pressButtonWithTitle(const std::string& title)
+void AlertView::tellCancel()
 {
-    return pressButton(indexOfButtonWithTitle(title));
-}
-
-void AlertView::dismissWithClickedButtonIndex(int index, bool)
-{
-    if (!visible_ || closing_) return;
-    auto keep = shared_from_this();
-    closing_ = true;
-    if (auto d = delegate_.lock()) d->alertViewWillDismissWithButtonIndex(*this, index);
-    remove();
-    if (auto d = delegate_.lock()) d->alertViewDidDismissWithButtonIndex(*this, index);
-    closing_ = false;
-}
-
-void AlertView::dismiss()
-{
-    if (!visible_ || closing_) return;
-    auto keep = shared_from_this();
-    closing_ = true;
-    remove();
     if (auto d = delegate_.lock()) d->alertViewCancel(*this);
-    closing_ = false;
 }
 
-void AlertView::remove()
+void AlertView::willLeaveWindow()
 {
-    visible_ = false;
     if (textField_) textField_->endEditing(true);
-    Window::shared()->removePresented(this);
 }
 
 std::string AlertView::describe() const
 {
-    std::string s = "Alert \"" + title_ + "\"";
+    std::string s = "Alert \"" + title() + "\"";
     if (!message_.empty()) s += " \"" + message_ + "\"";
-    s += " [";
-    for (int i = 0; i < numberOfButtons(); ++i) {
-        if (i) s += ", ";
-        s += buttons_[static_cast<std::size_t>(i)];
-        if (i == cancelIndex_) s += " (cancel)";
-    }
-    s += "]";
-    if (tag_) s += " tag=" + std::to_string(tag_);
+    s += " " + describeButtons();
+    if (tag()) s += " tag=" + std::to_string(tag());
     return s;
 }
 

@@ -11,6 +11,10 @@ namespace kit {
 // The platform's application object as far as the system uses it.
 class Application : public Object {
 public:
+    // Posted by the application delegate when the program returns to the
+    // foreground, for the screens that react to it themselves.
+    static constexpr const char* kWillEnterForegroundNotification = "UIApplicationWillEnterForegroundNotification";
+
     static Application& shared();
     // Tests start each case afresh.
     static void resetShared();

@@ -25,9 +25,7 @@ void TableCaptionItemCell::setObject(const std::shared_ptr<Object>& object)
     text->setFont(sheet->font());
     text->setTextColor(sheet->textColor());
     text->setNumberOfLines(1);
-    bool linked = item && !item->URL().empty();
-    setAccessoryType(linked ? TableViewCellAccessory::DisclosureIndicator : TableViewCellAccessory::None);
-    setSelectionStyle(linked ? TableViewCellSelectionStyle::Blue : TableViewCellSelectionStyle::None);
+    showLink(item && !item->URL().empty());
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -35,7 +33,7 @@ void TableCaptionItemCell::setObject(const std::shared_ptr<Object>& object)
 void TableCaptionItemCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
-    Rect inner = contentView()->bounds().inset({ kVPadding, kHPadding, kVPadding, kHPadding });
+    Rect inner = paddedContentBounds();
     detailTextLabel()->setFrame({ inner.x, inner.y, kCaptionWidth, inner.height });
     double textX = inner.x + kCaptionWidth + kHPadding;
     textLabel()->setFrame({ textX, inner.y, inner.maxX() - textX, inner.height });

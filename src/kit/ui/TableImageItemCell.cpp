@@ -24,9 +24,7 @@ void TableImageItemCell::setObject(const std::shared_ptr<Object>& object)
     } else {
         setImageURL(item ? item->defaultImage() : std::string());
     }
-    bool linked = item && !item->URL().empty();
-    setAccessoryType(linked ? TableViewCellAccessory::DisclosureIndicator : TableViewCellAccessory::None);
-    setSelectionStyle(linked ? TableViewCellSelectionStyle::Blue : TableViewCellSelectionStyle::None);
+    showLink(item && !item->URL().empty());
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -34,12 +32,7 @@ void TableImageItemCell::setObject(const std::shared_ptr<Object>& object)
 void TableImageItemCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
-    Rect inner = contentView()->bounds().inset({ kVPadding, kHPadding, kVPadding, kHPadding });
-    if (!imageURL().empty()) {
-        inner.x += kImageSize + kHPadding;
-        inner.width -= kImageSize + kHPadding;
-    }
-    textLabel()->setFrame(inner);
+    textLabel()->setFrame(paddedContentBounds(kImageSize));
 }
 
 }

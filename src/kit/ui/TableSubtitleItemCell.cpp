@@ -40,9 +40,7 @@ void TableSubtitleItemCell::setObject(const std::shared_ptr<Object>& object)
     } else {
         setImageURL(item ? item->defaultImage() : std::string());
     }
-    bool linked = item && !item->URL().empty();
-    setAccessoryType(linked ? TableViewCellAccessory::DisclosureIndicator : TableViewCellAccessory::None);
-    setSelectionStyle(linked ? TableViewCellSelectionStyle::Blue : TableViewCellSelectionStyle::None);
+    showLink(item && !item->URL().empty());
     setNeedsLayout();
     layoutIfNeeded();
 }
@@ -50,11 +48,7 @@ void TableSubtitleItemCell::setObject(const std::shared_ptr<Object>& object)
 void TableSubtitleItemCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
-    Rect inner = contentView()->bounds().inset({ kVPadding, kHPadding, kVPadding, kHPadding });
-    if (!imageURL().empty()) {
-        inner.x += kImageSize + kHPadding;
-        inner.width -= kImageSize + kHPadding;
-    }
+    Rect inner = paddedContentBounds(kImageSize);
     auto measurer = TextMeasurer::shared();
     double textHeight = std::ceil(measurer->lineHeight(textLabel()->font()));
     textLabel()->setFrame({ inner.x, inner.y, inner.width, textHeight });

@@ -89,7 +89,7 @@ void TableTextItemCell::layoutSubviews()
 {
     TableViewCell::layoutSubviews();
     if (hasTextLabel()) {
-        textLabel()->setFrame(contentView()->bounds().inset({ kVPadding, kHPadding, kVPadding, kHPadding }));
+        textLabel()->setFrame(paddedContentBounds());
     }
 }
 

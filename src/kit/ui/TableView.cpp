@@ -58,25 +58,22 @@ double TableView::contentWidth() const
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
-    if (headerView_ && headerView_->superview().get() == this) {
-        headerView_->removeFromSuperview();
-    }
-    headerView_ = std::move(view);
-    if (headerView_) {
-        addSubview(headerView_);
-    }
-    geometryDirty_ = true;
-    cellsDirty_ = true;
+    replaceEdgeView(headerView_, std::move(view));
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
-    if (footerView_ && footerView_->superview().get() == this) {
-        footerView_->removeFromSuperview();
+    replaceEdgeView(footerView_, std::move(view));
+}
+
+void TableView::replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view)
+{
+    if (slot && slot->superview().get() == this) {
+        slot->removeFromSuperview();
     }
-    footerView_ = std::move(view);
-    if (footerView_) {
-        addSubview(footerView_);
+    slot = std::move(view);
+    if (slot) {
+        addSubview(slot);
     }
     geometryDirty_ = true;
     cellsDirty_ = true;

@@ -188,6 +188,8 @@ private:
     void applyUpdates();
     void record(TableUpdate update);
     void placeHeaderAndFooter();
+    // Puts `view` in place of the header or footer view held in `slot`.
+    void replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<View> view);
 
     TableViewStyle style_;
     std::weak_ptr<TableViewDataSource> dataSource_;

@@ -140,6 +140,22 @@ void TableViewCell::layoutSubviews()
     }
 }
 
+void TableViewCell::showLink(bool linked)
+{
+    setAccessoryType(linked ? TableViewCellAccessory::DisclosureIndicator : TableViewCellAccessory::None);
+    setSelectionStyle(linked ? TableViewCellSelectionStyle::Blue : TableViewCellSelectionStyle::None);
+}
+
+Rect TableViewCell::paddedContentBounds(double imageSize)
+{
+    Rect inner = contentView()->bounds().inset({ kVPadding, kHPadding, kVPadding, kHPadding });
+    if (imageSize > 0 && !imageURL_.empty()) {
+        inner.x += imageSize + kHPadding;
+        inner.width -= imageSize + kHPadding;
+    }
+    return inner;
+}
+
 std::string describeAccessory(TableViewCellAccessory accessory)
 {
     switch (accessory) {

@@ -78,6 +78,14 @@ public:
     std::string typeName() const override { return "TableViewCell"; }
 
 protected:
+    // A row that opens a URL shows the disclosure indicator and lights up
+    // when tapped; any other row does neither.
+    void showLink(bool linked);
+    // The content view's bounds inside the toolkit's padding. Given the size
+    // of the row's picture, a row that shows one leaves that column (and its
+    // padding) to the picture at the left.
+    Rect paddedContentBounds(double imageSize = 0);
+
     std::string describeDetails() const override;
 
 private:

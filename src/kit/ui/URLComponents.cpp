@@ -1,5 +1,7 @@
 #include "kit/ui/URLComponents.h"
 
+#include "kit/base/Text.h"
+
 #include <cctype>
 
 namespace kit {
@@ -13,20 +15,6 @@ bool isSchemeChar(char c, bool first)
         return true;
     }
     return !first && (std::isdigit(u) || c == '+' || c == '-' || c == '.');
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
 }
 
 }
@@ -129,8 +117,8 @@ std::string unescapePercent(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int hi = hexValue(text[i + 1]);
-            int lo = hexValue(text[i + 2]);
+            int hi = hexDigitValue(text[i + 1]);
+            int lo = hexDigitValue(text[i + 2]);
             if (hi >= 0 && lo >= 0) {
                 out += static_cast<char>(hi * 16 + lo);
                 i += 2;

@@ -1,0 +1,180 @@
+#include "console/CommandInterpreter.h"
+
+#include "console/ConsoleActions.h"
+
+#include <charconv>
+#include <optional>
+
+namespace console {
+
+namespace {
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::optional<int> number(std::string_view s)
+{
+    int n = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
+        return std::nullopt;
+    return n;
+}
+
+std::optional<double> seconds(std::string_view s)
+{
+    double d = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), d);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || d < 0)
+        return std::nullopt;
+    return d;
+}
+
+}
+
+CommandInterpreter::CommandInterpreter(ConsoleActions& actions)
+    : actions_(actions)
+{
+}
+
+const char* CommandInterpreter::help()
+{
+    return "Commands (rows, fields and links by the numbers the frame shows):\n"
+           "  N                  open row N\n"
+           "  open [N]           open the row under the cursor, or row N\n"
+           "  up [N], down [N]   move the cursor; row N moves it to row N\n"
+           "  back               the back button\n"
+           "  tab N|TITLE        choose a tab of the tab bar\n"
+           "  press N|TITLE      a button of the alert or menu on top (by number or title),\n"
+           "                     else a bar button, button, segment or page by its title\n"
+           "  left, right        the left or right button of the navigation bar\n"
+           "  field N [TEXT]     give field fN the keyboard; with TEXT, replace its text\n"
+           "                     (or choose that segment, page or row; switches flip)\n"
+           "  type TEXT          type into the field with the keyboard\n"
+           "  erase, return      the delete and return keys; leave: put the keyboard away\n"
+           "  send               send the message being written\n"
+           "  refresh            pull the list down to reload it\n"
+           "  url ADDRESS        open an address (lk:// routes and web pages)\n"
+           "  link N             follow link N\n"
+           "  cancel             cancel the alert, menu or pop-over on top\n"
+           "  wait [SECONDS]     let the program run (until it is idle)\n"
+           "  help, quit\n";
+}
+
+CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
+{
+    const std::string_view line = trim(raw);
+    Result result;
+    if (line.empty() || line.front() == '#') {
+        result.draws = false;
+        return result;
+    }
+    const auto space = line.find_first_of(" \t");
+    const std::string_view word = line.substr(0, space);
+    const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space + 1));
+    const std::string arg(rest);
+
+    auto need = [&](const char* what) {
+        result.message = std::string("say which ") + what + ": " + std::string(word) + " " + what;
+        return result;
+    };
+
+    if (auto n = number(word); n && rest.empty()) {
+        result.message = actions_.openRow(*n);
+    } else if (word == "open" || word == "o") {
+        if (rest.empty())
+            result.message = actions_.openRow();
+        else if (auto n = number(rest))
+            result.message = actions_.openRow(*n);
+        else
+            return need("N");
+    } else if (word == "up" || word == "k" || word == "down" || word == "j") {
+        int by = 1;
+        if (!rest.empty()) {
+            auto n = number(rest);
+            if (!n)
+                return need("N");
+            by = *n;
+        }
+        result.message = actions_.moveCursor(word == "up" || word == "k" ? -by : by);
+    } else if (word == "row") {
+        auto n = number(rest);
+        if (!n)
+            return need("N");
+        result.message = actions_.moveCursorTo(*n);
+    } else if (word == "back" || word == "b") {
+        result.message = actions_.back();
+    } else if (word == "tab" || word == "t") {
+        if (rest.empty())
+            return need("TAB");
+        result.message = actions_.chooseTab(arg);
+    } else if (word == "press" || word == "p") {
+        if (rest.empty())
+            return need("BUTTON");
+        result.message = actions_.press(arg);
+    } else if (word == "left" || word == "right") {
+        result.message = actions_.pressBarButton(word == "left");
+    } else if (word == "field" || word == "f") {
+        const auto gap = rest.find_first_of(" \t");
+        auto n = number(rest.substr(0, gap));
+        if (!n)
+            return need("N");
+        std::optional<std::string> value;
+        if (gap != std::string_view::npos)
+            value = std::string(trim(rest.substr(gap + 1)));
+        result.message = actions_.field(*n, value);
+    } else if (word == "type") {
+        // Everything after one blank, blanks inside and at the end kept.
+        std::string_view text = raw.substr(raw.find("type") + 4);
+        if (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+            text.remove_prefix(1);
+        if (!text.empty() && text.back() == '\r')
+            text.remove_suffix(1);
+        result.message = actions_.type(std::string(text));
+    } else if (word == "erase") {
+        result.message = actions_.erase();
+    } else if (word == "return" || word == "enter") {
+        result.message = actions_.pressReturn();
+    } else if (word == "leave") {
+        result.message = actions_.leaveField();
+    } else if (word == "send") {
+        result.message = actions_.send();
+    } else if (word == "refresh" || word == "r") {
+        result.message = actions_.refresh();
+    } else if (word == "url" || word == "go") {
+        if (rest.empty())
+            return need("ADDRESS");
+        result.message = actions_.openURL(arg);
+    } else if (word == "link" || word == "l") {
+        auto n = number(rest);
+        if (!n)
+            return need("N");
+        result.message = actions_.followLink(*n);
+    } else if (word == "cancel" || word == "esc") {
+        result.message = actions_.cancel();
+    } else if (word == "wait") {
+        if (rest.empty()) {
+            result.wait = 0;
+        } else if (auto s = seconds(rest)) {
+            result.wait = *s;
+        } else {
+            return need("SECONDS");
+        }
+    } else if (word == "help" || word == "?") {
+        result.message = help();
+    } else if (word == "quit" || word == "q" || word == "exit") {
+        result.quit = true;
+        result.draws = false;
+    } else {
+        result.message = "unknown command: " + std::string(word) + " (try: help)";
+    }
+    return result;
+}
+
+}

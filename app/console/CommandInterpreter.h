@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace console {
+
+class ConsoleActions;
+
+// Reads one command line (line mode, and the ":" prompt of the full
+// screen) and acts through ConsoleActions. The commands are listed by
+// help().
+class CommandInterpreter {
+public:
+    struct Result {
+        // What went wrong, or help text; empty when the command acted.
+        std::string message;
+        bool quit = false;
+        // Seconds to let the program run before the next frame.
+        double wait = 0;
+        // Blank lines and comments draw nothing.
+        bool draws = true;
+    };
+
+    explicit CommandInterpreter(ConsoleActions& actions);
+
+    Result execute(std::string_view line);
+
+    static const char* help();
+
+private:
+    ConsoleActions& actions_;
+};
+
+}

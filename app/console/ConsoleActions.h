@@ -1,0 +1,69 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace kit {
+class TableView;
+class ViewController;
+}
+
+namespace console {
+
+class Presenter;
+
+// The user's input as actions on the kit, against the last frame drawn:
+// rows, fields and links by the numbers it showed, buttons by their titles.
+// Each answers an empty text when it acted, else what stopped it.
+class ConsoleActions {
+public:
+    explicit ConsoleActions(Presenter& presenter);
+
+    std::string moveCursor(int delta);
+    // Rows count from 1, as drawn.
+    std::string moveCursorTo(int row);
+    // Opens (taps) the row; without a number the row under the cursor. A
+    // row that holds a text field or switch gives it the keyboard or flips it.
+    std::string openRow(std::optional<int> row = std::nullopt);
+    std::string back();
+    // By number from 1 or by title.
+    std::string chooseTab(const std::string& tab);
+    // A button of the alert or action sheet on top (by number or title),
+    // else a bar button, button, segment or strip tab by title.
+    std::string press(const std::string& button);
+    std::string pressBarButton(bool left);
+    // Gives input `field` (from 1) the keyboard; with a value, replaces its
+    // text (text fields), or picks the segment, strip tab or picker row
+    // with that title or number; a switch flips (or takes "on" / "off").
+    std::string field(int field, const std::optional<std::string>& value = std::nullopt);
+    // Typing into whatever has the keyboard.
+    std::string type(const std::string& text);
+    std::string erase();
+    std::string pressReturn();
+    // Leaves the field that has the keyboard.
+    std::string leaveField();
+    // The composer's Send (or the screen's Send or Done button).
+    std::string send();
+    std::string refresh();
+    std::string openURL(const std::string& url);
+    std::string followLink(int link);
+    // Escape: the alert's or sheet's cancel button, a tap outside the
+    // pop-over, leaving the field, else back.
+    std::string cancel();
+
+    // Whether a text input has the keyboard.
+    static bool isEditing();
+    // Whether typing reaches the input that has the keyboard: not while an
+    // alert or menu covers it (an alert's own text field still takes it).
+    bool canType() const;
+
+private:
+    std::shared_ptr<kit::TableView> table() const;
+    std::shared_ptr<kit::ViewController> inputScreen() const;
+    std::string blocked() const;
+
+    Presenter& presenter_;
+};
+
+}

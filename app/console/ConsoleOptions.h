@@ -1,0 +1,37 @@
+#pragma once
+
+#include "kit/base/Device.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// The command line of both editions.
+struct ConsoleOptions {
+    kit::Idiom idiom = kit::Idiom::Phone;
+    kit::Orientation orientation = kit::Orientation::Portrait;
+    // Line mode asked for; it is also used whenever standard input or
+    // output is not a terminal.
+    bool line = false;
+    // Frame width in line mode; 0: $COLUMNS, else 80.
+    int width = 0;
+
+    // What the command line asks for: to run with these options, or to stop
+    // at once with this status after printing the texts.
+    struct Parsed {
+        std::optional<int> exitStatus;
+        std::string out;
+        std::string err;
+    };
+    // `program`: the name for messages; `summary`: one line for --help;
+    // `version`: the text --version prints after the name.
+    Parsed parse(const std::string& program, const std::string& summary, const std::string& version,
+        const std::vector<std::string_view>& arguments);
+
+    static std::string usage(const std::string& program, const std::string& summary);
+};
+
+}

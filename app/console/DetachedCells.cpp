@@ -1,0 +1,47 @@
+#include "console/DetachedCells.h"
+
+#include "kit/ui/TableControlItem.h"
+#include "kit/ui/TableView.h"
+
+#include <algorithm>
+
+namespace console {
+
+bool DetachedCells::holdsView(const kit::Object& object)
+{
+    return dynamic_cast<const kit::View*>(&object) || dynamic_cast<const kit::TableControlItem*>(&object);
+}
+
+std::shared_ptr<kit::TableViewCell> DetachedCells::cellFor(kit::TableView& table, const kit::IndexPath& indexPath,
+    const std::shared_ptr<kit::Object>& object)
+{
+    if (!object || holdsView(*object))
+        return nullptr;
+    for (auto& e : entries_) {
+        if (e.table == &table && e.object.lock() == object && e.reloadCount == table.reloadCount()) {
+            e.used = true;
+            return e.cell;
+        }
+    }
+    auto source = table.dataSource();
+    if (!source)
+        return nullptr;
+    auto cell = table.makeCell(source->cellClassForObject(table, *object));
+    if (!cell)
+        return nullptr;
+    const kit::Rect row = table.rectForRowAtIndexPath(indexPath);
+    cell->setFrame({ 0, 0, row.width > 0 ? row.width : table.contentWidth(), row.height > 0 ? row.height : table.rowHeight() });
+    cell->setObject(object);
+    cell->layoutIfNeeded();
+    entries_.push_back({ &table, object, table.reloadCount(), cell, true });
+    return cell;
+}
+
+void DetachedCells::sweep()
+{
+    std::erase_if(entries_, [](const Entry& e) { return !e.used || e.object.expired(); });
+    for (auto& e : entries_)
+        e.used = false;
+}
+
+}

@@ -1,0 +1,309 @@
+#include "console/HtmlText.h"
+
+#include "console/CellMeasurer.h"
+
+#include "kit/ui/URLComponents.h"
+
+#include <libxml/HTMLparser.h>
+
+#include <cstring>
+
+namespace console {
+
+namespace {
+
+struct XmlDocFree {
+    void operator()(xmlDoc* doc) const { xmlFreeDoc(doc); }
+};
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
+}
+
+bool named(const xmlNode* node, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (xmlStrcasecmp(node->name, reinterpret_cast<const xmlChar*>(n)) == 0)
+            return true;
+    return false;
+}
+
+std::string attribute(const xmlNode* node, const char* name)
+{
+    xmlChar* value = xmlGetProp(node, reinterpret_cast<const xmlChar*>(name));
+    if (!value)
+        return {};
+    std::string out(reinterpret_cast<const char*>(value));
+    xmlFree(value);
+    return out;
+}
+
+class Builder {
+public:
+    explicit Builder(std::string base)
+        : base_(std::move(base))
+    {
+    }
+
+    std::vector<HtmlText::Paragraph> paragraphs;
+    std::string title;
+
+    void walk(const xmlNode* node, const std::string& href, bool bold, bool italic)
+    {
+        for (const xmlNode* n = node; n; n = n->next) {
+            if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
+                text(reinterpret_cast<const char*>(n->content ? n->content : reinterpret_cast<const xmlChar*>("")), href, bold, italic);
+                continue;
+            }
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (named(n, { "script", "style", "noscript", "head", "select", "option", "textarea" })) {
+                if (named(n, { "head" }))
+                    findTitle(n->children);
+                continue;
+            }
+            if (named(n, { "br" })) {
+                breakParagraph(true);
+                continue;
+            }
+            if (named(n, { "img" })) {
+                std::string alt = attribute(n, "alt");
+                if (!alt.empty())
+                    text("[" + alt + "]", href, bold, italic);
+                continue;
+            }
+            const bool block = named(n, { "p", "div", "li", "ul", "ol", "table", "tr", "h1", "h2", "h3", "h4", "h5", "h6",
+                "blockquote", "pre", "section", "article", "header", "footer", "nav", "form", "dl", "dt", "dd", "hr", "body" });
+            if (block)
+                breakParagraph(false);
+            if (named(n, { "li" }))
+                text("* ", {}, bold, italic);
+            std::string link = href;
+            if (named(n, { "a" })) {
+                const std::string target = attribute(n, "href");
+                if (!target.empty())
+                    link = HtmlText::resolve(base_, target);
+            }
+            const bool strong = bold || named(n, { "b", "strong", "h1", "h2", "h3", "h4", "h5", "h6", "th" });
+            const bool em = italic || named(n, { "i", "em" });
+            walk(n->children, link, strong, em);
+            if (named(n, { "td", "th" }))
+                text(" ", {}, false, false);
+            if (block)
+                breakParagraph(false);
+        }
+    }
+
+private:
+    void findTitle(const xmlNode* node)
+    {
+        for (const xmlNode* n = node; n; n = n->next)
+            if (n->type == XML_ELEMENT_NODE && named(n, { "title" }) && n->children && n->children->content)
+                title = collapse(reinterpret_cast<const char*>(n->children->content));
+    }
+
+    static std::string collapse(std::string_view raw)
+    {
+        std::string out;
+        bool blank = false;
+        for (char c : raw) {
+            if (isBlank(c)) {
+                blank = true;
+                continue;
+            }
+            if (blank && !out.empty())
+                out += ' ';
+            blank = false;
+            out += c;
+        }
+        return out;
+    }
+
+    void text(std::string_view raw, const std::string& href, bool bold, bool italic)
+    {
+        // White space collapses to one blank, none at a paragraph's start.
+        std::string out;
+        for (char c : raw) {
+            if (isBlank(c)) {
+                if (!pendingBlank_ && (!out.empty() || !atStart()))
+                    out += ' ';
+                pendingBlank_ = true;
+                continue;
+            }
+            pendingBlank_ = false;
+            out += c;
+        }
+        if (out.empty())
+            return;
+        if (!open_) {
+            paragraphs.emplace_back();
+            open_ = true;
+        }
+        auto& runs = paragraphs.back();
+        if (!runs.empty() && runs.back().href == href && runs.back().bold == bold && runs.back().italic == italic)
+            runs.back().text += out;
+        else
+            runs.push_back({ std::move(out), href, bold, italic });
+    }
+
+    bool atStart() const { return !open_ || paragraphs.back().empty(); }
+
+    void breakParagraph(bool hard)
+    {
+        if (open_) {
+            auto& runs = paragraphs.back();
+            while (!runs.empty() && !runs.back().text.empty() && runs.back().text.back() == ' ')
+                runs.back().text.pop_back();
+        } else if (hard) {
+            // A line break on its own leaves an empty line.
+            paragraphs.emplace_back();
+        }
+        open_ = false;
+        pendingBlank_ = true;
+    }
+
+    std::string base_;
+    bool open_ = false;
+    bool pendingBlank_ = true;
+};
+
+}
+
+HtmlText HtmlText::parse(std::string_view html, const std::string& baseURL)
+{
+    HtmlText out;
+    if (html.empty())
+        return out;
+    std::unique_ptr<xmlDoc, XmlDocFree> doc(htmlReadMemory(html.data(), static_cast<int>(html.size()), baseURL.c_str(), "UTF-8",
+        HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
+    if (!doc)
+        return plain(html);
+    Builder builder(baseURL);
+    builder.walk(xmlDocGetRootElement(doc.get()), {}, false, false);
+    out.title_ = std::move(builder.title);
+    out.paragraphs_ = std::move(builder.paragraphs);
+    // Empty paragraphs from several breaks in a row count once.
+    std::vector<Paragraph> kept;
+    for (auto& p : out.paragraphs_) {
+        if (p.empty() && (kept.empty() || kept.back().empty()))
+            continue;
+        kept.push_back(std::move(p));
+    }
+    while (!kept.empty() && kept.back().empty())
+        kept.pop_back();
+    out.paragraphs_ = std::move(kept);
+    return out;
+}
+
+HtmlText HtmlText::plain(std::string_view text)
+{
+    HtmlText out;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        Paragraph p;
+        if (end > start)
+            p.push_back({ std::string(text.substr(start, end - start)), {}, false, false });
+        out.paragraphs_.push_back(std::move(p));
+        start = end + 1;
+    }
+    return out;
+}
+
+std::string HtmlText::resolve(const std::string& base, const std::string& href)
+{
+    if (href.empty() || href.front() == '#')
+        return {};
+    if (auto parts = kit::URLComponents::parse(href); parts && !parts->scheme.empty())
+        return href;
+    auto b = kit::URLComponents::parse(base);
+    if (!b || !b->hasAuthority)
+        return href;
+    const std::string root = b->scheme + "://" + b->host;
+    if (href.rfind("//", 0) == 0)
+        return b->scheme + ":" + href;
+    if (href.front() == '/')
+        return root + href;
+    std::string folder = b->path;
+    folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
+    if (folder.empty())
+        folder = "/";
+    return root + folder + href;
+}
+
+std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const
+{
+    std::vector<TextLine> lines;
+    if (width < 1)
+        width = 1;
+    for (const auto& paragraph : paragraphs_) {
+        // Words with their looks; a link's number follows its last word.
+        struct Word {
+            std::string text;
+            TextAttr attr;
+            bool blankBefore;
+        };
+        std::vector<Word> words;
+        // A blank at the end of one run separates it from the next.
+        bool blank = false;
+        for (const auto& run : paragraph) {
+            TextAttr attr;
+            attr.bold = run.bold;
+            attr.italic = run.italic;
+            attr.underline = !run.href.empty();
+            std::size_t i = 0;
+            while (i < run.text.size()) {
+                if (run.text[i] == ' ') {
+                    blank = true;
+                    ++i;
+                    continue;
+                }
+                std::size_t j = run.text.find(' ', i);
+                if (j == std::string::npos)
+                    j = run.text.size();
+                words.push_back({ run.text.substr(i, j - i), attr, blank && !words.empty() });
+                blank = false;
+                i = j;
+            }
+            if (!run.href.empty() && !words.empty()) {
+                if (int n = context.addLink(run.href, page))
+                    words.push_back({ "[" + std::to_string(n) + "]", TextAttr {}, false });
+            }
+        }
+        if (words.empty()) {
+            lines.emplace_back();
+            continue;
+        }
+        TextLine line;
+        for (const auto& w : words) {
+            const int ww = TextLine::columns(w.text);
+            const int need = (w.blankBefore && !line.empty() ? 1 : 0) + ww;
+            if (!line.empty() && line.width() + need > width) {
+                lines.push_back(line);
+                line = TextLine();
+            }
+            if (w.blankBefore && !line.empty())
+                line.append(" ");
+            if (ww > width) {
+                // A word longer than the line is cut into pieces.
+                for (const auto& piece : CellMeasurer::wrapColumns(w.text, width)) {
+                    if (!line.empty()) {
+                        lines.push_back(line);
+                        line = TextLine();
+                    }
+                    line.append(piece, w.attr);
+                }
+                continue;
+            }
+            line.append(w.text, w.attr);
+        }
+        if (!line.empty())
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "console/RenderContext.h"
+#include "console/TextLine.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kit {
+class WebView;
+}
+
+namespace console {
+
+// A web page read as text: paragraphs of runs, each run plain, bold or
+// italic, and possibly a link. Scripts, styles and forms are left out.
+class HtmlText {
+public:
+    struct Run {
+        std::string text;
+        std::string href; // absolute, or empty
+        bool bold = false;
+        bool italic = false;
+    };
+    using Paragraph = std::vector<Run>;
+
+    // Relative links are made absolute against `baseURL`.
+    static HtmlText parse(std::string_view html, const std::string& baseURL);
+    static HtmlText plain(std::string_view text);
+
+    const std::string& title() const { return title_; }
+    const std::vector<Paragraph>& paragraphs() const { return paragraphs_; }
+
+    // Wrapped to `width` columns; each link's text is followed by its number
+    // ("Help[2]"), which the context hands out.
+    std::vector<TextLine> render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const;
+
+    // `href` against `base`: absolute addresses stay, "/x" takes the base's
+    // scheme and host, others the base's folder. Fragments alone give "".
+    static std::string resolve(const std::string& base, const std::string& href);
+
+private:
+    std::string title_;
+    std::vector<Paragraph> paragraphs_;
+};
+
+}

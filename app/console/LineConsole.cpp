@@ -1,0 +1,181 @@
+#include "console/LineConsole.h"
+
+#include "console/Presenter.h"
+#include "console/TextLine.h"
+
+#include "kit/ui/Application.h"
+
+#include <cerrno>
+
+#include <unistd.h>
+
+namespace console {
+
+LineConsole::LineConsole(Presenter& presenter, std::function<void()> quit)
+    : LineConsole(presenter, std::move(quit), Options {})
+{
+}
+
+LineConsole::LineConsole(Presenter& presenter, std::function<void()> quit, Options options)
+    : presenter_(presenter)
+    , actions_(presenter)
+    , interpreter_(actions_)
+    , quit_(std::move(quit))
+    , options_(options)
+{
+}
+
+LineConsole::~LineConsole()
+{
+    stop();
+}
+
+void LineConsole::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+    auto& loop = kit::RunLoop::main();
+    loop.addSource(this);
+    waiting_ = true;
+    waitStart_ = lastBusy_ = loop.now();
+    notBefore_ = waitStart_ + options_.startDelay;
+    heading_ = "start";
+}
+
+void LineConsole::stop()
+{
+    if (!started_)
+        return;
+    started_ = false;
+    kit::RunLoop::main().removeSource(this);
+}
+
+bool LineConsole::idle() const
+{
+    return kit::Application::shared().networkActivityCount() == 0 && !kit::RunLoop::main().hasPendingWork()
+        && !presenter_.pages().busy();
+}
+
+void LineConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
+{
+    if (finished_)
+        return;
+    if (waiting_ || !lines_.empty() || eof_) {
+        // Look again soon: to see the program settle, or to take the next line.
+        timeoutSeconds = std::min(timeoutSeconds, waiting_ ? 0.05 : 0.0);
+        return;
+    }
+    fds.push_back(pollfd { options_.inputFd, POLLIN, 0 });
+}
+
+void LineConsole::dispatch(std::span<const pollfd> fds)
+{
+    if (finished_)
+        return;
+    if (!fds.empty() && (fds.front().revents & (POLLIN | POLLHUP | POLLERR)))
+        readInput();
+    if (waiting_) {
+        settle();
+        if (waiting_)
+            return;
+    }
+    if (!lines_.empty())
+        nextCommand();
+    else if (eof_ && !waiting_)
+        finish();
+}
+
+void LineConsole::settle()
+{
+    auto& loop = kit::RunLoop::main();
+    const double now = loop.now();
+    if (!idle())
+        lastBusy_ = now;
+    const bool timedOut = now - waitStart_ >= options_.maxWait;
+    if (!timedOut && (now < notBefore_ || now - lastBusy_ < options_.quietTime))
+        return;
+    presenter_.render();
+    // Drawing may start work of its own (a web page's fetch): wait for that too.
+    if (!timedOut && !idle()) {
+        lastBusy_ = now;
+        return;
+    }
+    if (timedOut)
+        message_ += (message_.empty() ? "" : "\n") + std::string("(the program is still busy)");
+    print();
+    waiting_ = false;
+}
+
+void LineConsole::print()
+{
+    std::string out = "==== " + std::to_string(frameNumber_++) + ": " + TextLine(heading_).plain() + " ====\n";
+    std::size_t start = 0;
+    while (start < message_.size()) {
+        std::size_t end = message_.find('\n', start);
+        if (end == std::string::npos)
+            end = message_.size();
+        // Messages may quote outside text (a link's address).
+        out += "! " + TextLine(message_.substr(start, end - start)).plain() + "\n";
+        start = end + 1;
+    }
+    out += presenter_.frame().text();
+    std::fputs(out.c_str(), options_.output);
+    std::fflush(options_.output);
+    message_.clear();
+}
+
+void LineConsole::readInput()
+{
+    char chunk[4096];
+    const ssize_t n = ::read(options_.inputFd, chunk, sizeof chunk);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN))
+        return;
+    if (n <= 0) {
+        eof_ = true;
+        if (!buffer_.empty())
+            lines_.push_back(std::move(buffer_));
+        buffer_.clear();
+        return;
+    }
+    buffer_.append(chunk, static_cast<std::size_t>(n));
+    std::size_t nl;
+    while ((nl = buffer_.find('\n')) != std::string::npos) {
+        lines_.push_back(buffer_.substr(0, nl));
+        buffer_.erase(0, nl + 1);
+    }
+}
+
+void LineConsole::nextCommand()
+{
+    const std::string line = lines_.front();
+    lines_.pop_front();
+    auto result = interpreter_.execute(line);
+    if (result.quit) {
+        finish();
+        return;
+    }
+    if (!result.draws)
+        return;
+    auto& loop = kit::RunLoop::main();
+    heading_ = line;
+    while (!heading_.empty() && (heading_.back() == '\r' || heading_.back() == ' '))
+        heading_.pop_back();
+    message_ = result.message;
+    waiting_ = true;
+    waitStart_ = lastBusy_ = loop.now();
+    notBefore_ = waitStart_ + result.wait;
+    if (result.wait > 0)
+        waitStart_ = notBefore_;
+}
+
+void LineConsole::finish()
+{
+    if (finished_)
+        return;
+    finished_ = true;
+    if (quit_)
+        quit_();
+}
+
+}

@@ -1,0 +1,164 @@
+#include "console/TextLine.h"
+
+#include "kit/ui/TextMeasurer.h"
+
+namespace console {
+
+TextLine::TextLine(std::string text, TextAttr attr)
+{
+    append(text, attr);
+}
+
+int TextLine::columns(std::string_view text)
+{
+    int n = 0;
+    for (const auto& g : kit::TextMeasurer::decode(text))
+        n += kit::TextMeasurer::columns(g.cp);
+    return n;
+}
+
+int TextLine::width() const
+{
+    int n = 0;
+    for (const auto& s : spans_)
+        n += columns(s.text);
+    return n;
+}
+
+std::string TextLine::plain() const
+{
+    std::string out;
+    for (const auto& s : spans_)
+        out += s.text;
+    return out;
+}
+
+TextLine& TextLine::append(std::string_view text, TextAttr attr)
+{
+    if (text.empty())
+        return *this;
+    // Text from replies and pages reaches the terminal: control characters
+    // (C0, DEL and C1, which start escape sequences) show as blanks, and
+    // bytes that are not UTF-8 as U+FFFD, so no text can steer the terminal.
+    std::string clean;
+    clean.reserve(text.size());
+    for (const auto& g : kit::TextMeasurer::decode(text)) {
+        if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0))
+            clean += ' ';
+        else if (g.cp == 0xFFFD && g.length == 1)
+            clean += "\xEF\xBF\xBD";
+        else
+            clean.append(text.substr(g.offset, g.length));
+    }
+    if (!spans_.empty() && spans_.back().attr == attr)
+        spans_.back().text += clean;
+    else
+        spans_.push_back({ std::move(clean), attr });
+    return *this;
+}
+
+TextLine& TextLine::append(const TextLine& other)
+{
+    for (const auto& s : other.spans_)
+        append(s.text, s.attr);
+    return *this;
+}
+
+TextLine TextLine::slice(int from, int count) const
+{
+    TextLine out;
+    out.mark_ = mark_;
+    if (count <= 0)
+        return out;
+    const int end = from + count;
+    int col = 0;
+    for (const auto& s : spans_) {
+        std::string piece;
+        for (const auto& g : kit::TextMeasurer::decode(s.text)) {
+            const int w = kit::TextMeasurer::columns(g.cp);
+            if (col >= from && col + w <= end) {
+                piece.append(s.text, g.offset, g.length);
+            } else if (w > 0 && col < end && col + w > from) {
+                // Half of a wide character.
+                for (int c = std::max(col, from); c < std::min(col + w, end); ++c)
+                    piece += ' ';
+            }
+            col += w;
+            if (col >= end && w > 0)
+                break;
+        }
+        out.append(piece, s.attr);
+        if (col >= end)
+            break;
+    }
+    return out;
+}
+
+TextLine TextLine::clipped(int width) const
+{
+    if (width <= 0)
+        return {};
+    if (this->width() <= width)
+        return *this;
+    TextLine out = slice(0, width - 1);
+    TextAttr last = spans_.empty() ? TextAttr {} : spans_.back().attr;
+    out.append("~", last);
+    return out;
+}
+
+TextLine TextLine::padded(int width) const
+{
+    TextLine out = clipped(width);
+    const int w = out.width();
+    if (w < width)
+        out.append(std::string(static_cast<std::size_t>(width - w), ' '));
+    return out;
+}
+
+void TextLine::overlay(int at, const TextLine& other)
+{
+    if (at < 0)
+        at = 0;
+    const int w = width();
+    const int ow = other.width();
+    TextLine out = slice(0, at);
+    if (w < at)
+        out.append(std::string(static_cast<std::size_t>(at - w), ' '));
+    out.append(other);
+    if (w > at + ow)
+        out.append(slice(at + ow, w - at - ow));
+    *this = std::move(out);
+}
+
+void TextLine::addAttr(const TextAttr& extra)
+{
+    TextLine out;
+    out.mark_ = mark_;
+    for (auto s : spans_) {
+        s.attr.bold |= extra.bold;
+        s.attr.italic |= extra.italic;
+        s.attr.underline |= extra.underline;
+        s.attr.reverse |= extra.reverse;
+        s.attr.dim |= extra.dim;
+        if (extra.colour)
+            s.attr.colour = extra.colour;
+        out.append(s.text, s.attr);
+    }
+    *this = std::move(out);
+}
+
+TextLine TextLine::trimmedRight() const
+{
+    TextLine out = *this;
+    while (!out.spans_.empty()) {
+        auto& text = out.spans_.back().text;
+        while (!text.empty() && text.back() == ' ')
+            text.pop_back();
+        if (!text.empty())
+            break;
+        out.spans_.pop_back();
+    }
+    return out;
+}
+
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "kit/ui/Color.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace console {
+
+// How a run of text is drawn. Line mode prints the text alone, so every
+// distinction that matters to a reader is also spelled out in the text.
+struct TextAttr {
+    bool bold = false;
+    bool italic = false;
+    bool underline = false;
+    bool reverse = false;
+    bool dim = false;
+    std::optional<kit::Color> colour;
+
+    bool operator==(const TextAttr&) const = default;
+
+    static TextAttr strong()
+    {
+        TextAttr a;
+        a.bold = true;
+        return a;
+    }
+    static TextAttr faint()
+    {
+        TextAttr a;
+        a.dim = true;
+        return a;
+    }
+};
+
+struct TextSpan {
+    std::string text;
+    TextAttr attr;
+};
+
+// One line of a frame: runs of UTF-8 text, measured in terminal columns.
+class TextLine {
+public:
+    TextLine() = default;
+    explicit TextLine(std::string text, TextAttr attr = {});
+
+    const std::vector<TextSpan>& spans() const { return spans_; }
+    bool empty() const { return spans_.empty(); }
+    int width() const;
+    std::string plain() const;
+
+    TextLine& append(std::string_view text, TextAttr attr = {});
+    TextLine& append(const TextLine& other);
+
+    // Columns [from, from + count); a wide character cut in two becomes blanks.
+    TextLine slice(int from, int count) const;
+    // At most `width` columns; longer lines end in "~" so that a cut shows.
+    TextLine clipped(int width) const;
+    // Exactly `width` columns: clipped, or padded with blanks.
+    TextLine padded(int width) const;
+    // Writes `other` over this line from column `at`, padding with blanks first.
+    void overlay(int at, const TextLine& other);
+    // Sets or clears one flag on every span.
+    void addAttr(const TextAttr& extra);
+    // Without trailing blanks.
+    TextLine trimmedRight() const;
+
+    // Columns of a text.
+    static int columns(std::string_view text);
+
+    // A number that travels with the line through layout (the frame marks
+    // the first line of each table row with it); 0 for none.
+    int mark() const { return mark_; }
+    void setMark(int mark) { mark_ = mark; }
+
+private:
+    std::vector<TextSpan> spans_;
+    int mark_ = 0;
+};
+
+}

@@ -1,0 +1,54 @@
+#include "console/ConsoleOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+console::ConsoleOptions::Parsed parse(console::ConsoleOptions& options, std::vector<std::string_view> arguments)
+{
+    return options.parse("slatewise", "Read and post on the Slatewise forum.", "(Slatewise) 3.2.0", arguments);
+}
+
+TEST(ConsoleOptionsTest, ReadsTheDeviceTheOrientationAndTheMode)
+{
+    console::ConsoleOptions options;
+    auto parsed = parse(options, { "--device=tablet", "-o", "landscape-right", "--line", "-w50" });
+    EXPECT_FALSE(parsed.exitStatus);
+    EXPECT_EQ(options.idiom, kit::Idiom::Tablet);
+    EXPECT_EQ(options.orientation, kit::Orientation::LandscapeRight);
+    EXPECT_TRUE(options.line);
+    EXPECT_EQ(options.width, 50);
+}
+
+TEST(ConsoleOptionsTest, HelpListsTheOptionsAndTheSettingsOfTheEnvironment)
+{
+    console::ConsoleOptions options;
+    auto parsed = parse(options, { "--help" });
+    ASSERT_EQ(parsed.exitStatus, 0);
+    for (const char* text : { "Usage: slatewise [OPTION]...", "--device=IDIOM", "phone", "tablet", "--orientation=SIDE", "--line",
+             "CQ_BRANDED_FORUM_URL", "CQ_CENTRAL_URL", "CQ_STATIC_MAP_URL" })
+        EXPECT_NE(parsed.out.find(text), std::string::npos) << text;
+}
+
+TEST(ConsoleOptionsTest, RefusesWhatItDoesNotKnowInTheUsualWay)
+{
+    const std::pair<std::vector<std::string_view>, std::string> cases[] = {
+        { { "--bogus" }, "slatewise: unrecognized option '--bogus'\n" },
+        { { "-x" }, "slatewise: invalid option -- 'x'\n" },
+        { { "--device=watch" }, "slatewise: invalid device 'watch' (phone or tablet)\n" },
+        { { "--device" }, "slatewise: option '--device' requires an argument\n" },
+        { { "--width=5" }, "slatewise: invalid width '5' (20 to 1000 columns)\n" },
+        { { "forum" }, "slatewise: extra operand 'forum'\n" },
+    };
+    for (const auto& [arguments, first] : cases) {
+        console::ConsoleOptions options;
+        auto parsed = parse(options, arguments);
+        EXPECT_EQ(parsed.exitStatus, 1) << first;
+        EXPECT_EQ(parsed.err, first + "Try 'slatewise --help' for more information.\n");
+    }
+}
+
+}

@@ -1,0 +1,387 @@
+#include "support/ScreenTest.h"
+
+#include "console/CommandInterpreter.h"
+#include "console/ConsoleActions.h"
+#include "console/HtmlText.h"
+#include "console/Presenter.h"
+#include "console/TextLine.h"
+#include "console/ViewRenderers.h"
+
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/MessageController.h"
+#include "kit/ui/MessageField.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
+#include "kit/ui/ProgressOverlay.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/TableControlItem.h"
+#include "kit/ui/TableSectionedDataSource.h"
+#include "kit/ui/TableSubtitleItem.h"
+#include "kit/ui/TableTextItem.h"
+#include "kit/ui/TableViewController.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using cqtest::ScreenTest;
+
+// A list screen with its rows given.
+std::shared_ptr<kit::TableViewController> listScreen(std::string title, std::vector<kit::TableSectionedDataSource::Section> rows,
+    std::vector<std::string> sections)
+{
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setTitle(std::move(title));
+    screen->setDataSource(kit::TableSectionedDataSource::make(std::move(rows), std::move(sections)));
+    return screen;
+}
+
+class FrameRendererTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+        presenter_->setColumns(40);
+    }
+
+    void TearDown() override
+    {
+        presenter_.reset();
+        ScreenTest::TearDown();
+    }
+
+    std::string frame()
+    {
+        runUntilIdle();
+        return presenter_->render().text();
+    }
+
+    std::string run(const std::string& command)
+    {
+        console::ConsoleActions actions(*presenter_);
+        console::CommandInterpreter interpreter(actions);
+        presenter_->render();
+        auto result = interpreter.execute(command);
+        runUntilIdle();
+        return result.message;
+    }
+
+    std::unique_ptr<console::Presenter> presenter_;
+};
+
+TEST_F(FrameRendererTest, AListUnderANavigationBarShowsSectionsNumberedRowsAndTheCursor)
+{
+    auto forums = listScreen("Forums", {}, {});
+    auto general = listScreen("General",
+        { { kit::TableSubtitleItem::make("Announcements", "News from the team", "lk://forum/1"),
+              kit::TableTextItem::make("Chat", "lk://forum/2") },
+            { kit::TableTextItem::make("Archive") } },
+        { "Boards", "Old" });
+    general->navigationItem().setRightBarButtonItem(kit::BarButtonItem::withTitle("Login"));
+    auto nav = kit::NavigationController::withRoot(forums);
+    window().setRootViewController(nav);
+    nav->pushViewController(general, false);
+
+    EXPECT_EQ(frame(),
+        "< Forums        General          [Login]\n"
+        "----------------------------------------\n"
+        "== Boards\n"
+        "> 1  Announcements                     >\n"
+        "     News from the team\n"
+        "  2  Chat                              >\n"
+        "== Old\n"
+        "  3  Archive\n");
+
+    EXPECT_EQ(run("down"), "");
+    EXPECT_NE(frame().find("> 2  Chat"), std::string::npos);
+}
+
+TEST_F(FrameRendererTest, TheTabBarShowsEveryTabWithItsBadgeAndMarksTheSelectedOne)
+{
+    auto forums = listScreen("Forums", { { kit::TableTextItem::make("General") } }, { "" });
+    auto messages = listScreen("Messages", {}, {});
+    messages->tabBarItem()->setBadgeValue("3");
+    auto search = listScreen("Search", {}, {});
+    auto tabs = std::make_shared<kit::TabBarController>();
+    tabs->setViewControllers({ kit::NavigationController::withRoot(forums), kit::NavigationController::withRoot(messages),
+        kit::NavigationController::withRoot(search) });
+    window().setRootViewController(tabs);
+
+    EXPECT_EQ(frame(),
+        "                 Forums\n"
+        "----------------------------------------\n"
+        "> 1  General\n"
+        "----------------------------------------\n"
+        "[1 Forums]  2 Messages (3)   3 Search\n");
+
+    EXPECT_EQ(run("tab messages"), "");
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_EQ(run("tab 9"), "no tab 9");
+}
+
+TEST_F(FrameRendererTest, AnAlertIsDrawnOnTopAndTakesTheInputAwayFromTheScreen)
+{
+    window().setRootViewController(listScreen("Forums", { { kit::TableTextItem::make("General"), kit::TableTextItem::make("Chat") } }, { "" }));
+    auto alert = kit::AlertView::make("Error", "Connection error: The request timed out", {}, "OK", { "Report" });
+    alert->show();
+
+    EXPECT_EQ(frame(),
+        "   General\n"
+        "  +----------------------------------+\n"
+        "  | Error                            |\n"
+        "  |                                  |\n"
+        "  | Connection error: The request    |\n"
+        "  | timed out                        |\n"
+        "  |                                  |\n"
+        "  | [1 OK]  [2 Report]               |\n"
+        "  +----------------------------------+\n");
+    EXPECT_TRUE(presenter_->frame().rows.empty());
+    EXPECT_EQ(run("1"), "an alert is open: press one of its buttons");
+
+    EXPECT_EQ(run("press report"), "");
+    EXPECT_EQ(alert->dismissedButtonIndex(), 1);
+    EXPECT_EQ(frame(),
+        "> 1  General\n"
+        "  2  Chat\n");
+}
+
+TEST_F(FrameRendererTest, AWebPageShowsItsAddressAndItsTextWithNumberedLinks)
+{
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->setTitle("Help");
+    auto web = std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 400 });
+    screen->view()->addSubview(web);
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    web->loadHTMLString("<html><head><title>Help</title><script>x()</script></head><body><h1>Getting started</h1>"
+                        "<p>Read the <a href=\"/faq\">questions</a> first, then   <b>post</b>.</p><ul><li>One</li><li>Two</li></ul></body></html>",
+        "http://forum.test/help/index.html");
+
+    EXPECT_EQ(frame(),
+        "                  Help\n"
+        "----------------------------------------\n"
+        "http://forum.test/help/index.html\n"
+        "Help\n"
+        "Getting started\n"
+        "Read the questions[1] first, then post.\n"
+        "* One\n"
+        "* Two\n");
+    // The presenter ends the page's load, as the platform's page would.
+    runUntilIdle();
+    EXPECT_FALSE(web->isLoading());
+    ASSERT_EQ(presenter_->frame().links.size(), 1u);
+    EXPECT_EQ(presenter_->frame().links[0].url, "http://forum.test/faq");
+    EXPECT_EQ(run("link 1"), "");
+    EXPECT_EQ(web->requestURL(), "http://forum.test/faq");
+}
+
+TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
+{
+    auto name = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    name->setPlaceholder("User Name");
+    auto password = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    password->setSecure(true);
+    auto screen = listScreen("Login",
+        { { kit::TableControlItem::make("Name", name), kit::TableControlItem::make("Password", password) } }, { "Account" });
+    window().setRootViewController(screen);
+
+    EXPECT_EQ(frame(),
+        "== Account\n"
+        "> 1  Name        f1[User Name        ]\n"
+        "  2  Password    f2[                 ]\n");
+
+    EXPECT_EQ(run("field 1 demo"), "");
+    EXPECT_EQ(run("field 2 sample-pass"), "");
+    EXPECT_EQ(name->text(), "demo");
+    EXPECT_EQ(password->text(), "sample-pass");
+    EXPECT_TRUE(password->isFirstResponder());
+    EXPECT_EQ(frame(),
+        "== Account\n"
+        "> 1  Name        f1[demo             ]\n"
+        "  2  Password    f2[***********_     ]\n");
+    EXPECT_EQ(run("type !"), "");
+    EXPECT_EQ(password->text(), "sample-pass!");
+    EXPECT_EQ(run("field 3 x"), "no field 3 (fields 1 to 2)");
+}
+
+TEST_F(FrameRendererTest, AnAlertKeepsTypingAwayFromTheFieldBehindItButNotFromItsOwn)
+{
+    auto name = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    window().setRootViewController(listScreen("Login", { { kit::TableControlItem::make("Name", name) } }, { "" }));
+    EXPECT_EQ(run("field 1 de"), "");
+    auto notice = kit::AlertView::make("Notice", "Read this first.", {}, "OK");
+    notice->show();
+    EXPECT_EQ(run("type mo"), "an alert is open: press one of its buttons");
+    EXPECT_EQ(name->text(), "de");
+    EXPECT_EQ(run("press OK"), "");
+
+    auto prompt = kit::AlertView::make("Password", "", {}, "Cancel", { "OK" });
+    prompt->setAlertViewStyle(kit::AlertView::Style::SecureTextInput);
+    prompt->show();
+    EXPECT_EQ(run("field 1 secret"), "");
+    EXPECT_EQ(prompt->textField()->text(), "secret");
+    EXPECT_EQ(name->text(), "de");
+    EXPECT_NE(frame().find("f1[******_"), std::string::npos);
+}
+
+TEST_F(FrameRendererTest, AnActionSheetAndAProgressOverlayAreDrawnOnTop)
+{
+    auto screen = listScreen("Thread", { { kit::TableTextItem::make("First post") } }, { "" });
+    window().setRootViewController(screen);
+    auto progress = kit::ProgressOverlay::over(screen->view());
+    progress->setText("Logging in...");
+    progress->show(false);
+    EXPECT_EQ(frame(),
+        "> 1  First post\n"
+        "           +---------------+\n"
+        "           | Logging in... |\n"
+        "           +---------------+\n");
+
+    progress->hide(false);
+    auto sheet = kit::ActionSheet::make("Post", {}, "Cancel", "Delete", { "Reply", "Quote" });
+    sheet->showInView(screen->view());
+    EXPECT_EQ(frame(),
+        "   First post\n"
+        "  +----------------------------------+\n"
+        "  | Post                             |\n"
+        "  |                                  |\n"
+        "  | [1 Delete]                       |\n"
+        "  | [2 Reply]                        |\n"
+        "  | [3 Quote]                        |\n"
+        "  | [4 Cancel]                       |\n"
+        "  +----------------------------------+\n");
+    EXPECT_EQ(run("cancel"), "");
+    EXPECT_EQ(sheet->dismissedButtonIndex(), 3);
+}
+
+TEST_F(FrameRendererTest, ARegisteredDrawerDrawsItsViewsInPlaceOfTheirSubviews)
+{
+    console::ViewRenderers::Registration drawer([](kit::View& view, int width, console::RenderContext& context)
+                                                    -> std::optional<std::vector<console::TextLine>> {
+        if (view.tag() != 77)
+            return std::nullopt;
+        console::TextLine line("styled ");
+        line.append("bold", console::TextAttr::strong());
+        const int n = context.addLink("lk://threadTableView/5");
+        line.append(" link[" + std::to_string(n) + "] in " + std::to_string(width));
+        return std::vector<console::TextLine> { line };
+    });
+    auto screen = std::make_shared<kit::ViewController>();
+    auto styled = std::make_shared<kit::View>(kit::Rect { 0, 0, 320, 100 });
+    styled->setTag(77);
+    styled->addSubview(std::make_shared<kit::Label>("hidden inside", kit::Font::system(14)));
+    screen->view()->addSubview(styled);
+    window().setRootViewController(screen);
+
+    EXPECT_EQ(frame(), "styled bold link[1] in 35\n");
+    ASSERT_EQ(presenter_->frame().links.size(), 1u);
+    EXPECT_EQ(presenter_->frame().links[0].url, "lk://threadTableView/5");
+}
+
+TEST(TextLineTest, CutsAndOverlaysKeepColumnsAcrossWideCharacters)
+{
+    console::TextLine line("ab\xE5\xAD\x97" "cd"); // "ab字cd": 6 columns
+    EXPECT_EQ(line.width(), 6);
+    EXPECT_EQ(line.slice(1, 2).plain(), "b ");
+    EXPECT_EQ(line.slice(3, 3).plain(), " cd");
+    EXPECT_EQ(line.clipped(4).plain(), "ab ~");
+    line.overlay(8, console::TextLine("x"));
+    EXPECT_EQ(line.plain(), "ab\xE5\xAD\x97" "cd  x");
+}
+
+TEST(TextLineTest, TextFromOutsideCannotSteerTheTerminal)
+{
+    // An escape sequence, a C1 control sequence introducer and a stray byte.
+    const std::string hostile = "a\x1B[2Jb\xC2\x9B" "31mc\x9B" "d\te";
+    EXPECT_EQ(console::TextLine(hostile).plain(), "a [2Jb 31mc\xEF\xBF\xBD" "d e");
+}
+
+TEST(HtmlTextTest, RelativeLinksResolveAgainstThePage)
+{
+    const std::string base = "http://forum.test/help/index.html";
+    const std::pair<std::string, std::string> cases[] = {
+        { "faq.html", "http://forum.test/help/faq.html" },
+        { "/colloquo/ad.php", "http://forum.test/colloquo/ad.php" },
+        { "//cdn.test/x.png", "http://cdn.test/x.png" },
+        { "https://other.test/", "https://other.test/" },
+        { "lk://threadTableView/5", "lk://threadTableView/5" },
+        { "#top", "" },
+    };
+    for (const auto& [href, resolved] : cases)
+        EXPECT_EQ(console::HtmlText::resolve(base, href), resolved) << href;
+}
+
+TEST_F(FrameRendererTest, OnTheTabletAPopoversListTakesTheNumbersFromTheScreenBelow)
+{
+    kit::Device::current().idiom = kit::Idiom::Tablet;
+    kit::Window::resetShared();
+    presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+    presenter_->setColumns(40);
+    kit::Window::shared()->makeKeyAndVisible();
+    auto screen = listScreen("Thread", { { kit::TableTextItem::make("First post") } }, { "" });
+    kit::Window::shared()->setRootViewController(screen);
+    auto choices = listScreen("Sort", { { kit::TableTextItem::make("Newest"), kit::TableTextItem::make("Oldest") } }, { "" });
+    auto popover = kit::Popover::make(kit::NavigationController::withRoot(choices));
+    popover->presentFromRect({ 0, 0, 10, 10 }, screen->view(), false);
+
+    // The tablet's points are narrower columns: the labels start at the edge.
+    EXPECT_EQ(frame(),
+        "  First post\n"
+        "  +----------------------------------+\n"
+        "  |               Sort               |\n"
+        "  | -------------------------------- |\n"
+        "  | > 1 Newest                       |\n"
+        "  |   2 Oldest                       |\n"
+        "  +----------------------------------+\n");
+    EXPECT_EQ(run("down"), "");
+    EXPECT_NE(frame().find("> 2 Oldest"), std::string::npos);
+    EXPECT_EQ(run("cancel"), "");
+    EXPECT_FALSE(popover->isPopoverVisible());
+    EXPECT_EQ(frame(), "> 1 First post\n");
+}
+
+TEST_F(FrameRendererTest, AWindowWithoutAScreenSaysSo)
+{
+    EXPECT_EQ(frame(), "Nothing to show yet.\n");
+}
+
+class RecordingComposerDelegate : public kit::MessageControllerDelegate {
+public:
+    void composeController(kit::MessageController&, const std::vector<std::shared_ptr<kit::MessageField>>& fields) override
+    {
+        for (const auto& f : fields)
+            sent.push_back(f->text());
+    }
+    std::vector<std::string> sent;
+};
+
+TEST_F(FrameRendererTest, TheComposerShowsItsFieldsAndSendsWhatWasTyped)
+{
+    window().setRootViewController(listScreen("Messages", {}, {}));
+    auto composer = std::make_shared<kit::MessageController>();
+    auto delegate = std::make_shared<RecordingComposerDelegate>();
+    composer->setDelegate(delegate);
+    composer->setFields({ kit::MessageField::recipients("To", true), kit::MessageField::subject("Subject", true) });
+    window().rootViewController()->presentModalViewController(kit::NavigationController::withRoot(composer), false);
+    runUntilIdle();
+
+    EXPECT_EQ(run("field 1 demo"), "");
+    EXPECT_EQ(run("field 2 Hello"), "");
+    EXPECT_EQ(run("send"), "nothing to send yet: fill in every field and the text");
+    EXPECT_EQ(run("field 3 First line"), "");
+    EXPECT_EQ(frame(),
+        "[Cancel]         Hello            [Send]\n"
+        "----------------------------------------\n"
+        "To:      f1[demo                  ]\n"
+        "Subject: f2[Hello                 ]\n"
+        "f3| First line_\n");
+    EXPECT_EQ(run("send"), "");
+    EXPECT_EQ(delegate->sent, (std::vector<std::string> { "demo", "Hello", "First line" }));
+}
+
+}
