@@ -418,7 +418,12 @@ void Navigator::setTabURLs(TabBarController& tabBar, const std::vector<std::stri
     std::vector<std::shared_ptr<ViewController>> tabs;
     for (const std::string& url : urls) {
         if (auto controller = viewControllerForURL(url)) {
-            tabs.push_back(inNavigationController(controller));
+            auto tab = inNavigationController(controller);
+            // The tab shows its screen's item: a badge set on either is the same badge.
+            if (tab != controller) {
+                tab->setTabBarItem(controller->tabBarItem());
+            }
+            tabs.push_back(std::move(tab));
         }
     }
     tabBar.setViewControllers(std::move(tabs));

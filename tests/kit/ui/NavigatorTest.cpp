@@ -161,6 +161,10 @@ TEST_F(NavigatorTest, ScreensArePushedWhereTheUserIsAndModalRoutesArePresented)
     navigator().setTabURLs(*tabs, { "lk://profile", "lk://loginView" });
     window().setRootViewController(tabs);
     tabs->setSelectedIndex(1);
+    // A tab wears its screen's item, so a badge set on the tab shows on the screen's item too.
+    auto profileTab = std::dynamic_pointer_cast<NavigationController>(tabs->viewControllers()[0]);
+    ASSERT_NE(profileTab, nullptr);
+    EXPECT_EQ(profileTab->tabBarItem(), profileTab->rootViewController()->tabBarItem());
 
     auto thread = open("lk://threadTableView/3");
     EXPECT_EQ(thread->navigationController(), tabs->viewControllers()[1]);
