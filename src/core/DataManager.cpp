@@ -5,6 +5,7 @@
 #include "core/CQFormDataRequest.h"
 #include "core/Edition.h"
 #include "core/ForumStore.h"
+#include "core/PopupNoticeViewController.h"
 #include "core/SmileyParser.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
@@ -20,7 +21,6 @@
 #include "kit/security/Md5.h"
 #include "kit/services/AnalyticsTracker.h"
 #include "kit/services/SocialSession.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/StyleSheet.h"
 #include "kit/ui/ViewController.h"
 
@@ -475,20 +475,8 @@ void DataManager::showChanged(const std::shared_ptr<kit::ViewController>& presen
     if (lastShownChanges_.empty() || !presenter)
         return;
 
-    // FIXME: present the what's-new notice screen with its changed list once
-    // it exists; until then a plain screen lists the entries as text.
-    auto notice = std::make_shared<kit::ViewController>();
-    notice->setTitle(kit::localized("What's New"));
-    std::string text;
-    for (const auto& entry : lastShownChanges_) {
-        text += entry.version + "\n";
-        for (const auto& change : entry.changelog)
-            text += "- " + change + "\n";
-    }
-    auto label = std::make_shared<kit::Label>(notice->view()->bounds());
-    label->setNumberOfLines(0);
-    label->setText(text);
-    notice->view()->addSubview(label);
+    auto notice = std::make_shared<PopupNoticeViewController>();
+    notice->setChanged(lastShownChanges_);
     presenter->presentModalViewController(notice, true);
 }
 

@@ -2,7 +2,10 @@
 
 #include "core/ForumTabBarController.h"
 #include "core/HelpViewController.h"
+#include "core/LKWebController.h"
 #include "core/LoginViewController.h"
+#include "core/PhotoViewController.h"
+#include "core/SettingsViewController.h"
 
 namespace cq {
 
@@ -13,16 +16,16 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the in-app web page behind "*" (every URL
-    // no other route claims), the home launcher, the category browser and
+    // factory and are not mapped: the home launcher, the category browser and
     // its lists, the forum screen (both routes), news
-    // sections, the thread screen, the single-post view, settings,
-    // registration and its rules, the photo browser, who's online, private
+    // sections, the thread screen, the single-post view,
+    // registration and its rules, who's online, private
     // messages and a message, profiles (three routes), subscriptions,
     // conversations, search and the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
-        { "*", RouteKind::New, 0, {} },
+        { "*", RouteKind::New, 0,
+            [](const std::string& url, const kit::Value& query) { return LKWebController::initWithNavigatorURL(url, query); } },
         { "lk://home", RouteKind::Shared, 0, {} },
         { "lk://categoryBrowser", RouteKind::Shared, 0, {} },
         { "lk://categoryTableView/(initWithCategoryID:)", RouteKind::Shared, 0, {} },
@@ -33,14 +36,16 @@ std::vector<RouteTable::Entry> RouteTable::standard()
         { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0, {} },
         { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0, {} },
         { "lk://postView/(initWithPostID:)", RouteKind::New, 0, {} },
-        { "lk://settings", RouteKind::New, 0, {} },
+        { "lk://settings", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return SettingsViewController::initWithNavigatorURL(argument, query); } },
         { "lk://loginView", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return LoginViewController::initWithNavigatorURL(argument, query); } },
         { "lk://loginView/modal", RouteKind::Modal, 0,
             [](const std::string&, const kit::Value& query) { return LoginViewController::initModalLogin(query); } },
         { "lk://registerTableView", RouteKind::New, 0, {} },
         { "lk://registerRulesView", RouteKind::New, 0, {} },
-        { "lk://photoView", RouteKind::New, 0, {} },
+        { "lk://photoView", RouteKind::New, 0,
+            [](const std::string&, const kit::Value& query) { return PhotoViewController::initWithQuery(query); } },
         { "lk://online", RouteKind::New, 0, {} },
         { "lk://PMs", RouteKind::New, 0, {} },
         { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },

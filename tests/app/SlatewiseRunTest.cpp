@@ -198,7 +198,7 @@ TEST_F(SlatewiseRunTest, AUserSignsInToTheSampleForumAndChoosesATab)
     EXPECT_TRUE(contains(signedIn, "Help")) << signedIn;
 
     EXPECT_EQ(frames[7].command, "tab Help");
-    EXPECT_TRUE(contains(tab, "[1 Help]")) << tab;
+    EXPECT_TRUE(contains(tab, "[2 Help]")) << tab;
     EXPECT_FALSE(contains(tab, "+---")) << tab;
     EXPECT_FALSE(contains(tab, "\n! ")) << tab;
 

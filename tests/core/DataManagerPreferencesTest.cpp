@@ -1,6 +1,6 @@
 #include "HubFixture.h"
 
-#include "kit/ui/Label.h"
+#include "core/PopupNoticeViewController.h"
 #include "kit/ui/ViewController.h"
 
 namespace {
@@ -144,19 +144,13 @@ TEST_F(WhatsNewTest, PresentsTheNoticeModallyOverTheGivenScreen)
     auto presenter = std::make_shared<kit::ViewController>();
     kit::UserDefaults::standard().setObject("CQ_LAST_LAUNCHED_VERSION", "1.5.4");
     hub().showChanged(presenter);
-    auto notice = presenter->modalViewController();
+    auto notice = std::dynamic_pointer_cast<cq::PopupNoticeViewController>(presenter->modalViewController());
     ASSERT_NE(notice, nullptr);
-    ASSERT_EQ(notice->view()->subviews().size(), 1u);
-    auto label = std::dynamic_pointer_cast<kit::Label>(notice->view()->subviews()[0]);
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), "1.5.5\n"
-                             "- Fix issue with IP.Board and loading more than the first page of threads in \"Current\" tabs\n"
-                             "- Add \"Clear Stored Logins\" to Settings to clear all saved forum credentials from the iOS "
-                             "device's keychain\n"
-                             "- Fix issue with broken images viewed in threads with spaces in URL\n"
-                             "- Various other bugfixes\n"
-                             "1.5.7\n"
-                             "- Fix compatibility issues with iOS 5\n");
+    EXPECT_EQ(notice->type(), cq::PopupNoticeViewController::kChangelogNotice);
+    EXPECT_EQ(notice->changed(), hub().lastShownChanges());
+    ASSERT_EQ(notice->changed().size(), 2u);
+    EXPECT_EQ(notice->changed()[0].version, "1.5.5");
+    EXPECT_EQ(notice->changed()[1].version, "1.5.7");
 
     hub().showChanged(presenter);
     EXPECT_EQ(presenter->modalViewController(), notice);

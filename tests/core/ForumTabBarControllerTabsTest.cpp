@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "core/SettingsViewController.h"
 #include "core/Branding.h"
 #include "core/LoginViewController.h"
 #include "core/RouteTable.h"
@@ -323,7 +324,8 @@ TEST_F(ForumShellOwnRoutes, OnlyScreensThatExistBecomeTabs)
     auto shell = openSignedInShell();
     ASSERT_NE(shell, nullptr);
 
-    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "help" }));
+    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "push", "help" }));
+    EXPECT_NE(std::dynamic_pointer_cast<cq::SettingsViewController>(cq::ForumTabBarController::rootOf(shell->tabForKey("push"))), nullptr);
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("help"))->typeName(), "HelpViewController");
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,5 +25,9 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 
 // Whether every byte belongs to a well-formed UTF-8 sequence.
 bool isValidUtf8(std::string_view bytes);
+
+// Appends the UTF-8 form of a code point. The caller passes a scalar value
+// (no surrogates, nothing past U+10FFFF).
+void appendUtf8(std::string& out, std::uint32_t codePoint);
 
 }

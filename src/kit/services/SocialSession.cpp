@@ -31,6 +31,23 @@ void SocialSession::openDialog(std::string name, Dictionary parameters, std::wea
     dialogs_.push_back({ std::move(name), std::move(parameters), std::move(delegate) });
 }
 
+bool SocialSession::finishLastDialog(bool loggedIn, bool cancelled)
+{
+    if (dialogs_.empty()) {
+        return false;
+    }
+    auto delegate = std::dynamic_pointer_cast<SocialSessionDelegate>(dialogs_.back().delegate.lock());
+    if (!delegate) {
+        return false;
+    }
+    if (loggedIn) {
+        delegate->fbDidLogin();
+    } else {
+        delegate->fbDidNotLogin(cancelled);
+    }
+    return true;
+}
+
 void SocialSession::logout()
 {
     ++logoutCount_;

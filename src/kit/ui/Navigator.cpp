@@ -157,7 +157,7 @@ Value Navigator::queryForURL(std::string_view url, const Value& query)
 
 // Making screens
 
-std::shared_ptr<ViewController> Navigator::make(const Route& route, const URLComponents& url, const std::string& argument,
+std::shared_ptr<ViewController> Navigator::make(const Route& route, const URLComponents& url, std::string_view text, const std::string& argument,
     const Value& query, bool* existing)
 {
     *existing = false;
@@ -174,7 +174,8 @@ std::shared_ptr<ViewController> Navigator::make(const Route& route, const URLCom
     if (!route.factory) {
         return nullptr;
     }
-    auto controller = route.factory(argument, query);
+    // The catch-all has no parameter; its screen (the web page) gets the whole URL.
+    auto controller = route.factory(route.pattern.kind() == URLPattern::Kind::CatchAll ? std::string(text) : argument, query);
     if (controller && route.kind == RouteKind::Shared) {
         shared_.emplace_back(key, controller);
     }
@@ -230,7 +231,7 @@ std::shared_ptr<ViewController> Navigator::viewControllerForURL(std::string_view
     // The factory may map or remove routes; work on a copy.
     Route route = *found;
     bool existing = false;
-    auto controller = make(route, *parsed, argument, queryForURL(url, query), &existing);
+    auto controller = make(route, *parsed, url, argument, queryForURL(url, query), &existing);
     if (controller) {
         remember(controller, std::string(url));
     }
@@ -342,7 +343,7 @@ std::shared_ptr<ViewController> Navigator::open(std::string_view url, const Valu
     }
 
     bool existing = false;
-    auto controller = make(route, *parsed, argument, merged, &existing);
+    auto controller = make(route, *parsed, url, argument, merged, &existing);
     if (!controller) {
         Log::warning(format("Navigator: the route %@ made no screen for %@", { arg(route.pattern.text()), arg(url) }));
         return nullptr;

@@ -156,7 +156,7 @@ private:
     };
 
     const Route* match(const URLComponents& url, std::string* argument) const;
-    std::shared_ptr<ViewController> make(const Route& route, const URLComponents& url, const std::string& argument,
+    std::shared_ptr<ViewController> make(const Route& route, const URLComponents& url, std::string_view text, const std::string& argument,
         const Value& query, bool* existing);
     void remember(const std::shared_ptr<ViewController>& controller, const std::string& url);
     Known* known(const ViewController& controller);

@@ -88,8 +88,9 @@ TEST_F(NavigatorTest, RoutesResolveByPrecedenceThenHandTheirParameter)
         { "lk://forumTabBar/12--1", "forum", "12--1" },
         { "lk://forumTabBar/a%2Fb", "forum", "a/b" },
         { "lk://search/detail", "picker", "" },
-        { "https://example.com/page", "web", "" },
-        { "http://example.com", "web", "" },
+        // The catch-all hands its screen the whole URL.
+        { "https://example.com/page?a=1#top", "web", "https://example.com/page?a=1#top" },
+        { "http://example.com", "web", "http://example.com" },
         // Nothing but the catch-all matches these, and it shows web pages only.
         { "lk://threadTableView/", nullptr, nullptr },
         { "lk://threadTableView/7/8", nullptr, nullptr },

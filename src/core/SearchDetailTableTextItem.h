@@ -1,0 +1,35 @@
+#pragma once
+
+#include "kit/base/Value.h"
+#include "kit/ui/TableTextItem.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace cq {
+
+// A form row that holds one choice out of a fixed list. Its text is the
+// current choice; tapping it opens the option picker with validSelections()
+// as the query, and the picker writes the checked choice back through
+// setDefaultSelection().
+class SearchDetailTableTextItem : public kit::TableTextItem {
+public:
+    static std::shared_ptr<SearchDetailTableTextItem> itemWithText(std::string text, std::string url,
+        std::vector<std::string> validSelections, std::string title);
+
+    // The picker's query: "validSelections", "defaultSelection", "title" and
+    // "field" (this row). The row is added on every read rather than kept in
+    // its own dictionary, which would make the row own itself.
+    kit::Value validSelections() const;
+    // The choice the picker writes back: the row's text and the query's
+    // "defaultSelection", so that the next opening checks it.
+    void setDefaultSelection(std::string choice);
+
+    std::string typeName() const override { return "SearchDetailTableTextItem"; }
+
+private:
+    kit::Value selections_;
+};
+
+}

@@ -1,0 +1,110 @@
+#include "kit/ui/PhotoAlbum.h"
+
+#include "kit/base/Bundle.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace kit {
+
+namespace {
+
+    constexpr double kJpegQuality = 0.9;
+    // Far beyond any real album; it only keeps a broken folder from looping.
+    constexpr int kMaxNumber = 100'000;
+
+    std::filesystem::path homeDir()
+    {
+        const char* home = std::getenv("HOME");
+        return home && *home ? std::filesystem::path(home) : std::filesystem::temp_directory_path();
+    }
+
+    // The pictures line of user-dirs.dirs: XDG_PICTURES_DIR="$HOME/Pictures".
+    std::optional<std::filesystem::path> userDirsPictures(const std::filesystem::path& home)
+    {
+        const char* config = std::getenv("XDG_CONFIG_HOME");
+        const std::filesystem::path base = config && *config ? std::filesystem::path(config) : home / ".config";
+        std::ifstream in(base / "user-dirs.dirs");
+        const std::string key = "XDG_PICTURES_DIR=\"";
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(key, 0) != 0) continue;
+            const auto close = line.find('"', key.size());
+            if (close == std::string::npos) return std::nullopt;
+            std::string value = line.substr(key.size(), close - key.size());
+            if (value.rfind("$HOME", 0) == 0) value = home.string() + value.substr(5);
+            std::filesystem::path path = std::filesystem::path(value).lexically_normal();
+            if (!path.has_filename()) path = path.parent_path();
+            // "$HOME/" alone means the folder is switched off.
+            if (!path.is_absolute() || path == home.lexically_normal()) return std::nullopt;
+            return path;
+        }
+        return std::nullopt;
+    }
+
+    bool writeNew(const std::filesystem::path& path, const Bytes& data, bool* exists)
+    {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        *exists = fd < 0 && errno == EEXIST;
+        if (fd < 0) return false;
+        std::size_t written = 0;
+        while (written < data.size()) {
+            const ssize_t n = ::write(fd, data.data() + written, data.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<std::size_t>(n);
+        }
+        const bool ok = ::close(fd) == 0 && written == data.size();
+        // A half-written picture is worse than none.
+        if (!ok) ::unlink(path.c_str());
+        return ok;
+    }
+
+}
+
+std::filesystem::path PhotoAlbum::folder()
+{
+    const std::filesystem::path home = homeDir();
+    std::filesystem::path pictures = home / "Pictures";
+    if (const char* env = std::getenv("XDG_PICTURES_DIR"); env && std::filesystem::path(env).is_absolute()) {
+        pictures = env;
+    } else if (auto own = userDirsPictures(home)) {
+        pictures = *own;
+    }
+    return pictures / Bundle::main().bundleName();
+}
+
+std::optional<std::filesystem::path> PhotoAlbum::saveImage(const Image& image)
+{
+    const bool png = image.hasAlpha();
+    const auto data = png ? image.pngData() : image.jpegData(kJpegQuality);
+    if (!data) {
+        Log::warning("The picture could not be encoded for the photo album.");
+        return std::nullopt;
+    }
+    const auto dir = folder();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        Log::warning("The photo album folder " + dir.string() + " could not be made: " + ec.message());
+        return std::nullopt;
+    }
+    for (int n = 1; n <= kMaxNumber; ++n) {
+        const auto path = dir / format(png ? "Photo %d.png" : "Photo %d.jpg", { arg(n) });
+        bool exists = false;
+        if (writeNew(path, *data, &exists)) return path;
+        if (!exists) {
+            Log::warning("The picture could not be written to " + path.string() + ".");
+            return std::nullopt;
+        }
+    }
+    Log::warning("The photo album folder " + dir.string() + " has no free name left.");
+    return std::nullopt;
+}
+
+}

@@ -1,0 +1,80 @@
+#include "ImageFixture.h"
+
+#include "kit/ui/PhotoAlbum.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace {
+
+using kit::PhotoAlbum;
+
+class PhotoAlbumTest : public ImageFixture {
+protected:
+    void SetUp() override
+    {
+        ImageFixture::SetUp();
+        if (const char* old = std::getenv("XDG_PICTURES_DIR")) savedPictures_ = old;
+        ::unsetenv("XDG_PICTURES_DIR");
+    }
+
+    void TearDown() override
+    {
+        if (savedPictures_) ::setenv("XDG_PICTURES_DIR", savedPictures_->c_str(), 1);
+        ImageFixture::TearDown();
+    }
+
+    void writeUserDirs(const std::string& line)
+    {
+        const std::filesystem::path config = std::getenv("XDG_CONFIG_HOME");
+        std::filesystem::create_directories(config);
+        std::ofstream(config / "user-dirs.dirs") << "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                                 << line << "\n";
+    }
+
+private:
+    std::optional<std::string> savedPictures_;
+};
+
+TEST_F(PhotoAlbumTest, TheAlbumFollowsTheUsersPicturesFolder)
+{
+    const std::string name = kit::Bundle::main().bundleName();
+    EXPECT_EQ(PhotoAlbum::folder(), home() / "Pictures" / name);
+    writeUserDirs("XDG_PICTURES_DIR=\"$HOME/Bilder\"");
+    EXPECT_EQ(PhotoAlbum::folder(), home() / "Bilder" / name);
+    // "$HOME/" switches the folder off; a relative one is not trusted.
+    writeUserDirs("XDG_PICTURES_DIR=\"$HOME/\"");
+    EXPECT_EQ(PhotoAlbum::folder(), home() / "Pictures" / name);
+    writeUserDirs("XDG_PICTURES_DIR=\"Pics\"");
+    EXPECT_EQ(PhotoAlbum::folder(), home() / "Pictures" / name);
+    ::setenv("XDG_PICTURES_DIR", (home() / "Env").c_str(), 1);
+    EXPECT_EQ(PhotoAlbum::folder(), home() / "Env" / name);
+}
+
+TEST_F(PhotoAlbumTest, SavingNeverReplacesAPicture)
+{
+    const auto dir = PhotoAlbum::folder();
+    std::filesystem::create_directories(dir);
+    write(dir / "Photo 1.jpg", "someone else's");
+
+    const auto saved = PhotoAlbum::saveImage(square());
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, dir / "Photo 2.jpg");
+    auto again = kit::Image::fromFile(*saved);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width(), 4);
+    std::ifstream first(dir / "Photo 1.jpg");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "someone else's");
+}
+
+TEST_F(PhotoAlbumTest, AnAlbumThatCannotBeMadeSavesNothing)
+{
+    // A file where the pictures folder should be.
+    write(home() / "Pictures", "not a folder");
+    EXPECT_FALSE(PhotoAlbum::saveImage(square()));
+}
+
+}
