@@ -6,6 +6,7 @@
 #include "core/DataManager.h"
 #include "core/Edition.h"
 #include "core/ForumStore.h"
+#include "core/Nudgewell.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
@@ -33,6 +34,14 @@ std::unique_ptr<ColloquoApplication>& owner()
 constexpr const char* kForumShellRoute = "lk://forumTabBar";
 constexpr unsigned kPushTypes = kit::PushTypeBadge | kit::PushTypeSound | kit::PushTypeAlert;
 
+// An option's text form (a number as its decimal text); nullopt when unset.
+std::optional<std::string> optionText(const kit::Value& value)
+{
+    if (value.isNil())
+        return std::nullopt;
+    return value.stringValue();
+}
+
 kit::Value historyEntry(std::string url)
 {
     kit::Value entry = kit::Value::object();
@@ -54,6 +63,9 @@ void ColloquoApplication::resetShared()
     auto application = std::move(owner());
     application.reset();
     instance = nullptr;
+    // The prompt's counting may still run on its thread; it goes with the
+    // application so that nothing outlives the world it counts in.
+    Nudgewell::resetShared();
 }
 
 ColloquoApplication::ColloquoApplication()
@@ -158,12 +170,7 @@ void ColloquoApplication::goBranded()
 
     sendRatingEvent(RatingEvent::Launched);
 
-    auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto& value = hub.option(key);
-        if (value.isNil())
-            return std::nullopt;
-        return value.stringValue();
-    };
+    auto text = [&](const char* key) { return optionText(hub.option(key)); };
     if (!hub.cacheForumInfo(*forumID, text("CQ_BRANDED_FORUM_NAME"), text("CQ_BRANDED_FORUM_URL"), favs, std::nullopt))
         kit::Log::error("Launch: the branded forum's row could not be stored");
 
@@ -226,10 +233,17 @@ void ColloquoApplication::registerForPush()
 
 void ColloquoApplication::sendRatingEvent(RatingEvent event)
 {
-    if (!ratingHook_)
-        return;
     auto& hub = DataManager::sharedDataManager();
-    ratingHook_(event, hub.option("CQ_BRANDED_FORUM_NAME"), hub.option("CQ_BRANDED_APP_ID"));
+    const auto& forumName = hub.option("CQ_BRANDED_FORUM_NAME");
+    const auto& appID = hub.option("CQ_BRANDED_APP_ID");
+    if (ratingHook_) {
+        ratingHook_(event, forumName, appID);
+        return;
+    }
+    if (event == RatingEvent::Launched)
+        Nudgewell::appLaunched(true, optionText(forumName), optionText(appID));
+    else
+        Nudgewell::appEnteredForeground(true, optionText(forumName), optionText(appID));
 }
 
 // ---- Lifecycle ------------------------------------------------------------

@@ -72,8 +72,8 @@ public:
     // and "CQ_BRANDED_APP_ID" (absent in the multi-forum edition).
     enum class RatingEvent { Launched, EnteredForeground };
     using RatingHook = std::function<void(RatingEvent, const kit::Value& forumName, const kit::Value& appID)>;
-    // FIXME: the rating prompt is not built yet. Until it is, its events go
-    // to this hook, which only tests set.
+    // The events go to the rating prompt (Nudgewell) unless a hook is set
+    // (tests); nullptr gives them back to the prompt.
     void setRatingHook(RatingHook hook) { ratingHook_ = std::move(hook); }
 
 private:

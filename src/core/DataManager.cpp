@@ -361,6 +361,13 @@ void DataManager::installStyleSheet()
     kit::StyleSheet::setGlobal(sheet ? sheet : std::make_shared<DefaultStyleSheet>());
 }
 
+bool DataManager::allowsOrientation(kit::Orientation orientation) const
+{
+    if (pLockPortrait())
+        return orientation == kit::Orientation::Portrait;
+    return kit::Device::current().isTablet() || orientation != kit::Orientation::PortraitUpsideDown;
+}
+
 // ---- Preferences ----------------------------------------------------------
 
 namespace {

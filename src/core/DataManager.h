@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Changelog.h"
+#include "kit/base/Device.h"
 #include "kit/base/Value.h"
 #include "kit/ui/Color.h"
 
@@ -131,6 +132,9 @@ public:
     bool pSendSignature() const { return sendSignature_; }
     bool pShowAvatars() const { return showAvatars_; }
     bool pLockPortrait() const { return lockPortrait_; }
+    // The screens' rotation rule: portrait only with the lock, otherwise
+    // every orientation but upside-down on the phone.
+    bool allowsOrientation(kit::Orientation orientation) const;
     bool pUseRemoteThumbnailer() const { return useRemoteThumbnailer_; }
     int pPreviewType() const { return previewType_; }
     bool pRefreshLogin() const { return refreshLogin_; }

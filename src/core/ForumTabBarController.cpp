@@ -686,9 +686,7 @@ void ForumTabBarController::viewDidAppear(bool animated)
 
 bool ForumTabBarController::shouldAutorotateToInterfaceOrientation(kit::Orientation o)
 {
-    if (DataManager::sharedDataManager().pLockPortrait())
-        return o == kit::Orientation::Portrait;
-    return kit::Device::current().isTablet() || o != kit::Orientation::PortraitUpsideDown;
+    return DataManager::sharedDataManager().allowsOrientation(o);
 }
 
 void ForumTabBarController::didRotateFromInterfaceOrientation(kit::Orientation from)

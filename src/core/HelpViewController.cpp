@@ -76,10 +76,7 @@ void HelpViewController::viewWillDisappear(bool animated)
 
 bool HelpViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
 {
-    if (DataManager::sharedDataManager().pLockPortrait()) {
-        return orientation == kit::Orientation::Portrait;
-    }
-    return orientation != kit::Orientation::PortraitUpsideDown || kit::Device::current().isTablet();
+    return DataManager::sharedDataManager().allowsOrientation(orientation);
 }
 
 void HelpViewController::didRotateFromInterfaceOrientation(kit::Orientation from)

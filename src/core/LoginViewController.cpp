@@ -132,10 +132,7 @@ void LoginViewController::viewDidAppear(bool animated)
 
 bool LoginViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
 {
-    if (DataManager::sharedDataManager().pLockPortrait()) {
-        return orientation == kit::Orientation::Portrait;
-    }
-    return orientation != kit::Orientation::PortraitUpsideDown || kit::Device::current().isTablet();
+    return DataManager::sharedDataManager().allowsOrientation(orientation);
 }
 
 void LoginViewController::didRotateFromInterfaceOrientation(kit::Orientation from)

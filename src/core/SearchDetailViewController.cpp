@@ -84,8 +84,7 @@ void SearchDetailViewController::viewWillDisappear(bool animated)
 
 bool SearchDetailViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
 {
-    if (DataManager::sharedDataManager().pLockPortrait()) return orientation == kit::Orientation::Portrait;
-    return orientation != kit::Orientation::PortraitUpsideDown || kit::Device::current().isTablet();
+    return DataManager::sharedDataManager().allowsOrientation(orientation);
 }
 
 void SearchDetailViewController::didRotateFromInterfaceOrientation(kit::Orientation from)
