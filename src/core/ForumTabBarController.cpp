@@ -310,8 +310,9 @@ void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const ki
         }
         hub.setLoggedIn(true);
         applyForumFlags(data);
-        if (data["username"].isString())
-            hub.setLoggedInUsername(data["username"].string());
+        // A name of digits may come as a number; it is still the name.
+        if (!data["username"].isNil())
+            hub.setLoggedInUsername(data["username"].stringValue());
         if (cqIsBranded && !hub.deviceToken().empty())
             hub.setPushToken();
         if (reloggingIn_ && tabBuildCount_ > 0) {

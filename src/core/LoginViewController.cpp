@@ -117,14 +117,12 @@ void LoginViewController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
     updateDataSource();
-    if (hud_) {
-        hud_->setFrame(view()->bounds());
-    }
 }
 
 void LoginViewController::viewDidAppear(bool animated)
 {
     TableViewController::viewDidAppear(animated);
+    fitOverlay();
     if (!DataManager::sharedDataManager().loggedIn()) {
         username_->becomeFirstResponder();
     }
@@ -138,8 +136,16 @@ bool LoginViewController::shouldAutorotateToInterfaceOrientation(kit::Orientatio
 void LoginViewController::didRotateFromInterfaceOrientation(kit::Orientation from)
 {
     TableViewController::didRotateFromInterfaceOrientation(from);
+    fitOverlay();
+}
+
+// The overlay covers the whole screen, bars included, so nothing can be
+// pressed while a sign-in runs.
+void LoginViewController::fitOverlay()
+{
     if (hud_) {
-        hud_->setFrame(view()->bounds());
+        const auto size = kit::Device::current().screenSize();
+        hud_->setFrame({ 0, 0, size.width, size.height });
     }
 }
 

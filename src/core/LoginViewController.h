@@ -63,6 +63,7 @@ private:
     std::shared_ptr<kit::TextField> makeField(std::string placeholder);
     void updateDataSource();
     void hideProgress();
+    void fitOverlay();
     void showFailure(const std::string& message);
     void requestSucceeded(const kit::Value& reply);
     void removeBarButtons();

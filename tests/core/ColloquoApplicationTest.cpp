@@ -2,6 +2,8 @@
 
 #include "core/BuildSettings.h"
 #include "kit/services/PushRegistration.h"
+#include "kit/ui/ImageCache.h"
+#include "kit/ui/ImageLoader.h"
 #include "kit/services/SocialSession.h"
 
 #include <cstdlib>
@@ -202,11 +204,17 @@ TEST_F(LaunchFixture, TheLaunchWaitsASecondAndSetsUpTheNavigatorFromTheOptions)
 {
     useEdition(false);
     cq::Branding::setCurrent({ &restoringEditionMenuInit, nullptr });
+    const char* picture = "https://forum.example/old.png";
+    kit::ImageCache::shared().storeData(kit::Bytes { 1, 2, 3 }, picture);
+    ASSERT_TRUE(kit::ImageCache::shared().dataForURL(picture));
     double before = clock().now();
 
     launch();
 
     EXPECT_DOUBLE_EQ(clock().now() - before, 1.0);
+    // Pictures start afresh, disk copies included, and any size may load.
+    EXPECT_FALSE(kit::ImageCache::shared().dataForURL(picture));
+    EXPECT_EQ(kit::ImageLoader::shared()->maxContentLength(), 0u);
     EXPECT_FALSE(navigator().supportsShakeToReload());
     EXPECT_TRUE(navigator().hideCopyLink());
     EXPECT_TRUE(hub().pRestoreSession());

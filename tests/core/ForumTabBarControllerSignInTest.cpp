@@ -278,6 +278,17 @@ TEST_F(ForumShellSignInTest, ASignedInReplyRecordsTheUserAndRegistersThePushToke
     EXPECT_EQ(tokens[0].field("token"), "<01020304>");
 }
 
+TEST_F(ForumShellSignInTest, AUserNameOfDigitsSentAsANumberIsStillRecorded)
+{
+    saveCredentials();
+    replyToLogin(R"({"success":true,"data":{"authenticated":true,"username":12345}})");
+
+    openShell();
+
+    EXPECT_TRUE(hub().loggedIn());
+    EXPECT_EQ(hub().loggedInUsername(), "12345");
+}
+
 // ---- Per-forum flags -----------------------------------------------------------
 
 struct FlagsCase {

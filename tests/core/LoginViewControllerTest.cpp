@@ -2,6 +2,7 @@
 
 #include "core/LoginViewController.h"
 #include "kit/base/Bundle.h"
+#include "kit/base/Device.h"
 #include "kit/base/Json.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
@@ -445,6 +446,19 @@ TEST_F(LoginScreenTest, AFormThatLeavesWhileSigningInCancelsItsRequest)
     runUntilIdle();
     EXPECT_FALSE(hub().loggedIn());
     EXPECT_EQ(posted, std::vector<std::string> { "modalLoginDisappeared" });
+}
+
+TEST_F(LoginScreenTest, TheOverlayCoversTheScreenOnAppearingAndAfterARotation)
+{
+    auto login = openLogin(false);
+    ASSERT_NE(login, nullptr);
+    for (auto orientation : { kit::Orientation::Portrait, kit::Orientation::LandscapeLeft }) {
+        if (orientation != kit::Orientation::Portrait) {
+            ASSERT_TRUE(window().rotateTo(orientation));
+        }
+        const auto size = kit::Device::current().screenSize(orientation);
+        EXPECT_EQ(login->hud()->frame(), (kit::Rect { 0, 0, size.width, size.height }));
+    }
 }
 
 }
