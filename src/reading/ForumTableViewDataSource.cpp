@@ -1,0 +1,49 @@
+#include "reading/ForumTableViewDataSource.h"
+
+#include "core/ButtonTableItem.h"
+#include "core/ButtonTableItemCell.h"
+#include "core/CQTableLongTextItem.h"
+#include "core/CQTableLongTextItemCell.h"
+#include "core/ForumTableItem.h"
+#include "core/ForumTableItemCell.h"
+#include "kit/base/Localization.h"
+#include "reading/ThreadSummaryTableItem.h"
+#include "reading/ThreadSummaryTableItemCell.h"
+
+namespace cq {
+
+const kit::TableCellClass& ForumTableViewDataSource::cellClassForObject(
+    const kit::TableView& table, const kit::Object& object) const
+{
+    if (dynamic_cast<const ThreadSummaryTableItem*>(&object)) {
+        // FIXME: guide and offers threads (isWLGuide, isWLOffers) go to
+        // WanderleafGuideCell once it exists.
+        return kit::TableCellClass::of<ThreadSummaryTableItemCell>();
+    }
+    // FIXME: the JumpTap ad widget, the AdMob banner, the plug-in's ad page
+    // in a web view and ImageItem get their cells (JTAdWidgetItemCell,
+    // AdMobTableItemCell, UIWebViewTableItemCell, ImageItemCell) in this
+    // order once they exist.
+    if (dynamic_cast<const ButtonTableItem*>(&object)) {
+        return kit::TableCellClass::of<ButtonTableItemCell>();
+    }
+    if (dynamic_cast<const ForumTableItem*>(&object)) {
+        return kit::TableCellClass::of<ForumTableItemCell>();
+    }
+    if (dynamic_cast<const CQTableLongTextItem*>(&object)) {
+        return kit::TableCellClass::of<CQTableLongTextItemCell>();
+    }
+    return kit::TableSectionedDataSource::cellClassForObject(table, object);
+}
+
+std::string ForumTableViewDataSource::titleForEmpty() const
+{
+    return kit::localized("No Visible Threads");
+}
+
+std::string ForumTableViewDataSource::subtitleForEmpty() const
+{
+    return kit::localized("There are no threads that you have permission to view in this forum.");
+}
+
+}
