@@ -4,9 +4,12 @@
 
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <vector>
 
 namespace sample {
 
@@ -16,6 +19,17 @@ SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string&
     db_.exec("PRAGMA foreign_keys = ON");
     runScript(fixtureDir + "/schema.sql");
     runScript(fixtureDir + "/content.sql");
+    // Each feature keeps its tables and rows in a script of its own, run in
+    // name order after the shared ones.
+    std::vector<std::filesystem::path> further;
+    for (const auto& entry : std::filesystem::directory_iterator(fixtureDir)) {
+        const auto name = entry.path().filename().string();
+        if (entry.path().extension() == ".sql" && name != "schema.sql" && name != "content.sql")
+            further.push_back(entry.path());
+    }
+    std::sort(further.begin(), further.end());
+    for (const auto& path : further)
+        runScript(path.string());
 
     // Pictures in posts point at this server, whose port is only known now.
     for (const char* sql : { "UPDATE posts SET html = replace(html, '{forum}', ?)",

@@ -22,7 +22,7 @@ void printUsage(std::ostream& out)
            "  --plugin-version=V    plug-in version of the sign-in reply (default 1.8.0)\n"
            "  --affiliate=SUB,KEY   send these affiliate-link settings with the check-in\n"
            "  --require-login       the guest sign-in says the forum needs an account\n"
-           "  --fixture=DIR         read schema.sql and content.sql from DIR\n"
+           "  --fixture=DIR         read schema.sql, content.sql and the other *.sql from DIR\n"
            "  --help                show this help and exit\n"
            "\n"
            "The first lines printed are, one each:\n"
