@@ -1,5 +1,7 @@
 #include "core/RouteTable.h"
 
+#include "community/OnlineTableViewController.h"
+#include "community/SearchViewController.h"
 #include "core/ForumTabBarController.h"
 #include "core/HelpViewController.h"
 #include "core/LKWebController.h"
@@ -19,9 +21,9 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // factory and are not mapped: the home launcher, the category browser and
     // its lists, the forum screen (both routes), news
     // sections, the thread screen, the single-post view,
-    // registration and its rules, who's online, private
+    // registration and its rules, private
     // messages and a message, profiles (three routes), subscriptions,
-    // conversations, search and the push-account settings. Each gets its
+    // conversations and the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
         { "*", RouteKind::New, 0,
@@ -46,7 +48,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
         { "lk://registerRulesView", RouteKind::New, 0, {} },
         { "lk://photoView", RouteKind::New, 0,
             [](const std::string&, const kit::Value& query) { return PhotoViewController::initWithQuery(query); } },
-        { "lk://online", RouteKind::New, 0, {} },
+        { "lk://online", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return OnlineTableViewController::initWithNavigatorURL(argument, query); } },
         { "lk://PMs", RouteKind::New, 0, {} },
         { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },
         { "lk://profile", RouteKind::New, 0, {} },
@@ -56,7 +59,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
         { "lk://conversations", RouteKind::New, 0, {} },
         { "lk://help", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return HelpViewController::initWithNavigatorURL(argument, query); } },
-        { "lk://search", RouteKind::New, 0, {} },
+        { "lk://search", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return SearchViewController::initWithNavigatorURL(argument, query); } },
         { "lk://notificationSettings", RouteKind::Shared, 0, {} },
     };
 }

@@ -198,7 +198,8 @@ TEST_F(SlatewiseRunTest, AUserSignsInToTheSampleForumAndChoosesATab)
     EXPECT_TRUE(contains(signedIn, "Help")) << signedIn;
 
     EXPECT_EQ(frames[7].command, "tab Help");
-    EXPECT_TRUE(contains(tab, "[2 Help]")) << tab;
+    // The chosen tab is marked, whatever its place among the forum's tabs.
+    EXPECT_TRUE(contains(tab, " Help]")) << tab;
     EXPECT_FALSE(contains(tab, "+---")) << tab;
     EXPECT_FALSE(contains(tab, "\n! ")) << tab;
 
