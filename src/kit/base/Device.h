@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace kit {
@@ -8,6 +9,14 @@ enum class Idiom { Phone, Tablet };
 enum class Orientation { Portrait, PortraitUpsideDown, LandscapeLeft, LandscapeRight };
 
 inline bool isLandscape(Orientation o) { return o == Orientation::LandscapeLeft || o == Orientation::LandscapeRight; }
+
+// Where the device is, as its location service reports it.
+struct GeoPosition {
+    double latitude = 0;
+    double longitude = 0;
+    // Radius in metres; a negative value means the fix is invalid.
+    double horizontalAccuracy = 0;
+};
 
 struct ScreenSize {
     double width = 0;
@@ -33,6 +42,10 @@ public:
     // Picture sources the image picker can offer.
     bool hasCamera = false;
     bool hasPhotoLibrary = true;
+    // The location service: off unless a position is given (there is no
+    // receiver here); when on, every start of a location manager reports it.
+    std::optional<GeoPosition> position;
+    bool locationServicesEnabled() const { return position.has_value(); }
 
     bool isTablet() const { return idiom == Idiom::Tablet; }
     // Screen in points for the given or current orientation.

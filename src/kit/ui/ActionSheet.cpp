@@ -23,6 +23,12 @@ std::shared_ptr<ActionSheet> ActionSheet::make(std::string title, std::weak_ptr<
         std::move(destructiveButtonTitle), std::move(otherButtonTitles));
 }
 
+std::shared_ptr<View> ActionSheet::contentView()
+{
+    if (!contentView_) contentView_ = std::make_shared<View>();
+    return contentView_;
+}
+
 void ActionSheet::show(Anchor anchor, bool animated)
 {
     if (isVisible()) return;

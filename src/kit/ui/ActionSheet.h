@@ -45,6 +45,15 @@ public:
     std::weak_ptr<ActionSheetDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<ActionSheetDelegate> d) { delegate_ = std::move(d); }
 
+    // Controls of the sheet's own (a wheel with its Done and Cancel), shown
+    // above its buttons; made on first use.
+    std::shared_ptr<View> contentView();
+    const std::shared_ptr<View>& existingContentView() const { return contentView_; }
+    // The sheet's size once shown, when a screen enlarges it for its own
+    // controls; zero for the platform's own size.
+    const Rect& bounds() const { return bounds_; }
+    void setBounds(const Rect& bounds) { bounds_ = bounds; }
+
     // Showing registers with the shared window and records the anchor.
     void showFromBarButtonItem(const std::shared_ptr<BarButtonItem>& item, bool animated);
     void showInView(const std::shared_ptr<View>& view);
@@ -68,6 +77,8 @@ private:
     void show(Anchor anchor, bool animated);
 
     std::weak_ptr<ActionSheetDelegate> delegate_;
+    std::shared_ptr<View> contentView_;
+    Rect bounds_;
     int destructiveIndex_ = -1;
     Style style_ = Style::Automatic;
     Anchor anchor_ = Anchor::None;

@@ -71,7 +71,7 @@ void MessageController::buildFieldViews()
         input->setText(field->text());
         input->setPlaceholder(field->placeholder());
         input->addAction([this, alive](Control&) {
-            if (!alive.expired()) edited();
+            if (!alive.expired()) noteEdited();
         }, ControlEvent::EditingChanged);
         titleViews_.push_back(title);
         fieldViews_.push_back(input);
@@ -155,7 +155,7 @@ bool MessageController::hasRequiredText() const
 void MessageController::updateSendCommand()
 {
     if (const auto& send = navigationItem().rightBarButtonItem(); send && !activity_) {
-        send->setEnabled(hasRequiredText());
+        send->setEnabled(isReadyToSend());
     }
 }
 
@@ -170,7 +170,7 @@ void MessageController::updateTitle()
     }
 }
 
-void MessageController::edited()
+void MessageController::noteEdited()
 {
     edited_ = true;
     updateTitle();
@@ -179,12 +179,12 @@ void MessageController::edited()
 
 void MessageController::textViewDidChange(TextView&)
 {
-    edited();
+    noteEdited();
 }
 
 bool MessageController::send()
 {
-    if (activity_ || !hasRequiredText()) return false;
+    if (activity_ || !isReadyToSend()) return false;
     auto keep = weak_from_this().lock();
     std::vector<std::shared_ptr<MessageField>> out;
     out.reserve(fields_.size() + 1);
@@ -212,6 +212,7 @@ void MessageController::showActivityView(bool show)
             root->addSubview(activity_);
         }
         if (right) right->setEnabled(false);
+        updateSendCommand();
         return;
     }
     if (activity_) {
@@ -254,10 +255,16 @@ void MessageController::cancelNow()
 {
     auto keep = weak_from_this().lock();
     if (auto d = delegate_.lock()) d->composeControllerWillCancel(*this);
+    dismiss(true);
+}
+
+void MessageController::dismiss(bool animated)
+{
+    auto keep = weak_from_this().lock();
     if (auto nav = navigationController(); nav && nav->presentingViewController()) {
-        nav->dismissModalViewController(true);
+        nav->dismissModalViewController(animated);
     } else if (presentingViewController()) {
-        dismissModalViewController(true);
+        dismissModalViewController(animated);
     }
 }
 

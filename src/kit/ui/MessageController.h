@@ -51,15 +51,22 @@ public:
     // Every required field holds text (a recipient field a name), and so
     // does the body.
     bool hasRequiredText() const;
-    // Enables Send exactly when hasRequiredText(); re-run on every change.
+    // Whether Send may go ahead; the default asks only for the required
+    // text. A subclass adds its own conditions.
+    virtual bool isReadyToSend() const { return hasRequiredText(); }
+    // Enables Send exactly when isReadyToSend() and no send is under way;
+    // re-run on every change and whenever the activity view comes or goes.
     virtual void updateSendCommand();
 
     // Hands the fields to the delegate and shows the activity view. Refused
-    // (false) without the required text and while a send is under way, so
-    // one text is not sent twice.
+    // (false) when not ready to send and while a send is under way, so one
+    // text is not sent twice.
     bool send();
     // The Cancel button: asks first when text was typed since opening.
     void cancel();
+    // Closes the composer: the modal presentation of its navigation
+    // controller, or its own.
+    void dismiss(bool animated);
     // "Sending..." over the composer with the right bar button disabled;
     // false removes it and gives the button back.
     void showActivityView(bool show);
@@ -71,6 +78,8 @@ public:
     std::string typeName() const override { return "MessageController"; }
 
 protected:
+    // The user changed the texts: Cancel asks first from now on.
+    void noteEdited();
     void textViewDidChange(TextView&) override;
     void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) override;
 
@@ -79,7 +88,6 @@ private:
     BarButtonItem::Action guarded(std::function<void(MessageController&)> action);
     void buildFieldViews();
     void placeEditors(View& root);
-    void edited();
     void updateTitle();
     void moveKeyboard();
     void confirmCancel();

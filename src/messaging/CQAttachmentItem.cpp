@@ -1,0 +1,294 @@
+#include "messaging/CQAttachmentItem.h"
+
+#include "core/CQFormDataRequest.h"
+#include "core/DataManager.h"
+#include "core/JSONValue.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/ui/ActivityLabel.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/StyleSheet.h"
+
+#include <system_error>
+
+namespace cq {
+
+const char* const CQAttachmentItem::kParseErrorMessage
+    = "The remote server sent an unknown response.  This could be a result of the forum software plugin being outdated.  "
+      "Please contact the forum administrator and notify them that there is an issue with the Colloquo plug-in.";
+
+std::shared_ptr<CQAttachmentItem> CQAttachmentItem::itemWithImage(kit::Image image, std::filesystem::path imagePath,
+    std::optional<std::int64_t> forumID, std::optional<std::int64_t> threadID, std::int64_t postStartTime)
+{
+    return std::make_shared<CQAttachmentItem>(std::move(image), std::move(imagePath), forumID, threadID, postStartTime);
+}
+
+CQAttachmentItem::CQAttachmentItem(kit::Image image, std::filesystem::path imagePath, std::optional<std::int64_t> forumID,
+    std::optional<std::int64_t> threadID, std::int64_t postStartTime)
+    : aImage_(std::move(image))
+    , aImagePath_(std::move(imagePath))
+    , aActivity_(std::make_shared<kit::ActivityLabel>(kit::ActivityLabel::Style::Gray, kit::localized("Uploading...")))
+    , aDoneLabel_(std::make_shared<kit::Label>())
+    , threadID_(threadID)
+    , forumID_(forumID)
+    , postStartTime_(postStartTime)
+{
+    // An empty URL: the row reacts to taps, which the advanced screen handles.
+    setURL("");
+    aActivity_->setBackgroundColor(kit::Color::clear());
+}
+
+CQAttachmentItem::~CQAttachmentItem()
+{
+    if (request_) {
+        request_->clearDelegate();
+        request_->cancel();
+    }
+    if (failureAlert_) {
+        failureAlert_->setDelegate({});
+    }
+    removeFile();
+}
+
+std::string CQAttachmentItem::displayText() const
+{
+    return aActivity_->isHidden() ? aDoneLabel_->text() : aActivity_->text();
+}
+
+std::optional<std::string> CQAttachmentItem::attachmentIDText() const
+{
+    if (!attachmentID_.isString() && !attachmentID_.isNumber()) {
+        return std::nullopt;
+    }
+    auto text = CQFormDataRequest::postValueText(attachmentID_);
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+bool CQAttachmentItem::isUploading() const
+{
+    return request_ && mode_ == kUploadMode && !request_->isFinished();
+}
+
+std::string CQAttachmentItem::requestURL() const
+{
+    return DataManager::sharedDataManager().forumRequestURL().value_or("") + "/colloquo/request.php";
+}
+
+void CQAttachmentItem::addCommonFields(CQFormDataRequest& request) const
+{
+    if (forumID_) {
+        request.setPostValue(*forumID_, "forumid");
+    }
+    if (threadID_) {
+        request.setPostValue(*threadID_, "threadid");
+    }
+}
+
+// ---- Upload ---------------------------------------------------------------
+
+void CQAttachmentItem::startUpload()
+{
+    auto keep = shared_from_this();
+    if (auto d = mydelegate_.lock()) {
+        d->attachmentItemDidStartUpload(*this);
+    }
+    request_ = CQFormDataRequest::requestWithURL(requestURL());
+    mode_ = kUploadMode;
+    request_->setMode(kUploadMode);
+    request_->setTimeOutSeconds(kUploadTimeout);
+    request_->setPostValue("upload_attachment", "cmd");
+    request_->addFile("attachment", aImagePath_);
+    addCommonFields(*request_);
+    if (DataManager::sharedDataManager().isPHPBB()) {
+        std::string ids;
+        if (auto list = attachments_.lock()) {
+            for (const auto& item : *list) {
+                if (auto id = item->attachmentIDText()) {
+                    ids += (ids.empty() ? "" : ";") + *id;
+                }
+            }
+        }
+        request_->setPostValue(ids, "attachmentids");
+    }
+    request_->setPostValue(postStartTime_, "poststarttime");
+    auto self = std::static_pointer_cast<CQAttachmentItem>(shared_from_this());
+    request_->setUploadProgressDelegate(std::static_pointer_cast<kit::UploadProgressDelegate>(self));
+    request_->setDelegate(std::static_pointer_cast<kit::FormRequestDelegate>(self));
+    request_->startAsynchronous();
+}
+
+void CQAttachmentItem::uploadProgress(const std::shared_ptr<kit::FormRequest>& request, std::uint64_t sent, std::uint64_t total)
+{
+    if (request != request_ || total == 0) {
+        return;
+    }
+    aActivity_->setProgress(static_cast<double>(sent) / static_cast<double>(total));
+}
+
+void CQAttachmentItem::endUpload()
+{
+    if (request_) {
+        request_->clearDelegate();
+        request_.reset();
+    }
+    removeFile();
+}
+
+void CQAttachmentItem::removeFile()
+{
+    if (fileRemoved_ || aImagePath_.empty()) {
+        return;
+    }
+    fileRemoved_ = true;
+    std::error_code ignored;
+    std::filesystem::remove(aImagePath_, ignored);
+}
+
+void CQAttachmentItem::requestFinished(const std::shared_ptr<kit::FormRequest>& request)
+{
+    if (request != request_) {
+        return;
+    }
+    auto keep = shared_from_this();
+    const std::string text = request->responseString();
+    endUpload();
+    const kit::Value reply = JSONValue(text);
+    if (!reply.isObject()) {
+        showAlert(kit::localized("Parse Error"), kit::localized(kParseErrorMessage), kUploadAlertTag);
+        return;
+    }
+    if (!reply["success"].boolValue()) {
+        showAlert(kit::localized("Error"), reply["message"].stringValue(), kUploadAlertTag);
+        return;
+    }
+    if (mode_ != kUploadMode) {
+        return;
+    }
+    attachmentID_ = reply["data"]["attachmentid"];
+    if (!attachmentIDText()) {
+        // Nothing was attached that the post could name: a failure, not "Done".
+        attachmentID_ = kit::Value();
+        kit::Log::warning("An upload reply reported success without an attachment id.");
+        const std::string message = reply["message"].stringValue();
+        showAlert(kit::localized("Error"), message.empty() ? kit::localized("The forum did not accept the picture.") : message,
+            kUploadAlertTag);
+        return;
+    }
+    if (auto d = mydelegate_.lock()) {
+        d->attachmentItemDidFinishUpload(*this);
+    }
+    showDone();
+}
+
+void CQAttachmentItem::requestFailed(const std::shared_ptr<kit::FormRequest>& request)
+{
+    if (request != request_) {
+        return;
+    }
+    auto keep = shared_from_this();
+    const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+    endUpload();
+    const std::string text = error.isConnectionFailure() ? error.underlyingOrDescription() : error.description;
+    showAlert(kit::localized("Error"), kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }), kUploadAlertTag);
+}
+
+void CQAttachmentItem::showDone()
+{
+    const auto sheet = kit::StyleSheet::global();
+    aDoneLabel_->setFont(sheet->fontNamed("activityLabelFont").value_or(kit::Font::boldSystem(17)));
+    aDoneLabel_->setTextColor(sheet->colorNamed("tableActivityTextColor").value_or(kit::Color::gray()));
+    aDoneLabel_->setBackgroundColor(kit::Color::clear());
+    aDoneLabel_->setText(kit::localized("Done Uploading"));
+    aDoneLabel_->setFrame({ 138, 10, 130, 30 });
+    if (auto parent = aActivity_->superview()) {
+        parent->addSubview(aDoneLabel_);
+    }
+    aActivity_->setHidden(true);
+}
+
+void CQAttachmentItem::showAlert(const std::string& title, const std::string& message, int tag)
+{
+    auto alert = kit::AlertView::make(title, message, std::static_pointer_cast<CQAttachmentItem>(shared_from_this()),
+        kit::localized("OK"));
+    alert->setTag(tag);
+    if (tag == kUploadAlertTag) {
+        failureAlert_ = alert;
+    }
+    alert->show();
+}
+
+void CQAttachmentItem::alertViewClickedButtonAtIndex(kit::AlertView& alert, int)
+{
+    uploadFailedAlertClosed(alert);
+}
+
+void CQAttachmentItem::alertViewCancel(kit::AlertView& alert)
+{
+    // Another alert took this one's place: the failure still ends the row,
+    // or it would stay as a picture that never reached the forum.
+    uploadFailedAlertClosed(alert);
+}
+
+void CQAttachmentItem::uploadFailedAlertClosed(kit::AlertView& alert)
+{
+    if (alert.tag() != kUploadAlertTag || &alert != failureAlert_.get()) {
+        return;
+    }
+    auto keep = shared_from_this();
+    failureAlert_.reset();
+    if (auto d = mydelegate_.lock()) {
+        d->attachmentItemDidError(*this);
+    }
+}
+
+// ---- Delete ---------------------------------------------------------------
+
+bool CQAttachmentItem::doDelete()
+{
+    auto keep = shared_from_this();
+    if (isUploading()) {
+        request_->clearDelegate();
+        request_->cancel();
+        endUpload();
+        if (auto d = mydelegate_.lock()) {
+            d->attachmentItemDidDelete(*this, true);
+        }
+        return true;
+    }
+
+    auto request = CQFormDataRequest::requestWithURL(requestURL());
+    mode_ = kDeleteMode;
+    request->setMode(kDeleteMode);
+    request->setPostValue("delete_attachment", "cmd");
+    request->setPostValue(attachmentID_, "attachmentid");
+    addCommonFields(*request);
+    request->setPostValue(postStartTime_, "poststarttime");
+    // The screen waits for this one: a short, bounded wait, with no retry.
+    request->setTimeOutSeconds(kDeleteTimeout);
+    request->setNumberOfTimesToRetryOnTimeout(0);
+    request->startSynchronous();
+
+    if (!request->reply()) {
+        const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+        showAlert(kit::localized("Error"), kit::format(kit::localized("Connection error: %@"), { kit::arg(error.description) }), 0);
+        return false;
+    }
+    const kit::Value reply = JSONValue(request->responseString());
+    if (!reply.isObject()) {
+        showAlert(kit::localized("Parse Error"), kit::localized(kParseErrorMessage), 0);
+        return false;
+    }
+    if (!reply["success"].boolValue()) {
+        showAlert(kit::localized("Error"), reply["message"].stringValue(), 0);
+        return false;
+    }
+    if (auto d = mydelegate_.lock()) {
+        d->attachmentItemDidDelete(*this, false);
+    }
+    return true;
+}
+
+}

@@ -1,0 +1,92 @@
+#include "messaging/ComposerHandOver.h"
+
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/MessageController.h"
+#include "kit/ui/NavigationController.h"
+
+namespace cq {
+
+ComposerHandOver::ComposerHandOver()
+    : state_(std::make_shared<State>())
+{
+}
+
+void ComposerHandOver::present(kit::ViewController& opener, const std::shared_ptr<kit::MessageController>& composer)
+{
+    state_->composer = composer;
+    state_->mode.reset();
+    auto nav = std::make_shared<kit::NavigationController>();
+    nav->pushViewController(composer, false);
+    opener.presentModalViewController(nav, true);
+}
+
+std::shared_ptr<kit::MessageController> ComposerHandOver::composer() const
+{
+    return state_->composer.lock();
+}
+
+void ComposerHandOver::sending(int mode)
+{
+    state_->mode = mode;
+    auto composer = state_->composer.lock();
+    if (!composer) {
+        return;
+    }
+    if (const auto& send = composer->navigationItem().rightBarButtonItem()) {
+        send->setEnabled(false);
+    }
+    composer->updateSendCommand();
+}
+
+void ComposerHandOver::succeeded()
+{
+    state_->mode.reset();
+    if (auto composer = state_->composer.lock()) {
+        state_->composer.reset();
+        composer->dismiss(true);
+    }
+}
+
+void ComposerHandOver::failed()
+{
+    giveSendBack(state_);
+}
+
+void ComposerHandOver::giveSendBack(const std::shared_ptr<State>& state)
+{
+    state->mode.reset();
+    if (auto composer = state->composer.lock()) {
+        composer->showActivityView(false);
+    }
+}
+
+void ComposerHandOver::install(ReplyHandler::Handling& handling, int mode)
+{
+    std::weak_ptr<State> weak = state_;
+    auto after = [weak, mode](int tag) {
+        if (auto state = weak.lock(); state && tag == mode) {
+            giveSendBack(state);
+        }
+    };
+    handling.afterErrorAlert = [after, previous = std::move(handling.afterErrorAlert)](CQFormDataRequest& request, const kit::Value& reply) {
+        if (previous) {
+            previous(request, reply);
+        }
+        after(request.mode());
+    };
+    handling.afterParseErrorAlert = [after, previous = std::move(handling.afterParseErrorAlert)](CQFormDataRequest& request) {
+        if (previous) {
+            previous(request);
+        }
+        after(request.mode());
+    };
+    handling.afterConnectionErrorAlert = [after, previous = std::move(handling.afterConnectionErrorAlert)](
+                                             CQFormDataRequest& request, const kit::HttpError& error) {
+        if (previous) {
+            previous(request, error);
+        }
+        after(request.mode());
+    };
+}
+
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/ReplyHandler.h"
+
+#include <memory>
+#include <optional>
+
+namespace kit {
+class MessageController;
+class ViewController;
+}
+
+namespace cq {
+
+// The opener's side of a composer: the forum screen's New Thread, the
+// thread screen's replies, quotes, edits and reports, the single-post view's
+// quote, and the private-message, conversation and profile senders. It
+// presents the composer, keeps it while it is up, and keeps the hand-over
+// rule: while the command runs Send stays disabled, success closes the
+// composer, and every failure gives Send back with the texts kept, so the
+// user can send again.
+//
+//     // opening
+//     auto composer = CQMessageController::initWithForumID(forumID, threadID);
+//     composer->setCQdelegate(self);
+//     handOver_.present(*this, composer);
+//     // in the screen's reply handling, once
+//     handOver_.install(handling, kPostMode);
+//     // in composeController(...)
+//     handOver_.sending(kPostMode);
+//     replies_.send(url, kPostMode, { ... });
+//     // in the success handler for kPostMode
+//     handOver_.succeeded();
+class ComposerHandOver {
+public:
+    ComposerHandOver();
+
+    // Pushes the composer, without animation, onto a new navigation
+    // controller that `opener` presents modally, animated.
+    void present(kit::ViewController& opener, const std::shared_ptr<kit::MessageController>& composer);
+    // The composer while it is up; null once it has gone.
+    std::shared_ptr<kit::MessageController> composer() const;
+    template<class T>
+    std::shared_ptr<T> composerAs() const
+    {
+        return std::dynamic_pointer_cast<T>(composer());
+    }
+
+    // The composer's command goes out with this request tag: Send stays
+    // disabled until its reply.
+    void sending(int mode);
+    // Its reply succeeded: the composer closes.
+    void succeeded();
+    // It failed or was refused: Send comes back. Screens that handle a
+    // failure on a road of their own (a password prompt that was cancelled)
+    // call this at its end.
+    void failed();
+    // Makes the reply handling give Send back after each failure alert
+    // ("Error", "Parse Error", "Connection error") of a request with the
+    // tag, keeping the hooks it already had.
+    void install(ReplyHandler::Handling& handling, int mode);
+
+private:
+    struct State {
+        std::weak_ptr<kit::MessageController> composer;
+        std::optional<int> mode;
+    };
+    static void giveSendBack(const std::shared_ptr<State>& state);
+
+    std::shared_ptr<State> state_;
+};
+
+}
