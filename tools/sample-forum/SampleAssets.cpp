@@ -3,6 +3,7 @@
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SamplePictures.h"
+#include "SampleSite.h"
 
 namespace sample {
 
@@ -78,10 +79,9 @@ std::string SampleAssets::pictureOf(std::string_view url, std::string_view forum
     return SamplePictures::find(name) ? std::string(name) : std::string();
 }
 
-void SampleAssets::install(httplib::Server& server, SampleForum& forum)
+void SampleAssets::installForum(httplib::Server& server, SampleForum& forum, const SampleSite& site)
 {
-    const std::string forumPath = SampleForum::forumPath;
-    const std::string centralPath = SampleForum::centralPath;
+    const std::string forumPath = site.path;
 
     // Names are plain words, so the patterns admit nothing that could climb out of a folder.
     server.Get(forumPath + R"(/images/([A-Za-z0-9-]+)\.png)",
@@ -96,10 +96,10 @@ void SampleAssets::install(httplib::Server& server, SampleForum& forum)
     // The thumbnail proxy only scales this forum's own pictures: it never
     // fetches an outside address.
     server.Get(forumPath + "/colloquo/image.php",
-        [&forum](const httplib::Request& request, httplib::Response& response) {
+        [&forum, forumPath](const httplib::Request& request, httplib::Response& response) {
             const int w = boxSide(request, "w");
             const int h = boxSide(request, "h");
-            const std::string name = pictureOf(request.get_param_value("url"), forum.forumURL());
+            const std::string name = pictureOf(request.get_param_value("url"), forum.rootURL() + forumPath);
             if (w == 0 || h == 0 || name.empty()) {
                 response.status = 404;
                 response.set_content("No such picture.", "text/plain; charset=utf-8");
@@ -127,16 +127,27 @@ void SampleAssets::install(httplib::Server& server, SampleForum& forum)
             "<b>Sample ad</b> (" + where + "): "
             "<a href=\"https://www.example.org/\">visit example.org</a></div>");
     });
+}
 
-    server.Get(centralPath + "/icon.php", [](const httplib::Request& request, httplib::Response& response) {
-        const auto id = SampleCall::parseInteger(request.get_param_value("id"));
+void SampleAssets::install(httplib::Server& server, SampleForum& forum)
+{
+    const std::string centralPath = SampleForum::centralPath;
+
+    // The directory asks with "?id=", the launcher posts the form field "id".
+    auto icon = [](const httplib::Request& request, httplib::Response& response) {
+        const std::string text = request.has_param("id") ? request.get_param_value("id")
+            : request.has_file("id")                     ? request.get_file_value("id").content
+                                                         : std::string();
+        const auto id = SampleCall::parseInteger(text);
         if (!id) {
             response.status = 404;
             response.set_content("No such icon.", "text/plain; charset=utf-8");
             return;
         }
         response.set_content(SamplePictures::forumIcon(*id), "image/png");
-    });
+    };
+    server.Get(centralPath + "/icon.php", icon);
+    server.Post(centralPath + "/icon.php", icon);
 
     // The client appends "/?b=..." to the help address, which itself ends in "/".
     server.Get(centralPath + R"(/help/*)", [](const httplib::Request& request, httplib::Response& response) {

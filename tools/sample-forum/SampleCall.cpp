@@ -32,9 +32,10 @@ namespace {
 
 }
 
-SampleCall::SampleCall(SampleForum& forum, const httplib::Request& request)
+SampleCall::SampleCall(SampleForum& forum, const httplib::Request& request, SampleSite& site)
     : forum_(forum)
     , request_(request)
+    , site_(site)
     , command_(field("cmd"))
     , token_(cookieValue(request, SampleSessions::cookieName))
 {
@@ -98,7 +99,7 @@ void SampleCall::signIn(const SampleUser& user)
     }
     token_ = forum_.sessions().open(user);
     cookies_.clear();
-    cookies_.push_back(std::string(SampleSessions::cookieName) + "=" + token_ + "; Path=/; HttpOnly");
+    cookies_.push_back(std::string(SampleSessions::cookieName) + "=" + token_ + "; Path=" + site_.path + "; HttpOnly");
 }
 
 void SampleCall::signOut()
@@ -110,12 +111,17 @@ void SampleCall::signOut()
     token_.clear();
     cookies_.clear();
     cookies_.push_back(std::string(SampleSessions::cookieName)
-        + "=deleted; Path=/; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly");
+        + "=deleted; Path=" + site_.path + "; Expires=Thu, 01 Jan 1970 00:00:00 GMT; Max-Age=0; HttpOnly");
 }
 
 SampleDatabase& SampleCall::database()
 {
-    return forum_.database();
+    return *site_.database;
+}
+
+std::string SampleCall::forumURL() const
+{
+    return forum_.rootURL() + site_.path;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "SampleDatabase.h"
+#include "SampleSite.h"
 
 #include <httplib.h>
 
@@ -16,10 +17,11 @@ class SampleForum;
 
 // One command as a handler sees it: the posted fields (form-urlencoded or
 // multipart), the signed-in user from the session cookie, and the cookies the
-// reply will set. Made and used while the forum's lock is held.
+// reply will set. Made and used while the forum's lock is held. A command of
+// the central service sees the main forum as its site.
 class SampleCall {
 public:
-    SampleCall(SampleForum& forum, const httplib::Request& request);
+    SampleCall(SampleForum& forum, const httplib::Request& request, SampleSite& site);
 
     const std::string& command() const { return command_; }
     bool has(std::string_view name) const;
@@ -36,7 +38,11 @@ public:
     void signOut();
 
     SampleForum& forum() { return forum_; }
+    // The database of the forum the command came to.
     SampleDatabase& database();
+    // That forum's base URL.
+    std::string forumURL() const;
+    const SampleSite& site() const { return site_; }
     const httplib::Request& request() const { return request_; }
     // "Set-Cookie" header values for the reply.
     const std::vector<std::string>& cookies() const { return cookies_; }
@@ -46,6 +52,7 @@ public:
 private:
     SampleForum& forum_;
     const httplib::Request& request_;
+    SampleSite& site_;
     std::string command_;
     std::string token_;
     std::vector<std::string> cookies_;

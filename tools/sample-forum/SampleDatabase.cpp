@@ -13,7 +13,7 @@
 
 namespace sample {
 
-SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string& forumURL)
+SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay)
     : db_(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
 {
     db_.exec("PRAGMA foreign_keys = ON");
@@ -30,6 +30,8 @@ SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string&
     std::sort(further.begin(), further.end());
     for (const auto& path : further)
         runScript(path.string());
+    if (!overlay.empty())
+        runScript(overlay);
 
     // Pictures in posts point at this server, whose port is only known now.
     for (const char* sql : { "UPDATE posts SET html = replace(html, '{forum}', ?)",

@@ -30,10 +30,11 @@ struct SampleUnparsableReport {
 // requests only ever reach SQL through bound parameters.
 class SampleDatabase {
 public:
-    // Runs "schema.sql" and "content.sql" from `fixtureDir` and fills the
-    // forum's base URL into the HTML placeholders. Throws when a script is
-    // missing or fails.
-    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL);
+    // Runs "schema.sql" and "content.sql" from `fixtureDir`, the other
+    // scripts there and then `overlay` (a path; empty for none), and fills
+    // the forum's base URL into the HTML placeholders. Throws when a script
+    // is missing or fails.
+    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay = {});
 
     SampleDatabase(const SampleDatabase&) = delete;
     SampleDatabase& operator=(const SampleDatabase&) = delete;

@@ -1,11 +1,16 @@
 #include "SampleForum.h"
 
 #include "CentralCommands.h"
+#include "DirectoryCommands.h"
+#include "LauncherCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
 
 #include "kit/base/Log.h"
 
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace sample {
@@ -21,23 +26,32 @@ SampleForum::SampleForum(Options options)
     // Uploads will come as multipart bodies of a few megabytes at most.
     server_.set_payload_max_length(16 * 1024 * 1024);
 
-    const std::string forumRequest = std::string(forumPath) + "/colloquo/request.php";
     const std::string centralRequest = std::string(centralPath) + "/colloquo/request.php";
-    auto forumHandler = [this](const httplib::Request& request, httplib::Response& response) {
-        answer(commands_, true, request, response);
-    };
     auto centralHandler = [this](const httplib::Request& request, httplib::Response& response) {
-        answer(centralCommands_, false, request, response);
+        answer(centralCommands_, nullptr, request, response);
     };
     // GET is answered too, so a person can try a command from a browser.
-    server_.Post(forumRequest, forumHandler);
-    server_.Get(forumRequest, forumHandler);
     server_.Post(centralRequest, centralHandler);
     server_.Get(centralRequest, centralHandler);
+    sites_.push_back(std::make_unique<SampleSite>(SampleSite { forumPath, {}, nullptr }));
+    serveForum(*sites_.front());
     SampleAssets::install(server_, *this);
 
     SignInCommands::install(*this);
     CentralCommands::install(*this);
+    DirectoryCommands::install(*this);
+    LauncherCommands::install(*this);
+}
+
+void SampleForum::serveForum(SampleSite& site)
+{
+    auto handler = [this, &site](const httplib::Request& request, httplib::Response& response) {
+        answer(commands_, &site, request, response);
+    };
+    const std::string forumRequest = site.path + "/colloquo/request.php";
+    server_.Post(forumRequest, handler);
+    server_.Get(forumRequest, handler);
+    SampleAssets::installForum(server_, *this, site);
 }
 
 SampleForum::~SampleForum()
@@ -80,7 +94,9 @@ int SampleForum::start(int port)
 
     {
         std::lock_guard lock(mutex_);
-        database_ = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL());
+        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL());
+        // Routes may still be added: the server does not listen yet.
+        addSites();
     }
 
     serverDone_ = false;
@@ -114,6 +130,48 @@ std::string SampleForum::forumURL() const
     return rootURL() + forumPath;
 }
 
+std::vector<std::string> SampleForum::forumPaths()
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> paths;
+    for (const auto& site : sites_)
+        paths.push_back(site->path);
+    return paths;
+}
+
+void SampleForum::addSites()
+{
+    auto& db = sites_.front()->database->connection();
+    if (!db.tableExists("forum_sites"))
+        return;
+    SQLite::Statement query(db, "SELECT path, coalesce(overlay, '') FROM forum_sites ORDER BY rowid");
+    while (query.executeStep()) {
+        std::string path = query.getColumn(0).getString();
+        std::string overlay = query.getColumn(1).getString();
+        // The fixture's own rows, but a path becomes a route pattern: only
+        // plain segments, never one that another route already serves.
+        const bool plain = path.size() > 1 && path.front() == '/' && path.back() != '/'
+            && path.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-/") == std::string::npos
+            && path.find("//") == std::string::npos;
+        const bool taken = std::any_of(sites_.begin(), sites_.end(), [&](const auto& s) { return s->path == path; })
+            || path == centralPath;
+        if (!plain || taken) {
+            kit::Log::warning("sample forum: the forum site " + path + " is skipped");
+            continue;
+        }
+        if (!overlay.empty()) {
+            // A name, not a path: the script lives beside the fixture.
+            if (overlay.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {
+                kit::Log::warning("sample forum: the overlay of " + path + " is not a plain name; it is skipped");
+                continue;
+            }
+            overlay = options_.fixtureDir + "/sites/" + overlay + ".sql";
+        }
+        sites_.push_back(std::make_unique<SampleSite>(SampleSite { path, overlay, nullptr }));
+        serveForum(*sites_.back());
+    }
+}
+
 std::string SampleForum::centralURL() const
 {
     return rootURL() + centralPath;
@@ -122,27 +180,39 @@ std::string SampleForum::centralURL() const
 std::pair<std::string, std::string> SampleForum::account()
 {
     std::lock_guard lock(mutex_);
-    return database_ ? database_->account() : std::pair<std::string, std::string> {};
+    const auto& main = sites_.front()->database;
+    return main ? main->account() : std::pair<std::string, std::string> {};
 }
 
-void SampleForum::addNotices(SampleReply& reply, const SampleUser* user)
+void SampleForum::addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user)
 {
     if (!reply.succeeded()) {
         return;
     }
     if (!reply.has("pm_notices")) {
-        reply.set("pm_notices", user ? database_->unreadMessages(user->id) : 0);
+        reply.set("pm_notices", user ? database.unreadMessages(user->id) : 0);
     }
     if (!reply.has("sub_notices")) {
-        reply.set("sub_notices", user ? database_->subscriptionsWithNews(user->id) : 0);
+        reply.set("sub_notices", user ? database.subscriptionsWithNews(user->id) : 0);
     }
 }
 
-void SampleForum::answer(const Table& table, bool forumReply, const httplib::Request& request,
+void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Request& request,
     httplib::Response& response)
 {
     std::lock_guard lock(mutex_);
-    SampleCall call(*this, request);
+    SampleSite& at = site ? *site : *sites_.front();
+    if (!at.database) {
+        try {
+            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay);
+        } catch (const std::exception& e) {
+            kit::Log::error("sample forum: the forum at " + at.path + " cannot be built: " + e.what());
+            response.status = 500;
+            response.set_content("This forum is not available.", "text/plain; charset=utf-8");
+            return;
+        }
+    }
+    SampleCall call(*this, request, at);
     SampleReply reply = SampleReply::failure("No command given.");
     if (!call.command().empty()) {
         auto it = table.find(call.command());
@@ -157,8 +227,8 @@ void SampleForum::answer(const Table& table, bool forumReply, const httplib::Req
             }
         }
     }
-    if (forumReply) {
-        addNotices(reply, call.user());
+    if (site) {
+        addNotices(reply, *at.database, call.user());
     }
     for (const auto& cookie : call.cookies()) {
         response.set_header("Set-Cookie", cookie);

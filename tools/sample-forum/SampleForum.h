@@ -4,6 +4,7 @@
 #include "SampleDatabase.h"
 #include "SampleReply.h"
 #include "SampleSessions.h"
+#include "SampleSite.h"
 
 #include <httplib.h>
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #ifndef CQ_SAMPLE_FIXTURE_DIR
 #define CQ_SAMPLE_FIXTURE_DIR "tools/sample-forum/fixture"
@@ -29,6 +31,10 @@ namespace sample {
 // "<centralURL>/colloquo/request.php" (with "icon.php" and "help/"). Each
 // command is one handler in a table; an unknown command gets a failure reply
 // naming it. Commands run one at a time under one lock.
+//
+// Besides the main forum at "/forum", the plug-in serves every forum that the
+// fixture's table forum_sites lists, each at its own base path with a
+// database of its own, so the client can switch between forums.
 class SampleForum {
 public:
     using Handler = std::function<SampleReply(SampleCall&)>;
@@ -78,24 +84,31 @@ public:
     // The account that can sign in: name and password.
     std::pair<std::string, std::string> account();
 
-    // Runs `f` with the database while no command runs (tests read what the
-    // client sent this way).
+    // The base paths of the forums served, the main one first (the others
+    // are known once started).
+    std::vector<std::string> forumPaths();
+
+    // Runs `f` with the main forum's database while no command runs (tests
+    // read what the client sent this way).
     template<class F>
     auto withDatabase(F&& f)
     {
         std::lock_guard lock(mutex_);
-        return f(*database_);
+        return f(*sites_.front()->database);
     }
 
-    // For handlers, which run under the lock.
-    SampleDatabase& database() { return *database_; }
+    // For handlers, which run under the lock: the main forum's database (a
+    // handler reaches its own forum's through SampleCall::database()).
+    SampleDatabase& database() { return *sites_.front()->database; }
     SampleSessions& sessions() { return sessions_; }
 
 private:
     using Table = std::map<std::string, Handler, std::less<>>;
 
-    void answer(const Table& table, bool forumReply, const httplib::Request& request, httplib::Response& response);
-    void addNotices(SampleReply& reply, const SampleUser* user);
+    void answer(const Table& table, SampleSite* site, const httplib::Request& request, httplib::Response& response);
+    void addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user);
+    void serveForum(SampleSite& site);
+    void addSites();
 
     Options options_;
     httplib::Server server_;
@@ -106,7 +119,8 @@ private:
     std::mutex mutex_;
     Table commands_;
     Table centralCommands_;
-    std::unique_ptr<SampleDatabase> database_;
+    // The main forum first; each made once and never moved.
+    std::vector<std::unique_ptr<SampleSite>> sites_;
     SampleSessions sessions_;
 };
 
