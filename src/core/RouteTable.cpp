@@ -1,5 +1,8 @@
 #include "core/RouteTable.h"
 
+#include "community/CategoryTabController.h"
+#include "community/CategoryTableViewController.h"
+#include "community/HomeViewController.h"
 #include "community/OnlineTableViewController.h"
 #include "community/SearchViewController.h"
 #include "core/ForumTabBarController.h"
@@ -18,8 +21,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the home launcher, the category browser and
-    // its lists, the forum screen (both routes), news
+    // factory and are not mapped: the forum screen (both routes), news
     // sections, the thread screen, the single-post view,
     // registration and its rules, private
     // messages and a message, profiles (three routes), subscriptions,
@@ -28,9 +30,12 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     return {
         { "*", RouteKind::New, 0,
             [](const std::string& url, const kit::Value& query) { return LKWebController::initWithNavigatorURL(url, query); } },
-        { "lk://home", RouteKind::Shared, 0, {} },
-        { "lk://categoryBrowser", RouteKind::Shared, 0, {} },
-        { "lk://categoryTableView/(initWithCategoryID:)", RouteKind::Shared, 0, {} },
+        { "lk://home", RouteKind::Shared, 0,
+            [](const std::string& argument, const kit::Value& query) { return HomeViewController::initWithNavigatorURL(argument, query); } },
+        { "lk://categoryBrowser", RouteKind::Shared, 0,
+            [](const std::string& argument, const kit::Value& query) { return CategoryTabController::initWithNavigatorURL(argument, query); } },
+        { "lk://categoryTableView/(initWithCategoryID:)", RouteKind::Shared, 0,
+            [](const std::string& argument, const kit::Value& query) { return CategoryTableViewController::initWithCategoryID(argument, query); } },
         { "lk://forumTabBar/(initWithForumID:)", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return ForumTabBarController::initWithForumID(argument, query); } },
         { "lk://forumTableView/(initWithForumID:)", RouteKind::New, 0, {} },
