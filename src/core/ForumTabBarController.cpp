@@ -348,6 +348,9 @@ void ForumTabBarController::applyForumFlags(const kit::Value& data)
 {
     auto& hub = DataManager::sharedDataManager();
     hub.setShowCMS(false);
+    // A forum without a news section of its own must not open the section
+    // of the forum that was open before.
+    hub.setDefaultCMSSection(0);
     if (data["cms"].boolValue()) {
         hub.setShowCMS(true);
         if (data.has("cms_section"))

@@ -3,7 +3,10 @@
 #include "community/CategoryTabController.h"
 #include "community/CategoryTableViewController.h"
 #include "community/HomeViewController.h"
+#include "community/NewsSectionTableViewController.h"
 #include "community/OnlineTableViewController.h"
+#include "community/RegisterRulesViewController.h"
+#include "community/RegisterTableViewController.h"
 #include "community/SearchViewController.h"
 #include "core/ForumTabBarController.h"
 #include "core/HelpViewController.h"
@@ -21,9 +24,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the forum screen (both routes), news
-    // sections, the thread screen, the single-post view,
-    // registration and its rules, private
+    // factory and are not mapped: the forum screen (both routes), the
+    // thread screen, the single-post view, private
     // messages and a message, profiles (three routes), subscriptions,
     // conversations and the push-account settings. Each gets its
     // factory here, at its place, when it is built.
@@ -40,7 +42,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return ForumTabBarController::initWithForumID(argument, query); } },
         { "lk://forumTableView/(initWithForumID:)", RouteKind::New, 0, {} },
         { "lk://forumTableViewJump/(initWithForumIDJump:)", RouteKind::New, 0, {} },
-        { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0, {} },
+        { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return NewsSectionTableViewController::initWithSectionID(argument, query); } },
         { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0, {} },
         { "lk://postView/(initWithPostID:)", RouteKind::New, 0, {} },
         { "lk://settings", RouteKind::New, 0,
@@ -49,8 +52,10 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return LoginViewController::initWithNavigatorURL(argument, query); } },
         { "lk://loginView/modal", RouteKind::Modal, 0,
             [](const std::string&, const kit::Value& query) { return LoginViewController::initModalLogin(query); } },
-        { "lk://registerTableView", RouteKind::New, 0, {} },
-        { "lk://registerRulesView", RouteKind::New, 0, {} },
+        { "lk://registerTableView", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return RegisterTableViewController::initWithNavigatorURL(argument, query); } },
+        { "lk://registerRulesView", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return RegisterRulesViewController::initWithNavigatorURL(argument, query); } },
         { "lk://photoView", RouteKind::New, 0,
             [](const std::string&, const kit::Value& query) { return PhotoViewController::initWithQuery(query); } },
         { "lk://online", RouteKind::New, 0,

@@ -308,6 +308,7 @@ TEST_P(ForumShellFlags, TheSignInReplySetsTheForumsFlags)
     const auto& c = GetParam();
     hub().setOptions(kit::Value::object().set("CQ_NAVBAR_TINT", kit::Array { 110, 41, 97 }));
     hub().setNavbarTint(kit::Color::rgb(1, 2, 3));
+    // The section of the forum open before must not reach this one.
     hub().setDefaultCMSSection(5);
     replyToLogin(std::string(R"({"success":true,"data":)") + c.data + "}");
 
@@ -324,18 +325,18 @@ TEST_P(ForumShellFlags, TheSignInReplySetsTheForumsFlags)
 
 INSTANTIATE_TEST_SUITE_P(Table, ForumShellFlags,
     ::testing::Values(
-        FlagsCase { "NothingSaid", "{}", false, 5, false, false, kit::Color::rgb(110, 41, 97) },
+        FlagsCase { "NothingSaid", "{}", false, 0, false, false, kit::Color::rgb(110, 41, 97) },
         FlagsCase { "NewsWithSection", R"({"cms":true,"cms_section":7})", true, 7, false, false,
             kit::Color::rgb(110, 41, 97) },
-        FlagsCase { "SectionWithoutNews", R"({"cms":false,"cms_section":7})", false, 5, false, false,
+        FlagsCase { "SectionWithoutNews", R"({"cms":false,"cms_section":7})", false, 0, false, false,
             kit::Color::rgb(110, 41, 97) },
-        FlagsCase { "RegistrationAndAlbumsByPresence", R"({"reg":null,"albums":0})", false, 5, true, true,
+        FlagsCase { "RegistrationAndAlbumsByPresence", R"({"reg":null,"albums":0})", false, 0, true, true,
             kit::Color::rgb(110, 41, 97) },
-        FlagsCase { "BarColour", R"({"navbg":"10,20,30"})", false, 5, false, false, kit::Color::rgb(10, 20, 30) },
-        FlagsCase { "BarColourOfTwoParts", R"({"navbg":"10,20"})", false, 5, false, false, kit::Color::rgb(1, 2, 3) },
-        FlagsCase { "BarColourNotNumbers", R"({"navbg":"10,red,30"})", false, 5, false, false,
+        FlagsCase { "BarColour", R"({"navbg":"10,20,30"})", false, 0, false, false, kit::Color::rgb(10, 20, 30) },
+        FlagsCase { "BarColourOfTwoParts", R"({"navbg":"10,20"})", false, 0, false, false, kit::Color::rgb(1, 2, 3) },
+        FlagsCase { "BarColourNotNumbers", R"({"navbg":"10,red,30"})", false, 0, false, false,
             kit::Color::rgb(1, 2, 3) },
-        FlagsCase { "BarColourOutOfRange", R"({"navbg":"300,0,0"})", false, 5, false, false,
+        FlagsCase { "BarColourOutOfRange", R"({"navbg":"300,0,0"})", false, 0, false, false,
             kit::Color::rgb(1, 2, 3) }),
     [](const auto& info) { return std::string(info.param.name); });
 

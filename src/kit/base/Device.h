@@ -39,6 +39,9 @@ public:
     std::string localeIdentifier = "en_US";
     std::string timeZoneName = "UTC";      // IANA name
     int timeZoneOffsetSeconds = 0;         // with daylight saving
+    // Text fields can show a view of their own (a date wheel, say) in place
+    // of the keyboard. A presenter that draws no such views turns it off.
+    bool customInputViews = true;
     // Picture sources the image picker can offer.
     bool hasCamera = false;
     bool hasPhotoLibrary = true;
