@@ -232,6 +232,9 @@ void CategoryTableViewController::send(std::shared_ptr<CQFormDataRequest> reques
 
 void CategoryTableViewController::reloadPressed()
 {
+    // The search list has nothing to load again before the first search.
+    if (catMode_ == kSearchMode && (!searchBar_ || searchBar_->text().empty()))
+        return;
     const int perFetch = DataManager::sharedDataManager().pThreadsPerFetch();
     send(makeRequest(kReloadTag, 1, perFetch * currentPage_, true));
 }

@@ -118,11 +118,6 @@ int HomeViewController::columnCount(kit::Orientation orientation)
     return landscape ? 6 : 3;
 }
 
-bool HomeViewController::isRefreshing() const
-{
-    return queue_->requestsCount() > 0 || badgeReport_ != nullptr;
-}
-
 // ---- Building -----------------------------------------------------------------
 
 void HomeViewController::loadView()

@@ -59,7 +59,6 @@ public:
     bool waitingForRefresh() const { return waitingForRefresh_; }
     // The forums asked for counts in the current refresh.
     const std::set<int>& pushedForums() const { return pushedForums_; }
-    bool isRefreshing() const;
 
     void reloadPressed();
     // Refreshes the badges and, with `fetchIcons`, the icons. Whatever the

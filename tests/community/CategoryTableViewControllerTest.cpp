@@ -257,7 +257,10 @@ TEST_F(DirectoryTest, SearchSendsOnceForEachEndOfEditingWithText)
     auto bar = list->searchBar();
     EXPECT_TRUE(transport().requests().empty()) << "nothing before the first search";
 
-    // An empty field sends nothing.
+    // An empty field sends nothing, and neither does a pull before the first search.
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_TRUE(transport().requests().empty());
     ASSERT_TRUE(bar->tap());
     EXPECT_TRUE(bar->showsCancelButton());
     ASSERT_TRUE(bar->pressSearch());
