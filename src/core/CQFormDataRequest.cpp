@@ -163,6 +163,7 @@ std::shared_ptr<CQFormDataRequest> CQFormDataRequest::repeatRequest() const
     again->setPostData(postData());
     again->setFiles(files());
     again->setTimeOutSeconds(timeOutSeconds());
+    again->setTotalTimeOutSeconds(totalTimeOutSeconds());
     again->setNumberOfTimesToRetryOnTimeout(numberOfTimesToRetryOnTimeout());
     again->setMode(mode_);
     again->setErrorCount(errorCount_);

@@ -13,6 +13,18 @@
 
 namespace cq {
 
+namespace {
+
+    // The transfer library's own words for a connection failure say more
+    // than the generic description.
+    std::string connectionErrorText(const kit::HttpError& error)
+    {
+        const std::string text = error.isConnectionFailure() ? error.underlyingOrDescription() : error.description;
+        return kit::format(kit::localized("Connection error: %@"), { kit::arg(text) });
+    }
+
+}
+
 const char* const CQAttachmentItem::kParseErrorMessage
     = "The remote server sent an unknown response.  This could be a result of the forum software plugin being outdated.  "
       "Please contact the forum administrator and notify them that there is an issue with the Colloquo plug-in.";
@@ -191,8 +203,7 @@ void CQAttachmentItem::requestFailed(const std::shared_ptr<kit::FormRequest>& re
     auto keep = shared_from_this();
     const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
     endUpload();
-    const std::string text = error.isConnectionFailure() ? error.underlyingOrDescription() : error.description;
-    showAlert(kit::localized("Error"), kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }), kUploadAlertTag);
+    showAlert(kit::localized("Error"), connectionErrorText(error), kUploadAlertTag);
 }
 
 void CQAttachmentItem::showDone()
@@ -266,14 +277,16 @@ bool CQAttachmentItem::doDelete()
     request->setPostValue(attachmentID_, "attachmentid");
     addCommonFields(*request);
     request->setPostValue(postStartTime_, "poststarttime");
-    // The screen waits for this one: a short, bounded wait, with no retry.
+    // The screen waits for this one, so the wait is bounded as a whole (a
+    // server that trickles bytes would hold it for ever) and not repeated.
     request->setTimeOutSeconds(kDeleteTimeout);
+    request->setTotalTimeOutSeconds(kDeleteTimeout);
     request->setNumberOfTimesToRetryOnTimeout(0);
     request->startSynchronous();
 
     if (!request->reply()) {
         const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
-        showAlert(kit::localized("Error"), kit::format(kit::localized("Connection error: %@"), { kit::arg(error.description) }), 0);
+        showAlert(kit::localized("Error"), connectionErrorText(error), 0);
         return false;
     }
     const kit::Value reply = JSONValue(request->responseString());

@@ -123,7 +123,8 @@ FakeReply FakeTransport::pick(const kit::TransportRequest& request)
 
 FakeRequest FakeTransport::record(const kit::TransportRequest& request, bool synchronous)
 {
-    FakeRequest seen { request.url, request.fields, request.files, request.timeoutSeconds, request.userAgent, synchronous };
+    FakeRequest seen { request.url, request.fields, request.files, request.timeoutSeconds, request.totalTimeoutSeconds,
+        request.userAgent, synchronous };
     requests_.push_back(seen);
     return seen;
 }
@@ -157,6 +158,19 @@ kit::Transport::TaskId FakeTransport::start(kit::TransportRequest request, kit::
         schedule(id);
     }
     return id;
+}
+
+void FakeTransport::reportProgress(std::uint64_t sent, std::uint64_t total)
+{
+    std::vector<std::function<void(std::uint64_t, std::uint64_t)>> receivers;
+    for (const auto& [id, pending] : pending_) {
+        if (pending.handlers.progress) {
+            receivers.push_back(pending.handlers.progress);
+        }
+    }
+    for (const auto& progress : receivers) {
+        progress(sent, total);
+    }
 }
 
 void FakeTransport::schedule(TaskId id)

@@ -40,6 +40,7 @@ struct FakeRequest {
     std::vector<kit::FormField> fields;
     std::vector<kit::FormFile> files;
     double timeoutSeconds = 0;
+    double totalTimeoutSeconds = 0;
     std::string userAgent;
     bool synchronous = false;
 
@@ -68,6 +69,9 @@ public:
     // Releases the oldest held answers; answers how many were released.
     std::size_t releaseHeld(std::size_t count = 1);
     std::size_t releaseAllHeld();
+
+    // Tells every pending attempt that `sent` of `total` body bytes left.
+    void reportProgress(std::uint64_t sent, std::uint64_t total);
 
     const std::vector<FakeRequest>& requests() const { return requests_; }
     std::vector<FakeRequest> requestsFor(const std::string& cmd) const;

@@ -131,10 +131,30 @@ void RawTcpServer::serve(int fd)
                 [[maybe_unused]] auto n = ::write(fd, kReply, sizeof kReply - 1);
             }
             ++requests_;
+            if (mode_ == Mode::Trickle) {
+                trickle(fd);
+            }
             break;
         }
     }
     ::close(fd);
+}
+
+void RawTcpServer::trickle(int fd)
+{
+    static constexpr char kHead[] = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+    if (::write(fd, kHead, sizeof kHead - 1) < 0) {
+        return;
+    }
+    for (;;) {
+        pollfd w { wake_, POLLIN, 0 };
+        if (::poll(&w, 1, 100) != 0) {
+            return;
+        }
+        if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) {
+            return;
+        }
+    }
 }
 
 std::vector<std::string> RawTcpServer::captured() const

@@ -11,11 +11,13 @@ namespace cqtest {
 // A TCP listener on 127.0.0.1 for what an HTTP server library will not act
 // out: a peer that accepts and never answers (with an https address the TLS
 // handshake stalls before any request byte is sent), one that reads the
-// whole request and then hangs up without a word, and one that keeps the
-// exact bytes of each request and answers 200 with an empty body.
+// whole request and then hangs up without a word, one that keeps the
+// exact bytes of each request and answers 200 with an empty body, and one
+// that reads the request and then trickles its answer, a byte every tenth
+// of a second, so that the transfer never goes idle and never ends.
 class RawTcpServer {
 public:
-    enum class Mode { Stall, CloseAfterRequest, Capture };
+    enum class Mode { Stall, CloseAfterRequest, Capture, Trickle };
 
     explicit RawTcpServer(Mode mode);
     ~RawTcpServer();
@@ -35,6 +37,7 @@ public:
 private:
     void run();
     void serve(int fd);
+    void trickle(int fd);
 
     Mode mode_;
     int listener_ = -1;

@@ -5,6 +5,7 @@
 #include "LauncherCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
+#include "UploadCommands.h"
 
 #include "kit/base/Log.h"
 
@@ -41,6 +42,7 @@ SampleForum::SampleForum(Options options)
     CentralCommands::install(*this);
     DirectoryCommands::install(*this);
     LauncherCommands::install(*this);
+    UploadCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)
@@ -52,6 +54,30 @@ void SampleForum::serveForum(SampleSite& site)
     server_.Post(forumRequest, handler);
     server_.Get(forumRequest, handler);
     SampleAssets::installForum(server_, *this, site);
+    for (const auto& [subpath, handler] : files_) {
+        serveFile(site, subpath, handler);
+    }
+}
+
+void SampleForum::serveForumFile(std::string subpath, FileHandler handler)
+{
+    for (const auto& site : sites_) {
+        serveFile(*site, subpath, handler);
+    }
+    files_.emplace_back(std::move(subpath), std::move(handler));
+}
+
+void SampleForum::serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler)
+{
+    server_.Get(site.path + subpath, [this, &site, handler](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard lock(mutex_);
+        if (!site.database) {
+            response.status = 404;
+            response.set_content("Nothing is stored here yet.", "text/plain; charset=utf-8");
+            return;
+        }
+        handler(*site.database, request, response);
+    });
 }
 
 SampleForum::~SampleForum()

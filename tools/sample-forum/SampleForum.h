@@ -66,6 +66,11 @@ public:
     // Handlers may be added or replaced at any time; the last one for a name wins.
     void registerCommand(std::string name, Handler handler);
     void registerCentralCommand(std::string name, Handler handler);
+    // What a command class serves by GET below every forum's base path (the
+    // pictures it stored), before start(). The handler runs under the lock
+    // with that forum's database.
+    using FileHandler = std::function<void(SampleDatabase&, const httplib::Request&, httplib::Response&)>;
+    void serveForumFile(std::string subpath, FileHandler handler);
 
     // Binds 127.0.0.1 at `port` (0 picks a free one), builds the sample
     // database and serves on a thread of its own. Answers the port. Throws
@@ -108,6 +113,7 @@ private:
     void answer(const Table& table, SampleSite* site, const httplib::Request& request, httplib::Response& response);
     void addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user);
     void serveForum(SampleSite& site);
+    void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
 
     Options options_;
@@ -121,6 +127,7 @@ private:
     Table centralCommands_;
     // The main forum first; each made once and never moved.
     std::vector<std::unique_ptr<SampleSite>> sites_;
+    std::vector<std::pair<std::string, FileHandler>> files_;
     SampleSessions sessions_;
 };
 

@@ -4,6 +4,7 @@
 #include "kit/net/FormBody.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kit {
 
@@ -88,6 +89,9 @@ std::optional<HttpError> CurlTransfer::prepare()
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 60L);
+    if (request_.totalTimeoutSeconds > 0) {
+        curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request_.totalTimeoutSeconds * 1000.0)));
+    }
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(h, CURLOPT_ERRORBUFFER, errorText_);

@@ -96,6 +96,7 @@ TransportRequest FormRequest::makeTransportRequest() const
     request.fields = fields_;
     request.files = files_;
     request.timeoutSeconds = timeout_;
+    request.totalTimeoutSeconds = totalTimeout_;
     request.userAgent = HttpClient::userAgent();
     return request;
 }

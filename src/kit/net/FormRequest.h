@@ -64,6 +64,10 @@ public:
     // 0 waits for ever.
     void setTimeOutSeconds(double seconds) { timeout_ = seconds; }
     double timeOutSeconds() const { return timeout_; }
+    // Seconds an attempt may take in all, however slowly bytes keep
+    // moving; 0 (the default) for no bound beyond the time-out above.
+    void setTotalTimeOutSeconds(double seconds) { totalTimeout_ = seconds; }
+    double totalTimeOutSeconds() const { return totalTimeout_; }
     // Retries after a time-out, made only when no byte of the request
     // reached the server.
     void setNumberOfTimesToRetryOnTimeout(int retries) { retries_ = retries; }
@@ -124,6 +128,7 @@ private:
     std::vector<FormField> fields_;
     std::vector<FormFile> files_;
     double timeout_ = kDefaultTimeout;
+    double totalTimeout_ = 0;
     int retries_ = kDefaultRetries;
     int retryCount_ = 0;
     std::weak_ptr<FormRequestDelegate> delegate_;

@@ -22,6 +22,9 @@ struct TransportRequest {
     std::vector<FormFile> files;
     // Inactivity allowed before the attempt counts as timed out; 0 for none.
     double timeoutSeconds = 10.0;
+    // The attempt's whole duration, however busy; 0 for no bound. A caller
+    // that waits for the answer (a blocking send) sets it.
+    double totalTimeoutSeconds = 0;
     std::string userAgent;
     HttpMethod method = HttpMethod::Post;
 };

@@ -410,6 +410,20 @@ TEST_F(CurlTransportTest, ABlockingSendNeedsNoMainLoopAndTellsTheDelegateBeforeR
     EXPECT_TRUE(refused->error()->isConnectionFailure());
 }
 
+TEST_F(CurlTransportTest, AWholeExchangeBoundEndsATransferThatNeverGoesIdle)
+{
+    // Bytes keep arriving, so only the bound on the whole exchange ends the wait.
+    auto& trickle = rawServer(RawTcpServer::Mode::Trickle);
+    auto r = request(trickle.url(), { { "cmd", "delete_attachment" } });
+    r->setTimeOutSeconds(10);
+    r->setTotalTimeOutSeconds(0.3);
+    r->setNumberOfTimesToRetryOnTimeout(0);
+    r->startSynchronous();
+    ASSERT_EQ(delegate->failed.size(), 1u);
+    EXPECT_TRUE(r->error()->isTimeOut());
+    EXPECT_EQ(trickle.requestsRead(), 1);
+}
+
 TEST_F(CurlTransportTest, AddressesOtherThanHttpAreRefusedAsInvalid)
 {
     for (const char* url : { "file:///etc/passwd", "ftp://127.0.0.1/", "not a url" }) {

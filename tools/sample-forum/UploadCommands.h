@@ -1,0 +1,47 @@
+#pragma once
+
+#include "SampleReply.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sample {
+
+class SampleCall;
+class SampleDatabase;
+class SampleForum;
+
+// Picture attachments of posts being written: "upload_attachment" keeps a
+// signed-in member's JPEG, PNG or GIF (up to kMaxBytes) in the database
+// under the post's start stamp, "delete_attachment" takes it back while the
+// post is unsent, and "<forum>/colloquo/attachment.php?id=N" serves it.
+// The commands that save a post call claimForPost, which ties the pictures
+// to the post and gives the HTML that shows them in it.
+class UploadCommands {
+public:
+    static constexpr std::size_t kMaxBytes = 4u * 1024u * 1024u;
+
+    static void install(SampleForum& forum);
+
+    static SampleReply uploadAttachment(SampleCall& call);
+    static SampleReply deleteAttachment(SampleCall& call);
+
+    // "image/jpeg", "image/png" or "image/gif" from the bytes themselves;
+    // nothing for anything else.
+    static std::optional<std::string> pictureType(std::string_view bytes);
+
+    // Ties the member's unsent pictures of that start stamp to the post and
+    // answers the HTML to append to the post: one image per picture, in
+    // upload order; empty when there is none.
+    static std::string claimForPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
+        std::int64_t postStartTime, std::int64_t postID);
+    // The ids of the pictures a post claimed, in upload order.
+    static std::vector<std::int64_t> picturesOfPost(SampleDatabase& database, std::int64_t postID);
+    static std::string pictureURL(const std::string& forumURL, std::int64_t id);
+};
+
+}
