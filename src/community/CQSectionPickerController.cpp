@@ -26,11 +26,7 @@ void CQSectionPickerController::loadView()
     root->addSubview(title);
 
     auto segment = [&](const char* text, kit::Rect frame, kit::Color tint, void (CQSectionPickerController::*method)()) {
-        auto control = std::make_shared<kit::SegmentedControl>(std::vector<std::string> { kit::localized(text) });
-        control->setFrame(frame);
-        control->setMomentary(true);
-        control->setStyle(kit::SegmentedControl::Style::Bar);
-        control->setTintColor(tint);
+        auto control = kit::SegmentedControl::barButton(kit::localized(text), frame, tint);
         control->addTarget(self, method, kit::ControlEvent::ValueChanged);
         root->addSubview(control);
         return control;

@@ -319,11 +319,11 @@ void CQMessageController::showPrefixSheet()
     wheel_->setDelegate(std::static_pointer_cast<kit::PickerViewDelegate>(me));
     content->addSubview(wheel_);
 
-    auto done = CQPrefixPickerController::makeBarButton(kit::localized("Done"), { 260, 7, 50, 30 }, kit::Color::blue());
+    auto done = kit::SegmentedControl::barButton(kit::localized("Done"), { 260, 7, 50, 30 }, kit::Color::blue());
     done->addTarget(me, &CQMessageController::doneActionSheet, kit::ControlEvent::ValueChanged);
     content->addSubview(done);
     if (!prefixRequired_) {
-        auto cancel = CQPrefixPickerController::makeBarButton(kit::localized("Cancel"), { 10, 7, 50, 30 }, kit::Color::black());
+        auto cancel = kit::SegmentedControl::barButton(kit::localized("Cancel"), { 10, 7, 50, 30 }, kit::Color::black());
         cancel->addTarget(me, &CQMessageController::cancelActionSheet, kit::ControlEvent::ValueChanged);
         content->addSubview(cancel);
     }

@@ -6,16 +6,6 @@
 
 namespace cq {
 
-std::shared_ptr<kit::SegmentedControl> CQPrefixPickerController::makeBarButton(const std::string& title, kit::Rect frame, kit::Color tint)
-{
-    auto control = std::make_shared<kit::SegmentedControl>(std::vector<std::string> { title });
-    control->setMomentary(true);
-    control->setStyle(kit::SegmentedControl::Style::Bar);
-    control->setTintColor(tint);
-    control->setFrame(frame);
-    return control;
-}
-
 CQPrefixPickerController::CQPrefixPickerController()
     : pickerView_(std::make_shared<kit::PickerView>(kit::Rect { 0, 40, 325, 215 }))
 {
@@ -36,11 +26,11 @@ void CQPrefixPickerController::viewDidLoad()
     root->addSubview(titleLabel_);
 
     auto self = std::static_pointer_cast<CQPrefixPickerController>(shared_from_this());
-    done_ = makeBarButton(kit::localized("Done"), { 270, 5, 50, 30 }, kit::Color::blue());
+    done_ = kit::SegmentedControl::barButton(kit::localized("Done"), { 270, 5, 50, 30 }, kit::Color::blue());
     done_->addTarget(self, &CQPrefixPickerController::donePicker, kit::ControlEvent::ValueChanged);
     root->addSubview(done_);
     if (!prefixRequired_) {
-        cancel_ = makeBarButton(kit::localized("Cancel"), { 10, 5, 50, 30 }, kit::Color::black());
+        cancel_ = kit::SegmentedControl::barButton(kit::localized("Cancel"), { 10, 5, 50, 30 }, kit::Color::black());
         cancel_->addTarget(self, &CQPrefixPickerController::cancelPicker, kit::ControlEvent::ValueChanged);
         root->addSubview(cancel_);
     }

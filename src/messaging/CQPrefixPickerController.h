@@ -40,9 +40,6 @@ public:
     void donePicker();
     void cancelPicker();
 
-    // A momentary one-segment bar control, the chooser's "Done" or "Cancel".
-    static std::shared_ptr<kit::SegmentedControl> makeBarButton(const std::string& title, kit::Rect frame, kit::Color tint);
-
     void viewDidLoad() override;
     std::string typeName() const override { return "CQPrefixPickerController"; }
 

@@ -2,6 +2,16 @@
 
 namespace kit {
 
+std::shared_ptr<SegmentedControl> SegmentedControl::barButton(std::string title, Rect frame, Color tint)
+{
+    auto control = std::make_shared<SegmentedControl>(std::vector<std::string> { std::move(title) });
+    control->setMomentary(true);
+    control->setStyle(Style::Bar);
+    control->setTintColor(tint);
+    control->setFrame(frame);
+    return control;
+}
+
 SegmentedControl::SegmentedControl(std::vector<std::string> titles)
 {
     for (auto& t : titles) segments_.push_back({ std::move(t), true });

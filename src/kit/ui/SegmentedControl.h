@@ -2,6 +2,7 @@
 
 #include "kit/ui/Control.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@ public:
     enum class Style { Plain, Bordered, Bar, Bezeled };
 
     explicit SegmentedControl(std::vector<std::string> titles = {});
+    // A momentary bar-style control of one segment, tinted: the "Done" and
+    // "Cancel" buttons above a chooser's wheel.
+    static std::shared_ptr<SegmentedControl> barButton(std::string title, Rect frame, Color tint);
 
     int numberOfSegments() const { return static_cast<int>(segments_.size()); }
     std::string titleForSegment(int index) const;
