@@ -8,6 +8,7 @@
 #include "community/RegisterRulesViewController.h"
 #include "community/RegisterTableViewController.h"
 #include "community/SearchViewController.h"
+#include "community/SubscriptionViewController.h"
 #include "core/ForumTabBarController.h"
 #include "core/HelpViewController.h"
 #include "core/LKWebController.h"
@@ -26,8 +27,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // FIXME: these screens are not built yet, so their routes have no
     // factory and are not mapped: the forum screen (both routes), the
     // thread screen, the single-post view, private
-    // messages and a message, profiles (three routes), subscriptions,
-    // conversations and the push-account settings. Each gets its
+    // messages and a message, profiles (three routes), conversations and
+    // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
         { "*", RouteKind::New, 0,
@@ -65,7 +66,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
         { "lk://profile", RouteKind::New, 0, {} },
         { "lk://profileNormal/(initWithUserID:)", RouteKind::New, 0, {} },
         { "lk://profile/(initWithUserID:)", RouteKind::New, 1, {} },
-        { "lk://subscriptions", RouteKind::New, 0, {} },
+        { "lk://subscriptions", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return SubscriptionViewController::initWithNavigatorURL(argument, query); } },
         { "lk://conversations", RouteKind::New, 0, {} },
         { "lk://help", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return HelpViewController::initWithNavigatorURL(argument, query); } },

@@ -134,7 +134,10 @@ TEST_F(SampleForumTest, GuestLoginReportsThePlatformAndFlagsAndSetsNoSession)
     EXPECT_EQ(data["p"].string(), "vb40");
     EXPECT_EQ(data["v"].string(), "1.8.0");
     EXPECT_EQ(data["navbg"].string(), "52,101,164");
-    EXPECT_FALSE(data["cms"].boolValue());
+    // The fixture's forum has news from section 1 and lets users register.
+    EXPECT_TRUE(data["cms"].boolValue());
+    EXPECT_EQ(data["cms_section"].intValue(), 1);
+    EXPECT_TRUE(data.has("reg"));
     EXPECT_FALSE(data["requires_authentication"].boolValue());
     EXPECT_FALSE(data.has("authenticated"));
     EXPECT_EQ(e.reply["pm_notices"].intValue(), 0);

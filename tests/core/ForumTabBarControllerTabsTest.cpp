@@ -324,7 +324,7 @@ TEST_F(ForumShellOwnRoutes, OnlyScreensThatExistBecomeTabs)
     auto shell = openSignedInShell();
     ASSERT_NE(shell, nullptr);
 
-    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "search", "online", "push", "help" }));
+    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "search", "subs", "online", "push", "help" }));
     EXPECT_NE(std::dynamic_pointer_cast<cq::SettingsViewController>(cq::ForumTabBarController::rootOf(shell->tabForKey("push"))), nullptr);
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("help"))->typeName(), "HelpViewController");
 }

@@ -1,6 +1,7 @@
 #include "SampleForum.h"
 
 #include "CentralCommands.h"
+#include "CommunityCommands.h"
 #include "DirectoryCommands.h"
 #include "LauncherCommands.h"
 #include "SampleAssets.h"
@@ -43,6 +44,7 @@ SampleForum::SampleForum(Options options)
     DirectoryCommands::install(*this);
     LauncherCommands::install(*this);
     UploadCommands::install(*this);
+    CommunityCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)

@@ -3,6 +3,10 @@
 #include "SampleCall.h"
 #include "SampleForum.h"
 
+#include "kit/base/Json.h"
+
+#include <SQLiteCpp/Statement.h>
+
 namespace sample {
 
 void SignInCommands::install(SampleForum& forum)
@@ -32,6 +36,12 @@ SampleReply SignInCommands::login(SampleCall& call)
     data.set("v", options.pluginVersion);
     data.set("cms", false);
     data.set("navbg", options.navbarColour);
+    // What the forum offers besides (news, registration), from the fixture.
+    SQLite::Statement flags(call.database().connection(), "SELECT key, value FROM sign_in_flags");
+    while (flags.executeStep()) {
+        if (auto value = kit::Json::parse(flags.getColumn(1).getString()))
+            data.set(flags.getColumn(0).getString(), std::move(*value));
+    }
 
     // A bare sign-in is a guest's: it also ends any session the client still
     // holds, so the server never thinks a user is signed in when the client does not.

@@ -1,0 +1,323 @@
+#include "CommunityCommands.h"
+
+#include "SampleCall.h"
+#include "SampleForum.h"
+
+#include <SQLiteCpp/Statement.h>
+
+#include <algorithm>
+#include <ctime>
+#include <string>
+
+namespace sample {
+
+namespace {
+
+// A page size the client asked for, within what the plug-in serves.
+int pageSize(SampleCall& call)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(call.integer("perpage").value_or(10), 1, 100));
+}
+
+int pageNumber(SampleCall& call)
+{
+    return static_cast<int>(std::clamp<std::int64_t>(call.integer("page").value_or(1), 1, 1000000));
+}
+
+// "Mar 10, 2024" for seconds since 1970 (UTC).
+std::string dateText(std::int64_t seconds)
+{
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm parts {};
+    ::gmtime_r(&t, &parts);
+    char text[32];
+    std::strftime(text, sizeof text, "%b %d, %Y", &parts);
+    return text;
+}
+
+// The text of post HTML: tags as spaces, at most `limit` bytes, cut at a space.
+std::string previewOf(const std::string& html, std::size_t limit = 80)
+{
+    std::string text;
+    bool inTag = false;
+    for (char c : html) {
+        if (c == '<') {
+            inTag = true;
+            // A tag parts words ("boats.<br/>This").
+            if (!text.empty() && text.back() != ' ')
+                text += ' ';
+        } else if (c == '>') {
+            inTag = false;
+        } else if (!inTag) {
+            text += c;
+        }
+    }
+    if (text.size() > limit) {
+        auto cut = text.rfind(' ', limit);
+        text = text.substr(0, cut == std::string::npos ? limit : cut) + "...";
+    }
+    return text;
+}
+
+std::string pictureURL(SampleCall& call, const std::string& name)
+{
+    return call.forumURL() + "/images/" + name + ".png";
+}
+
+SampleReply signedOut()
+{
+    return SampleReply::failure("You must be logged in to do that.");
+}
+
+}
+
+void CommunityCommands::install(SampleForum& forum)
+{
+    forum.registerCommand("get_subscriptions", &CommunityCommands::getSubscriptions);
+    forum.registerCommand("unsubscribe_thread", &CommunityCommands::unsubscribeThread);
+    forum.registerCommand("get_forum_data", &CommunityCommands::getForumData);
+    forum.registerCommand("get_cms_section", &CommunityCommands::getCmsSection);
+    forum.registerCommand("get_cms_sections", &CommunityCommands::getCmsSections);
+    forum.registerCommand("online", &CommunityCommands::online);
+    forum.registerCommand("register", &CommunityCommands::registerUser);
+}
+
+SampleReply CommunityCommands::getSubscriptions(SampleCall& call)
+{
+    const SampleUser* user = call.user();
+    if (!user)
+        return signedOut();
+    auto& db = call.database().connection();
+    SQLite::Statement count(db, "SELECT count(*) FROM subscriptions WHERE user_id = ?");
+    count.bind(1, user->id);
+    count.executeStep();
+    const int total = count.getColumn(0).getInt();
+
+    const int perPage = pageSize(call);
+    // Sorted by forum, so that the client's sections follow the forum titles.
+    SQLite::Statement query(db,
+        "SELECT t.id, t.title, f.name, s.new_posts,"
+        " (SELECT html FROM posts WHERE thread_id = t.id ORDER BY posted, id LIMIT 1),"
+        " (SELECT u.username FROM posts p JOIN users u ON u.id = p.poster_id WHERE p.thread_id = t.id ORDER BY p.posted DESC, p.id DESC LIMIT 1),"
+        " (SELECT u.avatar FROM posts p JOIN users u ON u.id = p.poster_id WHERE p.thread_id = t.id ORDER BY p.posted DESC, p.id DESC LIMIT 1),"
+        " (SELECT max(posted) FROM posts WHERE thread_id = t.id),"
+        " (SELECT count(*) FROM posts WHERE thread_id = t.id),"
+        " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id)"
+        " FROM subscriptions s JOIN threads t ON t.id = s.thread_id JOIN forums f ON f.id = t.forum_id"
+        " WHERE s.user_id = ? ORDER BY f.position, f.id, t.id LIMIT ? OFFSET ?");
+    query.bind(1, user->id);
+    query.bind(2, perPage);
+    query.bind(3, static_cast<std::int64_t>(pageNumber(call) - 1) * perPage);
+    kit::Value threads = kit::Value::array();
+    while (query.executeStep()) {
+        kit::Value thread = kit::Value::object();
+        thread.set("forum_title", query.getColumn(2).getString());
+        thread.set("thread_id", query.getColumn(0).getInt64());
+        thread.set("thread_title", SampleReply::marked(query.getColumn(1).getString()));
+        thread.set("thread_preview", previewOf(query.getColumn(4).getString()));
+        thread.set("post_username", query.getColumn(5).getString());
+        thread.set("post_lastposttime", dateText(query.getColumn(7).getInt64()));
+        thread.set("new_posts", query.getColumn(3).getInt());
+        const std::string avatar = query.getColumn(6).getString();
+        thread.set("avatarurl", avatar.empty() ? kit::Value::null() : kit::Value(pictureURL(call, avatar)));
+        thread.set("attach", query.getColumn(9).getInt() != 0);
+        thread.set("poll", false);
+        thread.set("total_posts", query.getColumn(8).getInt());
+        threads.push(std::move(thread));
+    }
+    kit::Value data = kit::Value::object();
+    data.set("total_threads", total);
+    data.set("threads", std::move(threads));
+    return SampleReply::success(std::move(data));
+}
+
+SampleReply CommunityCommands::unsubscribeThread(SampleCall& call)
+{
+    const SampleUser* user = call.user();
+    if (!user)
+        return signedOut();
+    const auto thread = call.integer("threadid");
+    if (!thread)
+        return SampleReply::failure("No thread given.");
+    SQLite::Statement remove(call.database().connection(), "DELETE FROM subscriptions WHERE user_id = ? AND thread_id = ?");
+    remove.bind(1, user->id);
+    remove.bind(2, *thread);
+    remove.exec();
+    return SampleReply::success();
+}
+
+SampleReply CommunityCommands::getForumData(SampleCall& call)
+{
+    auto& db = call.database().connection();
+    const SampleUser* user = call.user();
+    SQLite::Statement query(db,
+        "SELECT f.id, f.name, f.icon, f.link,"
+        " EXISTS (SELECT 1 FROM subscriptions s JOIN threads t ON t.id = s.thread_id"
+        "         WHERE t.forum_id = f.id AND s.user_id = ? AND s.new_posts > 0)"
+        " FROM forums f WHERE f.id = ?");
+    kit::Value forums = kit::Value::array();
+    // Ids come as "1,2,3"; anything that is not a number is skipped.
+    std::string list = call.field("forumids");
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        const auto comma = list.find(',', start);
+        const std::string part = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        start = comma == std::string::npos ? list.size() + 1 : comma + 1;
+        const auto id = SampleCall::parseInteger(part);
+        if (!id)
+            continue;
+        query.reset();
+        query.bind(1, user ? user->id : 0);
+        query.bind(2, *id);
+        if (!query.executeStep())
+            continue;
+        kit::Value forum = kit::Value::object();
+        forum.set("id", std::to_string(query.getColumn(0).getInt64()));
+        forum.set("name", query.getColumn(1).getString());
+        if (!query.getColumn(2).isNull())
+            forum.set("icon", query.getColumn(2).getString() + ".png");
+        if (!query.getColumn(3).isNull())
+            forum.set("link", query.getColumn(3).getString());
+        forum.set("new", query.getColumn(4).getInt() != 0);
+        forums.push(std::move(forum));
+    }
+    kit::Value data = kit::Value::object();
+    data.set("forums", std::move(forums));
+    return SampleReply::success(std::move(data));
+}
+
+SampleReply CommunityCommands::getCmsSection(SampleCall& call)
+{
+    auto& db = call.database().connection();
+    // -1 (or nothing) is the forum's first section.
+    auto section = call.integer("sectionid").value_or(-1);
+    if (section < 1) {
+        SQLite::Statement first(db, "SELECT id FROM cms_sections ORDER BY position LIMIT 1");
+        if (!first.executeStep())
+            return SampleReply::failure("This forum has no news.");
+        section = first.getColumn(0).getInt64();
+    }
+    SQLite::Statement title(db, "SELECT title, (SELECT count(*) FROM cms_articles WHERE section_id = s.id)"
+                                " FROM cms_sections s WHERE id = ?");
+    title.bind(1, section);
+    if (!title.executeStep())
+        return SampleReply::failure("There is no such news section.");
+
+    const int perPage = pageSize(call);
+    SQLite::Statement query(db, "SELECT id, thread_id, title, preview, pubdate, image FROM cms_articles"
+                                " WHERE section_id = ? ORDER BY id LIMIT ? OFFSET ?");
+    query.bind(1, section);
+    query.bind(2, perPage);
+    query.bind(3, static_cast<std::int64_t>(pageNumber(call) - 1) * perPage);
+    kit::Value articles = kit::Value::array();
+    while (query.executeStep()) {
+        kit::Value article = kit::Value::object();
+        article.set("articleid", query.getColumn(0).getInt64());
+        article.set("threadid", query.getColumn(1).getInt64());
+        article.set("title", query.getColumn(2).getString());
+        article.set("preview", query.getColumn(3).getString());
+        article.set("pubdate", query.getColumn(4).getString());
+        if (!query.getColumn(5).isNull())
+            article.set("image", pictureURL(call, query.getColumn(5).getString()));
+        articles.push(std::move(article));
+    }
+    kit::Value data = kit::Value::object();
+    data.set("section_title", title.getColumn(0).getString());
+    data.set("total_articles", title.getColumn(1).getInt());
+    data.set("articles", std::move(articles));
+    return SampleReply::success(std::move(data));
+}
+
+SampleReply CommunityCommands::getCmsSections(SampleCall& call)
+{
+    SQLite::Statement query(call.database().connection(), "SELECT id, title FROM cms_sections ORDER BY position");
+    kit::Value sections = kit::Value::array();
+    while (query.executeStep()) {
+        kit::Value section = kit::Value::object();
+        section.set("sectionid", query.getColumn(0).getInt64());
+        section.set("title", query.getColumn(1).getString());
+        sections.push(std::move(section));
+    }
+    kit::Value data = kit::Value::object();
+    data.set("sections", std::move(sections));
+    return SampleReply::success(std::move(data));
+}
+
+SampleReply CommunityCommands::online(SampleCall& call)
+{
+    auto& db = call.database().connection();
+    const SampleUser* me = call.user();
+    // The members marked online, and whoever asks while signed in.
+    SQLite::Statement query(db, "SELECT id, username, avatar FROM users WHERE online != 0 OR id = ? ORDER BY username COLLATE NOCASE");
+    query.bind(1, me ? me->id : 0);
+    kit::Value users = kit::Value::array();
+    while (query.executeStep()) {
+        kit::Value user = kit::Value::object();
+        const auto id = query.getColumn(0).getInt64();
+        user.set("username", query.getColumn(1).getString());
+        user.set("userid", id);
+        user.set("avatarurl", query.getColumn(2).isNull() ? kit::Value::null() : kit::Value(pictureURL(call, query.getColumn(2).getString())));
+        if (me && me->id == id)
+            user.set("me", true);
+        users.push(std::move(user));
+    }
+    SQLite::Statement guests(db, "SELECT coalesce(sum(count), 0) FROM online_guests");
+    guests.executeStep();
+    kit::Value data = kit::Value::object();
+    data.set("num_guests", guests.getColumn(0).getInt());
+    data.set("users", std::move(users));
+    return SampleReply::success(std::move(data));
+}
+
+SampleReply CommunityCommands::registerUser(SampleCall& call)
+{
+    // Without a user name the client asks what the form needs.
+    if (!call.has("username")) {
+        kit::Value data = kit::Value::object();
+        data.set("birthday", true);
+        data.set("rules", "<h3>Forum rules</h3><p>1. Be <b>kind</b>.</p><p>2. Stay on topic.</p><p>3. No spam.</p>"
+                          "<p>Read the <a href=\"https://www.example.org/guide\">guide</a> for more.</p>");
+        return SampleReply::success(std::move(data)).set("ads", 0);
+    }
+    const std::string username = call.field("username");
+    const std::string email = call.field("email");
+    if (username.empty() || email.find('@') == std::string::npos)
+        return SampleReply::failure("Please enter a user name and a valid e-mail address.");
+    std::string passwordField;
+    if (call.has("password_md5")) {
+        const std::string digest = call.field("password_md5");
+        if (digest.size() != 32 || digest.find_first_not_of("0123456789ABCDEF") != std::string::npos)
+            return SampleReply::failure("The password did not arrive.");
+        passwordField = "password_md5";
+    } else if (!call.field("password").empty()) {
+        passwordField = "password";
+    } else {
+        return SampleReply::failure("The password did not arrive.");
+    }
+
+    auto& db = call.database().connection();
+    SQLite::Statement taken(db, "SELECT (SELECT count(*) FROM users WHERE username = ?1)"
+                                " + (SELECT count(*) FROM registrations WHERE username = ?1)");
+    taken.bind(1, username);
+    taken.executeStep();
+    if (taken.getColumn(0).getInt() > 0)
+        return SampleReply::failure("The user name " + username + " is already taken.");
+
+    SQLite::Statement insert(db, "INSERT INTO registrations (username, email, password_field, timezone, timezone_name, birthday)"
+                                 " VALUES (?, ?, ?, ?, ?, ?)");
+    insert.bind(1, username);
+    insert.bind(2, email);
+    insert.bind(3, passwordField);
+    insert.bind(4, call.integer("timezone").value_or(0));
+    insert.bind(5, call.field("timezone_name"));
+    if (call.has("birthday"))
+        insert.bind(6, call.field("birthday"));
+    else
+        insert.bind(6);
+    insert.exec();
+    kit::Value data = kit::Value::object();
+    data.set("emailverify", true);
+    return SampleReply::success(std::move(data)).set("ads", 0);
+}
+
+}
