@@ -1,5 +1,6 @@
 #include "console/ConsoleApp.h"
 
+#include "console/AdDrawers.h"
 #include "console/ConsoleOptions.h"
 #include "console/CursesConsole.h"
 #include "console/LineConsole.h"
@@ -90,6 +91,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     if (!lineMode)
         kit::Log::captureTo(&log);
 
+    AdDrawers::install();
     Presenter presenter;
     auto delegate = std::make_shared<cq::ColloquoDelegate>();
     auto& loop = kit::RunLoop::main();

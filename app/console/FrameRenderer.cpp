@@ -264,6 +264,13 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
             auto bar = navigationBar(*nav, width);
             out.header.insert(out.header.begin(), bar.begin(), bar.end());
         }
+        // The top screen's toolbar items, while the controller shows its toolbar.
+        if (auto top = nav->topViewController(); top && !nav->isToolbarHidden() && !top->toolbarItems().empty()) {
+            auto toolbar = std::make_shared<kit::Toolbar>();
+            toolbar->setItems(top->toolbarItems());
+            auto bar = renderView(*toolbar, width);
+            out.footer.insert(out.footer.begin(), bar.begin(), bar.end());
+        }
         return out;
     }
     if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc)) {

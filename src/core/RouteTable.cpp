@@ -15,6 +15,7 @@
 #include "core/LoginViewController.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
+#include "reading/ForumTableViewController.h"
 
 namespace cq {
 
@@ -25,8 +26,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the forum screen (both routes), the
-    // thread screen, the single-post view, private
+    // factory and are not mapped: the thread screen, the single-post view, private
     // messages and a message, profiles (three routes), conversations and
     // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
@@ -41,8 +41,12 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return CategoryTableViewController::initWithCategoryID(argument, query); } },
         { "lk://forumTabBar/(initWithForumID:)", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return ForumTabBarController::initWithForumID(argument, query); } },
-        { "lk://forumTableView/(initWithForumID:)", RouteKind::New, 0, {} },
-        { "lk://forumTableViewJump/(initWithForumIDJump:)", RouteKind::New, 0, {} },
+        { "lk://forumTableView/(initWithForumID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ForumTableViewController::initWithForumID(argument, query); } },
+        { "lk://forumTableViewJump/(initWithForumIDJump:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) {
+                return ForumTableViewController::initWithForumIDJump(argument, query);
+            } },
         { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return NewsSectionTableViewController::initWithSectionID(argument, query); } },
         { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0, {} },

@@ -7,8 +7,13 @@
 #include "core/ForumTableItem.h"
 #include "core/ForumTableItemCell.h"
 #include "kit/base/Localization.h"
+#include "kit/ui/AdMobBannerView.h"
+#include "kit/ui/JTAdWidget.h"
+#include "reading/AdMobTableItemCell.h"
+#include "reading/JTAdWidgetItemCell.h"
 #include "reading/ThreadSummaryTableItem.h"
 #include "reading/ThreadSummaryTableItemCell.h"
+#include "reading/UIWebViewTableItemCell.h"
 
 namespace cq {
 
@@ -20,19 +25,26 @@ const kit::TableCellClass& ForumTableViewDataSource::cellClassForObject(
         // WanderleafGuideCell once it exists.
         return kit::TableCellClass::of<ThreadSummaryTableItemCell>();
     }
-    // FIXME: the JumpTap ad widget, the AdMob banner, the plug-in's ad page
-    // in a web view and ImageItem get their cells (JTAdWidgetItemCell,
-    // AdMobTableItemCell, UIWebViewTableItemCell, ImageItemCell) in this
-    // order once they exist.
+    if (dynamic_cast<const kit::JTAdWidget*>(&object)) {
+        return kit::TableCellClass::of<JTAdWidgetItemCell>();
+    }
     if (dynamic_cast<const ButtonTableItem*>(&object)) {
         return kit::TableCellClass::of<ButtonTableItemCell>();
     }
     if (dynamic_cast<const ForumTableItem*>(&object)) {
         return kit::TableCellClass::of<ForumTableItemCell>();
     }
+    if (dynamic_cast<const kit::AdMobBannerView*>(&object)) {
+        return kit::TableCellClass::of<AdMobTableItemCell>();
+    }
+    // Any other view is the plug-in's ad page in a web view.
+    if (dynamic_cast<const kit::View*>(&object)) {
+        return kit::TableCellClass::of<UIWebViewTableItemCell>();
+    }
     if (dynamic_cast<const CQTableLongTextItem*>(&object)) {
         return kit::TableCellClass::of<CQTableLongTextItemCell>();
     }
+    // FIXME: ImageItem gets ImageItemCell here once the picture rows exist.
     return kit::TableSectionedDataSource::cellClassForObject(table, object);
 }
 

@@ -5,11 +5,13 @@
 #include "console/HtmlText.h"
 #include "console/Presenter.h"
 #include "console/TextLine.h"
+#include "console/AdDrawers.h"
 #include "console/ViewRenderers.h"
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
@@ -281,6 +283,23 @@ TEST_F(FrameRendererTest, ARegisteredDrawerDrawsItsViewsInPlaceOfTheirSubviews)
     EXPECT_EQ(frame(), "styled bold link[1] in 35\n");
     ASSERT_EQ(presenter_->frame().links.size(), 1u);
     EXPECT_EQ(presenter_->frame().links[0].url, "lk://threadTableView/5");
+}
+
+TEST_F(FrameRendererTest, AdViewsDrawAsLabelledBoxesOfWhatTheyWouldShow)
+{
+    console::AdDrawers::install();
+    auto screen = std::make_shared<kit::ViewController>();
+    auto banner = std::make_shared<kit::AdMobBannerView>(kit::AdMobBannerView::kBannerSize);
+    banner->setAdUnitID("unit-7");
+    banner->loadRequest();
+    screen->view()->addSubview(banner);
+    window().setRootViewController(screen);
+
+    EXPECT_EQ(frame(),
+        "+- AdMob banner ------------------+\n"
+        "| unit unit-7                     |\n"
+        "| 320 x 50, 1 request(s)          |\n"
+        "+---------------------------------+\n");
 }
 
 TEST(TextLineTest, CutsAndOverlaysKeepColumnsAcrossWideCharacters)

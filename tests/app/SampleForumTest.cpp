@@ -242,9 +242,9 @@ TEST_F(SampleForumTest, PushTokensAreRecordedForTheSignedInUserOrTheGuest)
 
 TEST_F(SampleForumTest, UnknownCommandsAreRefusedByName)
 {
-    auto e = forum({ { "cmd", "get_forum" }, { "forumid", "1" } });
+    auto e = forum({ { "cmd", "delete_everything" }, { "forumid", "1" } });
     EXPECT_FALSE(e.reply["success"].boolValue());
-    EXPECT_EQ(e.reply["message"].string(), "Unknown command: get_forum");
+    EXPECT_EQ(e.reply["message"].string(), "Unknown command: delete_everything");
     // The plug-in's commands are not the central service's, and the other way round.
     EXPECT_EQ(central({ { "cmd", "login" } }).reply["message"].string(), "Unknown command: login");
     EXPECT_EQ(forum({ { "cmd", "p" } }).reply["message"].string(), "Unknown command: p");

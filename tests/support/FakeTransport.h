@@ -61,6 +61,9 @@ public:
     static std::shared_ptr<FakeTransport> install();
 
     void replyToCommand(const std::string& cmd, FakeReply reply);
+    // Forgets the answers scripted for the command, used or not, so that the
+    // next ones stand alone.
+    void clearRepliesToCommand(const std::string& cmd) { byCommand_.erase(cmd); }
     void replyToURL(const std::string& url, FakeReply reply);
     void setDefaultReply(std::optional<FakeReply> reply);
 

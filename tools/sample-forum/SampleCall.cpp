@@ -79,6 +79,11 @@ std::optional<std::int64_t> SampleCall::parseInteger(std::string_view text)
     return value;
 }
 
+std::string SampleCall::cookie(std::string_view name) const
+{
+    return cookieValue(request_, name);
+}
+
 std::optional<std::int64_t> SampleCall::integer(std::string_view name) const
 {
     if (!has(name)) {

@@ -44,6 +44,10 @@ public:
     std::string forumURL() const;
     const SampleSite& site() const { return site_; }
     const httplib::Request& request() const { return request_; }
+    // A cookie the client sent; empty when it sent none of that name.
+    std::string cookie(std::string_view name) const;
+    // Adds a "Set-Cookie" header value to the reply.
+    void setCookie(std::string header) { cookies_.push_back(std::move(header)); }
     // "Set-Cookie" header values for the reply.
     const std::vector<std::string>& cookies() const { return cookies_; }
 

@@ -3,6 +3,7 @@
 #include "CentralCommands.h"
 #include "CommunityCommands.h"
 #include "DirectoryCommands.h"
+#include "ForumListCommands.h"
 #include "LauncherCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
@@ -45,6 +46,7 @@ SampleForum::SampleForum(Options options)
     LauncherCommands::install(*this);
     UploadCommands::install(*this);
     CommunityCommands::install(*this);
+    ForumListCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)

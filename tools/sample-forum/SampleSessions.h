@@ -16,6 +16,9 @@ public:
 
     // A new session for the user; answers its token (32 hexadecimal digits).
     std::string open(const SampleUser& user);
+    // 32 random hexadecimal digits, for sessions and other tokens a client
+    // must not be able to guess.
+    static std::string randomToken();
     // The user of a live session, or null.
     const SampleUser* find(std::string_view token) const;
     void close(std::string_view token);

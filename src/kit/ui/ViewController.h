@@ -63,6 +63,10 @@ public:
     void setTabBarItem(std::shared_ptr<TabBarItem> item) { tabBarItem_ = std::move(item); }
     bool hidesBottomBarWhenPushed() const { return hidesBottomBarWhenPushed_; }
     void setHidesBottomBarWhenPushed(bool on) { hidesBottomBarWhenPushed_ = on; }
+    // The items a navigation controller's toolbar shows while this screen is
+    // on top and the toolbar is not hidden.
+    const std::vector<std::shared_ptr<BarButtonItem>>& toolbarItems() const { return toolbarItems_; }
+    void setToolbarItems(std::vector<std::shared_ptr<BarButtonItem>> items) { toolbarItems_ = std::move(items); }
     Size contentSizeForViewInPopover() const { return popoverSize_; }
     void setContentSizeForViewInPopover(Size s) { popoverSize_ = s; }
     ModalPresentationStyle modalPresentationStyle() const { return modalStyle_; }
@@ -123,6 +127,7 @@ private:
     std::shared_ptr<NavigationItem> navigationItem_;
     std::shared_ptr<TabBarItem> tabBarItem_;
     bool hidesBottomBarWhenPushed_ = false;
+    std::vector<std::shared_ptr<BarButtonItem>> toolbarItems_;
     Size popoverSize_ { 320, 1100 };
     ModalPresentationStyle modalStyle_ = ModalPresentationStyle::FullScreen;
     Appearance appearance_ = Appearance::Disappeared;

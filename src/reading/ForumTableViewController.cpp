@@ -1,0 +1,938 @@
+#include "reading/ForumTableViewController.h"
+
+#include "core/ButtonTableItem.h"
+#include "core/DataManager.h"
+#include "core/Edition.h"
+#include "core/ExitTarget.h"
+#include "core/RouteIDs.h"
+#include "kit/base/Device.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Navigator.h"
+#include "kit/ui/TabBarItem.h"
+#include "reading/AdViews.h"
+#include "reading/ForumTableViewDataSource.h"
+#include "reading/ForumTableViewDelegate.h"
+#include "reading/LoginPopupViewController.h"
+#include "reading/ThreadSummaryTableItem.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace cq {
+
+namespace {
+
+// The only keys a search results screen sends besides "cmd": those of the
+// search bar, the search form and the profile's lists.
+constexpr std::array<std::string_view, 11> kSearchKeys { "query", "forumid", "titleonly", "searchuser", "starteronly",
+    "searchdate", "beforeafter", "showposts", "sortby", "sortorder", "userid" };
+
+bool isSearchKey(std::string_view key)
+{
+    return std::find(kSearchKeys.begin(), kSearchKeys.end(), key) != kSearchKeys.end();
+}
+
+// A picture name from a route's query, used only when it cannot leave the
+// resources folder.
+bool isSafeImageName(const std::string& name)
+{
+    return !name.empty() && ForumTableBuilder::isSafeIconName(name);
+}
+
+}
+
+// ---- Making the screen --------------------------------------------------------
+
+std::optional<kit::Value> ForumTableViewController::searchQueryFromRoute(const kit::Value& query)
+{
+    std::string command = "search";
+    if (const auto& cmd = query["cmd"]; !cmd.isNil()) {
+        if (!cmd.isString() || (cmd.string() != "search" && cmd.string() != "search_finduser")) {
+            return std::nullopt;
+        }
+        command = cmd.string();
+    }
+    kit::Value search = kit::Value::object();
+    search.set("cmd", command);
+    for (const auto& key : query.keys()) {
+        const auto& value = query[key];
+        if (!isSearchKey(key) || !(value.isString() || value.isNumber())) {
+            continue;
+        }
+        // Ids go on only as whole numbers.
+        if ((key == "forumid" || key == "userid") && !decimalIDIn(value)) {
+            continue;
+        }
+        search.set(key, value);
+    }
+    return search;
+}
+
+std::shared_ptr<ForumTableViewController> ForumTableViewController::initWithForumID(const std::string& forumID,
+    const kit::Value& query)
+{
+    Kind kind = Kind::Forum;
+    int id = 0;
+    if (forumID == "index") {
+        kind = Kind::Index;
+        id = kIndexID;
+    } else if (forumID == "newthreads") {
+        kind = Kind::Current;
+        id = kCurrentID;
+    } else if (forumID == "searchresults") {
+        kind = Kind::SearchResults;
+        id = kSearchResultsID;
+    } else if (auto number = decimalID(forumID); number && *number > 0) {
+        id = *number;
+    } else {
+        kit::Log::warning("The forum screen was asked to open the malformed forum id " + forumID);
+        return nullptr;
+    }
+
+    std::optional<kit::Value> search;
+    if (kind == Kind::SearchResults) {
+        search = searchQueryFromRoute(query);
+        if (!search) {
+            kit::Log::warning("A search results address asked for a command that is not a search; nothing is sent.");
+            return nullptr;
+        }
+    }
+
+    auto screen = std::make_shared<ForumTableViewController>(kind, id);
+    screen->hideSearch_ = query["hidesearch"].boolValue();
+    if (search) {
+        screen->searchQuery_ = std::move(*search);
+        screen->searchPosts_ = screen->searchQuery_["showposts"].stringValue() == "1";
+    }
+    screen->applyTitles(query);
+    return screen;
+}
+
+std::shared_ptr<ForumTableViewController> ForumTableViewController::initWithForumIDJump(const std::string& forumID,
+    const kit::Value& query)
+{
+    auto number = decimalID(forumID);
+    if (!number || *number <= 0) {
+        kit::Log::warning("The forums tab was asked to show the malformed forum id " + forumID);
+        return nullptr;
+    }
+    auto screen = std::make_shared<ForumTableViewController>(Kind::Forum, *number);
+    screen->fakeForum_ = true;
+    screen->setTitle(kit::localized("Forums"));
+    screen->tabBarItem()->setImage("tabForums.png");
+    if (const auto& title = query["title"]; title.isString()) {
+        screen->navigationItem().setTitle(title.string());
+    }
+    // FIXME: its left button ("fakeBackPressed") puts the forum index in
+    // this tab's place once the forum screen's actions are built.
+    return screen;
+}
+
+ForumTableViewController::ForumTableViewController(Kind kind, int forumID)
+    : kit::TableViewController(kit::TableViewStyle::Plain)
+    , kind_(kind)
+    , forumID_(forumID)
+    , replies_(handling())
+{
+    setVariableHeightRows(true);
+    setShowTableShadows(true);
+    auto& center = kit::NotificationCenter::defaultCenter();
+    refreshForumListObserver_ = center.addObserver("refreshForumList", [this](const kit::Notification&) {
+        reloadOnAppear_ = true;
+    });
+    refreshCurrentMenuTabsObserver_ = center.addObserver("refreshCurrentMenuTabs", [this](const kit::Notification&) {
+        // FIXME: the "Current" screen also rebuilds its tabs here.
+        if (kind_ == Kind::Current) {
+            reloadOnAppear_ = true;
+        }
+    });
+}
+
+// The password prompt's route is removed as soon as it is opened, so none is
+// left to remove here.
+ForumTableViewController::~ForumTableViewController()
+{
+    if (auto web = std::dynamic_pointer_cast<kit::WebView>(adView_)) {
+        web->setDelegate({});
+    }
+}
+
+std::shared_ptr<ForumTableViewController> ForumTableViewController::self()
+{
+    return std::static_pointer_cast<ForumTableViewController>(selfController());
+}
+
+void ForumTableViewController::applyTitles(const kit::Value& query)
+{
+    auto& hub = DataManager::sharedDataManager();
+    switch (kind_) {
+    case Kind::SearchResults:
+        setTitle(kit::localized("Search Results"));
+        break;
+    case Kind::Index: {
+        const auto& option = hub.option("CQ_FORUMS_MENU_TITLE");
+        setTitle(option.isNil() ? kit::localized("Forums") : option.stringValue());
+        tabBarItem()->setImage("tabForums.png");
+        navigationItem().setTitle(hub.getCurrentForumInfo()["name"].stringValue());
+        break;
+    }
+    case Kind::Current:
+        setTitle(kit::localized("Current"));
+        tabBarItem()->setImage("tabCurrent.png");
+        navigationItem().setTitle(kit::localized("Current Threads"));
+        break;
+    case Kind::Forum:
+        if (query.has("custom")) {
+            setTitle(kit::localized(query["title"].stringValue()));
+            if (const auto& image = query["image"]; image.isString() && isSafeImageName(image.string())) {
+                tabBarItem()->setImage(image.string());
+            }
+            otherForumID_ = decimalIDIn(query["otherforumid"]).value_or(0);
+        } else if (const auto& title = query["title"]; title.isString()) {
+            navigationItem().setTitle(title.string());
+        }
+        break;
+    }
+}
+
+ReplyHandler::Handling ForumTableViewController::handling()
+{
+    // The handler is a member: these calls never outlive the screen.
+    ReplyHandler::Handling h;
+    h.storesAds = true;
+    h.postsCounts = true;
+    h.hideLoading = [this] { showLoading(false); };
+    h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
+    h.passwordRequired = [this](CQFormDataRequest&, const kit::Value&) { passwordRequired(); };
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
+        loaded_ = true;
+        failed(request);
+    };
+    h.afterParseErrorAlert = [this](CQFormDataRequest& request) {
+        loaded_ = true;
+        failed(request);
+        updateButtons();
+    };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) {
+        // A forum that does not load must still let the user leave it. A
+        // screen pushed above another keeps its way back instead.
+        if (!cqIsBranded && isRootOfItsStack()) {
+            auto exit = kit::BarButtonItem::withTitle(kit::localized("Exit"), kit::BarButtonItem::Style::Bordered);
+            exit->setTarget(self(), &ForumTableViewController::exitPressed);
+            navigationItem().setLeftBarButtonItem(exit);
+        }
+        reloadOnAppear_ = true;
+        failed(request);
+    };
+    // The new-thread composer gets Send back after every failure.
+    handOver_.install(h, kNewThreadMode);
+    return h;
+}
+
+// ---- Requests ----------------------------------------------------------------
+
+std::string ForumTableViewController::requestURL() const
+{
+    auto base = DataManager::sharedDataManager().forumRequestURL();
+    return base ? *base + "/colloquo/request.php" : std::string();
+}
+
+bool ForumTableViewController::isLoadMore(int mode)
+{
+    return mode == kForumMoreMode || mode == kCurrentMoreMode || mode == kSearchMoreMode;
+}
+
+void ForumTableViewController::sendRequest(int mode, const Fields& fields)
+{
+    abandonRunning();
+    mode_ = mode;
+    auto request = CQFormDataRequest::requestWithURL(requestURL());
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    replies_.send(std::move(request));
+}
+
+void ForumTableViewController::abandonRunning()
+{
+    const auto& running = replies_.running();
+    const bool wasLoadingMore = std::any_of(running.begin(), running.end(), [](const auto& r) { return isLoadMore(r->mode()); });
+    const bool wasPosting = std::any_of(running.begin(), running.end(), [](const auto& r) { return r->mode() == kNewThreadMode; });
+    // A late reply must never land under the next request's tag.
+    replies_.cancelAll();
+    if (wasLoadingMore) {
+        undoLoadMore();
+    }
+    if (wasPosting) {
+        handOver_.failed();
+    }
+}
+
+void ForumTableViewController::undoLoadMore()
+{
+    // The page was not loaded: give its number and its button back.
+    currentThreadPage_ = std::max(1, currentThreadPage_ - 1);
+    updateTableWithData();
+}
+
+bool ForumTableViewController::pagesBySearchID() const
+{
+    auto& hub = DataManager::sharedDataManager();
+    return !hub.isPHPBB() && !hub.isIPB();
+}
+
+ForumTableViewController::CurrentTab ForumTableViewController::getCurrentMenuTab() const
+{
+    switch (headerBarTabSelectedIndex_) {
+    case 1:
+        // phpBB has no last-visit tab.
+        return DataManager::sharedDataManager().isPHPBB() ? CurrentTab::Participated : CurrentTab::LastVisit;
+    case 2:
+        return CurrentTab::Participated;
+    default:
+        return CurrentTab::Days;
+    }
+}
+
+ForumTableViewController::Fields ForumTableViewController::currentTabCriteria(CurrentTab tab) const
+{
+    auto& hub = DataManager::sharedDataManager();
+    switch (tab) {
+    case CurrentTab::Days:
+        if (hub.isPHPBB()) {
+            return { { "cmd", "search" }, { "search_id", "current" }, { "days", hub.pCurrentDaysBack() } };
+        }
+        return { { "cmd", "search_getnew" }, { "do", "getdaily" }, { "days", hub.pCurrentDaysBack() } };
+    case CurrentTab::LastVisit: {
+        Fields fields { { "cmd", "search_getnew" }, { "do", "getnew" } };
+        if (hub.hasOption("CQ_QUILLMERE_LATEST_TOPICS")) {
+            fields.emplace_back("tim", "thread");
+        }
+        return fields;
+    }
+    case CurrentTab::Participated: {
+        Fields fields { { "cmd", "search" }, { "searchuser", hub.loggedInUsername() }, { "exactname", "1" },
+            { "showposts", "0" }, { "starteronly", "0" }, { "sortby", hub.isPHPBB() ? "posttime" : "lastpost" },
+            { "sortorder", "descending" } };
+        if (!hub.isVB()) {
+            fields.emplace_back("searchdate", "90");
+        }
+        fields.emplace_back("titleonly", "0");
+        return fields;
+    }
+    }
+    return {};
+}
+
+ForumTableViewController::Fields ForumTableViewController::forumFields() const
+{
+    Fields fields { { "cmd", "get_forum" } };
+    if (kind_ == Kind::Index) {
+        fields.emplace_back("index", "1");
+    } else {
+        fields.emplace_back("forumid", std::to_string(forumID_));
+    }
+    if (otherForumID_ != 0) {
+        fields.emplace_back("oforumid", otherForumID_);
+        fields.emplace_back("sortfield", "dateline");
+        fields.emplace_back("sortorder", "desc");
+    }
+    return fields;
+}
+
+void ForumTableViewController::reloadPressed()
+{
+    abandonRunning();
+    showLoading(true);
+    auto& hub = DataManager::sharedDataManager();
+    const kit::Value preview(hub.pShowThreadPreview() ? 1 : 0);
+    const kit::Value previewType(hub.pPreviewType());
+    // After "Load More" the first page holds every page loaded so far.
+    const std::string perPage = std::to_string(hub.pThreadsPerFetch() * currentThreadPage_);
+    Fields fields;
+    int mode = kForumMode;
+    switch (kind_) {
+    case Kind::Current: {
+        mode = kCurrentMode;
+        fields = currentTabCriteria(getCurrentMenuTab());
+        savedSearchCriteria_.at(static_cast<std::size_t>(std::clamp(headerBarTabSelectedIndex_, 0, 2))) = fields;
+        fields.insert(fields.end(), { { "preview", preview }, { "previewtype", previewType }, { "page", "1" }, { "perpage", perPage } });
+        break;
+    }
+    case Kind::SearchResults:
+        mode = kSearchMode;
+        for (const auto& key : searchQuery_.keys()) {
+            fields.emplace_back(key, searchQuery_[key]);
+        }
+        fields.insert(fields.end(), { { "perpage", perPage }, { "page", "1" }, { "preview", preview }, { "previewtype", previewType } });
+        break;
+    case Kind::Forum:
+    case Kind::Index:
+        fields = forumFields();
+        fields.insert(fields.end(), { { "perpage", perPage }, { "preview", preview }, { "previewtype", previewType }, { "page", "1" } });
+        break;
+    }
+    sendRequest(mode, fields);
+}
+
+void ForumTableViewController::loadMoreThreads()
+{
+    abandonRunning();
+    removeLoadMoreRow();
+    showLoading(true);
+    ++currentThreadPage_;
+    auto& hub = DataManager::sharedDataManager();
+    Fields fields;
+    int mode = kForumMoreMode;
+    switch (kind_) {
+    case Kind::Current:
+        mode = kCurrentMoreMode;
+        if (pagesBySearchID()) {
+            fields = { { "cmd", "search_searchid" }, { "searchid", searchID_ } };
+        } else {
+            fields = savedSearchCriteria_.at(static_cast<std::size_t>(std::clamp(headerBarTabSelectedIndex_, 0, 2)));
+        }
+        break;
+    case Kind::SearchResults:
+        mode = kSearchMoreMode;
+        if (pagesBySearchID()) {
+            fields = { { "cmd", "search_searchid" }, { "searchid", searchID_ } };
+        } else {
+            for (const auto& key : searchQuery_.keys()) {
+                fields.emplace_back(key, searchQuery_[key]);
+            }
+        }
+        break;
+    case Kind::Forum:
+    case Kind::Index:
+        fields = forumFields();
+        break;
+    }
+    fields.insert(fields.end(), { { "preview", hub.pShowThreadPreview() ? 1 : 0 }, { "perpage", std::to_string(hub.pThreadsPerFetch()) },
+                                    { "previewtype", hub.pPreviewType() }, { "page", std::to_string(currentThreadPage_) } });
+    sendRequest(mode, fields);
+}
+
+// ---- Replies -----------------------------------------------------------------
+
+void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::Value& reply)
+{
+    loaded_ = true;
+    const auto& data = reply["data"];
+    switch (request.mode()) {
+    case kForumMode:
+    case kCurrentMode: {
+        const auto forum = request.getPostValueForKey("forumid");
+        DataManager::sharedDataManager().googleAnalyticsPageview(forum ? "/forum/" + *forum : std::string("/forum"));
+        storeForumReply(data);
+        buildTableHeader();
+        updateTableWithData();
+        // The search bar waits above the rows until the user pulls it down.
+        if (searchBar_) {
+            tableView()->setContentOffset({ 0, kHeaderBarHeight }, false);
+        }
+        break;
+    }
+    case kForumMoreMode:
+    case kCurrentMoreMode:
+    case kSearchMoreMode:
+        // Every platform keeps the pages already shown, so that "Viewing n
+        // of total" stays true and the list reaches its end.
+        for (const auto& thread : data["threads"].items()) {
+            parts_.threads.push_back(thread);
+        }
+        updateTableWithData();
+        break;
+    case kSearchMode:
+        parts_.threads = data["threads"].items();
+        parts_.totalThreads = data["total_threads"].intValue();
+        searchID_ = data["searchid"];
+        updateTableWithData();
+        break;
+    case kNewThreadMode:
+        reloadOnAppear_ = true;
+        handOver_.succeeded();
+        break;
+    case kMarkReadMode:
+        reloadPressed();
+        break;
+    case kLogoutMode:
+        doLogout(data["requires_authentication"].boolValue());
+        break;
+    default:
+        break;
+    }
+}
+
+void ForumTableViewController::storeForumReply(const kit::Value& data)
+{
+    parts_.forums = data["forums"].items();
+    parts_.threads = data["threads"].items();
+    parts_.stickies = data["threads_sticky"].items();
+    parts_.announcements = data["announcements"].items();
+    parts_.totalThreads = data["total_threads"].intValue();
+    canPost_ = data["canpost"].boolValue();
+    canAttach_ = data["canattach"].isNil() || data["canattach"].boolValue();
+    prefixRequired_ = data["prefixrequired"].boolValue();
+    prefixes_ = data["prefixes"].items();
+    if (data.has("searchid")) {
+        searchID_ = data["searchid"];
+    }
+    if (!DataManager::sharedDataManager().loggedIn()) {
+        canPost_ = false;
+        canAttach_ = false;
+    }
+    if (!prefixRequired_ && data.has("prefixes")) {
+        kit::Value none = kit::Value::object();
+        none.set("prefixid", "__NOPREFIX__");
+        none.set("prefixcaption", kit::localized("No Prefix"));
+        prefixes_.insert(prefixes_.begin(), std::move(none));
+    }
+    if (appeared_) {
+        updateButtons();
+    }
+}
+
+void ForumTableViewController::failed(CQFormDataRequest& request)
+{
+    if (isLoadMore(request.mode())) {
+        undoLoadMore();
+    }
+}
+
+void ForumTableViewController::passwordRequired()
+{
+    loaded_ = true;
+    if (hasPromptedForPassword_) {
+        wrongPassword();
+        return;
+    }
+    auto navigator = kit::Navigator::global();
+    navigator->map("lk://loginPopup", &LoginPopupViewController::initWithNavigatorURL, kit::RouteKind::Modal, 0, this);
+    std::weak_ptr<ForumTableViewController> weak = self();
+    passwordObserver_ = kit::NotificationCenter::defaultCenter().addObserver("passwordReceived", [weak](const kit::Notification& n) {
+        if (auto screen = weak.lock()) {
+            screen->passwordReceived(n.object);
+        }
+    });
+    auto query = kit::Value::object();
+    query.set("message", "passwordReceived");
+    navigator->open("lk://loginPopup", query, true);
+    navigator->remove("lk://loginPopup", this);
+}
+
+void ForumTableViewController::passwordReceived(const kit::Value& password)
+{
+    // One answer per prompt.
+    passwordObserver_.reset();
+    const std::string text = password.isString() ? password.string() : std::string();
+    if (text.empty()) {
+        closeScreen();
+        return;
+    }
+    showLoading(true);
+    hasPromptedForPassword_ = true;
+    auto& hub = DataManager::sharedDataManager();
+    sendRequest(kForumMode, { { "cmd", "get_forum" }, { "forumid", std::to_string(forumID_) }, { "password", text },
+                                { "perpage", std::to_string(hub.pThreadsPerFetch()) }, { "page", std::to_string(currentThreadPage_) },
+                                { "preview", hub.pShowThreadPreview() ? 1 : 0 }, { "previewtype", hub.pPreviewType() } });
+}
+
+void ForumTableViewController::wrongPassword()
+{
+    auto alert = kit::AlertView::make(kit::localized("Error"), kit::localized("Incorrect password specified."), self(),
+        kit::localized("OK"));
+    wrongPasswordAlert_ = alert;
+    alert->show();
+}
+
+void ForumTableViewController::alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int)
+{
+    if (&alert == wrongPasswordAlert_.lock().get()) {
+        closeScreen();
+    }
+}
+
+void ForumTableViewController::alertViewCancel(kit::AlertView& alert)
+{
+    alertViewDidDismissWithButtonIndex(alert, -1);
+}
+
+bool ForumTableViewController::isRootOfItsStack() const
+{
+    auto nav = navigationController();
+    return !nav || nav->rootViewController().get() == this;
+}
+
+void ForumTableViewController::closeScreen()
+{
+    auto nav = navigationController();
+    if (!nav || closing_) {
+        return;
+    }
+    // Back to the screen below this one, whatever was pushed above it.
+    const auto& stack = nav->viewControllers();
+    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+    if (here != stack.end() && here != stack.begin()) {
+        closing_ = true;
+        nav->popToViewController(std::prev(here)->get(), true);
+    }
+}
+
+// ---- Table -------------------------------------------------------------------
+
+double ForumTableViewController::screenWidth() const
+{
+    return kit::Device::current().screenSize().width;
+}
+
+void ForumTableViewController::dropStickiesStrip()
+{
+    if (headerBar_) {
+        headerBar_->setDelegate({});
+        headerBar_->setSelectedTabIndex(0);
+        headerBar_.reset();
+    }
+    stickiesTab_.reset();
+    announcementsTab_.reset();
+}
+
+void ForumTableViewController::buildTableHeader()
+{
+    // FIXME: the "Current" screen keeps its own header, the strip of its tabs.
+    if (kind_ == Kind::Current) {
+        return;
+    }
+    auto table = tableView();
+    auto& hub = DataManager::sharedDataManager();
+    const double width = screenWidth();
+    auto container = std::make_shared<kit::View>();
+    double y = 0;
+
+    searchBar_.reset();
+    if (!hideSearch_) {
+        searchBar_ = std::make_shared<kit::SearchBar>(kit::Rect { 0, 0, width, kHeaderBarHeight });
+        searchBar_->setTintColor(hub.navbarTint());
+        const auto& placeholder = hub.option("CQ_FORUMS_SEARCHBAR_TITLE");
+        searchBar_->setPlaceholder(placeholder.isNil() ? kit::localized("Search Forums and Subforums") : placeholder.stringValue());
+        searchBar_->setShowsCancelButton(false);
+        searchBar_->setDelegate(self());
+        container->addSubview(searchBar_);
+        y = kHeaderBarHeight;
+    }
+
+    dropStickiesStrip();
+    if (!parts_.stickies.empty() || !parts_.announcements.empty()) {
+        headerBar_ = std::make_shared<kit::TabStrip>(kit::Rect { 0, y, width, kHeaderBarHeight });
+        headerBar_->setTag(kStickiesStripTag);
+        std::vector<std::shared_ptr<kit::TabItem>> tabs { std::make_shared<kit::TabItem>(kit::localized("Threads")) };
+        if (!parts_.stickies.empty()) {
+            stickiesTab_ = std::make_shared<kit::TabItem>(kit::localized("Stickies"));
+            tabs.push_back(stickiesTab_);
+        }
+        if (!parts_.announcements.empty()) {
+            announcementsTab_ = std::make_shared<kit::TabItem>(kit::localized("Announcements"));
+            tabs.push_back(announcementsTab_);
+        }
+        headerBar_->setItems(std::move(tabs));
+        headerBar_->setSelectedTabIndex(0);
+        headerBar_->setDelegate(self());
+        container->addSubview(headerBar_);
+        y += kHeaderBarHeight;
+    }
+
+    if (container->subviews().empty()) {
+        table->setTableHeaderView(nullptr);
+    } else {
+        container->setFrame({ 0, 0, 480, y });
+        table->setTableHeaderView(container);
+    }
+}
+
+std::shared_ptr<kit::Object> ForumTableViewController::adRow()
+{
+    if (!AdViews::shown(AdViews::kThreadLists)) {
+        return nullptr;
+    }
+    // One ad view for the life of the screen, so that rebuilding the rows
+    // does not fetch another ad each time.
+    switch (AdViews::kind()) {
+    case AdViews::Kind::JumpTap:
+        if (!std::dynamic_pointer_cast<kit::JTAdWidget>(adView_)) {
+            adView_ = AdViews::makeJumpTap(self());
+        }
+        break;
+    case AdViews::Kind::AdMob:
+        if (!std::dynamic_pointer_cast<kit::AdMobBannerView>(adView_)) {
+            adView_ = AdViews::makeAdMob(self());
+        }
+        break;
+    case AdViews::Kind::WebPage:
+        if (!std::dynamic_pointer_cast<kit::WebView>(adView_)) {
+            adView_ = AdViews::makeWebPage("fb", self());
+        }
+        break;
+    }
+    return adView_;
+}
+
+void ForumTableViewController::updateTableWithData()
+{
+    ForumTableBuilder::Context context;
+    context.forumList = kind_ == Kind::Forum || kind_ == Kind::Index;
+    if (headerBar_) {
+        const auto selected = headerBar_->selectedTabItem();
+        if (selected && selected == stickiesTab_) {
+            context.list = ForumTableBuilder::List::Stickies;
+        } else if (selected && selected == announcementsTab_) {
+            context.list = ForumTableBuilder::List::Announcements;
+        }
+    }
+    if (searchBar_ && !searchBar_->text().empty()) {
+        context.searchText = searchBar_->text();
+    } else {
+        context.searchText = searchQuery_["query"].stringValue();
+    }
+    context.searchPosts = searchPosts_;
+    context.offers = otherForumID_ != 0;
+    context.adRow = [this] { return adRow(); };
+    auto screen = self();
+    context.target = screen;
+    std::weak_ptr<ForumTableViewController> weak = screen;
+    context.loadMore = [weak](kit::Control&) {
+        if (auto s = weak.lock()) {
+            s->loadMoreThreads();
+        }
+    };
+    auto table = ForumTableBuilder::build(parts_, context);
+    setDataSource(ForumTableViewDataSource::make(std::move(table.items), std::move(table.titles)));
+}
+
+void ForumTableViewController::removeLoadMoreRow()
+{
+    auto source = std::dynamic_pointer_cast<kit::TableSectionedDataSource>(dataSource());
+    if (!source) {
+        return;
+    }
+    auto& sections = source->items();
+    for (std::size_t s = 0; s < sections.size(); ++s) {
+        auto& rows = sections[s];
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            auto button = std::dynamic_pointer_cast<ButtonTableItem>(rows[r]);
+            if (!button || !button->center().exists()) {
+                continue;
+            }
+            rows.erase(rows.begin() + static_cast<std::ptrdiff_t>(r));
+            if (isViewLoaded()) {
+                tableView()->deleteRowsAtIndexPaths({ kit::IndexPath { static_cast<int>(s), static_cast<int>(r) } },
+                    kit::TableViewRowAnimation::Fade);
+            }
+            return;
+        }
+    }
+}
+
+void ForumTableViewController::tabBar(kit::TabStrip& strip, int)
+{
+    if (strip.tag() == kStickiesStripTag) {
+        if (searchBar_) {
+            tableView()->setContentOffset({ 0, kHeaderBarHeight }, false);
+        }
+        updateTableWithData();
+    }
+    // FIXME: the "Current" strip (kCurrentStripTag) switches its tab's saved list.
+}
+
+kit::Rect ForumTableViewController::rectForOverlayView()
+{
+    kit::Rect rect = kit::TableViewController::rectForOverlayView();
+    if (const auto& header = tableView()->tableHeaderView()) {
+        const double height = header->frame().height;
+        rect.y += height;
+        rect.height = std::max(0.0, rect.height - height);
+    }
+    return rect;
+}
+
+std::shared_ptr<kit::TableViewDelegate> ForumTableViewController::createDelegate()
+{
+    return std::make_shared<ForumTableViewDelegate>(self());
+}
+
+bool ForumTableViewController::shouldOpenURL(const std::string&)
+{
+    return true;
+}
+
+void ForumTableViewController::doneSearching()
+{
+    // FIXME: ends a search in progress once the search bar's actions exist.
+}
+
+// ---- Ads ---------------------------------------------------------------------
+
+bool ForumTableViewController::webViewShouldStartLoad(kit::WebView&, const std::string& url, NavigationType type)
+{
+    return AdViews::shouldStartLoad(url, type);
+}
+
+std::string ForumTableViewController::publisherId(kit::JTAdWidget&)
+{
+    return AdViews::publisherId();
+}
+
+std::string ForumTableViewController::site(kit::JTAdWidget&)
+{
+    return AdViews::site();
+}
+
+std::string ForumTableViewController::adSpot(kit::JTAdWidget&)
+{
+    return AdViews::adSpot();
+}
+
+// ---- Buttons -----------------------------------------------------------------
+
+void ForumTableViewController::doLogin()
+{
+    kit::Navigator::global()->open("lk://loginView", {}, true);
+}
+
+void ForumTableViewController::doRegister()
+{
+    auto& hub = DataManager::sharedDataManager();
+    auto navigator = kit::Navigator::global();
+    if (hub.allowRegistration()) {
+        navigator->open("lk://registerTableView", {}, true);
+        return;
+    }
+    if (const auto& own = hub.option("CQ_REGISTER_URL"); own.isString() && !own.string().empty()) {
+        navigator->open(own.string(), {}, true);
+        return;
+    }
+    auto base = hub.forumRequestURL();
+    if (!base) {
+        return;
+    }
+    std::string page = "member.php?action=register";
+    if (hub.whichVB() == 50) {
+        page = "register";
+    } else if (hub.isVB()) {
+        page = "register.php";
+    } else if (hub.isPHPBB()) {
+        page = "ucp.php?mode=register";
+    } else if (hub.isXEN()) {
+        page = "index.php?register";
+    } else if (hub.isIPB()) {
+        page = "index.php?app=core&module=global&section=register";
+    }
+    navigator->open(*base + "/" + page, {}, true);
+}
+
+void ForumTableViewController::exitPressed()
+{
+    ExitTarget::leaveOpenForum();
+}
+
+void ForumTableViewController::updateButtons()
+{
+    // FIXME: the navigation bar's action, refresh, Exit and forum-name
+    // buttons come with the forum screen's actions.
+}
+
+void ForumTableViewController::doLogout(bool leave)
+{
+    // FIXME: signs the forum out (and leaves it when `leave`) with the forum
+    // screen's actions.
+    (void)leave;
+}
+
+// ---- Lifecycle ---------------------------------------------------------------
+
+void ForumTableViewController::loadView()
+{
+    kit::TableViewController::loadView();
+    // No separators below the last row.
+    auto footer = std::make_shared<kit::View>();
+    footer->setBackgroundColor(kit::Color::clear());
+    tableView()->setTableFooterView(footer);
+}
+
+void ForumTableViewController::viewDidLoad()
+{
+    kit::TableViewController::viewDidLoad();
+    auto screen = self();
+    auto login = kit::BarButtonItem::withTitle(kit::localized("Login"), kit::BarButtonItem::Style::Done);
+    login->setTarget(screen, &ForumTableViewController::doLogin);
+    auto reg = kit::BarButtonItem::withTitle(kit::localized("Register"), kit::BarButtonItem::Style::Bordered);
+    reg->setTarget(screen, &ForumTableViewController::doRegister);
+    setToolbarItems({ login, kit::BarButtonItem::flexibleSpace(), reg });
+    // FIXME: the "Current" screen builds its tabs here.
+    reloadPressed();
+}
+
+void ForumTableViewController::viewWillAppear(bool animated)
+{
+    kit::TableViewController::viewWillAppear(animated);
+    if (!tableView()->tableFooterView()) {
+        tableView()->setTableFooterView(std::make_shared<kit::View>());
+    }
+}
+
+void ForumTableViewController::viewDidAppear(bool animated)
+{
+    kit::TableViewController::viewDidAppear(animated);
+    appeared_ = true;
+    if (searchBar_) {
+        auto frame = searchBar_->frame();
+        frame.width = screenWidth();
+        searchBar_->setFrame(frame);
+    }
+    tappedItem_.reset();
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        reloadPressed();
+    }
+    if (loaded_) {
+        updateButtons();
+    }
+    if (auto nav = navigationController()) {
+        nav->setToolbarHidden(DataManager::sharedDataManager().loggedIn(), animated);
+    }
+    reload();
+}
+
+void ForumTableViewController::viewDidDisappear(bool animated)
+{
+    kit::TableViewController::viewDidDisappear(animated);
+    if (auto nav = navigationController()) {
+        nav->setToolbarHidden(true, animated);
+    }
+}
+
+bool ForumTableViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
+{
+    return DataManager::sharedDataManager().allowsOrientation(orientation);
+}
+
+void ForumTableViewController::didRotateFromInterfaceOrientation(kit::Orientation from)
+{
+    kit::TableViewController::didRotateFromInterfaceOrientation(from);
+    const double width = screenWidth();
+    for (const std::shared_ptr<kit::View>& bar : { std::static_pointer_cast<kit::View>(searchBar_), std::static_pointer_cast<kit::View>(headerBar_) }) {
+        if (bar) {
+            auto frame = bar->frame();
+            frame.width = width;
+            bar->setFrame(frame);
+        }
+    }
+    layoutOverlayView();
+    reload();
+}
+
+}

@@ -1,0 +1,257 @@
+#pragma once
+
+#include "core/ReloadsOnPull.h"
+#include "core/ReplyHandler.h"
+#include "messaging/ComposerHandOver.h"
+#include "kit/base/NotificationCenter.h"
+#include "kit/base/Value.h"
+#include "kit/ui/AlertView.h"
+#include "kit/ui/JTAdWidget.h"
+#include "kit/ui/SearchBar.h"
+#include "kit/ui/TabStrip.h"
+#include "kit/ui/TableViewController.h"
+#include "kit/ui/WebView.h"
+#include "reading/ForumTableBuilder.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace cq {
+
+class ThreadSummaryTableItem;
+
+// One screen for the lists inside a forum: a forum with its sub-forums,
+// stickies, announcements and threads; the forum index; the "Current"
+// threads; and search results. It sends the list's request, keeps the reply's
+// parts and rebuilds its rows from them; "Load More" pages on, a pull
+// reloads every page loaded so far at once.
+//
+// Routes: "lk://forumTableView/(initWithForumID:)" with "index",
+// "newthreads", "searchresults" or a forum's number, and
+// "lk://forumTableViewJump/(initWithForumIDJump:)", the forums tab showing a
+// sub-forum.
+class ForumTableViewController : public kit::TableViewController,
+                                 public kit::TabStripDelegate,
+                                 public kit::SearchBarDelegate,
+                                 public kit::WebViewDelegate,
+                                 public kit::JTAdWidgetDelegate,
+                                 public kit::AlertViewDelegate,
+                                 public ReloadsOnPull {
+public:
+    // Request tags.
+    static constexpr int kForumMode = 2;
+    static constexpr int kCurrentMode = 3;
+    static constexpr int kForumMoreMode = 4;
+    static constexpr int kCurrentMoreMode = 5;
+    static constexpr int kSearchMode = 6;
+    static constexpr int kSearchMoreMode = 7;
+    static constexpr int kNewThreadMode = 8;
+    static constexpr int kMarkReadMode = 9;
+    static constexpr int kLogoutMode = 10;
+
+    // forumID of the lists that are not one forum.
+    static constexpr int kIndexID = -3;
+    static constexpr int kCurrentID = -2;
+    static constexpr int kSearchResultsID = -5;
+
+    static constexpr int kStickiesStripTag = 860;
+    static constexpr int kCurrentStripTag = 859;
+    static constexpr double kHeaderBarHeight = 40;
+
+    enum class Kind { Forum, Index, Current, SearchResults };
+    // What the selected "Current" tab lists.
+    enum class CurrentTab { Days, LastVisit, Participated };
+
+    using Fields = std::vector<std::pair<std::string, kit::Value>>;
+
+    // The routes' screens; null (the route opens nothing) for an id that is
+    // none of the named lists and no forum number, and for search results
+    // whose query asks for a command other than a search.
+    static std::shared_ptr<ForumTableViewController> initWithForumID(const std::string& forumID, const kit::Value& query);
+    static std::shared_ptr<ForumTableViewController> initWithForumIDJump(const std::string& forumID, const kit::Value& query);
+
+    // The keys a search results query may send, and the command it sends:
+    // "search", or "search_finduser" when the query asks for it. Nothing when
+    // the query names any other command.
+    static std::optional<kit::Value> searchQueryFromRoute(const kit::Value& query);
+
+    ForumTableViewController(Kind kind, int forumID);
+    ~ForumTableViewController() override;
+
+    Kind kind() const { return kind_; }
+    int forumID() const { return forumID_; }
+    int otherForumID() const { return otherForumID_; }
+    bool hideSearch() const { return hideSearch_; }
+    bool fakeForum() const { return fakeForum_; }
+    const kit::Value& searchQuery() const { return searchQuery_; }
+    bool searchPosts() const { return searchPosts_; }
+    const kit::Value& searchID() const { return searchID_; }
+    // The tag of the last request sent.
+    int mode() const { return mode_; }
+    int currentThreadPage() const { return currentThreadPage_; }
+    int totalThreads() const { return parts_.totalThreads; }
+    const kit::Array& threadData() const { return parts_.threads; }
+    const kit::Array& stickyThreadData() const { return parts_.stickies; }
+    const kit::Array& announcementData() const { return parts_.announcements; }
+    const kit::Array& forumData() const { return parts_.forums; }
+    bool canPost() const { return canPost_; }
+    bool canAttach() const { return canAttach_; }
+    bool prefixRequired() const { return prefixRequired_; }
+    const kit::Array& prefixes() const { return prefixes_; }
+    bool loaded() const { return loaded_; }
+    bool appeared() const { return appeared_; }
+    bool hasPromptedForPassword() const { return hasPromptedForPassword_; }
+    bool reloadOnAppear() const { return reloadOnAppear_; }
+    void setReloadOnAppear(bool on) { reloadOnAppear_ = on; }
+    // A request of this screen is running.
+    bool isLoadingList() const override { return !replies_.running().empty(); }
+
+    // The thread row last tapped while it was new; the thread screen marks it
+    // read. Not owned.
+    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const { return tappedItem_.lock(); }
+    void setTappedItem(const std::shared_ptr<ThreadSummaryTableItem>& item) { tappedItem_ = item; }
+
+    // The header: the search bar and the strip of stickies and announcements.
+    const std::shared_ptr<kit::SearchBar>& searchBar() const { return searchBar_; }
+    const std::shared_ptr<kit::TabStrip>& headerBar() const { return headerBar_; }
+    // The ad row's view while the list shows one (web page, widget or banner).
+    const std::shared_ptr<kit::View>& adView() const { return adView_; }
+
+    // The "Current" tabs.
+    int headerBarTabSelectedIndex() const { return headerBarTabSelectedIndex_; }
+    void setHeaderBarTabSelectedIndex(int index) { headerBarTabSelectedIndex_ = index; }
+    CurrentTab getCurrentMenuTab() const;
+    // The fields last sent for a "Current" tab (0 to 2).
+    const Fields& savedSearchCriteria(int tab) const { return savedSearchCriteria_.at(static_cast<std::size_t>(tab)); }
+
+    // The new-thread composer's opener: Send comes back after any failure of
+    // its request, success closes it.
+    ComposerHandOver& composerHandOver() { return handOver_; }
+
+    // The first page again, all pages loaded so far at once.
+    void reloadPressed() override;
+    // The next page, after the "Load More" button.
+    void loadMoreThreads();
+    // The password prompt's answer: empty when the user cancelled.
+    void passwordReceived(const kit::Value& password);
+    // Rebuilds every row from the stored reply parts.
+    void updateTableWithData();
+    // Sends a request of this screen with the tag, replacing the running one.
+    void sendRequest(int mode, const Fields& fields);
+
+    // The toolbar's buttons for guests.
+    void doLogin();
+    void doRegister();
+    // Leaves the forum for the screen that opened it (multi-forum edition).
+    void exitPressed();
+
+    // Table delegate hooks.
+    // A touch on the table ends a search in progress.
+    void doneSearching();
+    bool shouldOpenURL(const std::string& url) override;
+    std::shared_ptr<kit::TableViewDelegate> createDelegate() override;
+    kit::Rect rectForOverlayView() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    bool shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) override;
+    void didRotateFromInterfaceOrientation(kit::Orientation from) override;
+
+    // The header strips.
+    void tabBar(kit::TabStrip& strip, int tabSelected) override;
+    // The ad page.
+    bool webViewShouldStartLoad(kit::WebView& web, const std::string& url, NavigationType type) override;
+    // The JumpTap widget's questions.
+    std::string publisherId(kit::JTAdWidget& widget) override;
+    std::string site(kit::JTAdWidget& widget) override;
+    std::string adSpot(kit::JTAdWidget& widget) override;
+    // The wrong-password alert closes the screen.
+    void alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex) override;
+    void alertViewCancel(kit::AlertView& alert) override;
+
+    std::string typeName() const override { return "ForumTableViewController"; }
+
+private:
+    std::shared_ptr<ForumTableViewController> self();
+    ReplyHandler::Handling handling();
+    void applyTitles(const kit::Value& query);
+    std::string requestURL() const;
+
+    // Request fields.
+    Fields currentTabCriteria(CurrentTab tab) const;
+    Fields forumFields() const;
+    bool pagesBySearchID() const;
+
+    // Replies.
+    void succeeded(CQFormDataRequest& request, const kit::Value& reply);
+    void storeForumReply(const kit::Value& data);
+    void failed(CQFormDataRequest& request);
+    void passwordRequired();
+    void wrongPassword();
+    void closeScreen();
+    bool isRootOfItsStack() const;
+    // Forgets the running request; a "Load More" it was gives its page back.
+    void abandonRunning();
+    void undoLoadMore();
+    static bool isLoadMore(int mode);
+
+    // Table.
+    void buildTableHeader();
+    void dropStickiesStrip();
+    std::shared_ptr<kit::Object> adRow();
+    void removeLoadMoreRow();
+    double screenWidth() const;
+
+    // 2.106 hooks.
+    void updateButtons();
+    void doLogout(bool leave);
+
+    Kind kind_;
+    int forumID_;
+    int otherForumID_ = 0;
+    bool hideSearch_ = false;
+    bool fakeForum_ = false;
+    kit::Value searchQuery_ = kit::Value::object();
+    bool searchPosts_ = false;
+    kit::Value searchID_;
+
+    int mode_ = 0;
+    int currentThreadPage_ = 1;
+    ForumTableBuilder::Parts parts_;
+    bool canPost_ = false;
+    bool canAttach_ = false;
+    bool prefixRequired_ = false;
+    kit::Array prefixes_;
+    bool loaded_ = false;
+    bool appeared_ = false;
+    bool reloadOnAppear_ = false;
+    bool hasPromptedForPassword_ = false;
+
+    int headerBarTabSelectedIndex_ = 0;
+    std::array<Fields, 3> savedSearchCriteria_;
+
+    std::shared_ptr<kit::SearchBar> searchBar_;
+    std::shared_ptr<kit::TabStrip> headerBar_;
+    std::shared_ptr<kit::TabItem> stickiesTab_;
+    std::shared_ptr<kit::TabItem> announcementsTab_;
+    std::shared_ptr<kit::View> adView_;
+    std::weak_ptr<ThreadSummaryTableItem> tappedItem_;
+    std::weak_ptr<kit::AlertView> wrongPasswordAlert_;
+    bool closing_ = false;
+
+    // Before the reply handler, which installs it.
+    ComposerHandOver handOver_;
+    ReplyHandler replies_;
+    kit::ObserverToken refreshForumListObserver_;
+    kit::ObserverToken refreshCurrentMenuTabsObserver_;
+    kit::ObserverToken passwordObserver_;
+};
+
+}

@@ -1,0 +1,50 @@
+#include "reading/ForumTableViewDelegate.h"
+
+#include "core/ForumTableItem.h"
+#include "kit/ui/Navigator.h"
+#include "kit/ui/TableView.h"
+#include "reading/ForumTableViewController.h"
+#include "reading/ThreadSummaryTableItem.h"
+
+namespace cq {
+
+ForumTableViewDelegate::ForumTableViewDelegate(std::weak_ptr<ForumTableViewController> screen)
+    : PullToRefreshDelegate(screen)
+    , screen_(std::move(screen))
+{
+}
+
+void ForumTableViewDelegate::didSelectRowAtIndexPath(kit::TableView& table, const kit::IndexPath& indexPath)
+{
+    auto screen = screen_.lock();
+    if (!screen) {
+        return;
+    }
+    auto object = table.objectAtIndexPath(indexPath);
+    if (auto thread = std::dynamic_pointer_cast<ThreadSummaryTableItem>(object)) {
+        if (thread->threadNew() != 0) {
+            screen->setTappedItem(thread);
+        }
+        if (!thread->URL().empty() && screen->shouldOpenURL(thread->URL())) {
+            kit::Navigator::global()->open(thread->URL(), {}, true);
+        }
+        return;
+    }
+    // FIXME: a tap on the branded picture row (ImageItem) opens its linkURL.
+    if (auto forum = std::dynamic_pointer_cast<ForumTableItem>(object); forum && forum->userInfo()["link"].boolValue()) {
+        kit::Navigator::global()->openFromContent(forum->URL(), {}, true);
+        table.deselectRowAtIndexPath(indexPath, true);
+        return;
+    }
+    PullToRefreshDelegate::didSelectRowAtIndexPath(table, indexPath);
+}
+
+void ForumTableViewDelegate::touchesBegan(kit::TableView& table, const std::vector<kit::Touch>& touches, const kit::TouchEvent& event)
+{
+    PullToRefreshDelegate::touchesBegan(table, touches, event);
+    if (auto screen = screen_.lock()) {
+        screen->doneSearching();
+    }
+}
+
+}

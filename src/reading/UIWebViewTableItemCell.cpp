@@ -1,0 +1,15 @@
+#include "reading/UIWebViewTableItemCell.h"
+
+namespace cq {
+
+UIWebViewTableItemCell::UIWebViewTableItemCell()
+{
+    setSelectionStyle(kit::TableViewCellSelectionStyle::None);
+}
+
+double UIWebViewTableItemCell::rowHeightForObject(const kit::TableView&, const kit::Object&)
+{
+    return kRowHeight;
+}
+
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "SampleReply.h"
+
+namespace sample {
+
+class SampleCall;
+class SampleForum;
+
+// The forum screen's commands: a forum's sub-forums, threads, stickies and
+// announcements ("get_forum"), the forum index, the "Current" lists
+// ("search_getnew", "search" with "search_id" = "current"), searches
+// ("search", "search_finduser") and their further pages ("search_searchid").
+//
+// Paging follows the configured platform: phpBB and IP.Board forums keep no
+// search ids (a client asks again with the same criteria and the next page)
+// and report an empty search as one record {"error": null}; the others give
+// each search an id to page through.
+class ForumListCommands {
+public:
+    static void install(SampleForum& forum);
+
+    static SampleReply getForum(SampleCall& call);
+    static SampleReply search(SampleCall& call);
+    static SampleReply searchGetNew(SampleCall& call);
+    static SampleReply searchFindUser(SampleCall& call);
+    static SampleReply searchSearchID(SampleCall& call);
+};
+
+}
