@@ -3,6 +3,8 @@
 #include "community/SubscriptionViewController.h"
 #include "core/ButtonTableItem.h"
 #include "core/CQTableLongTextItem.h"
+#include "core/Edition.h"
+#include "core/ForumOpener.h"
 #include "core/ForumTableItem.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/ErrorView.h"
@@ -487,6 +489,38 @@ TEST_F(SubscriptionScreenTest, TheBadgeAndRefreshOnAppear)
     screen->viewWillAppear(false);
     EXPECT_FALSE(screen->reloadOnAppear());
     EXPECT_EQ(last().command(), "get_subscriptions");
+}
+
+// The screen that opened the forum, in the multi-forum edition.
+class OpenerStandIn : public kit::ViewController, public cq::ForumOpener {
+public:
+    void backPressed() override { ++backs; }
+    int backs = 0;
+};
+
+TEST_F(SubscriptionScreenTest, TheMultiForumEditionsMenuRefreshesOrGoesHome)
+{
+    cq::cqIsBranded = 0;
+    auto opener = std::make_shared<OpenerStandIn>();
+    navigator().map("lk://home", [opener](const std::string&, const kit::Value&) { return opener; }, kit::RouteKind::Shared);
+    open("lk://home");
+    hub().setExitURL("lk://home");
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(1, 1, 1)));
+    auto screen = openSubscriptions();
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->navigationItem().leftBarButtonItem()->title(), "Exit");
+
+    transport().clearRequests();
+    ASSERT_TRUE(pressBarButton(cqtest::BarSide::Right));
+    ASSERT_TRUE(pressSheetButton("Refresh Page"));
+    EXPECT_EQ(last().command(), "get_subscriptions");
+    runUntilIdle();
+
+    ASSERT_TRUE(pressBarButton(cqtest::BarSide::Right));
+    ASSERT_TRUE(pressSheetButton("Home"));
+    EXPECT_EQ(opener->backs, 1);
+    ASSERT_TRUE(pressBarButton("Exit"));
+    EXPECT_EQ(opener->backs, 2);
 }
 
 }
