@@ -3,8 +3,9 @@
 #include "core/ButtonTableItem.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/ExitTarget.h"
+#include "core/ForumOpener.h"
 #include "core/RouteIDs.h"
+#include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -453,6 +454,10 @@ void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::
         parts_.totalThreads = data["total_threads"].intValue();
         searchID_ = data["searchid"];
         updateTableWithData();
+        // Search results get their refresh button with their first reply too.
+        if (appeared_) {
+            updateButtons();
+        }
         break;
     case kNewThreadMode:
         reloadOnAppear_ = true;
@@ -836,13 +841,35 @@ void ForumTableViewController::doRegister()
 
 void ForumTableViewController::exitPressed()
 {
-    ExitTarget::leaveOpenForum();
+    ForumOpener::backForumOpener();
 }
 
 void ForumTableViewController::updateButtons()
 {
-    // FIXME: the navigation bar's action, refresh, Exit and forum-name
-    // buttons come with the forum screen's actions.
+    auto screen = self();
+    auto& item = navigationItem();
+    if (kind_ == Kind::SearchResults) {
+        auto refresh = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Refresh);
+        refresh->setTarget(screen, &ForumTableViewController::reloadPressed);
+        item.setRightBarButtonItem(refresh);
+    }
+    // FIXME: the other lists' action button (refresh, new thread, mark read,
+    // favourites, logout) and the jump screen's forum-name button come with
+    // the forum screen's actions.
+    if (fakeForum_ || (kind_ != Kind::Current && kind_ != Kind::Index)) {
+        return;
+    }
+    // The forum's first screens lead out of the forum in the multi-forum
+    // edition; an edition's own corner picture takes that place.
+    if (!cqIsBranded) {
+        auto exit = kit::BarButtonItem::withTitle(kit::localized("Exit"), kit::BarButtonItem::Style::Bordered);
+        exit->setTarget(screen, &ForumTableViewController::exitPressed);
+        item.setLeftBarButtonItem(exit);
+    }
+    const auto& icon = DataManager::sharedDataManager().option("CQ_UPPER_LEFT_ICON");
+    if (icon.isString() && isSafeImageName(icon.string()) && kit::Bundle::main().pathForResource(icon.string(), "")) {
+        item.setLeftBarButtonItem(kit::BarButtonItem::withImage(icon.string(), kit::BarButtonItem::Style::Plain));
+    }
 }
 
 void ForumTableViewController::doLogout(bool leave)

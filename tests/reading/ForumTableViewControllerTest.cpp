@@ -1,7 +1,7 @@
 #include "core/ForumScreenFixture.h"
 
 #include "core/ButtonTableItem.h"
-#include "core/ExitTarget.h"
+#include "core/ForumOpener.h"
 #include "core/ForumTableItem.h"
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/AlertView.h"
@@ -21,6 +21,7 @@
 namespace {
 
 using cq::ForumTableViewController;
+using cqtest::BarSide;
 using cqtest::FakeReply;
 
 // Stands in for the thread screen, which lives elsewhere: it remembers how
@@ -33,7 +34,7 @@ public:
 };
 
 // The screen that opened the forum.
-class HomeScreen : public kit::ViewController, public cq::ExitTarget {
+class HomeScreen : public kit::ViewController, public cq::ForumOpener {
 public:
     int exits = 0;
     void backPressed() override { ++exits; }
@@ -772,6 +773,34 @@ TEST_F(ForumScreenTest, TheAdRowEndsTheThreadsAsTheForumAndTheOptionsSay)
         }
         pressBack();
     }
+}
+
+TEST_F(ForumScreenTest, BarButtonsLeadOutOfTheForumAndRefreshSearchResults)
+{
+    cq::cqIsBranded = 0;
+    auto home = std::make_shared<HomeScreen>();
+    navigator().map("lk://home", [home](const std::string&, const kit::Value&) { return home; }, kit::RouteKind::Shared);
+    navigator().viewControllerForURL("lk://home");
+    answer("get_forum", { forumReply(threads(1, 1), 1) });
+    answer("search", { forumReply(threads(1, 1), 1) });
+    answer("search_getnew", { forumReply(threads(1, 1), 1) });
+
+    for (const char* url : { "lk://forumTableView/index", "lk://forumTableView/newthreads" }) {
+        SCOPED_TRACE(url);
+        auto screen = openList(url);
+        ASSERT_TRUE(pressBarButton("Exit"));
+        // "Exit" stands where the back button would be.
+        screen->navigationController()->popViewController(false);
+    }
+    EXPECT_EQ(home->exits, 2);
+    auto forum = openList("lk://forumTableView/5");
+    EXPECT_FALSE(forum->navigationItem().leftBarButtonItem());
+    pressBack();
+
+    openList("lk://forumTableView/searchresults?query=x");
+    ASSERT_TRUE(pressBarButton(BarSide::Right));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("search").size(), 2u);
 }
 
 TEST_F(ForumScreenTest, TitlesAndToolbarFollowTheListAndTheSignIn)
