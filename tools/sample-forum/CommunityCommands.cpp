@@ -1,12 +1,12 @@
 #include "CommunityCommands.h"
 
+#include "ForumListCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
-#include <ctime>
 #include <string>
 
 namespace sample {
@@ -22,41 +22,6 @@ int pageSize(SampleCall& call)
 int pageNumber(SampleCall& call)
 {
     return static_cast<int>(std::clamp<std::int64_t>(call.integer("page").value_or(1), 1, 1000000));
-}
-
-// "Mar 10, 2024" for seconds since 1970 (UTC).
-std::string dateText(std::int64_t seconds)
-{
-    const std::time_t t = static_cast<std::time_t>(seconds);
-    std::tm parts {};
-    ::gmtime_r(&t, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%b %d, %Y", &parts);
-    return text;
-}
-
-// The text of post HTML: tags as spaces, at most `limit` bytes, cut at a space.
-std::string previewOf(const std::string& html, std::size_t limit = 80)
-{
-    std::string text;
-    bool inTag = false;
-    for (char c : html) {
-        if (c == '<') {
-            inTag = true;
-            // A tag parts words ("boats.<br/>This").
-            if (!text.empty() && text.back() != ' ')
-                text += ' ';
-        } else if (c == '>') {
-            inTag = false;
-        } else if (!inTag) {
-            text += c;
-        }
-    }
-    if (text.size() > limit) {
-        auto cut = text.rfind(' ', limit);
-        text = text.substr(0, cut == std::string::npos ? limit : cut) + "...";
-    }
-    return text;
 }
 
 std::string pictureURL(SampleCall& call, const std::string& name)
@@ -95,34 +60,16 @@ SampleReply CommunityCommands::getSubscriptions(SampleCall& call)
 
     const int perPage = pageSize(call);
     // Sorted by forum, so that the client's sections follow the forum titles.
-    SQLite::Statement query(db,
-        "SELECT t.id, t.title, f.name, s.new_posts,"
-        " (SELECT html FROM posts WHERE thread_id = t.id ORDER BY posted, id LIMIT 1),"
-        " (SELECT u.username FROM posts p JOIN users u ON u.id = p.poster_id WHERE p.thread_id = t.id ORDER BY p.posted DESC, p.id DESC LIMIT 1),"
-        " (SELECT u.avatar FROM posts p JOIN users u ON u.id = p.poster_id WHERE p.thread_id = t.id ORDER BY p.posted DESC, p.id DESC LIMIT 1),"
-        " (SELECT max(posted) FROM posts WHERE thread_id = t.id),"
-        " (SELECT count(*) FROM posts WHERE thread_id = t.id),"
-        " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id)"
-        " FROM subscriptions s JOIN threads t ON t.id = s.thread_id JOIN forums f ON f.id = t.forum_id"
-        " WHERE s.user_id = ? ORDER BY f.position, f.id, t.id LIMIT ? OFFSET ?");
+    SQLite::Statement query(db, "SELECT s.thread_id, s.new_posts FROM subscriptions s JOIN threads t ON t.id = s.thread_id"
+                                " JOIN forums f ON f.id = t.forum_id WHERE s.user_id = ? ORDER BY f.position, f.id, t.id"
+                                " LIMIT ? OFFSET ?");
     query.bind(1, user->id);
     query.bind(2, perPage);
     query.bind(3, static_cast<std::int64_t>(pageNumber(call) - 1) * perPage);
     kit::Value threads = kit::Value::array();
     while (query.executeStep()) {
-        kit::Value thread = kit::Value::object();
-        thread.set("forum_title", query.getColumn(2).getString());
-        thread.set("thread_id", query.getColumn(0).getInt64());
-        thread.set("thread_title", SampleReply::marked(query.getColumn(1).getString()));
-        thread.set("thread_preview", previewOf(query.getColumn(4).getString()));
-        thread.set("post_username", query.getColumn(5).getString());
-        thread.set("post_lastposttime", dateText(query.getColumn(7).getInt64()));
-        thread.set("new_posts", query.getColumn(3).getInt());
-        const std::string avatar = query.getColumn(6).getString();
-        thread.set("avatarurl", avatar.empty() ? kit::Value::null() : kit::Value(pictureURL(call, avatar)));
-        thread.set("attach", query.getColumn(9).getInt() != 0);
-        thread.set("poll", false);
-        thread.set("total_posts", query.getColumn(8).getInt());
+        kit::Value thread = ForumListCommands::listRecord(call, query.getColumn(0).getInt64(), true);
+        thread.set("new_posts", query.getColumn(1).getInt());
         threads.push(std::move(thread));
     }
     kit::Value data = kit::Value::object();

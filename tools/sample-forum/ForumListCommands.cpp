@@ -465,6 +465,11 @@ Criteria searchCriteria(SampleCall& call)
 
 }
 
+kit::Value ForumListCommands::listRecord(SampleCall& call, std::int64_t threadID, bool withForumTitle)
+{
+    return threadRecord(call, threadID, std::nullopt, withForumTitle);
+}
+
 void ForumListCommands::install(SampleForum& forum)
 {
     forum.registerCommand("get_forum", &ForumListCommands::getForum);

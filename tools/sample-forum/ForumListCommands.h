@@ -2,6 +2,10 @@
 
 #include "SampleReply.h"
 
+#include "kit/base/Value.h"
+
+#include <cstdint>
+
 namespace sample {
 
 class SampleCall;
@@ -25,6 +29,10 @@ public:
     static SampleReply searchGetNew(SampleCall& call);
     static SampleReply searchFindUser(SampleCall& call);
     static SampleReply searchSearchID(SampleCall& call);
+
+    // One thread as the lists show it (title, forum, poster, date, preview
+    // by "previewtype", avatar, counts); the subscriptions list uses it too.
+    static kit::Value listRecord(SampleCall& call, std::int64_t threadID, bool withForumTitle);
 };
 
 }
