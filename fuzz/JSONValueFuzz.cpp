@@ -1,5 +1,7 @@
 #include "core/JSONValue.h"
 
+#include "kit/base/Base64.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!parsed.ok() && parsed.errorTrace.empty()) {
         std::abort();
     }
-    const kit::Bytes bytes = cq::decodeBase64Lenient(text);
+    const kit::Bytes bytes = kit::base64DecodeLenient(text);
     if (bytes.size() > (size + 3) / 4 * 3) {
         std::abort();
     }

@@ -1,5 +1,7 @@
 #include "console/CellMeasurer.h"
 
+#include "kit/base/Text.h"
+
 namespace console {
 
 CellMeasurer::CellMeasurer(double pointsPerColumn)
@@ -10,7 +12,7 @@ CellMeasurer::CellMeasurer(double pointsPerColumn)
 double CellMeasurer::width(std::string_view text, const kit::Font&) const
 {
     int cols = 0;
-    for (const auto& g : decode(text))
+    for (const auto& g : kit::decodeUtf8(text))
         cols += columns(g.cp);
     return cols * pointsPerColumn_;
 }

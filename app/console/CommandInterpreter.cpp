@@ -1,6 +1,7 @@
 #include "console/CommandInterpreter.h"
 
 #include "console/ConsoleActions.h"
+#include "kit/base/Text.h"
 
 #include <charconv>
 #include <optional>
@@ -9,14 +10,8 @@ namespace console {
 
 namespace {
 
-std::string_view trim(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
+// A typed line may end in a carriage return.
+constexpr std::string_view kLineBlanks = " \t\r";
 
 std::optional<int> number(std::string_view s)
 {
@@ -69,7 +64,7 @@ const char* CommandInterpreter::help()
 
 CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
 {
-    const std::string_view line = trim(raw);
+    const std::string_view line = kit::trim(raw, kLineBlanks);
     Result result;
     if (line.empty() || line.front() == '#') {
         result.draws = false;
@@ -77,7 +72,7 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
     }
     const auto space = line.find_first_of(" \t");
     const std::string_view word = line.substr(0, space);
-    const std::string_view rest = space == std::string_view::npos ? std::string_view() : trim(line.substr(space + 1));
+    const std::string_view rest = space == std::string_view::npos ? std::string_view() : kit::trim(line.substr(space + 1), kLineBlanks);
     const std::string arg(rest);
 
     auto need = [&](const char* what) {
@@ -127,7 +122,7 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
             return need("N");
         std::optional<std::string> value;
         if (gap != std::string_view::npos)
-            value = std::string(trim(rest.substr(gap + 1)));
+            value = std::string(kit::trim(rest.substr(gap + 1), kLineBlanks));
         result.message = actions_.field(*n, value);
     } else if (word == "type") {
         // Everything after one blank, blanks inside and at the end kept.

@@ -1,6 +1,7 @@
 #include "console/CursesConsole.h"
 
 #include "console/Presenter.h"
+#include "kit/base/Text.h"
 
 #include "kit/ui/View.h"
 
@@ -24,21 +25,8 @@ constexpr unsigned kTab = 9;
 std::string utf8(unsigned cp)
 {
     std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp <= 0x10FFFF) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    if (cp <= 0x10FFFF)
+        kit::appendUtf8(out, cp);
     return out;
 }
 

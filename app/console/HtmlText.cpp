@@ -1,8 +1,8 @@
 #include "console/HtmlText.h"
 
 #include "console/CellMeasurer.h"
+#include "kit/base/URL.h"
 
-#include "kit/ui/URLComponents.h"
 
 #include <libxml/HTMLparser.h>
 
@@ -60,7 +60,7 @@ public:
                 continue;
             if (named(n, { "script", "style", "noscript", "head", "select", "option", "textarea" })) {
                 if (named(n, { "head" }))
-                    findTitle(n->children);
+                    readHead(n->children);
                 continue;
             }
             if (named(n, { "br" })) {
@@ -96,11 +96,22 @@ public:
     }
 
 private:
-    void findTitle(const xmlNode* node)
+    // The title, and the base that the page's own links resolve against.
+    void readHead(const xmlNode* node)
     {
-        for (const xmlNode* n = node; n; n = n->next)
-            if (n->type == XML_ELEMENT_NODE && named(n, { "title" }) && n->children && n->children->content)
+        for (const xmlNode* n = node; n; n = n->next) {
+            if (n->type != XML_ELEMENT_NODE)
+                continue;
+            if (named(n, { "title" }) && n->children && n->children->content)
                 title = collapse(reinterpret_cast<const char*>(n->children->content));
+            if (named(n, { "base" }) && !baseSet_) {
+                const std::string href = attribute(n, "href");
+                if (!href.empty()) {
+                    base_ = HtmlText::resolve(base_, href);
+                    baseSet_ = true;
+                }
+            }
+        }
     }
 
     static std::string collapse(std::string_view raw)
@@ -164,6 +175,7 @@ private:
     }
 
     std::string base_;
+    bool baseSet_ = false;
     bool open_ = false;
     bool pendingBlank_ = true;
 };
@@ -217,21 +229,9 @@ std::string HtmlText::resolve(const std::string& base, const std::string& href)
 {
     if (href.empty() || href.front() == '#')
         return {};
-    if (auto parts = kit::URLComponents::parse(href); parts && !parts->scheme.empty())
+    if (kit::URL::parse(href))
         return href;
-    auto b = kit::URLComponents::parse(base);
-    if (!b || !b->hasAuthority)
-        return href;
-    const std::string root = b->scheme + "://" + b->host;
-    if (href.rfind("//", 0) == 0)
-        return b->scheme + ":" + href;
-    if (href.front() == '/')
-        return root + href;
-    std::string folder = b->path;
-    folder.erase(folder.rfind('/') == std::string::npos ? 0 : folder.rfind('/') + 1);
-    if (folder.empty())
-        folder = "/";
-    return root + folder + href;
+    return kit::URL::resolve(base, href).value_or(href);
 }
 
 std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const

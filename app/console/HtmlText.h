@@ -37,8 +37,8 @@ public:
     // ("Help[2]"), which the context hands out.
     std::vector<TextLine> render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const;
 
-    // `href` against `base`: absolute addresses stay, "/x" takes the base's
-    // scheme and host, others the base's folder. Fragments alone give "".
+    // `href` against `base` by the rules of the web (RFC 3986); a page's
+    // <base> takes the place of its address. Fragments alone give "".
     static std::string resolve(const std::string& base, const std::string& href);
 
 private:

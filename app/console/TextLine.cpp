@@ -1,5 +1,6 @@
 #include "console/TextLine.h"
 
+#include "kit/base/Text.h"
 #include "kit/ui/TextMeasurer.h"
 
 namespace console {
@@ -12,7 +13,7 @@ TextLine::TextLine(std::string text, TextAttr attr)
 int TextLine::columns(std::string_view text)
 {
     int n = 0;
-    for (const auto& g : kit::TextMeasurer::decode(text))
+    for (const auto& g : kit::decodeUtf8(text))
         n += kit::TextMeasurer::columns(g.cp);
     return n;
 }
@@ -42,7 +43,7 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
     // bytes that are not UTF-8 as U+FFFD, so no text can steer the terminal.
     std::string clean;
     clean.reserve(text.size());
-    for (const auto& g : kit::TextMeasurer::decode(text)) {
+    for (const auto& g : kit::decodeUtf8(text)) {
         if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0))
             clean += ' ';
         else if (g.cp == 0xFFFD && g.length == 1)
@@ -74,7 +75,7 @@ TextLine TextLine::slice(int from, int count) const
     int col = 0;
     for (const auto& s : spans_) {
         std::string piece;
-        for (const auto& g : kit::TextMeasurer::decode(s.text)) {
+        for (const auto& g : kit::decodeUtf8(s.text)) {
             const int w = kit::TextMeasurer::columns(g.cp);
             if (col >= from && col + w <= end) {
                 piece.append(s.text, g.offset, g.length);

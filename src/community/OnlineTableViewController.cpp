@@ -7,11 +7,11 @@
 #include "core/DataManager.h"
 #include "core/ForumTableItem.h"
 #include "kit/base/Localization.h"
+#include "kit/base/URL.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/TabBarItem.h"
 #include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableView.h"
-#include "kit/ui/URLComponents.h"
 #include "kit/ui/View.h"
 
 #include <algorithm>

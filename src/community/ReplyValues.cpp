@@ -1,6 +1,7 @@
 #include "community/ReplyValues.h"
 
-#include "kit/ui/URLComponents.h"
+#include "kit/base/URL.h"
+
 
 #include <charconv>
 #include <cmath>
@@ -41,15 +42,15 @@ std::optional<int> ReplyValues::integerID(const kit::Value& value)
 
 bool ReplyValues::isWebAddress(std::string_view url)
 {
-    auto parts = kit::URLComponents::parse(url);
-    return parts && (parts->scheme == "http" || parts->scheme == "https") && parts->hasAuthority && !parts->host.empty();
+    auto parts = kit::URL::parse(url);
+    return parts && parts->isWeb();
 }
 
 bool ReplyValues::isImageAddress(std::string_view url)
 {
     if (isWebAddress(url))
         return true;
-    auto parts = kit::URLComponents::parse(url);
+    auto parts = kit::URL::parse(url);
     return parts && parts->scheme == "bundle" && parts->hasAuthority && !parts->host.empty();
 }
 

@@ -1,6 +1,7 @@
 #include "core/Branding.h"
 
 #include "core/ColloquoApplication.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/base/Value.h"
 
 namespace cq {
@@ -40,6 +41,10 @@ std::optional<std::string> brandingSaveTabs(const std::vector<std::string>& tabK
     if (auto saveTabs = Branding::current().saveTabs)
         return saveTabs(tabKeys, rootViewController);
     return std::nullopt;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = kit::SharedInstances::add(kit::SharedInstances::Tier::System, [] { Branding::setCurrent({}); });
 }
 
 }

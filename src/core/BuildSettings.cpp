@@ -1,5 +1,7 @@
 #include "core/BuildSettings.h"
 
+#include "kit/base/SharedInstances.h"
+
 #include <cstdlib>
 #include <memory>
 
@@ -54,6 +56,10 @@ const BuildSettings& BuildSettings::current()
 void BuildSettings::reset()
 {
     slot().reset();
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = kit::SharedInstances::add(kit::SharedInstances::Tier::System, [] { BuildSettings::reset(); });
 }
 
 }

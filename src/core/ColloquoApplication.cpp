@@ -1,4 +1,5 @@
 #include "core/ColloquoApplication.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/ui/ImageCache.h"
 #include "kit/ui/ImageLoader.h"
 
@@ -281,6 +282,10 @@ void ColloquoApplication::willEnterForeground()
 {
     sendRatingEvent(RatingEvent::EnteredForeground);
     DataManager::sharedDataManager().readPreferences();
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = kit::SharedInstances::add(kit::SharedInstances::Tier::System, [] { ColloquoApplication::resetShared(); });
 }
 
 }

@@ -1,5 +1,8 @@
 #include "core/DataManager.h"
 #include "core/DefaultStyleSheet.h"
+#include "kit/base/SharedInstances.h"
+#include "kit/base/Text.h"
+#include "kit/base/URL.h"
 
 #include "core/BuildSettings.h"
 #include "core/CQFormDataRequest.h"
@@ -16,7 +19,6 @@
 #include "kit/net/CookieJar.h"
 #include "kit/net/FormRequest.h"
 #include "kit/net/HttpClient.h"
-#include "kit/net/UrlParts.h"
 #include "kit/security/Keychain.h"
 #include "kit/security/Md5.h"
 #include "kit/services/AnalyticsTracker.h"
@@ -79,23 +81,10 @@ int intValue(const std::string& text)
     return kit::Value(text).intValue();
 }
 
-// Length as the platform counted text: in UTF-16 code units.
-std::size_t textLength(const std::string& utf8)
-{
-    std::size_t units = 0;
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        auto byte = static_cast<unsigned char>(utf8[i]);
-        if ((byte & 0xC0) == 0x80)
-            continue;
-        units += byte >= 0xF0 ? 2 : 1;
-    }
-    return units;
-}
-
 bool cookieTooLong(const kit::Value& properties)
 {
     const auto& value = properties["Value"];
-    return value.isString() && textLength(value.string()) > kMaxCookieValueLength;
+    return value.isString() && kit::utf16Length(value.string()) > kMaxCookieValueLength;
 }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to)
@@ -605,10 +594,10 @@ std::optional<std::string> originOf(const std::optional<std::string>& url)
 {
     if (!url)
         return std::nullopt;
-    auto parts = kit::UrlParts::parse(*url);
-    if (!parts)
+    auto parts = kit::URL::parse(*url);
+    if (!parts || !parts->hasAuthority || parts->host.empty())
         return std::nullopt;
-    return kit::format("%@://%@:%d", { kit::arg(parts->scheme), kit::arg(parts->host), kit::arg(parts->port) });
+    return kit::format("%@://%@:%d", { kit::arg(parts->scheme), kit::arg(parts->normalizedHost()), kit::arg(parts->effectivePort()) });
 }
 
 }
@@ -889,6 +878,10 @@ void DataManager::initFacebook(std::string applicationID)
     facebookApplicationID_ = std::move(applicationID);
     if (!facebookSession_)
         facebookSession_ = std::make_shared<kit::SocialSession>(facebookApplicationID_);
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = kit::SharedInstances::add(kit::SharedInstances::Tier::System, [] { DataManager::resetShared(); });
 }
 
 }

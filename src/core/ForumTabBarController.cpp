@@ -12,6 +12,8 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/Text.h"
+#include "kit/base/URL.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/net/FormRequestDelegate.h"
 #include "kit/ui/Application.h"
@@ -19,7 +21,6 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyleSheet.h"
-#include "kit/ui/URLComponents.h"
 #include "kit/ui/Window.h"
 
 #include <algorithm>
@@ -63,10 +64,7 @@ std::optional<kit::Color> navbarColor(const kit::Value& navbg)
     while (true) {
         auto comma = rest.find(',');
         std::string_view part = rest.substr(0, comma);
-        while (!part.empty() && part.front() == ' ')
-            part.remove_prefix(1);
-        while (!part.empty() && part.back() == ' ')
-            part.remove_suffix(1);
+        part = kit::trim(part, " ");
         auto value = decimal(part);
         if (!value || *value > 255)
             return std::nullopt;

@@ -6,10 +6,10 @@
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/URL.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/StyleSheet.h"
 #include "kit/ui/TabBarItem.h"
-#include "kit/ui/URLComponents.h"
 
 namespace cq {
 

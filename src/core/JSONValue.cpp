@@ -1,5 +1,6 @@
 #include "core/JSONValue.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Json.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -14,36 +15,6 @@ namespace {
 
 constexpr std::string_view Marker = "|B64|";
 
-constexpr std::array<std::int8_t, 256> makeBase64Table()
-{
-    std::array<std::int8_t, 256> table {};
-    for (auto& entry : table) {
-        entry = -1;
-    }
-    constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    for (std::size_t i = 0; i < alphabet.size(); ++i) {
-        table[static_cast<unsigned char>(alphabet[i])] = static_cast<std::int8_t>(i);
-    }
-    return table;
-}
-
-constexpr auto Base64Table = makeBase64Table();
-
-// Byte length of the UTF-8 character that starts with `lead`; a stray byte counts as one.
-std::size_t utf8Length(unsigned char lead)
-{
-    if (lead >= 0xF0 && lead <= 0xF7) {
-        return 4;
-    }
-    if (lead >= 0xE0) {
-        return lead <= 0xEF ? 3 : 1;
-    }
-    if (lead >= 0xC0) {
-        return 2;
-    }
-    return 1;
-}
-
 // A UTF-8 byte-order mark arrives either as its three bytes (a reply decoded as
 // UTF-8) or as "ï»¿" (the same bytes read as ISO Latin-1). In the second case
 // the server's rule is to drop three characters; a reply shorter than that
@@ -56,7 +27,7 @@ std::string_view withoutByteOrderMark(std::string_view text)
     if (text.starts_with("\xC3\xAF")) {
         std::size_t offset = 0;
         for (int i = 0; i < 3 && offset < text.size(); ++i) {
-            offset += utf8Length(static_cast<unsigned char>(text[offset]));
+            offset += kit::decodeUtf8At(text, offset).length;
         }
         return text.substr(std::min(offset, text.size()));
     }
@@ -101,7 +72,7 @@ bool stripMarkers(std::string& text, const std::vector<std::size_t>& escapeEnds)
 // decoding gives nothing usable.
 void decodeMarkedValue(std::string& text)
 {
-    kit::Bytes bytes = decodeBase64Lenient(text);
+    kit::Bytes bytes = kit::base64DecodeLenient(text);
     if (bytes.empty()) {
         // Nothing decodable: the text stays, unless it was empty to begin with.
         return;
@@ -129,39 +100,6 @@ bool isValidScalar(std::string_view body)
     return kit::Json::parse(body).has_value();
 }
 
-}
-
-kit::Bytes decodeBase64Lenient(std::string_view text)
-{
-    kit::Bytes out;
-    out.reserve((text.size() + 3) / 4 * 3);
-    std::uint32_t group = 0;
-    int filled = 0;
-    for (char ch : text) {
-        if (ch == '=') {
-            break;
-        }
-        const std::int8_t sextet = Base64Table[static_cast<unsigned char>(ch)];
-        if (sextet < 0) {
-            continue;
-        }
-        group = (group << 6) | static_cast<std::uint32_t>(sextet);
-        if (++filled == 4) {
-            out.push_back(static_cast<std::uint8_t>(group >> 16));
-            out.push_back(static_cast<std::uint8_t>(group >> 8));
-            out.push_back(static_cast<std::uint8_t>(group));
-            group = 0;
-            filled = 0;
-        }
-    }
-    // Two characters complete one byte, three complete two; one completes none.
-    if (filled == 2) {
-        out.push_back(static_cast<std::uint8_t>(group >> 4));
-    } else if (filled == 3) {
-        out.push_back(static_cast<std::uint8_t>(group >> 10));
-        out.push_back(static_cast<std::uint8_t>(group >> 2));
-    }
-    return out;
 }
 
 ReplyParse readReply(std::string_view text)

@@ -31,9 +31,4 @@ ReplyParse readReply(std::string_view text);
 // readReply() that logs a failure and answers an absent value for it.
 kit::Value JSONValue(std::string_view text);
 
-// Lenient Base64: the standard alphabet, every other character skipped, "=" or
-// the end of the text ends the data, and a final partial group gives the bytes
-// it completes.
-kit::Bytes decodeBase64Lenient(std::string_view text);
-
 }

@@ -3,9 +3,9 @@
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/URL.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/Navigator.h"
-#include "kit/ui/URLComponents.h"
 
 #include <algorithm>
 #include <optional>
@@ -19,8 +19,8 @@ constexpr double kToolbarHeight = 44;
 
 bool isWebAddress(const std::string& url)
 {
-    auto parsed = kit::URLComponents::parse(url);
-    return parsed && parsed->hasAuthority && !parsed->host.empty() && (parsed->scheme == "http" || parsed->scheme == "https");
+    auto parsed = kit::URL::parse(url);
+    return parsed && parsed->isWeb();
 }
 
 // Pages that may show in the browser: web addresses, and the blank page of
@@ -185,7 +185,7 @@ void LKWebController::webViewDidFinishLoad(kit::WebView& webView)
     std::string pageTitle = webView.evaluateJavaScript("document.title");
     if (pageTitle.empty()) {
         // A page without a title goes by its host.
-        auto parsed = kit::URLComponents::parse(webView.requestURL());
+        auto parsed = kit::URL::parse(webView.requestURL());
         pageTitle = parsed ? parsed->host : std::string();
     }
     setTitle(std::move(pageTitle));

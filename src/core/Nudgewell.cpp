@@ -4,11 +4,12 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/SharedInstances.h"
+#include "kit/base/URL.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/net/HttpClient.h"
 #include "kit/net/Transport.h"
 #include "kit/ui/Application.h"
-#include "kit/ui/URLComponents.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -333,6 +334,10 @@ std::string Nudgewell::reviewURL(std::string_view appId, bool productPage)
     url.append(kit::escapeQueryComponent(appId));
     url.append(path.substr(at + 6));
     return url;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = kit::SharedInstances::add(kit::SharedInstances::Tier::System, [] { Nudgewell::resetShared(); });
 }
 
 }

@@ -3,11 +3,11 @@
 #include "core/DataManager.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/URL.h"
 #include "kit/ui/ImageLoader.h"
 #include "kit/ui/MarkupStripper.h"
 #include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/Toolbar.h"
-#include "kit/ui/URLComponents.h"
 
 namespace cq {
 
@@ -38,14 +38,16 @@ std::shared_ptr<PhotoViewController> PhotoViewController::initWithQuery(const ki
 PhotoViewController::PhotoViewController()
     : actionButton_(kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Action))
 {
-    // The button may outlive the screen in a bar; it then does nothing.
-    std::weak_ptr<char> alive = alive_;
-    actionButton_->setAction([this, alive](kit::BarButtonItem&) {
-        if (!alive.expired()) actionPressed();
-    });
     auto items = toolbar()->items();
     items.insert(items.begin(), actionButton_);
     toolbar()->setItems(std::move(items));
+}
+
+void PhotoViewController::loadView()
+{
+    kit::PhotoViewController::loadView();
+    // The button may outlive the screen in a bar; it targets the screen weakly.
+    actionButton_->setTarget(std::static_pointer_cast<PhotoViewController>(selfController()), &PhotoViewController::actionPressed);
 }
 
 std::vector<std::shared_ptr<MockPhoto>> PhotoViewController::photosFromEntries(const kit::Value& entries,

@@ -46,11 +46,11 @@ public:
     // Nothing is reported: a failure leaves the browser as it is.
     void saveCenterPhoto();
 
+    void loadView() override;
     bool shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) override;
     void actionSheetDidDismissWithButtonIndex(kit::ActionSheet& sheet, int buttonIndex) override;
 
 private:
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::shared_ptr<kit::BarButtonItem> actionButton_;
 };
 

@@ -21,6 +21,9 @@ public:
     {
     }
     void detach() { owner_ = nullptr; }
+    // False once the handler is gone: a screen's handler may release the
+    // screen (and so the handler) while a reply is being handled.
+    bool attached() const { return owner_ != nullptr; }
 
     void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
     {
@@ -59,7 +62,6 @@ ReplyHandler::ReplyHandler(Handling handling)
 
 ReplyHandler::~ReplyHandler()
 {
-    alive_.reset();
     relay_->detach();
     cancelAll();
 }
@@ -119,12 +121,12 @@ kit::Value ReplyHandler::countsOf(const kit::Value& reply)
 
 bool ReplyHandler::settle(CQFormDataRequest& request)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const auto relay = relay_;
     request.clearDelegate();
     drop(&request);
     if (auto hide = handling_.hideLoading) {
         hide();
-        if (alive.expired()) {
+        if (!relay->attached()) {
             return false;
         }
     }
@@ -137,10 +139,11 @@ void ReplyHandler::showError(const std::string& message)
 }
 
 // Each call into the screen may release the screen and with it this handler,
-// so every step copies what it calls and checks `alive` afterwards.
+// so every step copies what it calls and checks afterwards that the relay is
+// still attached.
 void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& request)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const auto relay = relay_;
     const auto keep = request;
     const kit::Value reply = JSONValue(request->responseString());
     if (!settle(*request)) {
@@ -149,7 +152,7 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
 
     if (!reply.isObject()) {
         ReportAlertView::initWithRequestObj(*request, handling_.alertDelegate)->show();
-        if (auto after = handling_.afterParseErrorAlert; after && !alive.expired()) {
+        if (auto after = handling_.afterParseErrorAlert; after && relay->attached()) {
             after(*request);
         }
         return;
@@ -162,7 +165,7 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         }
         if (handling_.postsCounts) {
             kit::NotificationCenter::defaultCenter().post("setCounts", countsOf(reply));
-            if (alive.expired()) {
+            if (!relay->attached()) {
                 return;
             }
         }
@@ -186,14 +189,14 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         return;
     }
     showError(reply["message"].stringValue());
-    if (auto after = handling_.afterErrorAlert; after && !alive.expired()) {
+    if (auto after = handling_.afterErrorAlert; after && relay->attached()) {
         after(*request, reply);
     }
 }
 
 void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& request)
 {
-    const std::weak_ptr<bool> alive = alive_;
+    const auto relay = relay_;
     const auto keep = request;
     const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
     std::string text = error.description;
@@ -222,7 +225,7 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         return;
     }
     showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
-    if (auto after = handling_.afterConnectionErrorAlert; after && !alive.expired()) {
+    if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);
     }
 }

@@ -98,9 +98,6 @@ private:
     Handling handling_;
     std::vector<std::shared_ptr<CQFormDataRequest>> running_;
     std::shared_ptr<Relay> relay_;
-    // Expires with this handler: a screen's handler may release the screen
-    // (and so this object) while a reply is being handled.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }

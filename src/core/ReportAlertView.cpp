@@ -24,22 +24,6 @@ bool isBareWordCharacter(unsigned char c)
     return std::isalnum(c) || c == '_' || c == '$' || c == '.' || c == '/' || c == ':' || c == '-';
 }
 
-// Decodes one UTF-8 character at `i` (advancing it); a stray byte stands for itself.
-std::uint32_t nextCodePoint(const std::string& s, std::size_t& i)
-{
-    const unsigned char c = static_cast<unsigned char>(s[i]);
-    std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-    if (i + length > s.size()) {
-        length = 1;
-    }
-    std::uint32_t cp = length == 1 ? c : c & (0x3F >> (length - 1));
-    for (std::size_t k = 1; k < length; ++k) {
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-    }
-    i += length;
-    return cp;
-}
-
 void appendUnit(std::string& out, std::uint32_t unit)
 {
     char buffer[8];
@@ -56,7 +40,9 @@ std::string plistString(const std::string& text)
     }
     std::string out = "\"";
     for (std::size_t i = 0; i < text.size();) {
-        const std::uint32_t cp = nextCodePoint(text, i);
+        const kit::Utf8Char c = kit::decodeUtf8At(text, i);
+        const char32_t cp = c.cp;
+        i += c.length;
         switch (cp) {
         case '"':
             out += "\\\"";

@@ -329,10 +329,18 @@ TEST(HtmlTextTest, RelativeLinksResolveAgainstThePage)
         { "//cdn.test/x.png", "http://cdn.test/x.png" },
         { "https://other.test/", "https://other.test/" },
         { "lk://threadTableView/5", "lk://threadTableView/5" },
+        { "?page=2", "http://forum.test/help/index.html?page=2" },
+        { "../up.html", "http://forum.test/up.html" },
         { "#top", "" },
     };
     for (const auto& [href, resolved] : cases)
         EXPECT_EQ(console::HtmlText::resolve(base, href), resolved) << href;
+
+    // A page's <base> moves where its links point.
+    const auto page = console::HtmlText::parse(
+        R"(<html><head><base href="/docs/v2/"></head><body><a href="../faq.html">FAQ</a></body></html>)", base);
+    ASSERT_FALSE(page.paragraphs().empty());
+    EXPECT_EQ(page.paragraphs()[0][0].href, "http://forum.test/docs/faq.html");
 }
 
 TEST_F(FrameRendererTest, OnTheTabletAPopoversListTakesTheNumbersFromTheScreenBelow)

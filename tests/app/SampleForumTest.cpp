@@ -1,5 +1,6 @@
 #include "PngWriter.h"
 #include "SampleForum.h"
+#include "kit/base/Base64.h"
 
 #include "kit/base/Json.h"
 
@@ -79,7 +80,7 @@ protected:
         if (text.rfind("|B64|", 0) != 0) {
             return "(not marked) " + text;
         }
-        auto bytes = kit::Json::base64Decode(text.substr(5));
+        auto bytes = kit::base64Decode(text.substr(5));
         return bytes ? std::string(bytes->begin(), bytes->end()) : "(bad base64)";
     }
 

@@ -37,7 +37,6 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        resetCore();
         ASSERT_TRUE(hub().cacheForumInfo(kForumID, "Forum", std::string(kForumURL), std::nullopt, std::nullopt));
         hub().setCurrentForumID(kForumID);
         navigator().map("lk://base", [](const std::string&, const kit::Value&) { return std::make_shared<BaseScreen>(); });
@@ -48,16 +47,6 @@ protected:
     {
         observers.clear();
         ScreenTest::TearDown();
-        resetCore();
-    }
-
-    static void resetCore()
-    {
-        cq::DataManager::resetShared();
-        cq::BuildSettings::reset();
-        cq::cqIsBranded = 1;
-        cq::cqIsSimulator = 0;
-        cq::cqIsDebug = 0;
     }
 
     cq::DataManager& hub() { return cq::DataManager::sharedDataManager(); }

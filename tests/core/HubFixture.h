@@ -14,6 +14,7 @@
 #include "kit/services/AnalyticsTracker.h"
 #include "kit/services/PushRegistration.h"
 #include "kit/ui/StyleSheet.h"
+#include "support/ProcessState.h"
 
 #include <gtest/gtest.h>
 
@@ -89,22 +90,9 @@ protected:
 
     static void resetProcessState()
     {
-        cq::DataManager::resetShared();
-        kit::StyleSheet::setGlobal(nullptr);
-        kit::HttpClient::resetShared();
+        cqtest::resetProcessState();
         kit::Keychain::setShared(std::make_shared<kit::MemoryKeychain>());
-        kit::UserDefaults::resetStandard();
-        kit::NotificationCenter::resetDefault();
-        kit::RunLoop::resetMain();
         kit::RunLoop::main().setClock(std::make_shared<kit::ManualClock>());
-        kit::Device::resetCurrent();
-        kit::Bundle::resetMain();
-        kit::AnalyticsTracker::resetShared();
-        kit::PushRegistration::resetShared();
-        cq::BuildSettings::reset();
-        cq::cqIsBranded = 1;
-        cq::cqIsSimulator = 0;
-        cq::cqIsDebug = 0;
     }
 
     // Files stay; everything held in memory goes (the keychain is the

@@ -1,5 +1,6 @@
 #include "core/JSONValue.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
 
@@ -133,7 +134,7 @@ TEST(LenientBase64, SkipsForeignCharactersAndStopsAtPadding)
         { "Pz8/", "???" },
     };
     for (const auto& c : cases) {
-        const kit::Bytes got = cq::decodeBase64Lenient(c.text);
+        const kit::Bytes got = kit::base64DecodeLenient(c.text);
         EXPECT_EQ(std::string(got.begin(), got.end()), c.bytes) << c.text;
         EXPECT_LE(got.size(), (c.text.size() + 3) / 4 * 3) << c.text;
     }

@@ -43,14 +43,10 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        cq::ColloquoApplication::resetShared();
-        cq::Branding::setCurrent({});
     }
 
     void TearDown() override
     {
-        cq::ColloquoApplication::resetShared();
-        cq::Branding::setCurrent({});
         delegate.reset();
         ScreenTest::TearDown();
     }

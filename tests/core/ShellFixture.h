@@ -48,7 +48,6 @@ protected:
     void SetUp() override
     {
         ScreenTest::SetUp();
-        resetCore();
         ASSERT_TRUE(hub().cacheForumInfo(kForumID, "Forum", "https://forum.example.com", std::nullopt, std::nullopt));
 
         navigator().map("lk://forumTabBar/(initWithForumID:)", [](const std::string& id, const kit::Value& query) {
@@ -63,24 +62,6 @@ protected:
 
         // The check-in is left unscripted unless a test says otherwise: its
         // failure changes nothing.
-    }
-
-    void TearDown() override
-    {
-        ScreenTest::TearDown();
-        resetCore();
-    }
-
-    static void resetCore()
-    {
-        cq::DataManager::resetShared();
-        cq::BuildSettings::reset();
-        kit::AnalyticsTracker::resetShared();
-        kit::PushRegistration::resetShared();
-        kit::ImageCache::resetShared();
-        cq::cqIsBranded = 1;
-        cq::cqIsSimulator = 0;
-        cq::cqIsDebug = 0;
     }
 
     void mapStandIn(const std::string& pattern, kit::RouteKind kind = kit::RouteKind::New)

@@ -1,30 +1,15 @@
 #include "support/ScreenTest.h"
 
 #include "kit/base/Bundle.h"
-#include "kit/base/Device.h"
-#include "kit/base/Localization.h"
 #include "kit/base/Log.h"
-#include "kit/base/NotificationCenter.h"
-#include "kit/net/HttpClient.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
-#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/StyleSheet.h"
 #include "kit/ui/TableItem.h"
 #include "kit/ui/TableViewController.h"
-#include "kit/ui/TextMeasurer.h"
-#include "core/Branding.h"
-#include "core/BuildSettings.h"
-#include "core/ColloquoApplication.h"
-#include "kit/ui/ImageCache.h"
-#include "kit/ui/ImageLoader.h"
-#include "core/DataManager.h"
-#include "core/Edition.h"
-#include "kit/services/AnalyticsTracker.h"
-#include "kit/services/PushRegistration.h"
+#include "support/ProcessState.h"
 
 #include <cstdlib>
 #include <functional>
@@ -35,22 +20,6 @@ namespace cqtest {
 namespace {
 
 const char* const kEnvironment[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" };
-
-// The system's singletons start every test afresh, in the branded edition.
-void resetSystemState()
-{
-    cq::ColloquoApplication::resetShared();
-    cq::Branding::setCurrent({});
-    cq::DataManager::resetShared();
-    cq::BuildSettings::reset();
-    kit::ImageCache::resetShared();
-    kit::ImageLoader::resetShared();
-    kit::AnalyticsTracker::resetShared();
-    kit::PushRegistration::resetShared();
-    cq::cqIsBranded = 1;
-    cq::cqIsSimulator = 0;
-    cq::cqIsDebug = 0;
-}
 
 std::shared_ptr<kit::TableView> findTable(const std::shared_ptr<kit::View>& view)
 {
@@ -106,30 +75,15 @@ void ScreenTest::SetUp()
     setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
 
     kit::Log::captureTo(&log_);
-    kit::Bundle::resetMain();
-    kit::resetLocalization();
-    kit::UserDefaults::resetStandard();
-    kit::NotificationCenter::resetDefault();
-    kit::RunLoop::resetMain();
+    resetProcessState();
     clock_ = std::make_shared<kit::ManualClock>();
     kit::RunLoop::main().setClock(clock_);
-    kit::Device::resetCurrent();
-    kit::StyleSheet::setGlobal(nullptr);
-    kit::TextMeasurer::setShared(nullptr);
-    kit::TableViewController::setTableViewFactory(nullptr);
-
     keychain_ = std::make_shared<kit::MemoryKeychain>();
     kit::Keychain::setShared(keychain_);
-    kit::HttpClient::resetShared();
     transport_ = FakeTransport::install();
-
-    kit::Application::resetShared();
-    kit::Window::resetShared();
     window_ = kit::Window::shared();
     window_->makeKeyAndVisible();
-    kit::Navigator::resetGlobal();
     navigator_ = kit::Navigator::global();
-    resetSystemState();
 }
 
 void ScreenTest::TearDown()
@@ -140,19 +94,11 @@ void ScreenTest::TearDown()
         window_->setRootViewController(nullptr);
     }
     navigator_.reset();
-    kit::Navigator::resetGlobal();
     window_.reset();
-    kit::Window::resetShared();
-    kit::Application::resetShared();
     runUntilIdle();
-    resetSystemState();
     transport_.reset();
-    kit::HttpClient::resetShared();
-    kit::Keychain::resetShared();
     keychain_.reset();
-    kit::NotificationCenter::resetDefault();
-    kit::UserDefaults::resetStandard();
-    kit::RunLoop::resetMain();
+    resetProcessState();
     clock_.reset();
     kit::Log::captureTo(nullptr);
     if (HasFailure() && !log_.empty()) {
@@ -167,6 +113,7 @@ void ScreenTest::TearDown()
         }
     }
     savedEnvironment_.clear();
+    // The bundle's folders follow the environment just restored.
     kit::Bundle::resetMain();
     if (!home_.empty()) {
         std::error_code ignored;

@@ -19,11 +19,11 @@ namespace {
             std::string_view rest(line);
             while (!rest.empty()) {
                 const std::size_t end = rest.find(';');
-                std::string_view pair = kit::trimBlanks(rest.substr(0, end));
+                std::string_view pair = kit::trim(rest.substr(0, end));
                 rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
                 const std::size_t eq = pair.find('=');
-                if (eq != std::string_view::npos && kit::trimBlanks(pair.substr(0, eq)) == name) {
-                    return std::string(kit::trimBlanks(pair.substr(eq + 1)));
+                if (eq != std::string_view::npos && kit::trim(pair.substr(0, eq)) == name) {
+                    return std::string(kit::trim(pair.substr(eq + 1)));
                 }
             }
         }

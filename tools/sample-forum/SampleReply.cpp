@@ -1,5 +1,6 @@
 #include "SampleReply.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Json.h"
 
 namespace sample {
@@ -44,7 +45,7 @@ std::string SampleReply::json() const
 
 std::string SampleReply::marked(std::string_view text)
 {
-    return "|B64|" + kit::Json::base64Encode(kit::Bytes(text.begin(), text.end()));
+    return "|B64|" + kit::base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 }

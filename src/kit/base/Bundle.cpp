@@ -1,6 +1,7 @@
 #include "kit/base/Bundle.h"
 
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 
 #include <cstdlib>
 #include <mutex>
@@ -195,6 +196,10 @@ fs::path Bundle::temporaryDir() const
         Log::error("Cannot create a temporary folder under " + base);
     }
     return tempDir_;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { Bundle::resetMain(); });
 }
 
 }

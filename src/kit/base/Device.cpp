@@ -1,5 +1,8 @@
 #include "kit/base/Device.h"
 
+#include "kit/base/SharedInstances.h"
+#include "kit/base/Text.h"
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -53,9 +56,7 @@ namespace {
         std::ifstream in("/etc/timezone");
         std::string line;
         if (in && std::getline(in, line)) {
-            while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) {
-                line.pop_back();
-            }
+            line = std::string(trim(line, " \r"));
             if (!line.empty()) {
                 return line;
             }
@@ -127,6 +128,10 @@ ScreenSize Device::screenSize(Orientation o) const
         return ScreenSize { portrait.height, portrait.width };
     }
     return portrait;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { Device::resetCurrent(); });
 }
 
 }

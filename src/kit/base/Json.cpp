@@ -1,5 +1,6 @@
 #include "kit/base/Json.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Text.h"
 
 #include <charconv>
@@ -11,7 +12,6 @@ namespace kit {
 
 namespace {
 
-    constexpr std::uint32_t kReplacement = 0xFFFD;
 
     class Parser {
     public:
@@ -345,7 +345,7 @@ namespace {
                     reinterpret_cast<const unsigned char*>(end_));
                 if (n == 0) {
                     out.append(run, p_);
-                    appendUtf8(out, kReplacement);
+                    appendUtf8(out, kReplacementCharacter);
                     ++p_;
                     run = p_;
                 } else {
@@ -432,13 +432,13 @@ namespace {
                     } else {
                         // Leave the next escape to be read on its own.
                         p_ = save;
-                        cp = kReplacement;
+                        cp = kReplacementCharacter;
                     }
                 } else {
-                    cp = kReplacement;
+                    cp = kReplacementCharacter;
                 }
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-                cp = kReplacement;
+                cp = kReplacementCharacter;
             }
             appendUtf8(out, cp);
             return true;
@@ -498,7 +498,7 @@ namespace {
             break;
         case Value::Type::Data:
             out.push_back('"');
-            out += Json::base64Encode(v.data());
+            out += base64Encode(v.data());
             out.push_back('"');
             break;
         case Value::Type::Array: {
@@ -546,8 +546,6 @@ namespace {
         }
     }
 
-    constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
 }
 
 std::optional<Value> Json::parse(std::string_view text, JsonError* error, const JsonReadOptions& options)
@@ -585,7 +583,7 @@ void Json::writeString(std::string& out, std::string_view text)
             }
             // Bytes that are not UTF-8 would make the document invalid.
             flush();
-            appendUtf8(out, kReplacement);
+            appendUtf8(out, kReplacementCharacter);
             ++p;
             run = p;
             continue;
@@ -624,82 +622,6 @@ void Json::writeString(std::string& out, std::string_view text)
     }
     flush();
     out.push_back('"');
-}
-
-std::string Json::base64Encode(const Bytes& data)
-{
-    std::string out;
-    out.reserve((data.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= data.size(); i += 3) {
-        std::uint32_t n = (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8) | data[i + 2];
-        out.push_back(kBase64[(n >> 18) & 63]);
-        out.push_back(kBase64[(n >> 12) & 63]);
-        out.push_back(kBase64[(n >> 6) & 63]);
-        out.push_back(kBase64[n & 63]);
-    }
-    std::size_t rest = data.size() - i;
-    if (rest == 1) {
-        std::uint32_t n = std::uint32_t(data[i]) << 16;
-        out.push_back(kBase64[(n >> 18) & 63]);
-        out.push_back(kBase64[(n >> 12) & 63]);
-        out += "==";
-    } else if (rest == 2) {
-        std::uint32_t n = (std::uint32_t(data[i]) << 16) | (std::uint32_t(data[i + 1]) << 8);
-        out.push_back(kBase64[(n >> 18) & 63]);
-        out.push_back(kBase64[(n >> 12) & 63]);
-        out.push_back(kBase64[(n >> 6) & 63]);
-        out.push_back('=');
-    }
-    return out;
-}
-
-std::optional<Bytes> Json::base64Decode(std::string_view text)
-{
-    Bytes out;
-    out.reserve(text.size() / 4 * 3);
-    std::uint32_t acc = 0;
-    int bits = 0;
-    std::size_t symbols = 0;
-    std::size_t padding = 0;
-    for (char c : text) {
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') {
-            continue;
-        }
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        if (padding > 0) {
-            return std::nullopt; // data after padding
-        }
-        int v;
-        if (c >= 'A' && c <= 'Z') {
-            v = c - 'A';
-        } else if (c >= 'a' && c <= 'z') {
-            v = c - 'a' + 26;
-        } else if (c >= '0' && c <= '9') {
-            v = c - '0' + 52;
-        } else if (c == '+') {
-            v = 62;
-        } else if (c == '/') {
-            v = 63;
-        } else {
-            return std::nullopt;
-        }
-        ++symbols;
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>((acc >> bits) & 0xFF));
-        }
-    }
-    // A group of one symbol carries no whole byte; more than two '=' never occurs.
-    if (symbols % 4 == 1 || padding > 2 || (padding > 0 && (symbols + padding) % 4 != 0)) {
-        return std::nullopt;
-    }
-    return out;
 }
 
 }

@@ -39,12 +39,6 @@ public:
     static std::string write(const Value& value, bool pretty = false);
     // Appends `text` as a quoted JSON string.
     static void writeString(std::string& out, std::string_view text);
-
-    // Base64 (RFC 4648, standard alphabet, padded), as data travels in JSON.
-    static std::string base64Encode(const Bytes& data);
-    // White space is skipped and padding may be missing; nullopt on any other
-    // character or a truncated group.
-    static std::optional<Bytes> base64Decode(std::string_view text);
 };
 
 }

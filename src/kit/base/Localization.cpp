@@ -3,6 +3,7 @@
 #include "kit/base/Bundle.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 
 #include <charconv>
 #include <cmath>
@@ -309,6 +310,10 @@ std::string format(std::string_view fmt, std::initializer_list<FormatArg> args)
         }
     }
     return out;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { resetLocalization(); });
 }
 
 }

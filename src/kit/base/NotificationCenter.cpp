@@ -1,5 +1,7 @@
 #include "kit/base/NotificationCenter.h"
 
+#include "kit/base/SharedInstances.h"
+
 #include <algorithm>
 
 namespace kit {
@@ -138,6 +140,10 @@ std::size_t NotificationCenter::observerCount(const std::string& name) const
 {
     std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&name](const Entry& e) { return e.name == name; }));
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { NotificationCenter::resetDefault(); });
 }
 
 }

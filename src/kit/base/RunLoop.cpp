@@ -1,10 +1,13 @@
 #include "kit/base/RunLoop.h"
 
+#include "kit/base/SharedInstances.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
 #include <limits>
+#include <system_error>
 #include <thread>
 
 #include <sys/eventfd.h>
@@ -27,26 +30,79 @@ void SystemClock::sleep(double seconds)
     }
 }
 
+// ---- Inbox ----------------------------------------------------------------------
+
+LoopInbox::LoopInbox()
+    : wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+{
+    if (wakeFd_ < 0) {
+        throw std::system_error(errno, std::generic_category(), "the run loop cannot make its wake-up descriptor");
+    }
+}
+
+LoopInbox::~LoopInbox()
+{
+    ::close(wakeFd_);
+}
+
+void LoopInbox::post(std::function<void()> task)
+{
+    if (!task) {
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+    }
+    wake();
+}
+
+void LoopInbox::wake()
+{
+    std::uint64_t one = 1;
+    // A full counter already means a pending wake-up.
+    [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
+}
+
+std::vector<std::function<void()>> LoopInbox::take()
+{
+    std::vector<std::function<void()>> batch;
+    std::lock_guard lock(mutex_);
+    batch.swap(tasks_);
+    return batch;
+}
+
+bool LoopInbox::empty()
+{
+    std::lock_guard lock(mutex_);
+    return tasks_.empty();
+}
+
 // ---- Timer handle -------------------------------------------------------------
 
+std::map<std::uint64_t, Timer::Table::Entry>::node_type Timer::Table::remove(std::uint64_t id)
+{
+    auto node = byId.extract(id);
+    if (node) {
+        byDue.erase({ node.mapped().due, id });
+    }
+    return node;
+}
+
 Timer::Timer(Timer&& other) noexcept
-    : loopAlive_(std::move(other.loopAlive_))
-    , loop_(other.loop_)
+    : table_(std::move(other.table_))
     , id_(other.id_)
 {
     other.id_ = 0;
-    other.loop_ = nullptr;
 }
 
 Timer& Timer::operator=(Timer&& other) noexcept
 {
     if (this != &other) {
         cancel();
-        loopAlive_ = std::move(other.loopAlive_);
-        loop_ = other.loop_;
+        table_ = std::move(other.table_);
         id_ = other.id_;
         other.id_ = 0;
-        other.loop_ = nullptr;
     }
     return *this;
 }
@@ -59,8 +115,10 @@ Timer::~Timer()
 void Timer::cancel()
 {
     if (id_ != 0) {
-        if (auto alive = loopAlive_.lock()) {
-            loop_->cancelTimer(id_);
+        if (auto table = table_.lock()) {
+            // The node (and perhaps the last hold on what the timer
+            // captured) goes only after the table is consistent again.
+            auto node = table->remove(id_);
         }
         id_ = 0;
     }
@@ -68,22 +126,13 @@ void Timer::cancel()
 
 bool Timer::active() const
 {
-    if (id_ == 0) {
-        return false;
-    }
-    auto alive = loopAlive_.lock();
-    return alive && loop_->timerActive(id_);
+    auto table = id_ != 0 ? table_.lock() : nullptr;
+    return table && table->byId.count(id_) != 0;
 }
 
 // ---- The main loop --------------------------------------------------------------
 
 namespace {
-
-    std::mutex& mainMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
 
     std::unique_ptr<RunLoop>& mainSlot()
     {
@@ -98,34 +147,23 @@ namespace {
 
 RunLoop::RunLoop()
     : clock_(std::make_shared<SystemClock>())
-    , alive_(std::make_shared<int>(0))
-    , wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC))
+    , inbox_(std::make_shared<LoopInbox>())
+    , timers_(std::make_shared<Timer::Table>())
 {
 }
 
 RunLoop::~RunLoop()
 {
     // Handles must no longer reach this loop; what the tasks and timers
-    // capture is destroyed outside the lock, since it may hold handles too.
-    alive_.reset();
-    std::vector<std::function<void()>> posted;
-    std::map<std::uint64_t, TimerEntry> timers;
-    {
-        std::lock_guard lock(mutex_);
-        posted.swap(posted_);
-        timers.swap(timers_);
-        sources_.clear();
-    }
+    // capture may hold handles too, so it is destroyed after they let go.
+    auto timers = std::move(timers_);
+    auto posted = inbox_->take();
     posted.clear();
-    timers.clear();
-    if (wakeFd_ >= 0) {
-        ::close(wakeFd_);
-    }
+    timers.reset();
 }
 
 RunLoop& RunLoop::main()
 {
-    std::lock_guard lock(mainMutex());
     auto& slot = mainSlot();
     if (!slot) {
         slot = std::make_unique<RunLoop>();
@@ -135,13 +173,10 @@ RunLoop& RunLoop::main()
 
 void RunLoop::resetMain()
 {
-    std::unique_ptr<RunLoop> old;
-    {
-        std::lock_guard lock(mainMutex());
-        old = std::move(mainSlot());
-        mainSlot() = std::make_unique<RunLoop>();
-    }
-    // Destroyed outside the lock: leftover tasks may ask for the main loop.
+    auto old = std::move(mainSlot());
+    mainSlot() = std::make_unique<RunLoop>();
+    // Destroyed after the new loop is in place: leftover tasks may ask for it.
+    old.reset();
 }
 
 void RunLoop::setClock(std::shared_ptr<Clock> clock)
@@ -151,99 +186,43 @@ void RunLoop::setClock(std::shared_ptr<Clock> clock)
     }
 }
 
-void RunLoop::post(std::function<void()> task)
+Timer RunLoop::schedule(double due, double interval, std::function<void()> fn)
 {
-    if (!task) {
-        return;
-    }
-    {
-        std::lock_guard lock(mutex_);
-        posted_.push_back(std::move(task));
-    }
-    wake();
+    const std::uint64_t id = timers_->nextId++;
+    timers_->byId.emplace(id, Timer::Table::Entry { due, interval, std::make_shared<std::function<void()>>(std::move(fn)) });
+    timers_->byDue.emplace(due, id);
+    return Timer(timers_, id);
 }
 
 Timer RunLoop::after(double seconds, std::function<void()> fn)
 {
-    std::uint64_t id;
-    {
-        std::lock_guard lock(mutex_);
-        id = nextTimer_++;
-        double delay = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
-        timers_.emplace(id, TimerEntry { clock_->now() + delay, 0.0, std::make_shared<std::function<void()>>(std::move(fn)) });
-    }
-    wake();
-    return Timer(alive_, this, id);
+    const double delay = std::isfinite(seconds) ? std::max(seconds, 0.0) : 0.0;
+    return schedule(clock_->now() + delay, 0.0, std::move(fn));
 }
 
 Timer RunLoop::every(double seconds, std::function<void()> fn)
 {
-    std::uint64_t id;
-    {
-        std::lock_guard lock(mutex_);
-        id = nextTimer_++;
-        double interval = std::isfinite(seconds) ? std::max(seconds, kMinInterval) : kMinInterval;
-        timers_.emplace(id, TimerEntry { clock_->now() + interval, interval, std::make_shared<std::function<void()>>(std::move(fn)) });
-    }
-    wake();
-    return Timer(alive_, this, id);
-}
-
-void RunLoop::cancelTimer(std::uint64_t id)
-{
-    std::map<std::uint64_t, TimerEntry>::node_type node;
-    {
-        std::lock_guard lock(mutex_);
-        node = timers_.extract(id);
-    }
-    // The node (and possibly the last reference to its function) goes here,
-    // outside the lock.
-}
-
-bool RunLoop::timerActive(std::uint64_t id) const
-{
-    std::lock_guard lock(mutex_);
-    return timers_.count(id) != 0;
+    const double interval = std::isfinite(seconds) ? std::max(seconds, kMinInterval) : kMinInterval;
+    return schedule(clock_->now() + interval, interval, std::move(fn));
 }
 
 void RunLoop::addSource(PollSource* source)
 {
-    if (!source) {
-        return;
+    if (source && std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
+        sources_.push_back(source);
     }
-    {
-        std::lock_guard lock(mutex_);
-        if (std::find(sources_.begin(), sources_.end(), source) == sources_.end()) {
-            sources_.push_back(source);
-        }
-    }
-    wake();
 }
 
 void RunLoop::removeSource(PollSource* source)
 {
-    std::lock_guard lock(mutex_);
     sources_.erase(std::remove(sources_.begin(), sources_.end(), source), sources_.end());
-}
-
-void RunLoop::wake()
-{
-    if (wakeFd_ >= 0) {
-        std::uint64_t one = 1;
-        // A full counter already means a pending wake-up.
-        [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
-    }
 }
 
 bool RunLoop::runPosted()
 {
-    std::vector<std::function<void()>> batch;
-    {
-        std::lock_guard lock(mutex_);
-        batch.swap(posted_);
-    }
     // Tasks posted while this batch runs wait for the next round, so a task
     // that posts itself again cannot starve timers and sockets.
+    auto batch = inbox_->take();
     for (auto& task : batch) {
         task();
         task = nullptr;
@@ -253,52 +232,42 @@ bool RunLoop::runPosted()
 
 std::shared_ptr<std::function<void()>> RunLoop::takeDueTimer(double limit, std::uint64_t maxId, double* due)
 {
-    std::map<std::uint64_t, TimerEntry>::node_type node;
-    std::shared_ptr<std::function<void()>> fn;
-    {
-        std::lock_guard lock(mutex_);
-        auto best = timers_.end();
-        // Earliest due first; among equal times the one created first (the
-        // map is ordered by id, and only a strictly earlier time wins).
-        for (auto it = timers_.begin(); it != timers_.end() && it->first < maxId; ++it) {
-            if (it->second.due <= limit && (best == timers_.end() || it->second.due < best->second.due)) {
-                best = it;
-            }
-        }
-        if (best == timers_.end()) {
-            return nullptr;
-        }
-        if (due) {
-            *due = best->second.due;
-        }
-        if (best->second.interval > 0) {
-            TimerEntry& entry = best->second;
-            double next = entry.due + entry.interval;
-            double now = clock_->now();
-            if (next <= now) {
-                // Missed beats are skipped rather than fired in a burst.
-                next = now + entry.interval;
-            }
-            entry.due = next;
-            fn = entry.fn;
-        } else {
-            node = timers_.extract(best);
-            fn = std::move(node.mapped().fn);
-        }
+    auto& table = *timers_;
+    // Earliest due first; among equal times the one created first.
+    auto it = table.byDue.begin();
+    while (it != table.byDue.end() && it->first <= limit && it->second >= maxId) {
+        ++it;
     }
-    return fn;
+    if (it == table.byDue.end() || it->first > limit) {
+        return nullptr;
+    }
+    const std::uint64_t id = it->second;
+    if (due) {
+        *due = it->first;
+    }
+    auto& entry = table.byId.at(id);
+    if (entry.interval > 0) {
+        double next = entry.due + entry.interval;
+        const double now = clock_->now();
+        if (next <= now) {
+            // Missed beats are skipped rather than fired in a burst.
+            next = now + entry.interval;
+        }
+        table.byDue.erase(it);
+        entry.due = next;
+        table.byDue.emplace(next, id);
+        return entry.fn;
+    }
+    auto node = table.remove(id);
+    return std::move(node.mapped().fn);
 }
 
 bool RunLoop::fireDueTimers()
 {
-    std::uint64_t maxId;
-    {
-        std::lock_guard lock(mutex_);
-        maxId = nextTimer_;
-    }
     // Timers made by the ones firing now wait for the next round.
+    const std::uint64_t maxId = timers_->nextId;
     bool ran = false;
-    double now = clock_->now();
+    const double now = clock_->now();
     while (auto fn = takeDueTimer(now, maxId, nullptr)) {
         if (*fn) {
             (*fn)();
@@ -310,13 +279,9 @@ bool RunLoop::fireDueTimers()
 
 bool RunLoop::pollOnce(double timeoutSeconds)
 {
-    std::vector<PollSource*> sources;
-    {
-        std::lock_guard lock(mutex_);
-        sources = sources_;
-    }
+    const std::vector<PollSource*> sources = sources_;
     std::vector<pollfd> fds;
-    fds.push_back(pollfd { wakeFd_, POLLIN, 0 });
+    fds.push_back(pollfd { inbox_->wakeFd_, POLLIN, 0 });
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     ranges.reserve(sources.size());
     for (PollSource* source : sources) {
@@ -339,16 +304,12 @@ bool RunLoop::pollOnce(double timeoutSeconds)
     }
     if (fds[0].revents & POLLIN) {
         std::uint64_t count;
-        [[maybe_unused]] auto r = ::read(wakeFd_, &count, sizeof count);
+        [[maybe_unused]] auto r = ::read(inbox_->wakeFd_, &count, sizeof count);
     }
     bool ran = false;
     for (std::size_t i = 0; i < sources.size(); ++i) {
-        bool stillThere;
-        {
-            std::lock_guard lock(mutex_);
-            stillThere = std::find(sources_.begin(), sources_.end(), sources[i]) != sources_.end();
-        }
-        if (!stillThere) {
+        // A source removed by an earlier one's dispatch is not called.
+        if (std::find(sources_.begin(), sources_.end(), sources[i]) == sources_.end()) {
             continue;
         }
         std::span<const pollfd> mine(fds.data() + ranges[i].first, ranges[i].second);
@@ -368,19 +329,12 @@ bool RunLoop::runOnce(double maxWait)
     ran = fireDueTimers() || ran;
 
     double timeout = ran ? 0.0 : std::max(maxWait, 0.0);
-    {
-        std::lock_guard lock(mutex_);
-        if (!posted_.empty()) {
-            timeout = 0.0;
-        } else if (!clock_->isManual() && !timers_.empty()) {
-            // A manual clock never waits for a timer: its time moves only
-            // through advance().
-            double next = std::numeric_limits<double>::infinity();
-            for (const auto& [id, entry] : timers_) {
-                next = std::min(next, entry.due);
-            }
-            timeout = std::min(timeout, std::max(next - clock_->now(), 0.0));
-        }
+    if (!inbox_->empty()) {
+        timeout = 0.0;
+    } else if (!clock_->isManual() && !timers_->byDue.empty()) {
+        // A manual clock never waits for a timer: its time moves only
+        // through advance().
+        timeout = std::min(timeout, std::max(timers_->byDue.begin()->first - clock_->now(), 0.0));
     }
     ran = pollOnce(timeout) || ran;
     ran = runPosted() || ran;
@@ -396,25 +350,15 @@ void RunLoop::runUntilIdle()
 
 void RunLoop::run()
 {
-    for (;;) {
-        {
-            std::lock_guard lock(mutex_);
-            if (quit_) {
-                quit_ = false;
-                return;
-            }
-        }
+    while (!quit_.exchange(false)) {
         runOnce(3600.0);
     }
 }
 
 void RunLoop::quit()
 {
-    {
-        std::lock_guard lock(mutex_);
-        quit_ = true;
-    }
-    wake();
+    quit_ = true;
+    inbox_->wake();
 }
 
 bool RunLoop::runUntil(const std::function<bool()>& predicate, double timeout)
@@ -473,17 +417,14 @@ void RunLoop::advance(double seconds)
 
 bool RunLoop::hasPendingWork() const
 {
-    std::lock_guard lock(mutex_);
-    if (!posted_.empty()) {
+    if (!inbox_->empty()) {
         return true;
     }
-    double now = clock_->now();
-    for (const auto& [id, entry] : timers_) {
-        if (entry.due <= now) {
-            return true;
-        }
-    }
-    return false;
+    return !timers_->byDue.empty() && timers_->byDue.begin()->first <= clock_->now();
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Loop, [] { RunLoop::resetMain(); });
 }
 
 }

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <poll.h>
@@ -52,7 +54,31 @@ public:
     virtual void dispatch(std::span<const pollfd> fds) = 0;
 };
 
-class RunLoop;
+// Where other threads hand work to a loop: the one place of the kit that
+// takes a lock. A thread keeps the inbox it was given, so a post after the
+// loop is gone is simply dropped.
+class LoopInbox {
+public:
+    // Throws std::system_error when the wake-up descriptor cannot be made:
+    // without it a post from another thread would never wake the loop.
+    LoopInbox();
+    ~LoopInbox();
+    LoopInbox(const LoopInbox&) = delete;
+    LoopInbox& operator=(const LoopInbox&) = delete;
+
+    // Thread-safe; wakes the loop.
+    void post(std::function<void()> task);
+    void wake();
+
+private:
+    friend class RunLoop;
+    std::vector<std::function<void()>> take();
+    bool empty();
+
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+    int wakeFd_ = -1;
+};
 
 // Cancels its timer when destroyed or reset. Move-only.
 class Timer {
@@ -71,19 +97,19 @@ public:
 
 private:
     friend class RunLoop;
-    Timer(std::weak_ptr<void> loopAlive, RunLoop* loop, std::uint64_t id)
-        : loopAlive_(std::move(loopAlive))
-        , loop_(loop)
+    struct Table;
+    Timer(std::weak_ptr<Table> table, std::uint64_t id)
+        : table_(std::move(table))
         , id_(id)
     {
     }
-    std::weak_ptr<void> loopAlive_;
-    RunLoop* loop_ = nullptr;
+    std::weak_ptr<Table> table_;
     std::uint64_t id_ = 0;
 };
 
-// The one main loop of the process. Everything of the system runs on it;
-// other threads hand work over with post().
+// The one main loop of the process. Everything of the system runs on it and
+// calls it from its thread only; other threads hand work over through its
+// inbox (post() is the one call that is safe from any thread).
 class RunLoop {
 public:
     RunLoop();
@@ -100,7 +126,9 @@ public:
     double now() const { return clock_->now(); }
 
     // Thread-safe; wakes the loop.
-    void post(std::function<void()> task);
+    void post(std::function<void()> task) { inbox_->post(std::move(task)); }
+    // For a thread that reports back later: its posts outlive the loop safely.
+    const std::shared_ptr<LoopInbox>& inbox() const { return inbox_; }
     [[nodiscard]] Timer after(double seconds, std::function<void()> fn);
     [[nodiscard]] Timer every(double seconds, std::function<void()> fn);
 
@@ -113,6 +141,7 @@ public:
     // Runs everything that is ready without waiting for time to pass.
     void runUntilIdle();
     void run();
+    // Safe from any thread (a signal's watcher).
     void quit();
     // Runs until `predicate` holds; false when `timeout` passed first. With a
     // manual clock the timeout is measured in real time (sockets and other
@@ -126,33 +155,37 @@ public:
     bool hasPendingWork() const;
 
 private:
-    friend class Timer;
-    struct TimerEntry {
-        double due;
-        double interval; // 0 for a one-shot timer
-        // Shared so that a repeating timer keeps its captured state between
-        // firings while the loop calls it outside the lock.
-        std::shared_ptr<std::function<void()>> fn;
-    };
-    void cancelTimer(std::uint64_t id);
-    bool timerActive(std::uint64_t id) const;
+    Timer schedule(double due, double interval, std::function<void()> fn);
     bool runPosted();
     bool fireDueTimers();
     // Removes the earliest timer due at or before `limit` (created before
     // `maxId`), rescheduling it when it repeats; null when none.
     std::shared_ptr<std::function<void()>> takeDueTimer(double limit, std::uint64_t maxId, double* due);
     bool pollOnce(double timeoutSeconds);
-    void wake();
 
     std::shared_ptr<Clock> clock_;
-    std::shared_ptr<int> alive_;
-    mutable std::mutex mutex_;
-    std::vector<std::function<void()>> posted_;
-    std::map<std::uint64_t, TimerEntry> timers_;
-    std::uint64_t nextTimer_ = 1;
+    std::shared_ptr<LoopInbox> inbox_;
+    std::shared_ptr<Timer::Table> timers_;
     std::vector<PollSource*> sources_;
-    int wakeFd_ = -1;
-    bool quit_ = false;
+    std::atomic<bool> quit_ = false;
+};
+
+// The timers of a loop, earliest first. Shared with the Timer handles so
+// that a handle outliving its loop does nothing.
+struct Timer::Table {
+    struct Entry {
+        double due;
+        double interval; // 0 for a one-shot timer
+        // Shared so that a repeating timer keeps its captured state between
+        // firings while it runs.
+        std::shared_ptr<std::function<void()>> fn;
+    };
+    std::map<std::uint64_t, Entry> byId;
+    std::set<std::pair<double, std::uint64_t>> byDue;
+    std::uint64_t nextId = 1;
+
+    // The entry leaves the table; what it captured is destroyed by the caller.
+    std::map<std::uint64_t, Entry>::node_type remove(std::uint64_t id);
 };
 
 }

@@ -16,15 +16,13 @@ int hexDigitValue(char c)
     return -1;
 }
 
-std::string_view trimBlanks(std::string_view text)
+std::string_view trim(std::string_view text, std::string_view characters)
 {
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) {
-        text.remove_prefix(1);
+    const std::size_t first = text.find_first_not_of(characters);
+    if (first == std::string_view::npos) {
+        return text.substr(text.size());
     }
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return text.substr(first, text.find_last_not_of(characters) + 1 - first);
 }
 
 std::string asciiLowercase(std::string_view text)
@@ -86,8 +84,41 @@ bool isValidUtf8(std::string_view bytes)
     return true;
 }
 
-void appendUtf8(std::string& out, std::uint32_t cp)
+Utf8Char decodeUtf8At(std::string_view text, std::size_t offset)
 {
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + offset;
+    const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+    switch (utf8SequenceLength(p, end)) {
+    case 1:
+        return { p[0], offset, 1 };
+    case 2:
+        return { (char32_t(p[0] & 0x1F) << 6) | (p[1] & 0x3F), offset, 2 };
+    case 3:
+        return { (char32_t(p[0] & 0x0F) << 12) | (char32_t(p[1] & 0x3F) << 6) | (p[2] & 0x3F), offset, 3 };
+    case 4:
+        return { (char32_t(p[0] & 0x07) << 18) | (char32_t(p[1] & 0x3F) << 12) | (char32_t(p[2] & 0x3F) << 6) | (p[3] & 0x3F),
+            offset, 4 };
+    default:
+        return { kReplacementCharacter, offset, 1 };
+    }
+}
+
+std::vector<Utf8Char> decodeUtf8(std::string_view text)
+{
+    std::vector<Utf8Char> out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        out.push_back(decodeUtf8At(text, i));
+        i += out.back().length;
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, char32_t cp)
+{
+    if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+        cp = kReplacementCharacter;
+    }
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
     } else if (cp < 0x800) {
@@ -103,6 +134,27 @@ void appendUtf8(std::string& out, std::uint32_t cp)
         out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
+}
+
+std::string latin1ToUtf8(std::string_view bytes)
+{
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 4);
+    for (char c : bytes) {
+        appendUtf8(out, static_cast<unsigned char>(c));
+    }
+    return out;
+}
+
+std::size_t utf16Length(std::string_view text)
+{
+    std::size_t units = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char c = decodeUtf8At(text, i);
+        units += c.cp >= 0x10000 ? 2 : 1;
+        i += c.length;
+    }
+    return units;
 }
 
 }

@@ -1,8 +1,10 @@
 #include "kit/base/UserDefaults.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 
 #include <cerrno>
 #include <cstring>
@@ -35,7 +37,7 @@ namespace {
         switch (v.type()) {
         case Value::Type::Data: {
             Dictionary tag;
-            tag.set(std::string(kDataTag), Json::base64Encode(v.data()));
+            tag.set(std::string(kDataTag), base64Encode(v.data()));
             return tag;
         }
         case Value::Type::Array: {
@@ -79,7 +81,7 @@ namespace {
         const Dictionary& d = v.dict();
         if (d.size() == 1) {
             if (const Value* b64 = d.find(kDataTag); b64 && b64->isString()) {
-                if (auto bytes = Json::base64Decode(b64->string())) {
+                if (auto bytes = base64Decode(b64->string())) {
                     return Value(std::move(*bytes));
                 }
             }
@@ -324,6 +326,10 @@ Value UserDefaults::dictionaryRepresentation() const
         merged.set(key, value);
     }
     return merged;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { UserDefaults::resetStandard(); });
 }
 
 }

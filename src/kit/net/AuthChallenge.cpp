@@ -1,6 +1,7 @@
 #include "kit/net/AuthChallenge.h"
 
-#include "kit/net/UrlParts.h"
+#include "kit/base/URL.h"
+
 
 #include <cctype>
 #include <strings.h>
@@ -88,8 +89,8 @@ namespace {
 
 std::optional<AuthChallenge> AuthChallenge::fromReply(const std::string& url, const std::vector<std::string>& values)
 {
-    auto parts = UrlParts::parse(url);
-    if (!parts) {
+    auto parts = URL::parse(url);
+    if (!parts || !parts->hasAuthority || parts->host.empty()) {
         return std::nullopt;
     }
     std::optional<Offer> basic;
@@ -109,11 +110,11 @@ std::optional<AuthChallenge> AuthChallenge::fromReply(const std::string& url, co
     }
     AuthChallenge challenge;
     challenge.scheme = parts->scheme;
-    challenge.host = parts->host;
-    challenge.port = parts->port;
+    challenge.host = parts->normalizedHost();
+    challenge.port = parts->effectivePort();
     challenge.realm = chosen->realm;
     challenge.method = chosen->method;
-    challenge.path = parts->path;
+    challenge.path = parts->path.empty() ? "/" : parts->path;
     return challenge;
 }
 

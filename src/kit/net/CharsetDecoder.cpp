@@ -62,37 +62,16 @@ namespace {
 
 }
 
-bool CharsetDecoder::isValidUtf8(std::string_view bytes)
-{
-    return kit::isValidUtf8(bytes);
-}
-
-std::string CharsetDecoder::latin1ToUtf8(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 4);
-    for (char ch : bytes) {
-        auto c = static_cast<unsigned char>(ch);
-        if (c < 0x80) {
-            out.push_back(ch);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::string CharsetDecoder::charsetFromContentType(std::string_view contentType)
 {
     std::size_t pos = contentType.find(';');
     while (pos != std::string_view::npos) {
         std::string_view rest = contentType.substr(pos + 1);
         std::size_t next = rest.find(';');
-        std::string_view param = trimBlanks(rest.substr(0, next));
+        std::string_view param = trim(rest.substr(0, next));
         auto eq = param.find('=');
-        if (eq != std::string_view::npos && asciiLowercase(trimBlanks(param.substr(0, eq))) == "charset") {
-            std::string_view value = trimBlanks(param.substr(eq + 1));
+        if (eq != std::string_view::npos && asciiLowercase(trim(param.substr(0, eq))) == "charset") {
+            std::string_view value = trim(param.substr(eq + 1));
             if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
                 value = value.substr(1, value.size() - 2);
             }
@@ -105,7 +84,7 @@ std::string CharsetDecoder::charsetFromContentType(std::string_view contentType)
 
 std::string CharsetDecoder::toUtf8(std::string_view bytes, std::string_view charset)
 {
-    const std::string name = asciiLowercase(trimBlanks(charset));
+    const std::string name = asciiLowercase(trim(charset));
     if (!name.empty()) {
         if (name == "utf-8" || name == "utf8") {
             if (isValidUtf8(bytes)) {

@@ -8,9 +8,6 @@ namespace kit {
 // Turns reply bytes into UTF-8 text.
 class CharsetDecoder {
 public:
-    // Strict: no overlong forms, surrogates or code points above U+10FFFF.
-    static bool isValidUtf8(std::string_view bytes);
-    static std::string latin1ToUtf8(std::string_view bytes);
     // The "charset" parameter of a Content-Type value, lower-cased; empty when none.
     static std::string charsetFromContentType(std::string_view contentType);
     // Reads `bytes` in the named charset. Without a name, or when the name is

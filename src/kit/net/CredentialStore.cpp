@@ -1,6 +1,7 @@
 #include "kit/net/CredentialStore.h"
 
-#include "kit/net/UrlParts.h"
+#include "kit/base/URL.h"
+
 
 #include <algorithm>
 
@@ -69,19 +70,22 @@ void CredentialStore::clear()
 
 std::optional<CredentialStore::Entry> CredentialStore::forRequest(const std::string& url) const
 {
-    auto parts = UrlParts::parse(url);
-    if (!parts) {
+    auto parts = URL::parse(url);
+    if (!parts || !parts->hasAuthority || parts->host.empty()) {
         return std::nullopt;
     }
+    const std::string host = parts->normalizedHost();
+    const int port = parts->effectivePort();
+    const std::string path = parts->path.empty() ? "/" : parts->path;
     std::lock_guard lock(mutex_);
     const Entry* best = nullptr;
     for (const auto& entry : entries_) {
         const auto& s = entry.space;
-        if (s.scheme != parts->scheme || s.host != parts->host || s.port != parts->port) {
+        if (s.scheme != parts->scheme || s.host != host || s.port != port) {
             continue;
         }
         const std::string prefix = s.spacePath();
-        if (parts->path.compare(0, prefix.size(), prefix) != 0) {
+        if (path.compare(0, prefix.size(), prefix) != 0) {
             continue;
         }
         if (!best || prefix.size() > best->space.spacePath().size()) {

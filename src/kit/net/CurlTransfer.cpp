@@ -1,5 +1,6 @@
 #include "kit/net/CurlTransfer.h"
 
+#include "kit/base/Text.h"
 #include "kit/net/CurlShare.h"
 #include "kit/net/FormBody.h"
 
@@ -14,17 +15,6 @@ namespace {
     {
         text.erase(std::remove_if(text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }), text.end());
         return text;
-    }
-
-    std::string_view trimmed(std::string_view s)
-    {
-        while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
-            s.remove_prefix(1);
-        }
-        while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n')) {
-            s.remove_suffix(1);
-        }
-        return s;
     }
 
 }
@@ -186,8 +176,8 @@ std::size_t CurlTransfer::onHeader(char* data, std::size_t size, std::size_t cou
     }
     auto colon = line.find(':');
     if (colon != std::string_view::npos) {
-        t->replyHeaders_.emplace_back(std::string(trimmed(line.substr(0, colon))),
-            std::string(trimmed(line.substr(colon + 1))));
+        t->replyHeaders_.emplace_back(std::string(trim(line.substr(0, colon), kWhitespace)),
+            std::string(trim(line.substr(colon + 1), kWhitespace)));
     }
     return n;
 }

@@ -2,6 +2,7 @@
 
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/net/CookieJar.h"
 #include "kit/net/CurlShare.h"
 #include "kit/net/CurlTransport.h"
@@ -113,6 +114,10 @@ std::string HttpClient::userAgent()
     }
     return name + " " + version + " (" + device.model + "; " + device.systemName + " " + device.systemVersion + "; "
         + device.localeIdentifier + ")";
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { HttpClient::resetShared(); });
 }
 
 }

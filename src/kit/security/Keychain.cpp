@@ -1,6 +1,7 @@
 #include "kit/security/Keychain.h"
 
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/security/MemoryKeychain.h"
 #include "kit/security/SecretServiceKeychain.h"
 
@@ -60,6 +61,10 @@ void Keychain::setShared(std::shared_ptr<Keychain> keychain)
 void Keychain::resetShared()
 {
     setShared(nullptr);
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { Keychain::resetShared(); });
 }
 
 }

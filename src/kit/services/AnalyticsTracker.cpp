@@ -2,6 +2,7 @@
 
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 
 #include <memory>
 
@@ -67,6 +68,10 @@ bool AnalyticsTracker::trackPageview(std::string path)
     Log::debug(format("Analytics: page view %@", { arg(path) }));
     pageViews_.push_back({ accountID_, std::move(path), variables_ });
     return true;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { AnalyticsTracker::resetShared(); });
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/SharedInstances.h"
 
 #include <memory>
 
@@ -69,6 +70,10 @@ void PushRegistration::registerForRemoteNotifications(unsigned typeMask)
             onFailure(unavailableDescription());
         }
     });
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { PushRegistration::resetShared(); });
 }
 
 }

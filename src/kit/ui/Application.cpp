@@ -1,5 +1,7 @@
 #include "kit/ui/Application.h"
 
+#include "kit/base/SharedInstances.h"
+
 #include <cctype>
 
 namespace kit {
@@ -53,6 +55,10 @@ bool Application::openURL(const std::string& url)
     if (!canOpenURL(url)) return false;
     opened_.push_back(url);
     return true;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Screens, [] { Application::resetShared(); });
 }
 
 }

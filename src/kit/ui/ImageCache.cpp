@@ -2,6 +2,7 @@
 
 #include "kit/base/Bundle.h"
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/security/Md5.h"
 
 #include <fstream>
@@ -223,6 +224,10 @@ void ImageCache::trimTo(std::uint64_t budget)
     while (pixels_ > budget && !entries_.empty()) {
         drop(std::prev(entries_.end()));
     }
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { ImageCache::resetShared(); });
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/ImageCache.h"
 
@@ -290,6 +291,10 @@ void ImageLoader::cancelAll()
     for (const auto& r : all) {
         r->cancel();
     }
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { ImageLoader::resetShared(); });
 }
 
 }

@@ -22,13 +22,10 @@ namespace {
         { "yen", 0xA5 }, { "cent", 0xA2 }, { "sect", 0xA7 }, { "times", 0xD7 }, { "divide", 0xF7 },
     };
 
-    constexpr std::uint32_t kReplacement = 0xFFFD;
-
     // A code point that names no character stands for a lost one.
     void appendCharacter(std::string& out, char32_t c)
     {
-        const bool scalar = c != 0 && !(c >= 0xD800 && c <= 0xDFFF) && c <= 0x10FFFF;
-        appendUtf8(out, scalar ? static_cast<std::uint32_t>(c) : kReplacement);
+        appendUtf8(out, c != 0 ? c : kReplacementCharacter);
     }
 
     bool isAsciiAlpha(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; }

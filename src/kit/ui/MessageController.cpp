@@ -27,25 +27,32 @@ namespace {
 MessageController::MessageController()
 {
     setTitle(localized("New Message"));
-    auto cancelItem = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel);
-    cancelItem->setAction(guarded([](MessageController& c) { c.cancel(); }));
-    navigationItem().setLeftBarButtonItem(cancelItem);
+    navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel));
     auto sendItem = BarButtonItem::withTitle(localized("Send"), BarButtonItem::Style::Done);
-    sendItem->setAction(guarded([](MessageController& c) { c.send(); }));
     sendItem->setEnabled(false);
     navigationItem().setRightBarButtonItem(sendItem);
 }
 
-BarButtonItem::Action MessageController::guarded(std::function<void(MessageController&)> action)
+void MessageController::wireControls()
 {
-    // Made in the constructor, before the composer can hand out a weak
-    // pointer to itself; the token dies with the composer.
-    std::weak_ptr<char> alive = alive_;
-    return [this, alive, action = std::move(action)](BarButtonItem&) {
-        if (alive.expired()) return;
-        auto keep = weak_from_this().lock();
-        action(*this);
-    };
+    // The buttons and fields target the composer weakly, so one that
+    // outlives it does nothing. A composer gets its owner only after its
+    // constructor, so this waits for the view (or for fields set later).
+    std::weak_ptr<MessageController> weak = std::static_pointer_cast<MessageController>(selfController());
+    if (weak.expired()) return;
+    auto self = weak.lock();
+    if (!controlsWired_) {
+        navigationItem().leftBarButtonItem()->setTarget(self, [weak](BarButtonItem&) {
+            if (auto c = weak.lock()) c->cancel();
+        });
+        navigationItem().rightBarButtonItem()->setTarget(self, [weak](BarButtonItem&) {
+            if (auto c = weak.lock()) c->send();
+        });
+        controlsWired_ = true;
+    }
+    for (; wiredFields_ < fieldViews_.size(); ++wiredFields_) {
+        fieldViews_[wiredFields_]->addTarget(self, &MessageController::noteEdited, ControlEvent::EditingChanged);
+    }
 }
 
 void MessageController::setFields(std::vector<std::shared_ptr<MessageField>> fields)
@@ -63,21 +70,19 @@ void MessageController::buildFieldViews()
     for (const auto& v : fieldViews_) v->removeFromSuperview();
     titleViews_.clear();
     fieldViews_.clear();
-    std::weak_ptr<char> alive = alive_;
+    wiredFields_ = 0;
     for (const auto& field : fields_) {
         auto title = std::make_shared<Label>();
         title->setText(field->title() + ":");
         auto input = std::make_shared<TextField>();
         input->setText(field->text());
         input->setPlaceholder(field->placeholder());
-        input->addAction([this, alive](Control&) {
-            if (!alive.expired()) noteEdited();
-        }, ControlEvent::EditingChanged);
         titleViews_.push_back(title);
         fieldViews_.push_back(input);
     }
     if (isViewLoaded()) {
         placeEditors(*view());
+        wireControls();
     }
 }
 
@@ -100,6 +105,7 @@ void MessageController::loadView()
     body_->setDelegate(std::static_pointer_cast<MessageController>(selfController()));
     placeEditors(*root);
     setView(root);
+    wireControls();
 }
 
 void MessageController::placeEditors(View& root)

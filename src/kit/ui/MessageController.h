@@ -84,8 +84,7 @@ protected:
     void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) override;
 
 private:
-    // An action that runs while this composer lives.
-    BarButtonItem::Action guarded(std::function<void(MessageController&)> action);
+    void wireControls();
     void buildFieldViews();
     void placeEditors(View& root);
     void updateTitle();
@@ -93,7 +92,6 @@ private:
     void confirmCancel();
     void cancelNow();
 
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::vector<std::shared_ptr<MessageField>> fields_;
     std::vector<std::shared_ptr<Label>> titleViews_;
     std::vector<std::shared_ptr<TextField>> fieldViews_;
@@ -104,6 +102,8 @@ private:
     int firstResponderIndex_ = 0;
     bool ignoreResponder_ = false;
     bool edited_ = false;
+    bool controlsWired_ = false;
+    std::size_t wiredFields_ = 0;
 };
 
 }

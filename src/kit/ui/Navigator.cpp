@@ -2,6 +2,8 @@
 
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
+#include "kit/base/URL.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
@@ -21,7 +23,7 @@ std::shared_ptr<Navigator>& globalNavigator()
     return navigator;
 }
 
-bool isWeb(const URLComponents& url)
+bool isWeb(const URL& url)
 {
     return url.scheme == "http" || url.scheme == "https";
 }
@@ -106,7 +108,7 @@ void Navigator::removeAllOwnedBy(const Object* owner)
     std::erase_if(routes_, [&](const Route& r) { return r.owner == owner; });
 }
 
-const Navigator::Route* Navigator::match(const URLComponents& url, std::string* argument) const
+const Navigator::Route* Navigator::match(const URL& url, std::string* argument) const
 {
     const Route* best = nullptr;
     std::string bestArgument;
@@ -132,7 +134,7 @@ const Navigator::Route* Navigator::match(const URLComponents& url, std::string* 
 
 std::optional<std::string> Navigator::patternForURL(std::string_view url) const
 {
-    auto parsed = URLComponents::parse(url);
+    auto parsed = URL::parse(url);
     if (!parsed) {
         return std::nullopt;
     }
@@ -146,7 +148,7 @@ std::optional<std::string> Navigator::patternForURL(std::string_view url) const
 Value Navigator::queryForURL(std::string_view url, const Value& query)
 {
     Value merged = Value::object();
-    if (auto parsed = URLComponents::parse(url); parsed && parsed->query) {
+    if (auto parsed = URL::parse(url); parsed && parsed->query) {
         merged = parseQuery(*parsed->query);
     }
     for (const auto& [key, value] : query.dict()) {
@@ -157,7 +159,7 @@ Value Navigator::queryForURL(std::string_view url, const Value& query)
 
 // Making screens
 
-std::shared_ptr<ViewController> Navigator::make(const Route& route, const URLComponents& url, std::string_view text, const std::string& argument,
+std::shared_ptr<ViewController> Navigator::make(const Route& route, const URL& url, std::string_view text, const std::string& argument,
     const Value& query, bool* existing)
 {
     *existing = false;
@@ -219,7 +221,7 @@ std::string Navigator::URLForViewController(const ViewController& controller) co
 
 std::shared_ptr<ViewController> Navigator::viewControllerForURL(std::string_view url, const Value& query)
 {
-    auto parsed = URLComponents::parse(url);
+    auto parsed = URL::parse(url);
     if (!parsed) {
         return nullptr;
     }
@@ -240,7 +242,7 @@ std::shared_ptr<ViewController> Navigator::viewControllerForURL(std::string_view
 
 std::shared_ptr<Object> Navigator::objectForURL(std::string_view url) const
 {
-    auto parsed = URLComponents::parse(url);
+    auto parsed = URL::parse(url);
     if (!parsed) {
         return nullptr;
     }
@@ -311,7 +313,7 @@ std::shared_ptr<ViewController> Navigator::open(std::string_view url, const Valu
 {
     auto guard = weak_from_this().lock();
     lastOpen_ = OpenRecord { std::string(url), {}, Presentation::Refused, animated, 0 };
-    auto parsed = URLComponents::parse(url);
+    auto parsed = URL::parse(url);
     if (!parsed) {
         Log::warning(format("Navigator: not a URL: %@", { arg(url) }));
         return nullptr;
@@ -393,7 +395,7 @@ std::shared_ptr<ViewController> Navigator::open(std::string_view url, const Valu
 
 bool Navigator::openFromContent(std::string_view url, const Value& query, bool animated)
 {
-    auto parsed = URLComponents::parse(url);
+    auto parsed = URL::parse(url);
     bool allowed = false;
     if (parsed) {
         if (isWeb(*parsed)) {
@@ -511,6 +513,10 @@ std::shared_ptr<ViewController> Navigator::restoreViewControllers()
         persistViewControllers();
     }
     return last;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Screens, [] { Navigator::resetGlobal(); });
 }
 
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "kit/base/URL.h"
 #include "kit/base/Value.h"
-#include "kit/ui/URLComponents.h"
 #include "kit/ui/URLPattern.h"
 
 #include <functional>
@@ -155,8 +155,8 @@ private:
         bool hidesNavigationBar = false;
     };
 
-    const Route* match(const URLComponents& url, std::string* argument) const;
-    std::shared_ptr<ViewController> make(const Route& route, const URLComponents& url, std::string_view text, const std::string& argument,
+    const Route* match(const URL& url, std::string* argument) const;
+    std::shared_ptr<ViewController> make(const Route& route, const URL& url, std::string_view text, const std::string& argument,
         const Value& query, bool* existing);
     void remember(const std::shared_ptr<ViewController>& controller, const std::string& url);
     Known* known(const ViewController& controller);

@@ -25,23 +25,12 @@ PhotoViewController::PhotoViewController()
     , imageView_(std::make_shared<ImageView>())
     , caption_(std::make_shared<Label>())
 {
-    previous_->setAction(guarded(&PhotoViewController::showPrevious));
-    next_->setAction(guarded(&PhotoViewController::showNext));
     toolbar_->setBarStyle(Toolbar::BarStyle::BlackTranslucent);
     toolbar_->setItems({ BarButtonItem::flexibleSpace(), previous_, BarButtonItem::flexibleSpace(), next_, BarButtonItem::flexibleSpace() });
     imageView_->setContentMode(ContentMode::AspectFit);
     caption_->setTextColor(Color::white());
     caption_->setTextAlignment(TextAlignment::Center);
     refresh();
-}
-
-std::function<void(BarButtonItem&)> PhotoViewController::guarded(bool (PhotoViewController::*method)())
-{
-    // The token dies with the viewer, so a button that outlives it does nothing.
-    std::weak_ptr<char> alive = alive_;
-    return [this, alive, method](BarButtonItem&) {
-        if (!alive.expired()) (this->*method)();
-    };
 }
 
 void PhotoViewController::watchSource()
@@ -127,6 +116,14 @@ void PhotoViewController::loadView()
     root->addSubview(caption_);
     root->addSubview(toolbar_);
     setView(root);
+    // The buttons target the viewer weakly, so one that outlives it does nothing.
+    std::weak_ptr<PhotoViewController> weak = std::static_pointer_cast<PhotoViewController>(selfController());
+    previous_->setTarget(weak.lock(), [weak](BarButtonItem&) {
+        if (auto self = weak.lock()) self->showPrevious();
+    });
+    next_->setTarget(weak.lock(), [weak](BarButtonItem&) {
+        if (auto self = weak.lock()) self->showNext();
+    });
 }
 
 void PhotoViewController::viewWillAppear(bool animated)

@@ -53,10 +53,8 @@ private:
     // Registers with the source; a source set before the screen had an
     // owner (in a subclass's constructor) is watched from then on.
     void watchSource();
-    std::function<void(BarButtonItem&)> guarded(bool (PhotoViewController::*method)());
     void refresh();
 
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::shared_ptr<PhotoSource> source_;
     int center_ = 0;
     std::shared_ptr<Toolbar> toolbar_;

@@ -9,18 +9,8 @@ namespace kit {
 
 PostController::PostController()
 {
-    // The token dies with the editor, so a bar button that outlives it does nothing.
-    std::weak_ptr<char> alive = alive_;
-    auto cancelItem = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel);
-    cancelItem->setAction([this, alive](BarButtonItem&) {
-        if (!alive.expired()) cancel();
-    });
-    navigationItem().setLeftBarButtonItem(cancelItem);
-    auto doneItem = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done);
-    doneItem->setAction([this, alive](BarButtonItem&) {
-        if (!alive.expired()) post();
-    });
-    navigationItem().setRightBarButtonItem(doneItem);
+    navigationItem().setLeftBarButtonItem(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel));
+    navigationItem().setRightBarButtonItem(BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Done));
 }
 
 void PostController::loadView()
@@ -30,6 +20,10 @@ void PostController::loadView()
     textView_->setFrame(root->bounds());
     root->addSubview(textView_);
     setView(root);
+    // The buttons target the editor weakly, so one that outlives it does nothing.
+    auto self = std::static_pointer_cast<PostController>(selfController());
+    navigationItem().leftBarButtonItem()->setTarget(self, &PostController::cancel);
+    navigationItem().rightBarButtonItem()->setTarget(self, &PostController::post);
 }
 
 void PostController::viewWillAppear(bool animated)

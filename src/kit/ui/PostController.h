@@ -37,7 +37,6 @@ public:
 private:
     void dismiss();
 
-    std::shared_ptr<char> alive_ = std::make_shared<char>();
     std::shared_ptr<TextView> textView_ = std::make_shared<TextView>();
     std::shared_ptr<Object> result_;
     std::weak_ptr<PostControllerDelegate> delegate_;

@@ -1,5 +1,7 @@
 #include "kit/ui/StyleSheet.h"
 
+#include "kit/base/SharedInstances.h"
+
 namespace kit {
 
 namespace {
@@ -99,6 +101,10 @@ std::optional<Font> StyleSheet::fontNamed(std::string_view name) const
     for (const auto& e : table)
         if (e.name == name) return (this->*e.get)();
     return std::nullopt;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { StyleSheet::setGlobal(nullptr); });
 }
 
 }

@@ -1,6 +1,7 @@
 #include "kit/ui/TableViewController.h"
 
 #include "kit/base/Localization.h"
+#include "kit/base/SharedInstances.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/ErrorView.h"
 #include "kit/ui/TableViewControllerDelegate.h"
@@ -290,6 +291,10 @@ void TableViewController::viewWillAppear(bool animated)
     if (auto selected = tableView_->indexPathForSelectedRow()) {
         tableView_->deselectRowAtIndexPath(*selected, animated);
     }
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { TableViewController::setTableViewFactory(nullptr); });
 }
 
 }

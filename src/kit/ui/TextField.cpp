@@ -1,5 +1,6 @@
 #include "kit/ui/TextField.h"
 
+#include "kit/base/Text.h"
 #include "kit/ui/TextMeasurer.h"
 
 #include <cmath>
@@ -54,7 +55,7 @@ bool TextField::deleteBackward()
 {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
     if (text_.empty()) return false;
-    auto glyphs = TextMeasurer::decode(text_);
+    auto glyphs = decodeUtf8(text_);
     const auto& last = glyphs.back();
     return replace(last.offset, last.length, {});
 }

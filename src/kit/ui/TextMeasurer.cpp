@@ -1,5 +1,8 @@
 #include "kit/ui/TextMeasurer.h"
 
+#include "kit/base/SharedInstances.h"
+#include "kit/base/Text.h"
+
 #include <cmath>
 #include <limits>
 
@@ -60,47 +63,10 @@ int TextMeasurer::columns(char32_t cp)
     return 1;
 }
 
-std::vector<TextMeasurer::Glyph> TextMeasurer::decode(std::string_view text)
-{
-    std::vector<Glyph> out;
-    out.reserve(text.size());
-    std::size_t i = 0;
-    while (i < text.size()) {
-        auto c = static_cast<unsigned char>(text[i]);
-        std::size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        char32_t cp = 0xFFFD;
-        if (len == 1) {
-            cp = c;
-        } else if (len > 1 && i + len <= text.size()) {
-            cp = c & (0x7F >> len);
-            for (std::size_t k = 1; k < len; ++k) {
-                auto cc = static_cast<unsigned char>(text[i + k]);
-                if ((cc & 0xC0) != 0x80) {
-                    len = 0;
-                    break;
-                }
-                cp = (cp << 6) | (cc & 0x3F);
-            }
-            // Overlong forms, surrogates and values past the range are invalid.
-            static constexpr char32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
-            if (len != 0 && (cp < minimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) len = 0;
-        } else {
-            len = 0;
-        }
-        if (len == 0) {
-            cp = 0xFFFD;
-            len = 1;
-        }
-        out.push_back({ cp, i, len });
-        i += len;
-    }
-    return out;
-}
-
 double TextMeasurer::width(std::string_view text, const Font& font) const
 {
     int cols = 0;
-    for (const auto& g : decode(text)) cols += columns(g.cp);
+    for (const auto& g : decodeUtf8(text)) cols += columns(g.cp);
     return cols * advance(font);
 }
 
@@ -116,7 +82,7 @@ std::vector<std::string> TextMeasurer::wrap(std::string_view text, const Font& f
         std::size_t paraEnd = text.find('\n', paraStart);
         std::string_view para = text.substr(paraStart, paraEnd == std::string_view::npos ? std::string_view::npos : paraEnd - paraStart);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
-        auto glyphs = decode(para);
+        auto glyphs = decodeUtf8(para);
         // Each glyph through width(), so an installed measurer decides.
         std::vector<double> advances;
         advances.reserve(glyphs.size());
@@ -190,7 +156,7 @@ Size TextMeasurer::size(std::string_view text, const Font& font) const
 std::string TextMeasurer::truncate(std::string_view line, const Font& font, double maxWidth, LineBreakMode mode) const
 {
     if (width(line, font) <= maxWidth) return std::string(line);
-    auto glyphs = decode(line);
+    auto glyphs = decodeUtf8(line);
     const double dots = mode == LineBreakMode::Clip ? 0 : width(ellipsis, font);
     const double room = maxWidth - dots;
     auto w = [&](std::size_t k) { return width(line.substr(glyphs[k].offset, glyphs[k].length), font); };
@@ -223,6 +189,10 @@ std::string TextMeasurer::truncate(std::string_view line, const Font& font, doub
     default:
         return std::string(line.substr(0, byteAt(prefixEnd(room)))) + ellipsis;
     }
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { TextMeasurer::setShared(nullptr); });
 }
 
 }

@@ -46,13 +46,6 @@ public:
 
     // Columns (0, 1 or 2) of one code point in the default measurer.
     static int columns(char32_t cp);
-    // UTF-8 code points with their byte spans; invalid bytes count as U+FFFD.
-    struct Glyph {
-        char32_t cp;
-        std::size_t offset;
-        std::size_t length;
-    };
-    static std::vector<Glyph> decode(std::string_view text);
 };
 
 }

@@ -1,5 +1,7 @@
 #include "kit/ui/URLPattern.h"
 
+#include "kit/base/URL.h"
+
 namespace kit {
 
 std::optional<URLPattern> URLPattern::parse(std::string_view pattern)
@@ -10,7 +12,7 @@ std::optional<URLPattern> URLPattern::parse(std::string_view pattern)
         out.kind_ = Kind::CatchAll;
         return out;
     }
-    auto url = URLComponents::parse(pattern);
+    auto url = URL::parse(pattern);
     if (!url || !url->hasAuthority || url->host.empty()) {
         return std::nullopt;
     }
@@ -28,7 +30,7 @@ std::optional<URLPattern> URLPattern::parse(std::string_view pattern)
     return out;
 }
 
-std::optional<std::string> URLPattern::match(const URLComponents& url) const
+std::optional<std::string> URLPattern::match(const URL& url) const
 {
     if (kind_ == Kind::CatchAll) {
         return std::string();

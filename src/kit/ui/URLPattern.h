@@ -1,6 +1,7 @@
 #pragma once
 
-#include "kit/ui/URLComponents.h"
+#include "kit/base/URL.h"
+
 
 #include <optional>
 #include <string>
@@ -29,7 +30,7 @@ public:
     const std::string& parameterName() const { return parameterName_; }
 
     // The argument (empty for a literal or the catch-all) when `url` matches.
-    std::optional<std::string> match(const URLComponents& url) const;
+    std::optional<std::string> match(const URL& url) const;
 
     // Literal beats parameter beats catch-all.
     int precedence() const { return static_cast<int>(kind_); }

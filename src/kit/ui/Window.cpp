@@ -1,5 +1,6 @@
 #include "kit/ui/Window.h"
 
+#include "kit/base/SharedInstances.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
@@ -251,6 +252,10 @@ std::string Window::describeScreens() const
             out += "  " + p->describe() + "\n";
     }
     return out;
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Screens, [] { Window::resetShared(); });
 }
 
 }

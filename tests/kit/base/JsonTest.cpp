@@ -1,5 +1,7 @@
 #include "kit/base/Json.h"
 
+#include "kit/base/Base64.h"
+
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -202,15 +204,15 @@ TEST(Json, DuplicateKeysKeepTheLastValueAtTheFirstPosition)
 
 TEST(Json, Base64DecodesPaddedUnpaddedAndWrappedTextAndRefusesGarbage)
 {
-    EXPECT_EQ(Json::base64Decode("aGkh/w=="), (kit::Bytes { 'h', 'i', '!', 0xff }));
-    EXPECT_EQ(Json::base64Decode("aGkh/w"), (kit::Bytes { 'h', 'i', '!', 0xff }));
-    EXPECT_EQ(Json::base64Decode("aGVs\r\nbG8="), (kit::Bytes { 'h', 'e', 'l', 'l', 'o' }));
-    EXPECT_EQ(Json::base64Decode(""), kit::Bytes {});
-    EXPECT_FALSE(Json::base64Decode("aGk*"));
-    EXPECT_FALSE(Json::base64Decode("a"));
-    EXPECT_FALSE(Json::base64Decode("aG==kh"));
+    EXPECT_EQ(kit::base64Decode("aGkh/w=="), (kit::Bytes { 'h', 'i', '!', 0xff }));
+    EXPECT_EQ(kit::base64Decode("aGkh/w"), (kit::Bytes { 'h', 'i', '!', 0xff }));
+    EXPECT_EQ(kit::base64Decode("aGVs\r\nbG8="), (kit::Bytes { 'h', 'e', 'l', 'l', 'o' }));
+    EXPECT_EQ(kit::base64Decode(""), kit::Bytes {});
+    EXPECT_FALSE(kit::base64Decode("aGk*"));
+    EXPECT_FALSE(kit::base64Decode("a"));
+    EXPECT_FALSE(kit::base64Decode("aG==kh"));
     for (std::size_t n = 0; n < 5; ++n) {
         kit::Bytes bytes(n, 0xA5);
-        EXPECT_EQ(Json::base64Decode(Json::base64Encode(bytes)), bytes);
+        EXPECT_EQ(kit::base64Decode(kit::base64Encode(bytes)), bytes);
     }
 }

@@ -16,9 +16,9 @@ TEST(Text, HexDigitsAreReadInEitherCaseAndNothingNextToThemIs)
 
 TEST(Text, TrimmingTakesOnlyBlanksAtTheEndsAndLowercasingOnlyAsciiLetters)
 {
-    EXPECT_EQ(kit::trimBlanks(" \t a b \t "), "a b");
-    EXPECT_EQ(kit::trimBlanks("\na\r"), "\na\r");
-    EXPECT_EQ(kit::trimBlanks(" \t "), "");
+    EXPECT_EQ(kit::trim(" \t a b \t "), "a b");
+    EXPECT_EQ(kit::trim("\na\r"), "\na\r");
+    EXPECT_EQ(kit::trim(" \t "), "");
     EXPECT_EQ(kit::asciiLowercase("UTF-8 \xC3\x84Z"), "utf-8 \xC3\x84z");
 }
 

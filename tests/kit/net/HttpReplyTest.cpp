@@ -1,5 +1,6 @@
 #include "kit/net/CharsetDecoder.h"
 #include "kit/net/HttpReply.h"
+#include "kit/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -62,9 +63,9 @@ TEST(CharsetDecoder, RejectsMalformedUtf8)
         "\x80",
     };
     for (auto bytes : invalid) {
-        EXPECT_FALSE(kit::CharsetDecoder::isValidUtf8(bytes));
+        EXPECT_FALSE(kit::isValidUtf8(bytes));
     }
-    EXPECT_TRUE(kit::CharsetDecoder::isValidUtf8("plain \xF0\x9F\x98\x80 \xEF\xBF\xBD"));
+    EXPECT_TRUE(kit::isValidUtf8("plain \xF0\x9F\x98\x80 \xEF\xBF\xBD"));
 }
 
 }

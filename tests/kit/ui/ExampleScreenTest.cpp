@@ -1,11 +1,11 @@
 // How a screen is written and tested: a small list screen that opens the
 // tapped fruit through its route, and a test that drives it as a user would.
+#include "kit/base/URL.h"
 #include "support/ScreenTest.h"
 
 #include "kit/ui/TableListDataSource.h"
 #include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableViewController.h"
-#include "kit/ui/URLComponents.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,16 @@
+#include "support/ProcessState.h"
+
+#include "core/Edition.h"
+#include "kit/base/SharedInstances.h"
+
+namespace cqtest {
+
+void resetProcessState()
+{
+    kit::SharedInstances::resetAll();
+    cq::cqIsBranded = 1;
+    cq::cqIsSimulator = 0;
+    cq::cqIsDebug = 0;
+}
+
+}
