@@ -17,7 +17,7 @@
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
 #include "kit/ui/TableView.h"
-#include "kit/ui/URLComponents.h"
+#include "kit/base/URL.h"
 #include "reading/ThreadSummaryTableItem.h"
 
 #include <algorithm>
