@@ -12,12 +12,12 @@
 #include "core/ForumTableItem.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/URL.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/ErrorView.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
 #include "kit/ui/TableView.h"
-#include "kit/base/URL.h"
 #include "reading/ThreadSummaryTableItem.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
-#include "kit/ui/URLComponents.h"
+#include "kit/base/URL.h"
 #include "reading/ThreadSummaryTableItem.h"
 
 namespace cq {
