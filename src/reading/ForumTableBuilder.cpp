@@ -74,7 +74,7 @@ std::shared_ptr<kit::Object> ForumTableBuilder::forumRow(const kit::Value& recor
 {
     const std::string name = record["name"].stringValue();
     const std::string link = record["link"].isNil() ? std::string() : record["link"].stringValue();
-    const bool isLink = !kit::trimBlanks(link).empty();
+    const bool isLink = !kit::trim(link).empty();
     std::string url;
     if (isLink) {
         url = link;
