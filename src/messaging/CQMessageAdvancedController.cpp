@@ -10,6 +10,7 @@
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/Text.h"
 #include "kit/base/WallClock.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/BarButtonItem.h"
@@ -121,11 +122,7 @@ void CQMessageAdvancedController::insertTextInBody(const std::string& text)
         savedSelectionLocation_ = 0;
         savedSelectionLength_ = 0;
     } else {
-        std::size_t at = std::min(static_cast<std::size_t>(savedSelectionLocation_), body_.size());
-        // Never inside a character: back to the start of the one it falls in.
-        while (at > 0 && at < body_.size() && (static_cast<unsigned char>(body_[at]) & 0xC0) == 0x80) {
-            --at;
-        }
+        const std::size_t at = kit::utf8BoundaryAtOrBefore(body_, static_cast<std::size_t>(savedSelectionLocation_));
         body_.insert(at, text);
         savedSelectionLocation_ = static_cast<int>(at);
     }

@@ -49,12 +49,6 @@ protected:
         kit::setWallClock([] { return kNow; });
     }
 
-    void TearDown() override
-    {
-        ForumScreenFixture::TearDown();
-        kit::setWallClock(nullptr);
-    }
-
     // A reply composer (or a new thread's, without a thread), set up by
     // `setup` before it is presented.
     std::shared_ptr<cq::CQMessageController> openComposer(std::optional<std::int64_t> threadID = kThreadID,

@@ -1,5 +1,7 @@
 #include "kit/base/Text.h"
 
+#include <algorithm>
+
 namespace kit {
 
 int hexDigitValue(char c)
@@ -68,6 +70,16 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
         return cont(1, 0x80, 0x8F) && cont(2) && cont(3) ? 4 : 0;
     }
     return 0;
+}
+
+std::size_t utf8BoundaryAtOrBefore(std::string_view text, std::size_t offset)
+{
+    offset = std::min(offset, text.size());
+    // Continuation bytes are 10xxxxxx.
+    while (offset > 0 && offset < text.size() && (static_cast<unsigned char>(text[offset]) & 0xC0) == 0x80) {
+        --offset;
+    }
+    return offset;
 }
 
 bool isValidUtf8(std::string_view bytes)

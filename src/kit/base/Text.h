@@ -33,6 +33,11 @@ std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end)
 // Whether every byte belongs to a well-formed UTF-8 sequence.
 bool isValidUtf8(std::string_view bytes);
 
+// The offset moved back, past continuation bytes, to the start of the
+// character it falls in; offsets past the end become the end. Text put in
+// there never splits a character.
+std::size_t utf8BoundaryAtOrBefore(std::string_view text, std::size_t offset);
+
 // One character of UTF-8 text and the bytes it takes.
 struct Utf8Char {
     char32_t cp;

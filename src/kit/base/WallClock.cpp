@@ -1,5 +1,7 @@
 #include "kit/base/WallClock.h"
 
+#include "kit/base/SharedInstances.h"
+
 #include <chrono>
 #include <utility>
 
@@ -12,6 +14,8 @@ namespace {
         static std::function<double()> clock;
         return clock;
     }
+
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Base, [] { override() = nullptr; });
 
 }
 

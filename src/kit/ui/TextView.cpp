@@ -1,5 +1,7 @@
 #include "kit/ui/TextView.h"
 
+#include "kit/base/Text.h"
+
 #include <algorithm>
 
 namespace kit {
@@ -17,12 +19,7 @@ void TextView::setText(std::string text)
 
 std::size_t TextView::boundaryAtOrBefore(std::size_t offset) const
 {
-    offset = std::min(offset, text_.size());
-    // Continuation bytes are 10xxxxxx.
-    while (offset > 0 && offset < text_.size() && (static_cast<unsigned char>(text_[offset]) & 0xC0) == 0x80) {
-        --offset;
-    }
-    return offset;
+    return utf8BoundaryAtOrBefore(text_, offset);
 }
 
 void TextView::setSelectedRange(Range range)
