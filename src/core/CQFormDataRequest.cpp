@@ -157,6 +157,15 @@ void CQFormDataRequest::startSynchronous()
     kit::FormRequest::startSynchronous();
 }
 
+void CQFormDataRequest::addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file)
+{
+    if (!file) {
+        return;
+    }
+    addFile(std::move(key), file->path());
+    temporaryFiles_.push_back(std::move(file));
+}
+
 std::shared_ptr<CQFormDataRequest> CQFormDataRequest::repeatRequest() const
 {
     auto again = requestWithURL(url());
@@ -168,6 +177,7 @@ std::shared_ptr<CQFormDataRequest> CQFormDataRequest::repeatRequest() const
     again->setMode(mode_);
     again->setErrorCount(errorCount_);
     again->setDelegate(delegate());
+    again->temporaryFiles_ = temporaryFiles_;
     return again;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/base/TemporaryFile.h"
 #include "kit/base/Value.h"
 #include "kit/net/FormRequest.h"
 
@@ -7,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace cq {
 
@@ -33,6 +35,11 @@ public:
     void setPostValue(const kit::Value& value, std::string key);
     // The value text of the first pair with the key.
     std::optional<std::string> getPostValueForKey(std::string_view key) const { return postValue(key); }
+
+    // Posts the file under `key` and keeps it until this request and its
+    // repeat are gone, so that an upload's temporary file outlives every
+    // attempt and then goes.
+    void addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file);
 
     // How a value travels: text as it is, numbers in decimal, a bool as 1 or
     // 0, data as "<xxxxxxxx xxxxxxxx ...>"; nothing for nil.
@@ -62,6 +69,7 @@ private:
 
     int mode_ = 0;
     int errorCount_ = 0;
+    std::vector<std::shared_ptr<kit::TemporaryFile>> temporaryFiles_;
     bool showingActivity_ = false;
 };
 

@@ -16,6 +16,20 @@ SearchDetailViewController::SearchDetailViewController(const kit::Value& query)
     setTitle(query["title"].stringValue());
     for (const auto& choice : query["validSelections"].items())
         validSelections_.push_back(choice.stringValue());
+    // The row says which entry is its choice, so a text listed twice checks
+    // only that entry; a query without it checks the first equal text.
+    if (query["selectedIndex"].isNumber()) {
+        const int index = query["selectedIndex"].intValue();
+        if (index >= 0 && index < static_cast<int>(validSelections_.size()) && validSelections_[index] == defaultSelection_)
+            selectedIndex_ = index;
+    } else {
+        for (std::size_t i = 0; i < validSelections_.size(); ++i) {
+            if (validSelections_[i] == defaultSelection_) {
+                selectedIndex_ = static_cast<int>(i);
+                break;
+            }
+        }
+    }
 }
 
 std::shared_ptr<SearchDetailViewController> SearchDetailViewController::initWithNavigatorURL(const std::string&, const kit::Value& query)
@@ -50,20 +64,18 @@ void SearchDetailViewController::loadView()
 {
     kit::TableViewController::loadView();
     std::vector<std::shared_ptr<kit::Object>> items;
-    for (const auto& choice : validSelections_)
-        items.push_back(std::make_shared<SearchDetailTableItem>(choice, choice == defaultSelection_));
+    for (std::size_t i = 0; i < validSelections_.size(); ++i)
+        items.push_back(std::make_shared<SearchDetailTableItem>(validSelections_[i], static_cast<int>(i) == selectedIndex_));
     setDataSource(std::make_shared<SearchDetailTableDataSource>(std::move(items)));
 }
 
 void SearchDetailViewController::viewWillAppear(bool animated)
 {
     kit::TableViewController::viewWillAppear(animated);
-    for (std::size_t i = 0; i < validSelections_.size(); ++i) {
-        if (validSelections_[i] != defaultSelection_) continue;
-        const kit::IndexPath checked { 0, static_cast<int>(i) };
+    if (selectedIndex_ >= 0) {
+        const kit::IndexPath checked { 0, selectedIndex_ };
         if (auto delegate = detailDelegate()) delegate->setOldIndexPath(checked);
         if (auto cell = tableView()->cellForRowAtIndexPath(checked)) cell->setAccessoryType(kit::TableViewCellAccessory::Checkmark);
-        break;
     }
 }
 
@@ -73,10 +85,11 @@ void SearchDetailViewController::viewWillDisappear(bool animated)
     auto list = std::dynamic_pointer_cast<SearchDetailTableDataSource>(dataSource());
     auto row = field();
     if (!list || !row) return;
-    for (const auto& object : list->items()) {
-        auto item = std::dynamic_pointer_cast<SearchDetailTableItem>(object);
+    const auto& items = list->items();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        auto item = std::dynamic_pointer_cast<SearchDetailTableItem>(items[i]);
         if (item && item->selected()) {
-            row->setDefaultSelection(item->text());
+            row->setSelection(static_cast<int>(i), item->text());
             return;
         }
     }

@@ -29,6 +29,8 @@ public:
 
     const std::vector<std::string>& validSelections() const { return validSelections_; }
     const std::string& defaultSelection() const { return defaultSelection_; }
+    // The checked choice on opening; -1 for none.
+    int selectedIndex() const { return selectedIndex_; }
     std::shared_ptr<SearchDetailTableTextItem> field() const { return field_.lock(); }
 
     std::shared_ptr<kit::TableViewDelegate> createDelegate() override;
@@ -45,6 +47,7 @@ private:
 
     std::vector<std::string> validSelections_;
     std::string defaultSelection_;
+    int selectedIndex_ = -1;
     std::weak_ptr<SearchDetailTableTextItem> field_;
 };
 

@@ -147,11 +147,23 @@ TEST_F(OptionPickerTest, AChoiceNotAmongTheChoicesOpensUncheckedAndTheFirstTapCh
 TEST_F(OptionPickerTest, AChoiceListedTwiceDoesNotOutvoteTheUsersChoice)
 {
     auto form = openForm("Newest", { "Newest", "Newest", "Oldest" });
+    EXPECT_EQ(form->choice->selectedIndex(), 0);
     openPicker();
+    EXPECT_EQ(checkmarks(), (std::vector<bool> { true, false, false }));
     ASSERT_TRUE(tapRow(0, 2));
     EXPECT_EQ(checkmarks(), (std::vector<bool> { false, false, true }));
     ASSERT_TRUE(pressBack());
     EXPECT_EQ(form->choice->text(), "Oldest");
+    EXPECT_EQ(form->choice->selectedIndex(), 2);
+
+    // The row keeps which of two equal texts was chosen.
+    openPicker();
+    ASSERT_TRUE(tapRow(0, 1));
+    ASSERT_TRUE(pressBack());
+    EXPECT_EQ(form->choice->text(), "Newest");
+    EXPECT_EQ(form->choice->selectedIndex(), 1);
+    openPicker();
+    EXPECT_EQ(checkmarks(), (std::vector<bool> { false, true, false }));
 }
 
 TEST_F(OptionPickerTest, TheDetailButtonOpensThePickerAndAFormThatRefusesOpensNothing)
