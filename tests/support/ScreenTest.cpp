@@ -19,7 +19,7 @@ namespace cqtest {
 
 namespace {
 
-const char* const kEnvironment[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME" };
+const char* const kEnvironment[] = { "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_PICTURES_DIR" };
 
 std::shared_ptr<kit::TableView> findTable(const std::shared_ptr<kit::View>& view)
 {
@@ -73,6 +73,8 @@ void ScreenTest::SetUp()
     setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
     setenv("XDG_DATA_HOME", (home_ / ".local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home_ / ".cache").c_str(), 1);
+    // The photo library is a folder under the temporary home too.
+    setenv("XDG_PICTURES_DIR", (home_ / "Pictures").c_str(), 1);
 
     kit::Log::captureTo(&log_);
     resetProcessState();

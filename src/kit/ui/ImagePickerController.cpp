@@ -1,6 +1,7 @@
 #include "kit/ui/ImagePickerController.h"
 
 #include "kit/base/Device.h"
+#include "kit/ui/PhotoLibraryViewController.h"
 
 namespace kit {
 
@@ -18,6 +19,15 @@ bool ImagePickerController::pick(const Image& original, std::optional<Image> edi
     if (allowsEditing_) info.editedImage = edited ? std::move(edited) : std::optional<Image>(original);
     if (auto d = delegate_.lock()) d->imagePickerController(*this, info);
     return true;
+}
+
+void ImagePickerController::loadView()
+{
+    NavigationController::loadView();
+    if (viewControllers().empty()) {
+        auto self = std::static_pointer_cast<ImagePickerController>(selfController());
+        setViewControllers({ std::make_shared<PhotoLibraryViewController>(self) }, false);
+    }
 }
 
 void ImagePickerController::cancel()

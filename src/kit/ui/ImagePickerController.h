@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/ui/ImagePickerControllerDelegate.h"
-#include "kit/ui/ViewController.h"
+#include "kit/ui/NavigationController.h"
 
 #include <memory>
 #include <optional>
@@ -9,9 +9,11 @@
 namespace kit {
 
 // The platform's picture picker: the camera or the photo library, with or
-// without editing. Nothing is shown here; the user's choice arrives through
-// pick() or cancel() (the presenter, or a test).
-class ImagePickerController : public ViewController {
+// without editing. Like the platform's, it is a navigation controller; its
+// first screen lists the photo library (PhotoLibraryViewController), the
+// saved-photos folder here. The user's choice arrives through pick() or
+// cancel(), from that list or from a test.
+class ImagePickerController : public NavigationController {
 public:
     enum class SourceType { PhotoLibrary, Camera, SavedPhotosAlbum };
 
@@ -31,6 +33,9 @@ public:
     // available on the device.
     bool pick(const Image& original, std::optional<Image> edited = std::nullopt);
     void cancel();
+
+    // Puts the library list at the root.
+    void loadView() override;
 
     std::string typeName() const override { return "ImagePickerController"; }
 

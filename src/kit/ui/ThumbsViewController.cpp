@@ -1,10 +1,10 @@
 #include "kit/ui/ThumbsViewController.h"
 
 #include "kit/base/Device.h"
-#include "kit/ui/ImageView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
 #include "kit/ui/ScrollView.h"
+#include "kit/ui/ThumbView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +36,7 @@ int ThumbsViewController::columnCount() const
     return std::max(1, static_cast<int>(std::floor((width - kThumbSpacing) / (kThumbSize + kThumbSpacing))));
 }
 
-const std::vector<std::shared_ptr<ImageView>>& ThumbsViewController::thumbnailViews()
+const std::vector<std::shared_ptr<ThumbView>>& ThumbsViewController::thumbnailViews()
 {
     view();
     return thumbs_;
@@ -90,14 +90,18 @@ void ThumbsViewController::rebuild()
     const int count = source_ ? source_->numberOfPhotos() : 0;
     const int columns = columnCount();
     for (int i = 0; i < count; ++i) {
-        auto thumb = std::make_shared<ImageView>(Rect {
+        auto thumb = std::make_shared<ThumbView>(Rect {
             kThumbSpacing + (i % columns) * (kThumbSize + kThumbSpacing),
             kThumbSpacing + (i / columns) * (kThumbSize + kThumbSpacing),
             kThumbSize, kThumbSize });
         thumb->setContentMode(ContentMode::AspectFill);
         thumb->setClipsToBounds(true);
         thumb->setTag(i);
-        if (auto photo = source_->photoAtIndex(i)) thumb->setURLPath(photo->urlForVersion(PhotoVersion::Thumbnail));
+        if (auto photo = source_->photoAtIndex(i)) thumb->setThumbURL(photo->urlForVersion(PhotoVersion::Thumbnail));
+        std::weak_ptr<ThumbsViewController> weak = std::static_pointer_cast<ThumbsViewController>(selfController());
+        thumb->addTarget(weak, [weak, i](Control&) {
+            if (auto grid = weak.lock()) grid->selectPhotoAtIndex(i);
+        });
         grid_->addSubview(thumb);
         thumbs_.push_back(std::move(thumb));
     }

@@ -8,12 +8,13 @@
 
 namespace kit {
 
-class ImageView;
 class PhotoViewController;
 class ScrollView;
+class ThumbView;
 
-// A grid of a photo source's thumbnails. Setting the source titles the
-// screen; tapping a thumbnail pushes the paged photo viewer on that photo.
+// A grid of a photo source's thumbnails, each a tappable thumbnail view.
+// Setting the source titles the screen; tapping a thumbnail pushes the
+// paged photo viewer on that photo.
 class ThumbsViewController : public ViewController, public PhotoSourceDelegate {
 public:
     static constexpr double kThumbSize = 75;
@@ -26,7 +27,7 @@ public:
     int columnCount() const;
 
     // One view per photo, showing its thumbnail (loads the view).
-    const std::vector<std::shared_ptr<ImageView>>& thumbnailViews();
+    const std::vector<std::shared_ptr<ThumbView>>& thumbnailViews();
     // The user's tap on a thumbnail; false when there is no photo there.
     bool selectPhotoAtIndex(int index);
 
@@ -48,7 +49,7 @@ private:
 
     std::shared_ptr<PhotoSource> source_;
     std::shared_ptr<ScrollView> grid_;
-    std::vector<std::shared_ptr<ImageView>> thumbs_;
+    std::vector<std::shared_ptr<ThumbView>> thumbs_;
 };
 
 }

@@ -2,6 +2,7 @@
 
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ImageView.h"
+#include "kit/ui/ThumbView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
@@ -72,10 +73,10 @@ TEST_F(PhotoViewerTest, ATappedThumbnailOpensTheViewerOnThatPhoto)
 {
     EXPECT_EQ(thumbs->title(), "Holiday");
     ASSERT_EQ(thumbs->thumbnailViews().size(), 3u);
-    EXPECT_EQ(thumbs->thumbnailViews()[1]->urlPath(), "http://f.example/t/b.jpg");
+    EXPECT_EQ(thumbs->thumbnailViews()[1]->thumbURL(), "http://f.example/t/b.jpg");
     EXPECT_FALSE(thumbs->selectPhotoAtIndex(3));
 
-    ASSERT_TRUE(thumbs->selectPhotoAtIndex(1));
+    ASSERT_TRUE(thumbs->thumbnailViews()[1]->sendAction());
     auto viewer = topScreen<kit::PhotoViewController>();
     ASSERT_TRUE(viewer);
     EXPECT_EQ(viewer->centerPhotoIndex(), 1);
