@@ -57,6 +57,12 @@ std::shared_ptr<CQFormDataRequest> CQFormDataRequest::requestWithURL(std::string
     return std::make_shared<CQFormDataRequest>(std::move(url));
 }
 
+std::string CQFormDataRequest::forumRequestURL()
+{
+    const auto base = DataManager::sharedDataManager().forumRequestURL();
+    return base ? *base + "/colloquo/request.php" : std::string();
+}
+
 CQFormDataRequest::~CQFormDataRequest()
 {
     // A request dropped while running (the client reset) must not leave the

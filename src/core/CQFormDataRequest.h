@@ -22,6 +22,9 @@ class CQFormDataRequest : public kit::FormRequest {
 public:
     explicit CQFormDataRequest(std::string url);
     static std::shared_ptr<CQFormDataRequest> requestWithURL(std::string url);
+    // "<base URL>/colloquo/request.php" of the open forum; empty when no
+    // forum with an address is open, so the request refuses to go.
+    static std::string forumRequestURL();
     ~CQFormDataRequest() override;
 
     int mode() const { return mode_; }

@@ -5,6 +5,7 @@
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
+#include "core/SignInRefresh.h"
 #include "core/JSONValue.h"
 #include "core/ReloadsOnAppear.h"
 #include "kit/base/Bundle.h"
@@ -333,13 +334,20 @@ void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const ki
     signedInOrGuest();
 }
 
-// Tabs are built by the first sign-in that gets through, whichever it was;
-// later ones (the foreground refresh) leave them.
+// Tabs are built by the first sign-in that gets through, whichever it was.
+// A later one (after the modal login form, or a sign-out that the forum
+// answered by asking for an account) changes who the screens were built
+// for, so they reload when next shown; the foreground refresh does not.
 void ForumTabBarController::signedInOrGuest()
 {
+    const bool refreshing = reloggingIn_;
     reloggingIn_ = false;
-    if (tabBuildCount_ == 0)
+    if (tabBuildCount_ == 0) {
         setupTabs();
+        return;
+    }
+    if (!refreshing)
+        SignInRefresh::post();
 }
 
 void ForumTabBarController::applyForumFlags(const kit::Value& data)

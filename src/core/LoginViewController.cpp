@@ -3,6 +3,7 @@
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
+#include "core/SignInRefresh.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/NotificationCenter.h"
@@ -14,15 +15,6 @@
 #include "kit/ui/Window.h"
 
 namespace cq {
-
-namespace {
-
-// What the shell and every open screen reload after a sign-in, in this order.
-const char* const kRefreshNotifications[] = {
-    "refreshCurrentMenuTabs", "refreshForumList", "refreshPMs", "refreshProfile", "refreshSubs", "refreshThread",
-};
-
-}
 
 std::shared_ptr<LoginViewController> LoginViewController::initWithNavigatorURL(const std::string&, const kit::Value&)
 {
@@ -281,9 +273,7 @@ void LoginViewController::requestSucceeded(const kit::Value& reply)
     username_->setText({});
     password_->setText({});
     removeBarButtons();
-    for (const char* name : kRefreshNotifications) {
-        kit::NotificationCenter::defaultCenter().post(name);
-    }
+    SignInRefresh::post();
     if (auto nav = navigationController()) {
         nav->popViewController(true);
     }

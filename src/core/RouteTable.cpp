@@ -15,6 +15,7 @@
 #include "core/LoginViewController.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
+#include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
 
 namespace cq {
@@ -27,7 +28,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     //
     // FIXME: these screens are not built yet, so their routes have no
     // factory and are not mapped: the thread screen, the single-post view, private
-    // messages and a message, profiles (three routes), conversations and
+    // messages and a message, conversations and
     // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
@@ -67,9 +68,12 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return OnlineTableViewController::initWithNavigatorURL(argument, query); } },
         { "lk://PMs", RouteKind::New, 0, {} },
         { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },
-        { "lk://profile", RouteKind::New, 0, {} },
-        { "lk://profileNormal/(initWithUserID:)", RouteKind::New, 0, {} },
-        { "lk://profile/(initWithUserID:)", RouteKind::New, 1, {} },
+        { "lk://profile", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithNavigatorURL(argument, query); } },
+        { "lk://profileNormal/(initWithUserID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithUserID(argument, query); } },
+        { "lk://profile/(initWithUserID:)", RouteKind::New, 1,
+            [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithUserID(argument, query); } },
         { "lk://subscriptions", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return SubscriptionViewController::initWithNavigatorURL(argument, query); } },
         { "lk://conversations", RouteKind::New, 0, {} },

@@ -492,8 +492,7 @@ void ModerationViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
 std::shared_ptr<CQFormDataRequest> ModerationViewController::newRequest(int tag)
 {
     // Without an address the request refuses to go and fails like any other.
-    const auto base = DataManager::sharedDataManager().forumRequestURL();
-    auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
+    auto request = CQFormDataRequest::requestWithURL(CQFormDataRequest::forumRequestURL());
     request->setMode(tag);
     return request;
 }

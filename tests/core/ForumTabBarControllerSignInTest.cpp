@@ -593,6 +593,27 @@ TEST_F(ForumShellModalLogin, TheBrandedShellThatCannotLeaveAsksAgain)
     EXPECT_EQ(transport().requestsFor("login").size(), 1u);
 }
 
+TEST_F(ForumShellModalLogin, ASignInThroughTheFormAfterTheTabsWereBuiltRefreshesTheirScreens)
+{
+    saveCredentials();
+    defaults().setObject("CQ_REFRESH_LOGIN", true);
+    hub().readPreferences();
+    replyToLogin(R"({"success":true,"data":{"authenticated":true}})");
+    auto shell = openShell();
+    ASSERT_EQ(shell->tabBuildCount(), 1);
+    ShellNotificationLog notes { "refreshProfile", "refreshThread" };
+
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
+    runUntilIdle();
+    EXPECT_TRUE(notes.seen.empty()) << "the foreground sign-in keeps the screens";
+
+    // A signed-out profile asks for the sign-in again with the form.
+    navigator().open("lk://loginView/modal");
+    closeLogin();
+    EXPECT_EQ(notes.seen, (std::vector<std::string> { "refreshProfile", "refreshThread" }));
+    EXPECT_EQ(shell->tabBuildCount(), 1);
+}
+
 // ---- First appearance, rotation -------------------------------------------------------
 
 TEST_F(ForumShellSignInTest, TheFirstLaunchShowsNoWhatsNewNotice)
