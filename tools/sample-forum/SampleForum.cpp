@@ -5,6 +5,9 @@
 #include "DirectoryCommands.h"
 #include "ForumListCommands.h"
 #include "LauncherCommands.h"
+#include "MessageCommands.h"
+#include "ModerationCommands.h"
+#include "ProfileCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
 #include "UploadCommands.h"
@@ -47,6 +50,9 @@ SampleForum::SampleForum(Options options)
     UploadCommands::install(*this);
     CommunityCommands::install(*this);
     ForumListCommands::install(*this);
+    ProfileCommands::install(*this);
+    ModerationCommands::install(*this);
+    MessageCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)

@@ -13,6 +13,7 @@ void SignInCommands::install(SampleForum& forum)
 {
     forum.registerCommand("login", &SignInCommands::login);
     forum.registerCommand("set_push_token", &SignInCommands::setPushToken);
+    forum.registerCommand("logout", &SignInCommands::logout);
 }
 
 bool SignInCommands::validToken(const std::string& token)
@@ -66,6 +67,13 @@ SampleReply SignInCommands::login(SampleCall& call)
     data.set("username", SampleReply::marked(user->username));
     data.set("userid", user->id);
     return SampleReply::success(std::move(data));
+}
+
+SampleReply SignInCommands::logout(SampleCall& call)
+{
+    call.signOut();
+    // A forum for members only shows a guest nothing.
+    return SampleReply::success(kit::Value::object().set("requires_authentication", call.forum().options().guestRequiresLogin));
 }
 
 SampleReply SignInCommands::setPushToken(SampleCall& call)

@@ -1,6 +1,7 @@
 // sample-forum: serves the sample forum's plug-in and the central service on
 // loopback until SIGINT or SIGTERM.
 
+#include "ModerationCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -30,6 +31,7 @@ void printUsage(std::ostream& out)
            "  forum FORUM-BASE-URL\n"
            "  central CENTRAL-BASE-URL\n"
            "  account NAME PASSWORD\n"
+           "  moderator NAME PASSWORD\n"
            "The server stops on SIGINT or SIGTERM.\n";
 }
 
@@ -110,10 +112,13 @@ int main(int argc, char** argv)
         return 1;
     }
     const auto [name, password] = forum.account();
+    const auto [moderator, moderatorPassword]
+        = forum.withDatabase([](sample::SampleDatabase& db) { return sample::ModerationCommands::moderatorAccount(db); });
     std::cout << "listening on " << forum.rootURL() << "\n"
               << "forum " << forum.forumURL() << "\n"
               << "central " << forum.centralURL() << "\n"
-              << "account " << name << " " << password << std::endl;
+              << "account " << name << " " << password << "\n"
+              << "moderator " << moderator << " " << moderatorPassword << std::endl;
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
