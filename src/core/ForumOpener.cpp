@@ -1,6 +1,7 @@
 #include "core/ForumOpener.h"
 
 #include "core/DataManager.h"
+#include "core/Edition.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/ui/Navigator.h"
@@ -19,6 +20,15 @@ bool ForumOpener::backForumOpener()
     }
     opener->backPressed();
     return true;
+}
+
+void ForumOpener::leaveAfterSignOut()
+{
+    if (cqIsBranded) {
+        kit::Navigator::global()->open("lk://loginView/modal");
+        return;
+    }
+    backForumOpener();
 }
 
 }

@@ -16,6 +16,12 @@ public:
     // exit route. False, with nothing done, when no such screen is alive
     // (the branded edition has none): the caller then leaves as it can.
     static bool backForumOpener();
+
+    // After a sign-out that the forum answered with "requires_authentication":
+    // the forum shows nothing to guests. The multi-forum edition leaves it
+    // (backForumOpener()); the branded edition has no opener to go back to,
+    // so it asks for the sign-in again with the modal login form.
+    static void leaveAfterSignOut();
 };
 
 }

@@ -3,7 +3,7 @@
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/ForumExit.h"
+#include "core/ForumOpener.h"
 #include "core/SignInRefresh.h"
 #include "kit/base/Localization.h"
 #include "kit/ui/Application.h"
@@ -257,7 +257,7 @@ void ProfileProfileViewController::loggedOut(const kit::Value& data)
     hub.setLoggedIn(false);
     hub.clearCredentialsForCurrentForum();
     if (data["requires_authentication"].boolValue()) {
-        ForumExit::leaveAfterSignOut();
+        ForumOpener::leaveAfterSignOut();
         return;
     }
     auto profile = profileViewController();

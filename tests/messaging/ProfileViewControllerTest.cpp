@@ -1,6 +1,6 @@
 #include "ProfileFixture.h"
 
-#include "core/ForumExitTarget.h"
+#include "core/ForumOpener.h"
 #include "messaging/ProfilePhotosAlbumsViewController.h"
 #include "messaging/ProfileProfileViewController.h"
 #include "messaging/UISegmentsController.h"
@@ -267,7 +267,7 @@ TEST_F(ProfileTest, BanOpensTheBanFormAboveTheProfileScreen)
 }
 
 // The screen the forum was opened from in the multi-forum edition.
-class LauncherScreen : public kit::ViewController, public cq::ForumExitTarget {
+class LauncherScreen : public kit::ViewController, public cq::ForumOpener {
 public:
     void backPressed() override { ++exits; }
     int exits = 0;
