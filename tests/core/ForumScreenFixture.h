@@ -13,6 +13,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace cqtest {
@@ -50,6 +51,31 @@ protected:
     }
 
     cq::DataManager& hub() { return cq::DataManager::sharedDataManager(); }
+
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+
+    // The one answer to a command from now on.
+    void answer(const std::string& cmd, const std::string& json)
+    {
+        transport().clearRepliesToCommand(cmd);
+        transport().replyToCommand(cmd, FakeReply::json(json));
+    }
+
+    // What the last request of a command posted, without the fixed fields.
+    Fields sent(const std::string& cmd)
+    {
+        auto requests = transport().requestsFor(cmd);
+        if (requests.empty()) {
+            return {};
+        }
+        Fields out;
+        for (const auto& [key, value] : requests.back().fields) {
+            if (key != "cqp" && key != "cqv") {
+                out.emplace_back(key, value);
+            }
+        }
+        return out;
+    }
 
     // Maps the standard table's routes of these patterns, as the launch does.
     void mapStandardRoutes(std::initializer_list<const char*> patterns)

@@ -30,15 +30,6 @@ protected:
         return notice;
     }
 
-    std::vector<std::string> sectionTitles()
-    {
-        std::vector<std::string> out;
-        auto table = visibleTable();
-        for (int s = 0; table && s < table->numberOfSections(); ++s)
-            out.push_back(table->titleForHeaderInSection(s));
-        return out;
-    }
-
     // The user scrolls down to the OK row, below long texts, and taps it.
     bool pressOK()
     {

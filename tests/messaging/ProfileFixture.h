@@ -16,8 +16,6 @@ namespace cqtest {
 // forum, with replies scripted per command.
 class ProfileFixture : public ForumScreenFixture {
 protected:
-    using Fields = std::vector<std::pair<std::string, std::string>>;
-
     void SetUp() override
     {
         ForumScreenFixture::SetUp();
@@ -27,40 +25,11 @@ protected:
         hub().setLoggedIn(true);
     }
 
-    // The one answer to a command from now on.
-    void answer(const std::string& cmd, const std::string& json)
-    {
-        transport().clearRepliesToCommand(cmd);
-        transport().replyToCommand(cmd, FakeReply::json(json));
-    }
-
     std::shared_ptr<cq::ProfileViewController> openProfile(const std::string& url = "lk://profileNormal/3")
     {
         auto screen = std::dynamic_pointer_cast<cq::ProfileViewController>(open(url));
         runUntilIdle();
         return screen;
-    }
-
-    // What the last request of a command posted, without the fixed fields.
-    Fields sent(const std::string& cmd)
-    {
-        auto requests = transport().requestsFor(cmd);
-        if (requests.empty())
-            return {};
-        Fields out;
-        for (const auto& [key, value] : requests.back().fields)
-            if (key != "cqp" && key != "cqv")
-                out.emplace_back(key, value);
-        return out;
-    }
-
-    std::vector<std::string> sectionTitles()
-    {
-        std::vector<std::string> out;
-        auto table = visibleTable();
-        for (int s = 0; table && s < table->numberOfSections(); ++s)
-            out.push_back(table->titleForHeaderInSection(s));
-        return out;
     }
 
     // A plain picture of the given size.

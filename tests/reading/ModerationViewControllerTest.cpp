@@ -16,7 +16,6 @@ namespace {
 
 using cq::ModerationViewController;
 using cqtest::FakeReply;
-using Fields = std::vector<std::pair<std::string, std::string>>;
 
 class OpenerScreen : public kit::ViewController {
 public:
@@ -59,35 +58,6 @@ protected:
         nav->pushViewController(screen, true);
         runUntilIdle();
         return screen;
-    }
-
-    std::vector<std::string> sectionTitles()
-    {
-        std::vector<std::string> out;
-        auto table = visibleTable();
-        for (int s = 0; table && s < table->numberOfSections(); ++s)
-            out.push_back(table->titleForHeaderInSection(s));
-        return out;
-    }
-
-    // What the last request of a command posted, without the fixed fields.
-    Fields sent(const std::string& cmd)
-    {
-        auto requests = transport().requestsFor(cmd);
-        if (requests.empty())
-            return {};
-        Fields out;
-        for (const auto& [key, value] : requests.back().fields)
-            if (key != "cqp" && key != "cqv")
-                out.emplace_back(key, value);
-        return out;
-    }
-
-    // The one answer to a command from now on.
-    void answer(const std::string& cmd, const char* json)
-    {
-        transport().clearRepliesToCommand(cmd);
-        transport().replyToCommand(cmd, FakeReply::json(json));
     }
 
     // Taps an option row, picks the choice and goes back to the form.

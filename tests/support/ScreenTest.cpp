@@ -165,6 +165,16 @@ std::string ScreenTest::describeScreens() const
     return out;
 }
 
+std::vector<std::string> ScreenTest::sectionTitles() const
+{
+    std::vector<std::string> out;
+    auto table = visibleTable();
+    for (int s = 0; table && s < table->numberOfSections(); ++s) {
+        out.push_back(table->titleForHeaderInSection(s));
+    }
+    return out;
+}
+
 std::vector<std::string> ScreenTest::rowTexts(int section) const
 {
     std::vector<std::string> out;

@@ -81,6 +81,8 @@ protected:
     // What the rows of a section of the visible table read (their items'
     // display texts; a view row reads as its type).
     std::vector<std::string> rowTexts(int section) const;
+    // The header titles of the visible table's sections.
+    std::vector<std::string> sectionTitles() const;
     // The screens, alerts and the visible screen's rows, for failure messages.
     std::string describeScreens() const;
 
