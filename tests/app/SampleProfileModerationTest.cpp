@@ -117,7 +117,7 @@ TEST_F(SampleProfileModerationTest, ProfilesShowTheirGroupsAndOnlyTheOwnOneTakes
     EXPECT_FALSE(upload({ { "cmd", "upload_avatar", "", "" }, { "upload", "not a picture", "image.png", "image/png" } }, me)["success"].boolValue());
     ASSERT_TRUE(upload({ { "cmd", "upload_avatar", "", "" }, { "upload", kPng, "image.png", "image/png" } }, me)["success"].boolValue());
     const std::string url = send({ { "cmd", "get_profile" } }, me)["data"]["avatarurl"].string();
-    ASSERT_NE(url.find("/forum/images/upload-"), std::string::npos) << url;
+    ASSERT_NE(url.find("/forum/colloquo/picture.php?id="), std::string::npos) << url;
     auto picture = client_->Get(url.substr(url.find("/forum/")));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->body, kPng);

@@ -3,6 +3,7 @@
 #include "ModerationCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
+#include "UploadCommands.h"
 
 #include "kit/base/Text.h"
 
@@ -36,11 +37,6 @@ namespace {
         return std::nullopt;
     }
 
-    std::string pictureURL(SampleCall& call, const std::string& name)
-    {
-        return call.forumURL() + "/images/" + name + ".png";
-    }
-
     std::string shownDate(std::int64_t seconds)
     {
         const std::time_t t = static_cast<std::time_t>(seconds);
@@ -60,9 +56,9 @@ namespace {
             return std::nullopt;
         }
         const std::string bytes = call.field(part);
-        const auto type = ProfileCommands::pictureType(bytes);
-        if (!type || bytes.size() > ProfileCommands::kMaxUploadBytes) {
-            error = "The picture must be a PNG or JPEG file of at most 4 MB.";
+        const auto type = UploadCommands::pictureType(bytes);
+        if (!type || bytes.size() > UploadCommands::kMaxBytes) {
+            error = "The picture must be a JPEG, PNG or GIF file of at most 4 MB.";
             return std::nullopt;
         }
         SQLite::Statement insert(call.database().connection(),
@@ -93,37 +89,28 @@ void ProfileCommands::install(SampleForum& forum)
     forum.registerCommand("create_album", &ProfileCommands::createAlbum);
     forum.registerCommand("get_photos", &ProfileCommands::getPhotos);
     forum.registerCommand("upload_photo", &ProfileCommands::uploadPhoto);
+    forum.serveForumFile("/colloquo/picture.php",
+        [](SampleDatabase& database, const httplib::Request& request, httplib::Response& response) {
+            if (const auto id = SampleCall::parseInteger(request.get_param_value("id"))) {
+                SQLite::Statement query(database.connection(), "SELECT content_type, bytes FROM uploaded_pictures WHERE id = ?");
+                query.bind(1, *id);
+                if (query.executeStep()) {
+                    response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());
+                    return;
+                }
+            }
+            response.status = 404;
+            response.set_content("No such picture.", "text/plain; charset=utf-8");
+        });
 }
 
-std::optional<std::string> ProfileCommands::pictureType(std::string_view bytes)
-{
-    if (bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8)) {
-        return std::string("image/png");
-    }
-    if (bytes.substr(0, 3) == std::string_view("\xff\xd8\xff", 3)) {
-        return std::string("image/jpeg");
-    }
-    return std::nullopt;
-}
-
-std::optional<ProfileCommands::Picture> ProfileCommands::uploadedPicture(SampleDatabase& database, std::string_view name)
+std::string ProfileCommands::pictureURL(SampleCall& call, const std::string& name)
 {
     constexpr std::string_view prefix = "upload-";
-    if (name.substr(0, prefix.size()) != prefix) {
-        return std::nullopt;
+    if (name.starts_with(prefix)) {
+        return call.forumURL() + "/colloquo/picture.php?id=" + name.substr(prefix.size());
     }
-    const auto id = SampleCall::parseInteger(name.substr(prefix.size()));
-    if (!id) {
-        return std::nullopt;
-    }
-    SQLite::Statement query(database.connection(), "SELECT bytes, content_type FROM uploaded_pictures WHERE id = ?");
-    query.bind(1, *id);
-    if (!query.executeStep()) {
-        return std::nullopt;
-    }
-    const auto blob = query.getColumn(0);
-    return Picture { std::string(static_cast<const char*>(blob.getBlob()), static_cast<std::size_t>(blob.getBytes())),
-        query.getColumn(1).getString() };
+    return call.forumURL() + "/images/" + name + ".png";
 }
 
 SampleReply ProfileCommands::getProfile(SampleCall& call)
@@ -152,7 +139,7 @@ SampleReply ProfileCommands::getProfile(SampleCall& call)
     data.set("userid", user->id);
     data.set("username", SampleReply::marked(user->username));
     if (!user->avatar.empty()) {
-        data.set("avatarurl", pictureURL(call, user->avatar));
+        data.set("avatarurl", ProfileCommands::pictureURL(call, user->avatar));
     }
     data.set("online", online);
     // A moderator may ban a member who is not a moderator.
@@ -245,7 +232,7 @@ SampleReply ProfileCommands::getAlbums(SampleCall& call)
         album.set("albumid", query.getColumn(0).getInt64());
         album.set("title", SampleReply::marked(query.getColumn(1).getString()));
         album.set("description", SampleReply::marked(query.getColumn(2).getString()));
-        album.set("cover_url", query.getColumn(5).isNull() ? std::string() : pictureURL(call, query.getColumn(5).getString()));
+        album.set("cover_url", query.getColumn(5).isNull() ? std::string() : ProfileCommands::pictureURL(call, query.getColumn(5).getString()));
         album.set("photo_count", std::to_string(query.getColumn(4).getInt()));
         album.set("update_date", shownDate(query.getColumn(3).getInt64()));
         albums.push(std::move(album));
@@ -291,7 +278,7 @@ SampleReply ProfileCommands::getPhotos(SampleCall& call)
     query.bind(1, *album);
     kit::Value photos = kit::Value::array();
     while (query.executeStep()) {
-        const std::string url = pictureURL(call, query.getColumn(0).getString());
+        const std::string url = ProfileCommands::pictureURL(call, query.getColumn(0).getString());
         kit::Value photo = kit::Value::object();
         photo.set("photo_url", url);
         photo.set("thumb_url", url);

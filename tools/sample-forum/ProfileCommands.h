@@ -2,26 +2,21 @@
 
 #include "SampleReply.h"
 
-#include <cstdint>
-#include <optional>
 #include <string>
-#include <string_view>
 
 namespace sample {
 
 class SampleCall;
-class SampleDatabase;
 class SampleForum;
 
 // Profiles and photo albums: "get_profile", "upload_avatar", "get_albums",
-// "create_album", "get_photos" and "upload_photo". Uploaded pictures are kept
-// in the database and served as "<forum>/images/upload-<id>.png".
+// "create_album", "get_photos" and "upload_photo". Uploaded avatars and album
+// photos are kept in the forum's database and served as
+// "<forum>/colloquo/picture.php?id=N".
 class ProfileCommands {
 public:
     // Largest side of an avatar the forum accepts.
     static constexpr int kAvatarSide = 100;
-    // Largest upload accepted.
-    static constexpr std::size_t kMaxUploadBytes = 4 * 1024 * 1024;
 
     static void install(SampleForum& forum);
 
@@ -32,14 +27,9 @@ public:
     static SampleReply getPhotos(SampleCall& call);
     static SampleReply uploadPhoto(SampleCall& call);
 
-    struct Picture {
-        std::string bytes;
-        std::string contentType;
-    };
-    // An uploaded picture by its served name ("upload-<id>").
-    static std::optional<Picture> uploadedPicture(SampleDatabase& database, std::string_view name);
-    // The content type of PNG or JPEG bytes; nothing for anything else.
-    static std::optional<std::string> pictureType(std::string_view bytes);
+    // Where a picture name of the fixture ("harbour") or of an upload
+    // ("upload-<id>") is served on this forum.
+    static std::string pictureURL(SampleCall& call, const std::string& name);
 };
 
 }

@@ -1,6 +1,5 @@
 #include "SampleAssets.h"
 
-#include "ProfileCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SamplePictures.h"
@@ -86,15 +85,8 @@ void SampleAssets::installForum(httplib::Server& server, SampleForum& forum, con
 
     // Names are plain words, so the patterns admit nothing that could climb out of a folder.
     server.Get(forumPath + R"(/images/([A-Za-z0-9-]+)\.png)",
-        [&forum, &site](const httplib::Request& request, httplib::Response& response) {
-            const std::string name = request.matches[1].str();
-            // Members' uploads to this forum first (avatars, album photos), then the drawn pictures.
-            auto uploaded = forum.withSiteDatabase(site, [&name](SampleDatabase& db) { return ProfileCommands::uploadedPicture(db, name); });
-            if (uploaded && *uploaded) {
-                response.set_content((*uploaded)->bytes, (*uploaded)->contentType);
-                return;
-            }
-            sendPicture(response, SamplePictures::png(name));
+        [](const httplib::Request& request, httplib::Response& response) {
+            sendPicture(response, SamplePictures::png(request.matches[1].str()));
         });
     server.Get(forumPath + R"(/colloquo/icons/([A-Za-z0-9-]+)\.png)",
         [](const httplib::Request& request, httplib::Response& response) {

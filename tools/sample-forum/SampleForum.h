@@ -13,7 +13,6 @@
 #include <map>
 #include <memory>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -101,18 +100,6 @@ public:
     {
         std::lock_guard lock(mutex_);
         return f(*sites_.front()->database);
-    }
-
-    // Runs `f` with the database of one of the forums served while no
-    // command runs; nothing while that forum's database is not built yet.
-    template<class F>
-    auto withSiteDatabase(const SampleSite& site, F&& f) -> std::optional<decltype(f(std::declval<SampleDatabase&>()))>
-    {
-        std::lock_guard lock(mutex_);
-        if (!site.database) {
-            return std::nullopt;
-        }
-        return f(*site.database);
     }
 
     // For handlers, which run under the lock: the main forum's database (a
