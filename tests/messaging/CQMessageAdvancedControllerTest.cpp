@@ -54,7 +54,8 @@ protected:
         ASSERT_TRUE(advanced);
         ASSERT_TRUE(tapRowTitled("Attach From Photos"));
         auto picker = advanced->picker();
-        ASSERT_EQ(window().visibleViewController(), picker);
+        // The picker shows its photo library list.
+        ASSERT_EQ(window().visibleViewController()->navigationController(), picker);
         ASSERT_TRUE(picker->pick(image));
     }
 
