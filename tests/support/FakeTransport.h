@@ -66,9 +66,6 @@ public:
     void clearRepliesToCommand(const std::string& cmd) { byCommand_.erase(cmd); }
     void replyToURL(const std::string& url, FakeReply reply);
     void setDefaultReply(std::optional<FakeReply> reply);
-    // Forgets the scripted answers of a command, so that the next
-    // replyToCommand() is the one that answers.
-    void clearRepliesToCommand(const std::string& cmd) { byCommand_.erase(cmd); }
 
     // Holds every answer until released, so that a test sees what is running.
     void setHolding(bool holding);
