@@ -74,11 +74,36 @@ namespace {
         statement.exec();
     }
 
+    // Removes the rows of every table that point at that row of `table`
+    // (attachments, subscriptions, marks, ...), whichever feature made them,
+    // so that the row itself can go. The names come from the database's own
+    // schema, never from a request.
+    void removeReferences(SQLite::Database& db, const std::string& table, std::int64_t id)
+    {
+        std::vector<std::pair<std::string, std::string>> references;
+        SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+        while (tables.executeStep()) {
+            const std::string name = tables.getColumn(0).getString();
+            SQLite::Statement keys(db, "SELECT \"table\", \"from\" FROM pragma_foreign_key_list(?)");
+            keys.bind(1, name);
+            while (keys.executeStep()) {
+                if (keys.getColumn(0).getString() == table) {
+                    references.emplace_back(name, keys.getColumn(1).getString());
+                }
+            }
+        }
+        for (const auto& [from, column] : references) {
+            SQLite::Statement remove(db, "DELETE FROM \"" + from + "\" WHERE \"" + column + "\" = ?");
+            remove.bind(1, id);
+            remove.exec();
+        }
+    }
+
     // deletetype 2 removes for good; anything else soft-deletes.
     void deletePost(SQLite::Database& db, std::int64_t post, bool physically, const std::string& reason)
     {
         if (physically) {
-            run(db, "DELETE FROM attachments WHERE post_id = ?", post);
+            removeReferences(db, "posts", post);
             run(db, "DELETE FROM deleted_posts WHERE post_id = ?", post);
             run(db, "DELETE FROM posts WHERE id = ?", post);
             return;
@@ -92,10 +117,16 @@ namespace {
     void deleteThread(SQLite::Database& db, std::int64_t thread, bool physically, const std::string& reason)
     {
         if (physically) {
-            run(db, "DELETE FROM attachments WHERE post_id IN (SELECT id FROM posts WHERE thread_id = ?)", thread);
-            run(db, "DELETE FROM deleted_posts WHERE post_id IN (SELECT id FROM posts WHERE thread_id = ?)", thread);
-            run(db, "DELETE FROM posts WHERE thread_id = ?", thread);
-            run(db, "DELETE FROM subscriptions WHERE thread_id = ?", thread);
+            std::vector<std::int64_t> posts;
+            SQLite::Statement query(db, "SELECT id FROM posts WHERE thread_id = ?");
+            query.bind(1, thread);
+            while (query.executeStep()) {
+                posts.push_back(query.getColumn(0).getInt64());
+            }
+            for (const auto post : posts) {
+                deletePost(db, post, true, reason);
+            }
+            removeReferences(db, "threads", thread);
             run(db, "DELETE FROM deleted_threads WHERE thread_id = ?", thread);
             run(db, "DELETE FROM threads WHERE id = ?", thread);
             return;
