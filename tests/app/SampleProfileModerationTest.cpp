@@ -1,6 +1,7 @@
 #include "ModerationCommands.h"
 #include "SampleForum.h"
 
+#include "kit/base/Base64.h"
 #include "kit/base/Json.h"
 
 #include <SQLiteCpp/Statement.h>
@@ -76,7 +77,7 @@ protected:
         const std::string& text = value.string();
         if (text.rfind("|B64|", 0) != 0)
             return text;
-        auto bytes = kit::Json::base64Decode(text.substr(5));
+        auto bytes = kit::base64Decode(text.substr(5));
         return bytes ? std::string(bytes->begin(), bytes->end()) : "(bad base64)";
     }
 

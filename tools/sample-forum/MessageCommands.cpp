@@ -32,8 +32,8 @@ namespace {
             return std::nullopt;
         }
         Message message;
-        message.title = std::string(kit::trimBlanks(call.field("title")));
-        const std::string body(kit::trimBlanks(call.field("message")));
+        message.title = std::string(kit::trim(call.field("title")));
+        const std::string body(kit::trim(call.field("message")));
         if (message.title.empty() || body.empty()) {
             error = "A message needs a subject and a text.";
             return std::nullopt;
@@ -43,7 +43,7 @@ namespace {
         std::size_t start = 0;
         while (start <= list.size()) {
             const std::size_t end = list.find(';', start);
-            const std::string name(kit::trimBlanks(list.substr(start, end == std::string::npos ? std::string::npos : end - start)));
+            const std::string name(kit::trim(list.substr(start, end == std::string::npos ? std::string::npos : end - start)));
             if (!name.empty()) {
                 SQLite::Statement query(call.database().connection(), "SELECT id FROM users WHERE username = ?");
                 query.bind(1, name);

@@ -251,7 +251,7 @@ SampleReply ProfileCommands::createAlbum(SampleCall& call)
     if (!signedIn(call)) {
         return SampleReply::failure("You must be logged in to do that.");
     }
-    const std::string title(kit::trimBlanks(call.field("title")));
+    const std::string title(kit::trim(call.field("title")));
     if (title.empty() || title.size() > 100) {
         return SampleReply::failure("An album needs a title of at most 100 characters.");
     }
