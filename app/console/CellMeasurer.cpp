@@ -1,7 +1,5 @@
 #include "console/CellMeasurer.h"
 
-#include "kit/base/Text.h"
-
 namespace console {
 
 CellMeasurer::CellMeasurer(double pointsPerColumn)
@@ -9,12 +7,9 @@ CellMeasurer::CellMeasurer(double pointsPerColumn)
 {
 }
 
-double CellMeasurer::width(std::string_view text, const kit::Font&) const
+double CellMeasurer::advance(char32_t cp, const kit::Font&) const
 {
-    int cols = 0;
-    for (const auto& g : kit::decodeUtf8(text))
-        cols += columns(g.cp);
-    return cols * pointsPerColumn_;
+    return columns(cp) * pointsPerColumn_;
 }
 
 std::vector<std::string> CellMeasurer::wrapColumns(std::string_view text, int columns)

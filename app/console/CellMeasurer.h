@@ -12,7 +12,7 @@ public:
     explicit CellMeasurer(double pointsPerColumn);
 
     double pointsPerColumn() const { return pointsPerColumn_; }
-    double width(std::string_view text, const kit::Font& font) const override;
+    double advance(char32_t cp, const kit::Font& font) const override;
 
     // Lines of at most `columns` cells, wrapped at words.
     static std::vector<std::string> wrapColumns(std::string_view text, int columns);

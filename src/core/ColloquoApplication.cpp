@@ -8,6 +8,7 @@
 #include "core/Edition.h"
 #include "core/ForumStore.h"
 #include "core/Nudgewell.h"
+#include "styledtext/LKTableView.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
@@ -132,6 +133,7 @@ void ColloquoApplication::launchApplication(std::optional<int> forumID)
 
     kit::ImageLoader::shared()->setMaxContentLength(0);
     kit::ImageCache::shared().removeAll();
+    LKTableView::install();
 
     auto navigator = kit::Navigator::global();
     navigator->setSupportsShakeToReload(false);

@@ -4,6 +4,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/ui/StyledTextLabel.h"
 #include "kit/ui/TableItem.h"
 
 #include <algorithm>
@@ -692,10 +693,43 @@ void TableView::applyUpdates()
 
 // Touches
 
+namespace {
+
+std::shared_ptr<StyledTextLabel> styledLabelOf(const std::shared_ptr<View>& view, const View& table)
+{
+    for (auto v = view; v && v.get() != &table; v = v->superview())
+        if (auto label = std::dynamic_pointer_cast<StyledTextLabel>(v)) return label;
+    return nullptr;
+}
+
+std::shared_ptr<StyledTextLabel> labelShowing(View& root, const StyledText& text)
+{
+    for (const auto& sub : root.subviews()) {
+        if (auto label = std::dynamic_pointer_cast<StyledTextLabel>(sub); label && label->text().get() == &text) return label;
+        if (auto found = labelShowing(*sub, text)) return found;
+    }
+    return nullptr;
+}
+
+}
+
 void TableView::touchesBegan(const std::vector<Touch>& touches, const TouchEvent& event)
 {
     ensureLayout();
     touched_.reset();
+    if (auto old = highlightedLabel_.lock()) old->endTouch();
+    highlightedLabel_.reset();
+    for (const Touch& touch : touches) {
+        auto label = styledLabelOf(touch.view.lock(), *this);
+        if (!label) continue;
+        auto origin = label->convertPoint({}, *this);
+        if (!origin) continue;
+        label->beginTouch({ touch.location.x - origin->x, touch.location.y - origin->y });
+        if (label->highlightedNode()) {
+            highlightedLabel_ = label;
+            break;
+        }
+    }
     for (const Touch& touch : touches) {
         if (auto indexPath = indexPathForRowAtPoint(touch.location)) {
             touched_ = indexPath;
@@ -733,6 +767,8 @@ bool TableView::tap(const Touch& touch)
     touchesBegan(touches, event);
     touchesEnded(touches, event);
     touched_.reset();
+    if (auto label = highlightedLabel_.lock()) label->endTouch();
+    highlightedLabel_.reset();
     auto indexPath = indexPathForRowAtPoint(touch.location);
     if (!indexPath || !allowsSelection_ || (editing_ && !allowsSelectionDuringEditing_)) {
         return false;
@@ -780,6 +816,28 @@ bool TableView::tapAccessoryAtIndexPath(const IndexPath& indexPath)
         return true;
     }
     return tapRowAtIndexPath(indexPath);
+}
+
+bool TableView::tapStyledTextNode(const IndexPath& indexPath, const StyledText& text, const StyledNode& node)
+{
+    auto guard = weak_from_this().lock();
+    ensureLayout();
+    if (!isValid(indexPath)) {
+        return false;
+    }
+    scrollToRowAtIndexPath(indexPath, TableViewScrollPosition::None, false);
+    auto cell = cellForRowAtIndexPath(indexPath);
+    auto label = cell ? labelShowing(*cell, text) : nullptr;
+    auto point = label ? label->pointForNode(node) : std::nullopt;
+    auto location = point ? label->convertPoint(*point, *this) : std::nullopt;
+    if (!location) {
+        return false;
+    }
+    Touch touch;
+    touch.location = *location;
+    touch.view = label;
+    tap(touch);
+    return true;
 }
 
 // Description

@@ -16,6 +16,10 @@
 
 namespace kit {
 
+class StyledNode;
+class StyledText;
+class StyledTextLabel;
+
 enum class TableViewStyle { Plain, Grouped };
 enum class TableViewRowAnimation { None, Fade, Right, Left, Top, Bottom, Middle, Automatic };
 enum class TableViewScrollPosition { None, Top, Middle, Bottom };
@@ -41,6 +45,10 @@ struct TableUpdate {
 // that whole chain the row selection with didSelectRowAtIndexPath. A
 // subclass that overrides touchesEnded (and calls this one first) can thus
 // set a flag that the row handler reads.
+//
+// A touch whose view is (or lies in) a styled-text label of a row
+// highlights the link, button or picture under it from touchesBegan until
+// the tap is over; highlightedLabel() answers that label meanwhile.
 class TableView : public ScrollView {
 public:
     static constexpr double kPlainHeaderHeight = 22;
@@ -155,6 +163,14 @@ public:
     bool tapRowAtIndexPath(const IndexPath& indexPath, std::shared_ptr<View> target = nullptr);
     // The detail button of a row that has one; otherwise a tap on the row.
     bool tapAccessoryAtIndexPath(const IndexPath& indexPath);
+    // A tap on a node (a link, a picture) of a styled text shown in the
+    // row: the row is scrolled into view and the label that shows `text`
+    // is touched where it draws the node. Answers whether it found both.
+    bool tapStyledTextNode(const IndexPath& indexPath, const StyledText& text, const StyledNode& node);
+
+    // The styled-text label under the touch now running, while it
+    // highlights a node.
+    std::shared_ptr<StyledTextLabel> highlightedLabel() const { return highlightedLabel_.lock(); }
 
     // Sections with their titles and the rows' texts, one a line.
     std::string describeRows() const;
@@ -216,6 +232,7 @@ private:
     std::optional<IndexPath> selected_;
     bool lastSelectionAnimated_ = false;
     std::optional<IndexPath> touched_;
+    std::weak_ptr<StyledTextLabel> highlightedLabel_;
     bool editing_ = false;
     int updateDepth_ = 0;
     std::vector<TableUpdate> updates_;

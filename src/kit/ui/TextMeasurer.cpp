@@ -21,7 +21,7 @@ bool isBlank(char32_t cp)
     return cp == U' ' || cp == U'\t' || cp == 0x3000;
 }
 
-double advance(const Font& font)
+double advanceOf(const Font& font)
 {
     return font.size * 0.5 * (font.bold ? 1.1 : 1.0);
 }
@@ -43,6 +43,7 @@ void TextMeasurer::setShared(std::shared_ptr<TextMeasurer> measurer)
 int TextMeasurer::columns(char32_t cp)
 {
     if (cp < 0x20 || (cp >= 0x7F && cp < 0xA0)) return 0;
+    if (cp < 0x300) return 1;
     struct Range {
         char32_t from, to;
     };
@@ -63,11 +64,20 @@ int TextMeasurer::columns(char32_t cp)
     return 1;
 }
 
+double TextMeasurer::advance(char32_t cp, const Font& font) const
+{
+    return columns(cp) * advanceOf(font);
+}
+
 double TextMeasurer::width(std::string_view text, const Font& font) const
 {
-    int cols = 0;
-    for (const auto& g : decodeUtf8(text)) cols += columns(g.cp);
-    return cols * advance(font);
+    double w = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const Utf8Char g = decodeUtf8At(text, i);
+        w += advance(g.cp, font);
+        i += g.length;
+    }
+    return w;
 }
 
 std::vector<std::string> TextMeasurer::wrap(std::string_view text, const Font& font, double maxWidth, LineBreakMode mode) const
@@ -83,10 +93,10 @@ std::vector<std::string> TextMeasurer::wrap(std::string_view text, const Font& f
         std::string_view para = text.substr(paraStart, paraEnd == std::string_view::npos ? std::string_view::npos : paraEnd - paraStart);
         if (!para.empty() && para.back() == '\r') para.remove_suffix(1);
         auto glyphs = decodeUtf8(para);
-        // Each glyph through width(), so an installed measurer decides.
+        // Each glyph through advance(), so an installed measurer decides.
         std::vector<double> advances;
         advances.reserve(glyphs.size());
-        for (const auto& g : glyphs) advances.push_back(width(para.substr(g.offset, g.length), font));
+        for (const auto& g : glyphs) advances.push_back(advance(g.cp, font));
         auto bytes = [&](std::size_t from, std::size_t to) {
             std::size_t b0 = from < glyphs.size() ? glyphs[from].offset : para.size();
             std::size_t b1 = to < glyphs.size() ? glyphs[to].offset : para.size();
@@ -159,7 +169,7 @@ std::string TextMeasurer::truncate(std::string_view line, const Font& font, doub
     auto glyphs = decodeUtf8(line);
     const double dots = mode == LineBreakMode::Clip ? 0 : width(ellipsis, font);
     const double room = maxWidth - dots;
-    auto w = [&](std::size_t k) { return width(line.substr(glyphs[k].offset, glyphs[k].length), font); };
+    auto w = [&](std::size_t k) { return advance(glyphs[k].cp, font); };
     // Longest prefix and suffix within `budget`.
     auto prefixEnd = [&](double budget) {
         std::size_t k = 0;

@@ -23,8 +23,11 @@ public:
     // Null restores the default.
     static void setShared(std::shared_ptr<TextMeasurer> measurer);
 
-    // The width of one line (line breaks are measured as nothing).
-    virtual double width(std::string_view text, const Font& font) const;
+    // The advance of one code point; measurers override this. Line breaks
+    // and other control characters advance nothing.
+    virtual double advance(char32_t cp, const Font& font) const;
+    // The width of one line: the sum of its code points' advances.
+    double width(std::string_view text, const Font& font) const;
     virtual double ascent(const Font& font) const { return font.size * 0.95; }
     virtual double descent(const Font& font) const { return font.size * 0.25; }
     virtual double lineHeight(const Font& font) const { return ascent(font) + descent(font); }

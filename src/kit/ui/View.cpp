@@ -60,6 +60,20 @@ void View::bringSubviewToFront(const View* view)
     subviews_.push_back(keep);
 }
 
+std::optional<Point> View::convertPoint(Point point, const View& ancestor) const
+{
+    const View* v = this;
+    std::shared_ptr<View> up;
+    while (v != &ancestor) {
+        point.x += v->frame_.x;
+        point.y += v->frame_.y;
+        up = v->superview_.lock();
+        if (!up) return std::nullopt;
+        v = up.get();
+    }
+    return point;
+}
+
 bool View::isDescendantOf(const View* ancestor) const
 {
     if (!ancestor) return false;

@@ -37,6 +37,9 @@ public:
     void bringSubviewToFront(const View* view);
     std::shared_ptr<View> superview() const { return superview_.lock(); }
     bool isDescendantOf(const View* ancestor) const;
+    // A point in this view's coordinates in those of an ancestor, adding the
+    // frames' origins on the way up; none when `ancestor` is not above it.
+    std::optional<Point> convertPoint(Point point, const View& ancestor) const;
     // Index among the superview's subviews, or -1.
     int indexInSuperview() const;
 

@@ -113,7 +113,7 @@ TEST_F(TextMeasurerTest, LabelsTruncateAndShrinkWithinTheirWidth)
 
 class CellMeasurer : public TextMeasurer {
 public:
-    double width(std::string_view text, const Font&) const override { return static_cast<double>(text.size()); }
+    double advance(char32_t, const Font&) const override { return 1; }
     double ascent(const Font&) const override { return 1; }
     double descent(const Font&) const override { return 0; }
 };
