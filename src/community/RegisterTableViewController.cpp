@@ -7,6 +7,7 @@
 #include "core/DataManager.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Text.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Navigator.h"
 #include "kit/ui/NavigationController.h"
@@ -16,19 +17,6 @@
 #include "kit/ui/Toolbar.h"
 
 namespace cq {
-
-namespace {
-
-std::string trimmed(const std::string& text)
-{
-    const char* blank = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(blank);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blank) - first + 1);
-}
-
-}
 
 std::shared_ptr<RegisterTableViewController> RegisterTableViewController::initWithNavigatorURL(const std::string&, const kit::Value&)
 {
@@ -206,7 +194,7 @@ bool RegisterTableViewController::stringLengthCheck(const std::shared_ptr<kit::T
 {
     if (!field)
         return false;
-    if (!trimmed(field->text()).empty())
+    if (!kit::trim(field->text(), kit::kWhitespace).empty())
         return true;
     showError(kit::format(kit::localized("You must enter a value for the %@ field."), { kit::arg(fieldName) }));
     return false;

@@ -1,7 +1,7 @@
 #include "community/ReplyValues.h"
 
+#include "kit/base/Text.h"
 #include "kit/base/URL.h"
-
 
 #include <charconv>
 #include <cmath>
@@ -56,10 +56,7 @@ bool ReplyValues::isImageAddress(std::string_view url)
 
 bool ReplyValues::hasText(std::string_view text)
 {
-    for (unsigned char c : text)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\v' && c != '\f')
-            return true;
-    return false;
+    return !kit::trim(text, kit::kWhitespace).empty();
 }
 
 }
