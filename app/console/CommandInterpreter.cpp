@@ -1,7 +1,11 @@
 #include "console/CommandInterpreter.h"
 
 #include "console/ConsoleActions.h"
+#include "console/ExternalEditor.h"
+#include "console/TextLine.h"
+
 #include "kit/base/Text.h"
+#include "kit/ui/View.h"
 
 #include <charconv>
 #include <optional>
@@ -52,6 +56,8 @@ const char* CommandInterpreter::help()
            "  field N [TEXT]     give field fN the keyboard; with TEXT, replace its text\n"
            "                     (or choose that segment, page or row; switches flip)\n"
            "  type TEXT          type into the field with the keyboard\n"
+           "  edit [N]           write field N (or the one with the keyboard) in your\n"
+           "                     editor (VISUAL, else EDITOR)\n"
            "  erase, return      the delete and return keys; leave: put the keyboard away\n"
            "  send               send the message being written\n"
            "  refresh            pull the list down to reload it\n"
@@ -60,6 +66,32 @@ const char* CommandInterpreter::help()
            "  cancel             cancel the alert, menu or pop-over on top\n"
            "  wait [SECONDS]     let the program run (until it is idle)\n"
            "  help, quit\n";
+}
+
+std::string CommandInterpreter::echo(std::string_view raw) const
+{
+    std::string line(raw);
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+        line.pop_back();
+    const std::string_view view = kit::trim(line, kLineBlanks);
+    const auto space = view.find_first_of(" \t");
+    const std::string_view word = view.substr(0, space);
+    if (space == std::string_view::npos)
+        return line;
+    std::string_view rest = view.substr(space + 1);
+    auto mask = [](std::string_view secret) { return std::string(static_cast<std::size_t>(TextLine::columns(secret)), '*'); };
+    if (word == "type" && actions_.isSecureField(0))
+        return std::string(word) + " " + mask(rest);
+    if (word == "field" || word == "f") {
+        rest = kit::trim(rest, kLineBlanks);
+        const auto gap = rest.find_first_of(" \t");
+        if (gap == std::string_view::npos)
+            return line;
+        const auto n = number(rest.substr(0, gap));
+        if (n && actions_.isSecureField(*n))
+            return std::string(word) + " " + std::string(rest.substr(0, gap)) + " " + mask(kit::trim(rest.substr(gap + 1), kLineBlanks));
+    }
+    return line;
 }
 
 CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
@@ -132,6 +164,22 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
         result.message = actions_.type(std::string(text));
+    } else if (word == "edit") {
+        std::shared_ptr<kit::View> field;
+        if (rest.empty()) {
+            field = kit::View::firstResponder();
+        } else if (auto n = number(rest)) {
+            field = actions_.fieldView(*n);
+            if (!field) {
+                result.message = "no field " + std::string(rest);
+                return result;
+            }
+        } else {
+            return need("N");
+        }
+        if (!field)
+            return need("N");
+        result.message = actions_.editField(field, [](const std::string& text) { return ExternalEditor::edit(text); });
     } else if (word == "erase") {
         result.message = actions_.erase();
     } else if (word == "return" || word == "enter") {

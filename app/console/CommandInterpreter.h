@@ -25,6 +25,9 @@ public:
     explicit CommandInterpreter(ConsoleActions& actions);
 
     Result execute(std::string_view line);
+    // The line as it may be shown back (line mode's frame headings): text
+    // typed into a secret field is masked. Asked before execute().
+    std::string echo(std::string_view line) const;
 
     static const char* help();
 

@@ -1,6 +1,7 @@
 #include "console/ConsoleActions.h"
 
 #include "console/Presenter.h"
+#include "console/TextInput.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/ActionSheet.h"
@@ -64,16 +65,12 @@ int findTitle(int count, const std::string& wanted, TitleAt titleAt)
     return -1;
 }
 
-// Empties a field the way a user does, one character at a time, so that
-// its delegate hears every change.
-template<class Input>
-bool eraseAll(Input& input)
+bool isEditable(const kit::View& view)
 {
-    for (std::size_t guard = input.text().size() + 1; !input.text().empty() && guard > 0; --guard)
-        if (!input.deleteBackward())
-            return false;
-    return input.text().empty();
+    return dynamic_cast<const kit::TextField*>(&view) || dynamic_cast<const kit::TextView*>(&view)
+        || dynamic_cast<const kit::SearchBar*>(&view);
 }
+
 
 }
 
@@ -132,24 +129,24 @@ std::string ConsoleActions::blocked() const
 std::string ConsoleActions::moveCursor(int delta)
 {
     const auto& frame = presenter_.frame();
-    if (frame.rows.empty())
+    if (frame.rowCount() == 0)
         return "no list here";
-    const int at = frame.cursor < 0 ? 0 : frame.cursor;
-    return moveCursorTo(std::clamp(at + delta, 0, static_cast<int>(frame.rows.size()) - 1) + 1);
+    const int at = std::max(frame.cursor, 1);
+    return moveCursorTo(std::clamp(at + delta, 1, frame.rowCount()));
 }
 
 std::string ConsoleActions::moveCursorTo(int row)
 {
     const auto& frame = presenter_.frame();
     auto t = table();
-    if (!t || frame.rows.empty())
+    if (!t || frame.rowCount() == 0)
         return "no list here";
-    if (row < 1 || row > static_cast<int>(frame.rows.size()))
-        return "no row " + std::to_string(row) + " (rows 1 to " + std::to_string(frame.rows.size()) + ")";
-    const auto indexPath = frame.rows[static_cast<std::size_t>(row - 1)].indexPath;
-    presenter_.cursors().setCursor(t, indexPath);
-    if (t->isValid(indexPath))
-        t->scrollToRowAtIndexPath(indexPath, kit::TableViewScrollPosition::None, false);
+    const auto indexPath = frame.indexPathOfRow(row);
+    if (!indexPath)
+        return "no row " + std::to_string(row) + " (rows 1 to " + std::to_string(frame.rowCount()) + ")";
+    presenter_.cursors().setCursor(t, *indexPath);
+    if (t->isValid(*indexPath))
+        t->scrollToRowAtIndexPath(*indexPath, kit::TableViewScrollPosition::None, false);
     return {};
 }
 
@@ -159,12 +156,12 @@ std::string ConsoleActions::openRow(std::optional<int> row)
         return why;
     const auto& frame = presenter_.frame();
     auto t = table();
-    if (!t || frame.rows.empty())
+    if (!t || frame.rowCount() == 0)
         return "no list here";
-    const int n = row ? *row : frame.cursor + 1;
+    const int n = row ? *row : std::max(frame.cursor, 1);
     if (auto why = moveCursorTo(n); !why.empty())
         return why;
-    const auto indexPath = frame.rows[static_cast<std::size_t>(n - 1)].indexPath;
+    const auto indexPath = *frame.indexPathOfRow(n);
     if (!t->isValid(indexPath))
         return "the list changed; look again";
     auto object = t->objectAtIndexPath(indexPath);
@@ -303,14 +300,14 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
     if (auto text = std::dynamic_pointer_cast<kit::TextField>(view)) {
         if (!text->isFirstResponder() && !text->tap())
             return "the field does not take input";
-        if (value && (!eraseAll(*text) || !text->type(*value)))
+        if (value && !TextInput::of(text)->replaceAll(*value))
             return "the field refused the text";
         return {};
     }
     if (auto editor = std::dynamic_pointer_cast<kit::TextView>(view)) {
         if (!editor->isFirstResponder() && !editor->tap())
             return "the text does not take input";
-        if (value && (!eraseAll(*editor) || !editor->type(*value)))
+        if (value && !TextInput::of(editor)->replaceAll(*value))
             return "the text refused the input";
         return {};
     }
@@ -373,21 +370,10 @@ std::string ConsoleActions::erase()
 {
     if (isEditing() && !canType())
         return blocked();
-    auto responder = kit::View::firstResponder();
-    if (auto field = std::dynamic_pointer_cast<kit::TextField>(responder))
-        return field->deleteBackward() ? std::string() : "nothing to erase";
-    if (auto editor = std::dynamic_pointer_cast<kit::TextView>(responder))
-        return editor->deleteBackward() ? std::string() : "nothing to erase";
-    if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(responder)) {
-        std::string text = bar->text();
-        if (text.empty())
-            return "nothing to erase";
-        std::size_t cut = text.size() - 1;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        return bar->setTextByUser(text.substr(0, cut)) ? std::string() : "the search field refused the change";
-    }
-    return "no field has the keyboard";
+    auto input = TextInput::of(kit::View::firstResponder());
+    if (!input)
+        return "no field has the keyboard";
+    return input->eraseBackward() ? std::string() : "nothing to erase";
 }
 
 std::string ConsoleActions::pressReturn()
@@ -500,6 +486,185 @@ std::string ConsoleActions::cancel()
         return {};
     }
     return back();
+}
+
+bool ConsoleActions::closeTop(std::string& result)
+{
+    result.clear();
+    const auto& frame = presenter_.frame();
+    if (!frame.alert.expired() || !frame.sheet.expired()) {
+        result = cancel();
+        return true;
+    }
+    auto& window = presenter_.window();
+    if (auto popover = window.topPopover()) {
+        popover->tapOutside();
+        return true;
+    }
+    if (window.modalViewControllers().empty()) {
+        result = "nothing to close here";
+        return false;
+    }
+    // A form on top closes as its Cancel button would close it.
+    if (auto screen = inputScreen()) {
+        for (const auto& item : { screen->navigationItem().leftBarButtonItem(), screen->navigationItem().rightBarButtonItem() }) {
+            if (item && item->displayTitle() == kit::localized("Cancel")) {
+                if (!item->sendAction())
+                    result = item->displayTitle() + " does not respond now";
+                return true;
+            }
+        }
+    }
+    window.modalViewControllers().back()->dismissModalViewController(true);
+    return true;
+}
+
+bool ConsoleActions::leaveScreen(std::string& result)
+{
+    if (closeTop(result))
+        return true;
+    result = back();
+    return result.empty();
+}
+
+std::string ConsoleActions::focusField(int field)
+{
+    const auto& fields = presenter_.frame().fields;
+    if (field < 1 || field > static_cast<int>(fields.size()))
+        return fields.empty() ? "no fields here" : "no field " + std::to_string(field) + " (fields 1 to " + std::to_string(fields.size()) + ")";
+    auto view = fields[static_cast<std::size_t>(field - 1)].lock();
+    if (!view)
+        return "the field is gone; look again";
+    if (isEditable(*view)) {
+        presenter_.setFocus({});
+        return this->field(field);
+    }
+    // Other controls are only marked: Tab never changes one.
+    if (auto current = kit::View::firstResponder(); current && isEditable(*current) && !current->resignFirstResponder())
+        return "the field keeps the keyboard";
+    presenter_.setFocus(view);
+    return {};
+}
+
+std::string ConsoleActions::focusNextField(int direction)
+{
+    const auto& fields = presenter_.frame().fields;
+    if (fields.empty())
+        return "no fields here";
+    const int count = static_cast<int>(fields.size());
+    std::shared_ptr<kit::View> current = kit::View::firstResponder();
+    if (!current || !isEditable(*current))
+        current = presenter_.focus();
+    int at = direction > 0 ? -1 : count;
+    for (int i = 0; i < count; ++i)
+        if (current && fields[static_cast<std::size_t>(i)].lock() == current)
+            at = i;
+    return focusField(((at + direction) % count + count) % count + 1);
+}
+
+bool ConsoleActions::activateFocus(std::string& result)
+{
+    result.clear();
+    auto view = presenter_.focus();
+    bool shown = false;
+    for (const auto& field : presenter_.frame().fields)
+        shown = shown || (view && field.lock() == view);
+    if (!shown)
+        return false;
+    if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(view)) {
+        if (!toggle->toggle())
+            result = "the switch is off limits";
+    } else if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {
+        const int n = segments->numberOfSegments();
+        if (n > 0 && !segments->tapSegment((segments->selectedSegmentIndex() + 1) % n))
+            result = "that choice is off limits";
+    } else if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(view)) {
+        const int n = static_cast<int>(strip->items().size());
+        if (n > 0 && !strip->tapTab((strip->selectedTabIndex() + 1) % n))
+            result = "that tab cannot be chosen";
+    } else if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(view)) {
+        const int n = picker->numberOfComponents() > 0 ? picker->numberOfRowsInComponent(0) : 0;
+        if (n > 0 && !picker->spinTo((picker->selectedRowInComponent(0) + 1) % n, 0))
+            result = "that choice is off limits";
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ConsoleActions::isSecureField(int field) const
+{
+    std::shared_ptr<kit::View> view;
+    if (field == 0) {
+        view = kit::View::firstResponder();
+    } else {
+        const auto& fields = presenter_.frame().fields;
+        if (field >= 1 && field <= static_cast<int>(fields.size()))
+            view = fields[static_cast<std::size_t>(field - 1)].lock();
+    }
+    auto text = std::dynamic_pointer_cast<kit::TextField>(view);
+    return text && text->isSecure();
+}
+
+bool ConsoleActions::isOnFirstScreen() const
+{
+    auto& window = presenter_.window();
+    const auto& frame = presenter_.frame();
+    if (!frame.alert.expired() || !frame.sheet.expired() || window.topPopover() || !window.modalViewControllers().empty())
+        return false;
+    auto nav = window.visibleNavigationController();
+    return !nav || nav->viewControllers().size() <= 1;
+}
+
+std::shared_ptr<kit::View> ConsoleActions::fieldView(int field) const
+{
+    const auto& fields = presenter_.frame().fields;
+    if (field < 1 || field > static_cast<int>(fields.size()))
+        return nullptr;
+    return fields[static_cast<std::size_t>(field - 1)].lock();
+}
+
+std::shared_ptr<kit::View> ConsoleActions::rowField() const
+{
+    const auto& frame = presenter_.frame();
+    auto t = table();
+    const auto indexPath = frame.indexPathOfRow(frame.cursor);
+    if (!t || !indexPath || !t->isValid(*indexPath))
+        return nullptr;
+    auto object = t->objectAtIndexPath(*indexPath);
+    std::shared_ptr<kit::View> control = std::dynamic_pointer_cast<kit::View>(object);
+    if (auto item = std::dynamic_pointer_cast<kit::TableControlItem>(object))
+        control = item->control();
+    return TextInput::of(control) ? control : nullptr;
+}
+
+std::string ConsoleActions::editField(const std::shared_ptr<kit::View>& field, const EditorRun& runEditor)
+{
+    auto input = TextInput::of(field);
+    if (!input)
+        return "only text can be written in the editor";
+    if (input->isSecure())
+        return "a password is not written out to an editor";
+    if (isEditing() && !canType())
+        return blocked();
+    auto result = runEditor(input->text());
+    if (!result.text)
+        return result.error;
+    std::string text = std::move(*result.text);
+    // Editors end the last line with a line break.
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    if (!input->isMultiline()) {
+        for (auto& c : text)
+            if (c == '\n' || c == '\r' || c == '\t')
+                c = ' ';
+    }
+    if (!input->replaceAll(text))
+        return "the field refused the text";
+    // Back to moving about: the text is written.
+    if (field->isFirstResponder())
+        field->resignFirstResponder();
+    return {};
 }
 
 }

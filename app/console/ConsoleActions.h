@@ -1,11 +1,15 @@
 #pragma once
 
+#include "console/ExternalEditor.h"
+
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 
 namespace kit {
 class TableView;
+class View;
 class ViewController;
 }
 
@@ -51,6 +55,41 @@ public:
     // Escape: the alert's or sheet's cancel button, a tap outside the
     // pop-over, leaving the field, else back.
     std::string cancel();
+    // What is on top closes: the alert or menu (its cancel button), the
+    // pop-over, or the form on top (its Cancel button, else the modal screen
+    // goes). Answers false with a reason when nothing is on top.
+    bool closeTop(std::string& result);
+    // The screen on top goes: what closeTop() closes, else back. Answers
+    // false when the user is on a first screen already.
+    bool leaveScreen(std::string& result);
+
+    // Tab: field `field` (from 1) becomes the one to act on. A text input
+    // takes the keyboard; another control is only marked, and changes with
+    // activateFocus(), so moving never changes a control.
+    std::string focusField(int field);
+    // The next (or previous) field after the one with the keyboard or mark.
+    std::string focusNextField(int direction);
+    // Space or Enter on the marked control: a switch flips, a segmented
+    // control, tab strip or picker moves to its next choice. Answers false
+    // when no control is marked.
+    bool activateFocus(std::string& result);
+
+    // Whether the user is on a screen with nothing to go back to: no alert,
+    // menu, pop-over or modal screen on top, at the root of its stack.
+    bool isOnFirstScreen() const;
+    // The field `field` (from 1) drawn, or null.
+    std::shared_ptr<kit::View> fieldView(int field) const;
+    // The text field held by the row under the cursor, or null.
+    std::shared_ptr<kit::View> rowField() const;
+    // Writes the text of a text field or text view with `runEditor` (the
+    // user's editor) and puts the result in, as typing would. A field of
+    // one line takes the lines joined; a secret field is never written out.
+    using EditorRun = std::function<ExternalEditor::Result(const std::string& text)>;
+    std::string editField(const std::shared_ptr<kit::View>& field, const EditorRun& runEditor);
+
+    // Whether field `field` (from 1), or the input with the keyboard when 0,
+    // hides what is typed into it.
+    bool isSecureField(int field) const;
 
     // Whether a text input has the keyboard.
     static bool isEditing();

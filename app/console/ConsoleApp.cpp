@@ -1,25 +1,30 @@
 #include "console/ConsoleApp.h"
 
-#include "console/AdDrawers.h"
 #include "console/ConsoleOptions.h"
 #include "console/CursesConsole.h"
 #include "console/LineConsole.h"
+#include "console/LogFile.h"
 #include "console/Presenter.h"
+#include "console/UrlOpener.h"
 
 #include "core/Branding.h"
 #include "core/Edition.h"
 #include "core/LifecycleSignals.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
+#include "kit/base/Base64.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
 #include "kit/base/Text.h"
 #include "kit/services/PushRegistration.h"
+#include "kit/ui/Application.h"
 
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
+#include <string_view>
 
 #include <unistd.h>
 
@@ -85,13 +90,17 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     device.idiom = options.idiom;
     device.orientation = options.orientation;
 
-    const bool lineMode = options.line || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO);
-    // Log lines would tear the full screen; they are shown when it closes.
-    std::string log;
-    if (!lineMode)
-        kit::Log::captureTo(&log);
+    bool lineMode = options.line || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO);
+    // A terminal that cannot place text (TERM=dumb, or none) gets line mode.
+    const char* term = std::getenv("TERM");
+    if (!lineMode && (!term || !*term || std::string_view(term) == "dumb")) {
+        std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show the full screen; line mode (type help for the commands)\n",
+            entry.programName.c_str(), term && *term ? term : "unset");
+        lineMode = true;
+    }
+    const char* noColor = std::getenv("NO_COLOR");
+    const char* runNote = std::getenv("CQ_RUN_NOTE");
 
-    AdDrawers::install();
     Presenter presenter;
     auto delegate = std::make_shared<cq::ColloquoDelegate>();
     auto& loop = kit::RunLoop::main();
@@ -119,25 +128,69 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         .terminate = quit,
     });
 
+    const auto logPath = kit::Bundle::main().stateDir() / (entry.programName + ".log");
+    if (!lineMode) {
+        CursesConsole::Options screenOptions;
+        screenOptions.colours = !(noColor && *noColor);
+        screenOptions.note = runNote ? runNote : "";
+        screenOptions.logPath = logPath.string();
+        screen = std::make_unique<CursesConsole>(presenter, quit, screenOptions);
+        if (!screen->start()) {
+            screen.reset();
+            std::fprintf(stderr, "%s: cannot drive this terminal (TERM=%s); line mode (type help for the commands)\n",
+                entry.programName.c_str(), term);
+            lineMode = true;
+        }
+    }
+    // Lines on standard error would tear the full screen: there, problems
+    // show in the status line, and everything goes to the log file.
+    LogFile log({
+        .path = logPath,
+        .toStandardError = lineMode,
+        .onProblem = screen ? std::function<void(const std::string&)>([&screen](const std::string& message) {
+            if (screen)
+                screen->showMessage(message);
+        })
+                            : nullptr,
+    });
+
+    // The platform's services: the user's browser, and the terminal's clipboard.
+    auto& application = kit::Application::shared();
+    application.setURLOpener([&presenter](const std::string& url) {
+        auto result = UrlOpener::open(url);
+        presenter.notify(result.message);
+        return result.opened;
+    });
+    const bool fullScreen = !lineMode;
+    application.setPasteboardWriter([&presenter, fullScreen](const std::string& text) {
+        if (!fullScreen) {
+            presenter.notify("copied: " + text);
+            return;
+        }
+        // OSC 52: the terminal puts it on the clipboard (where it allows that).
+        const std::string sequence = "\x1b]52;c;" + kit::base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) + "\x07";
+        std::fwrite(sequence.data(), 1, sequence.size(), stdout);
+        std::fflush(stdout);
+        presenter.notify("copied to the clipboard through the terminal: " + text);
+    });
+
     if (lineMode) {
         presenter.setColumns(lineWidth(options));
         lines = std::make_unique<LineConsole>(presenter, quit);
         lines->start();
-    } else {
-        screen = std::make_unique<CursesConsole>(presenter, quit);
-        screen->start();
+        if (runNote && *runNote)
+            std::fprintf(stdout, "%s\n", runNote);
     }
     delegate->didFinishLaunchingWithOptions(kit::Value::object());
     loop.run();
 
+    application.setURLOpener(nullptr);
+    application.setPasteboardWriter(nullptr);
     if (screen)
         screen->stop();
     if (lines)
         lines->stop();
-    if (!lineMode) {
-        kit::Log::captureTo(nullptr);
-        std::fputs(log.c_str(), stderr);
-    }
+    UrlOpener::reap();
     return 0;
 }
 

@@ -1,8 +1,12 @@
 #include "console/CursesConsole.h"
 
+#include "console/ExternalEditor.h"
 #include "console/Presenter.h"
-#include "kit/base/Text.h"
+#include "console/TextInput.h"
 
+#include "kit/base/Text.h"
+#include "kit/ui/Display.h"
+#include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
 
 #include <algorithm>
@@ -22,11 +26,15 @@ namespace {
 constexpr unsigned kEscape = 27;
 constexpr unsigned kTab = 9;
 
+constexpr unsigned ctrl(char c)
+{
+    return static_cast<unsigned>(c) & 0x1F;
+}
+
 std::string utf8(unsigned cp)
 {
     std::string out;
-    if (cp <= 0x10FFFF)
-        kit::appendUtf8(out, cp);
+    kit::appendUtf8(out, static_cast<char32_t>(cp));
     return out;
 }
 
@@ -80,14 +88,69 @@ bool isEnter(int status, unsigned key)
     return (status == KEY_CODE_YES && key == KEY_ENTER) || (status == OK && (key == '\n' || key == '\r'));
 }
 
+bool isPrintable(int status, unsigned key)
+{
+    return status == OK && key >= 0x20 && key != 0x7F && !(key >= 0x80 && key < 0xA0);
 }
 
-CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit)
+}
+
+const std::vector<CursesConsole::KeyGroup>& CursesConsole::keys()
+{
+    static const std::vector<KeyGroup> groups {
+        { "Moving",
+            {
+                { "j, Down", "next row; in a page or a long row, the next line" },
+                { "k, Up", "previous row; in a page or a long row, the previous line" },
+                { "Space, PgDn", "a page down" },
+                { "b, PgUp", "a page up" },
+                { "g, Home", "first row, top of the page" },
+                { "G, End", "last row, end of the page" },
+            } },
+        { "Acting",
+            {
+                { "Enter, l, Right", "open the row under the cursor; on a marked switch or choice, change it" },
+                { "h, Left, Backspace", "back" },
+                { "Esc", "close the alert, menu, pop-over or form on top (its cancel button)" },
+                { "q", "leave the screen on top; on a first screen, quit" },
+                { "Q, Ctrl-C", "quit at once" },
+                { "1 to 9", "choose that tab; with an alert or menu up, press that button" },
+                { "[ and ]", "the left and right buttons of the navigation bar" },
+                { "Tab, Shift-Tab", "the next or previous field; never changes a control" },
+                { "Space (on a field)", "flip the marked switch, or take the next choice" },
+                { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
+                { "r", "pull the list down to refresh it" },
+                { "s", "send the message being written" },
+                { "u", "go to an address (:url)" },
+                { "L", "follow a numbered link (:link)" },
+                { ":", "type a command (the line-mode commands below)" },
+                { "Ctrl-L", "draw the screen again" },
+                { "Ctrl-Z", "stop the program; fg brings it back" },
+                { "?", "this help" },
+            } },
+        { "Typing in a field",
+            {
+                { "Enter", "the field's return key (a new line in a text)" },
+                { "Tab, Esc", "the next field; leave the field" },
+                { "Left, Right, Home, End", "move in the text" },
+                { "Ctrl-A, Ctrl-E", "to the start or end of the line" },
+                { "Backspace, Delete", "erase before or under the cursor" },
+                { "Ctrl-U, Ctrl-K, Ctrl-W", "erase to the line's start, to its end, the word before" },
+                { "Ctrl-X", "write the text in your editor; a text of several lines opens it by itself" },
+            } },
+    };
+    return groups;
+}
+
+CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, Options options)
     : presenter_(presenter)
     , actions_(presenter)
     , interpreter_(actions_)
     , quit_(std::move(quit))
+    , options_(std::move(options))
+    , redraw_(presenter, [this](const Frame& frame) { paint(frame); })
 {
+    message_ = options_.note;
 }
 
 CursesConsole::~CursesConsole()
@@ -95,15 +158,20 @@ CursesConsole::~CursesConsole()
     stop();
 }
 
-void CursesConsole::start()
+bool CursesConsole::start()
 {
     if (started_)
-        return;
-    started_ = true;
+        return true;
     // Only the character type follows the user's locale: numbers written
     // into requests and files must keep the C locale's form.
     std::setlocale(LC_CTYPE, "");
-    initscr();
+    // newterm rather than initscr: a terminal curses does not know is an
+    // answer, not an exit.
+    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    if (!screen)
+        return false;
+    set_term(screen);
+    started_ = true;
     // Ctrl-C and Ctrl-Z stay signals: they end and stop the program as on any terminal.
     cbreak();
     noecho();
@@ -112,7 +180,7 @@ void CursesConsole::start()
     nodelay(stdscr, TRUE);
     set_escdelay(25);
     curs_set(0);
-    if (has_colors()) {
+    if (options_.colours && has_colors()) {
         start_color();
         use_default_colors();
         const short colours[] = { COLOR_RED, COLOR_YELLOW, COLOR_GREEN, COLOR_CYAN, COLOR_BLUE, COLOR_MAGENTA };
@@ -121,8 +189,11 @@ void CursesConsole::start()
         colours_ = true;
     }
     presenter_.setColumns(COLS);
+    presenter_.setViewportHeight(std::max(1, LINES - 6));
     kit::RunLoop::main().addSource(this);
-    dirty_ = true;
+    redraw_.start();
+    redraw_.setNeedsPaint();
+    return true;
 }
 
 void CursesConsole::stop()
@@ -130,6 +201,7 @@ void CursesConsole::stop()
     if (!started_)
         return;
     started_ = false;
+    redraw_.stop();
     kit::RunLoop::main().removeSource(this);
     endwin();
 }
@@ -144,16 +216,28 @@ void CursesConsole::resume()
 {
     if (!started_)
         return;
-    refresh();
-    clearok(curscr, TRUE);
-    draw(true);
+    // The terminal may have changed size while the program was stopped.
+    repaintAll();
 }
 
-void CursesConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
+void CursesConsole::repaintAll()
 {
+    refresh();
+    clearok(curscr, TRUE);
+    presenter_.setColumns(COLS);
+    redraw_.setNeedsPaint();
+}
+
+void CursesConsole::showMessage(std::string message)
+{
+    setMessage(std::move(message));
+    redraw_.setNeedsPaint();
+}
+
+void CursesConsole::collect(std::vector<pollfd>& fds, double&)
+{
+    // Only the keys wake the console; changes of the program wake the redraw.
     fds.push_back(pollfd { STDIN_FILENO, POLLIN, 0 });
-    // Look at the program's screens a few times a second: replies change them.
-    timeoutSeconds = std::min(timeoutSeconds, 0.2);
 }
 
 void CursesConsole::dispatch(std::span<const pollfd>)
@@ -162,14 +246,34 @@ void CursesConsole::dispatch(std::span<const pollfd>)
         return;
     wint_t key = 0;
     int status;
+    std::string typed;
     bool any = false;
+    // Text typed or pasted into a field goes in at once, not a key at a time.
+    auto flushTyped = [&] {
+        if (typed.empty())
+            return;
+        setMessage(actions_.type(typed));
+        typed.clear();
+    };
     // A resize arrives as a key too, after the signal broke the wait.
     while (started_ && (status = get_wch(&key)) != ERR) {
         any = true;
-        handleKey(status, static_cast<unsigned>(key));
+        const auto k = static_cast<unsigned>(key);
+        if (mode_ == Mode::Normal && isPrintable(status, k)) {
+            presenter_.renderIfNeeded();
+            if (actions_.canType()) {
+                typed += utf8(k);
+                continue;
+            }
+        }
+        flushTyped();
+        handleKey(status, k);
     }
-    if (started_)
-        draw(any);
+    flushTyped();
+    if (!any)
+        return;
+    watchResponder();
+    redraw_.setNeedsPaint();
 }
 
 void CursesConsole::setMessage(std::string message)
@@ -184,16 +288,23 @@ void CursesConsole::handleKey(int status, unsigned key)
 {
     if (status == KEY_CODE_YES && key == KEY_RESIZE) {
         presenter_.setColumns(COLS);
-        dirty_ = true;
+        repaintAll();
         return;
     }
-    if (mode_ == Mode::Prompt)
+    // The keys act on what the screen shows now.
+    presenter_.renderIfNeeded();
+    if (status == OK && key == ctrl('L')) {
+        repaintAll();
+        return;
+    }
+    if (mode_ == Mode::Help)
+        handleHelp(status, key);
+    else if (mode_ == Mode::Prompt)
         handlePrompt(status, key);
     else if (actions_.canType())
         handleField(status, key);
     else
         handleNormal(status, key);
-    presenter_.render();
 }
 
 void CursesConsole::handleNormal(int status, unsigned key)
@@ -204,30 +315,34 @@ void CursesConsole::handleNormal(int status, unsigned key)
     if (status == KEY_CODE_YES) {
         switch (key) {
         case KEY_UP:
-            result = actions_.moveCursor(-1);
-            break;
+            up();
+            return;
         case KEY_DOWN:
-            result = actions_.moveCursor(1);
-            break;
+            down();
+            return;
         case KEY_PPAGE:
-            result = actions_.moveCursor(-std::max(1, (LINES - 6) / 2));
-            break;
+            pageUp();
+            return;
         case KEY_NPAGE:
-            result = actions_.moveCursor(std::max(1, (LINES - 6) / 2));
-            break;
+            pageDown();
+            return;
         case KEY_HOME:
-            result = actions_.moveCursorTo(1);
-            break;
+            toTop();
+            return;
         case KEY_END:
-            result = actions_.moveCursorTo(static_cast<int>(frame.rows.size()));
-            break;
+            toEnd();
+            return;
         case KEY_RIGHT:
         case KEY_ENTER:
-            result = actions_.openRow();
+            if (!actions_.activateFocus(result))
+                result = actions_.openRow();
             break;
         case KEY_LEFT:
         case KEY_BACKSPACE:
             result = actions_.back();
+            break;
+        case KEY_BTAB:
+            result = actions_.focusNextField(-1);
             break;
         default:
             return;
@@ -238,23 +353,53 @@ void CursesConsole::handleNormal(int status, unsigned key)
     if (key >= '1' && key <= '9') {
         const std::string n(1, static_cast<char>(key));
         result = overlay ? actions_.press(n) : actions_.chooseTab(n);
-    } else if (isEnter(status, key) || key == 'o') {
-        result = actions_.openRow();
-    } else if (isBackspace(status, key) || key == 'b') {
+    } else if (isEnter(status, key) || key == 'l' || key == 'o') {
+        if (!actions_.activateFocus(result))
+            result = actions_.openRow();
+    } else if (key == ' ') {
+        if (!actions_.activateFocus(result)) {
+            pageDown();
+            return;
+        }
+    } else if (isBackspace(status, key) || key == 'h') {
         result = actions_.back();
     } else if (key == kEscape) {
-        result = actions_.cancel();
-    } else if (key == 'k') {
-        result = actions_.moveCursor(-1);
+        if (presenter_.focus()) {
+            presenter_.setFocus({});
+            return;
+        }
+        actions_.closeTop(result);
     } else if (key == 'j') {
-        result = actions_.moveCursor(1);
+        down();
+        return;
+    } else if (key == 'k') {
+        up();
+        return;
+    } else if (key == 'b') {
+        pageUp();
+        return;
+    } else if (key == 'g') {
+        toTop();
+        return;
+    } else if (key == 'G') {
+        toEnd();
+        return;
     } else if (key == '[') {
         result = actions_.pressBarButton(true);
     } else if (key == ']') {
         result = actions_.pressBarButton(false);
     } else if (key == kTab || key == 'f') {
-        nextField();
-        return;
+        result = actions_.focusNextField(1);
+    } else if (key == 'e') {
+        auto field = presenter_.focus();
+        if (!field)
+            field = actions_.rowField();
+        if (!field) {
+            result = "no text field here: Tab to one first";
+        } else {
+            editInEditor(field);
+            return;
+        }
     } else if (key == 'r') {
         result = actions_.refresh();
     } else if (key == 's') {
@@ -263,17 +408,24 @@ void CursesConsole::handleNormal(int status, unsigned key)
         mode_ = Mode::Prompt;
         prompt_.clear();
         return;
-    } else if (key == 'g') {
+    } else if (key == 'u') {
         mode_ = Mode::Prompt;
         prompt_ = "url ";
         return;
-    } else if (key == 'l') {
+    } else if (key == 'L') {
         mode_ = Mode::Prompt;
         prompt_ = "link ";
         return;
     } else if (key == '?') {
-        result = "keys: arrows move, Enter opens, Left goes back, 1-9 tabs, [ ] bar buttons, Tab fields, :help for commands";
-    } else if (key == 'q' || key == 3) {
+        openHelp();
+        return;
+    } else if (key == 'q') {
+        if (!actions_.leaveScreen(result) && actions_.isOnFirstScreen()) {
+            if (quit_)
+                quit_();
+            return;
+        }
+    } else if (key == 'Q' || key == ctrl('C')) {
         if (quit_)
             quit_();
         return;
@@ -285,19 +437,42 @@ void CursesConsole::handleNormal(int status, unsigned key)
 
 void CursesConsole::handleField(int status, unsigned key)
 {
+    auto input = TextInput::of(kit::View::firstResponder());
     std::string result;
-    if (key == kEscape && status == OK) {
+    if (status == OK && key == kEscape) {
         result = actions_.leaveField();
     } else if (isBackspace(status, key)) {
         result = actions_.erase();
     } else if (isEnter(status, key)) {
         result = actions_.pressReturn();
     } else if (status == OK && key == kTab) {
-        nextField();
-        return;
+        result = actions_.focusNextField(1);
+    } else if (status == KEY_CODE_YES && key == KEY_BTAB) {
+        result = actions_.focusNextField(-1);
     } else if (status == KEY_CODE_YES && (key == KEY_UP || key == KEY_DOWN)) {
         result = actions_.leaveField();
-    } else if (status == OK && key >= 0x20 && key != 0x7F) {
+    } else if (status == OK && key == ctrl('X')) {
+        editInEditor(kit::View::firstResponder());
+        return;
+    } else if (!input) {
+        return;
+    } else if ((status == KEY_CODE_YES && key == KEY_LEFT) || (status == OK && key == ctrl('B'))) {
+        input->moveLeft();
+    } else if ((status == KEY_CODE_YES && key == KEY_RIGHT) || (status == OK && key == ctrl('F'))) {
+        input->moveRight();
+    } else if ((status == KEY_CODE_YES && key == KEY_HOME) || (status == OK && key == ctrl('A'))) {
+        input->moveToLineStart();
+    } else if ((status == KEY_CODE_YES && key == KEY_END) || (status == OK && key == ctrl('E'))) {
+        input->moveToLineEnd();
+    } else if ((status == KEY_CODE_YES && key == KEY_DC) || (status == OK && key == ctrl('D'))) {
+        input->eraseForward();
+    } else if (status == OK && key == ctrl('U')) {
+        input->eraseToLineStart();
+    } else if (status == OK && key == ctrl('K')) {
+        input->eraseToLineEnd();
+    } else if (status == OK && key == ctrl('W')) {
+        input->eraseWordBackward();
+    } else if (isPrintable(status, key)) {
         result = actions_.type(utf8(key));
     } else {
         return;
@@ -307,7 +482,7 @@ void CursesConsole::handleField(int status, unsigned key)
 
 void CursesConsole::handlePrompt(int status, unsigned key)
 {
-    if (status == OK && key == kEscape) {
+    if (status == OK && (key == kEscape || key == ctrl('G'))) {
         mode_ = Mode::Normal;
         return;
     }
@@ -322,17 +497,161 @@ void CursesConsole::handlePrompt(int status, unsigned key)
         prompt_.erase(cut);
         return;
     }
+    if (status == OK && key == ctrl('U')) {
+        prompt_.clear();
+        return;
+    }
+    if (status == OK && key == ctrl('W')) {
+        while (!prompt_.empty() && prompt_.back() == ' ')
+            prompt_.pop_back();
+        while (!prompt_.empty() && prompt_.back() != ' ')
+            prompt_.pop_back();
+        return;
+    }
     if (isEnter(status, key)) {
         mode_ = Mode::Normal;
         runCommand(prompt_);
         return;
     }
-    if (status == OK && key >= 0x20 && key != 0x7F)
+    if (isPrintable(status, key))
         prompt_ += utf8(key);
+}
+
+void CursesConsole::handleHelp(int status, unsigned key)
+{
+    const int height = std::max(1, LINES - 2);
+    const int total = static_cast<int>(helpLines().size());
+    auto scrollTo = [&](int top) { helpTop_ = std::clamp(top, 0, std::max(0, total - height)); };
+    if (status == KEY_CODE_YES) {
+        switch (key) {
+        case KEY_UP:
+            scrollTo(helpTop_ - 1);
+            break;
+        case KEY_DOWN:
+            scrollTo(helpTop_ + 1);
+            break;
+        case KEY_PPAGE:
+            scrollTo(helpTop_ - height + 1);
+            break;
+        case KEY_NPAGE:
+            scrollTo(helpTop_ + height - 1);
+            break;
+        case KEY_HOME:
+            scrollTo(0);
+            break;
+        case KEY_END:
+            scrollTo(total);
+            break;
+        case KEY_LEFT:
+        case KEY_BACKSPACE:
+            mode_ = Mode::Normal;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    switch (key) {
+    case 'j':
+        scrollTo(helpTop_ + 1);
+        break;
+    case 'k':
+        scrollTo(helpTop_ - 1);
+        break;
+    case ' ':
+        scrollTo(helpTop_ + height - 1);
+        break;
+    case 'b':
+        scrollTo(helpTop_ - height + 1);
+        break;
+    case 'g':
+        scrollTo(0);
+        break;
+    case 'G':
+        scrollTo(total);
+        break;
+    case 'q':
+    case 'h':
+    case '?':
+    case kEscape:
+        mode_ = Mode::Normal;
+        break;
+    case 'Q':
+        if (quit_)
+            quit_();
+        break;
+    default:
+        if (isEnter(status, key))
+            scrollTo(helpTop_ + 1);
+        break;
+    }
+}
+
+void CursesConsole::openHelp()
+{
+    mode_ = Mode::Help;
+    helpTop_ = 0;
+}
+
+std::vector<TextLine> CursesConsole::helpLines() const
+{
+    std::vector<TextLine> out;
+    out.emplace_back("Keys and commands", TextAttr::strong());
+    out.emplace_back("j/k, Space/b and g/G scroll; q, Esc or ? close this help.", TextAttr::faint());
+    out.emplace_back();
+    if (!options_.note.empty()) {
+        out.emplace_back(options_.note);
+        out.emplace_back();
+    }
+    if (!options_.logPath.empty()) {
+        out.emplace_back("The log of this run: " + options_.logPath);
+        out.emplace_back();
+    }
+    const int column = 26;
+    for (const auto& group : keys()) {
+        out.emplace_back(group.title, TextAttr::strong());
+        for (const auto& key : group.keys) {
+            TextLine line("  ");
+            line.append(key.keys);
+            line.overlay(std::max(line.width() + 1, column), TextLine(key.does));
+            out.push_back(line);
+        }
+        out.emplace_back();
+    }
+    std::string commands = CommandInterpreter::help();
+    std::size_t start = 0;
+    bool first = true;
+    while (start < commands.size()) {
+        std::size_t end = commands.find('\n', start);
+        if (end == std::string::npos)
+            end = commands.size();
+        out.emplace_back(commands.substr(start, end - start), first ? TextAttr::strong() : TextAttr {});
+        first = false;
+        start = end + 1;
+    }
+    return out;
 }
 
 void CursesConsole::runCommand(const std::string& line)
 {
+    auto trimmed = line;
+    while (!trimmed.empty() && trimmed.front() == ' ')
+        trimmed.erase(0, 1);
+    if (trimmed == "help" || trimmed == "?") {
+        openHelp();
+        return;
+    }
+    if (trimmed == "edit" || trimmed.rfind("edit ", 0) == 0) {
+        auto field = trimmed.size() > 5 ? actions_.fieldView(std::atoi(trimmed.c_str() + 5)) : kit::View::firstResponder();
+        if (!field)
+            field = presenter_.focus();
+        if (!field) {
+            setMessage("say which field: edit N");
+            return;
+        }
+        editInEditor(field);
+        return;
+    }
     auto result = interpreter_.execute(line);
     if (result.quit) {
         if (quit_)
@@ -342,34 +661,151 @@ void CursesConsole::runCommand(const std::string& line)
     setMessage(result.message);
 }
 
-void CursesConsole::nextField()
+// Moving
+
+void CursesConsole::scrollLines(int lines)
 {
-    const auto& fields = presenter_.frame().fields;
-    if (fields.empty()) {
-        setMessage("no fields here");
+    scroll_.offset += lines;
+    redraw_.setNeedsPaint();
+}
+
+void CursesConsole::down()
+{
+    const auto& frame = presenter_.frame();
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine + row->lineCount > top_ + shown_)) {
+        scrollLines(1);
         return;
     }
-    auto current = kit::View::firstResponder();
-    int at = -1;
-    for (int i = 0; i < static_cast<int>(fields.size()); ++i)
-        if (current && fields[static_cast<std::size_t>(i)].lock() == current)
-            at = i;
-    setMessage(actions_.field((at + 1) % static_cast<int>(fields.size()) + 1));
+    setMessage(actions_.moveCursor(1));
 }
+
+void CursesConsole::up()
+{
+    const auto& frame = presenter_.frame();
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine < top_)) {
+        scrollLines(-1);
+        return;
+    }
+    setMessage(actions_.moveCursor(-1));
+}
+
+void CursesConsole::pageDown()
+{
+    const auto& frame = presenter_.frame();
+    const int page = std::max(1, shown_ - 1);
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+        scrollLines(page);
+        return;
+    }
+    // A row longer than the screen is read a page at a time first.
+    if (const int below = row->firstLine + row->lineCount - (top_ + shown_); below > 0) {
+        scrollLines(std::min(page, below));
+        return;
+    }
+    // The first row below the screen comes to the top, under the cursor.
+    for (const auto& r : frame.rows) {
+        if (r.firstLine >= top_ + shown_ || (r.number == frame.rowCount() && r.number != frame.cursor)) {
+            setMessage(actions_.moveCursorTo(r.number));
+            scroll_ = BodyScroll { r.number, 0, r.number };
+            redraw_.setNeedsPaint();
+            return;
+        }
+    }
+    setMessage(actions_.moveCursorTo(frame.rowCount()));
+}
+
+void CursesConsole::pageUp()
+{
+    const auto& frame = presenter_.frame();
+    const int page = std::max(1, shown_ - 1);
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+        scrollLines(-page);
+        return;
+    }
+    if (const int above = top_ - row->firstLine; above > 0) {
+        scrollLines(-std::min(page, above));
+        return;
+    }
+    // The screen moves up a page; the cursor goes to the first row that starts on it.
+    const int newTop = std::max(0, top_ - page);
+    for (const auto& r : frame.rows) {
+        if (r.firstLine >= newTop && r.number < frame.cursor) {
+            setMessage(actions_.moveCursorTo(r.number));
+            scroll_ = BodyScroll { r.number, newTop - r.firstLine, r.number };
+            redraw_.setNeedsPaint();
+            return;
+        }
+    }
+    toTop();
+}
+
+void CursesConsole::toTop()
+{
+    const auto& frame = presenter_.frame();
+    if (frame.rowCount() > 0)
+        setMessage(actions_.moveCursorTo(1));
+    scroll_ = BodyScroll { 0, 0, frame.rowCount() > 0 ? 1 : 0 };
+    redraw_.setNeedsPaint();
+}
+
+void CursesConsole::toEnd()
+{
+    const auto& frame = presenter_.frame();
+    if (frame.rowCount() > 0) {
+        setMessage(actions_.moveCursorTo(frame.rowCount()));
+        return;
+    }
+    scroll_ = BodyScroll { 0, static_cast<int>(frame.body.size()), 0 };
+    redraw_.setNeedsPaint();
+}
+
+// The user's editor
+
+void CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
+{
+    auto run = [this](const std::string& text) {
+        endwin();
+        auto result = ExternalEditor::edit(text);
+        repaintAll();
+        return result;
+    };
+    setMessage(actions_.editField(field, run));
+    lastResponder_ = kit::View::firstResponder();
+}
+
+// A text of several lines that takes the keyboard is written in the
+// user's editor, when there is one.
+void CursesConsole::watchResponder()
+{
+    auto responder = kit::View::firstResponder();
+    if (responder == lastResponder_.lock())
+        return;
+    lastResponder_ = responder;
+    if (std::dynamic_pointer_cast<kit::TextView>(responder) && actions_.canType() && ExternalEditor::isAvailable())
+        editInEditor(responder);
+}
+
+// Painting
 
 std::string CursesConsole::helpLine() const
 {
     std::vector<const char*> keys;
     const auto& frame = presenter_.frame();
-    if (mode_ == Mode::Prompt)
+    if (mode_ == Mode::Help)
+        keys = { "j/k Space/b g/G scroll", "q close the help" };
+    else if (mode_ == Mode::Prompt)
         keys = { "command: Enter runs it", "Esc cancels", ":help lists them" };
     else if (actions_.canType())
-        keys = { "typing: Enter return", "Tab next field", "Esc leave the field" };
+        keys = { "typing: Enter return", "Tab next field", "Esc leave", "Ctrl-X editor", "? not here: Esc first" };
     else if (!frame.alert.expired() || !frame.sheet.expired())
-        keys = { "1-9 press a button", "Tab its field", "Esc cancel", "q quit" };
+        keys = { "1-9 press a button", "Tab its field", "Esc cancel", "Q quit" };
     else
-        keys = { "arrows move", "Enter open", "Left back", "1-9 tab", "[ ] bar buttons", "Tab field", "r refresh", "s send",
-            ": command", "? help", "q quit" };
+        keys = { "j/k move", "Enter open", "h back", "Space/b page", "1-9 tab", "[ ] bar buttons", "Tab field", "r refresh",
+            "s send", ": command", "? help", "q quit" };
     // As many as fit, the most useful first.
     std::string line;
     for (const char* key : keys) {
@@ -381,28 +817,28 @@ std::string CursesConsole::helpLine() const
     return line;
 }
 
-void CursesConsole::draw(bool force)
+void CursesConsole::paint(const Frame& frame)
 {
-    const auto& frame = presenter_.render();
-    const int height = std::max(1, LINES - 2);
-    std::pair<int, int> highlight;
-    auto lines = frame.compose(height, &scroll_, &highlight);
-
-    // Draw only when something changed.
-    std::string signature = std::to_string(COLS) + "x" + std::to_string(LINES) + "|" + message_ + "|" + prompt_ + "|"
-        + std::to_string(static_cast<int>(mode_)) + "|" + std::to_string(highlight.first) + "," + std::to_string(highlight.second) + "\n";
-    for (const auto& line : lines) {
-        for (const auto& span : line.spans()) {
-            signature += span.text;
-            signature += '\x1f';
-            signature += std::to_string(attrsOf(span.attr, true));
-        }
-        signature += '\n';
-    }
-    if (!force && !dirty_ && signature == lastDrawn_)
+    if (!started_)
         return;
-    lastDrawn_ = std::move(signature);
-    dirty_ = false;
+    for (auto& notice : presenter_.takeNotices())
+        setMessage(std::move(notice));
+    const int height = std::max(1, LINES - 2);
+    std::vector<TextLine> lines;
+    std::pair<int, int> highlight { 0, 0 };
+    if (mode_ == Mode::Help) {
+        const auto all = helpLines();
+        helpTop_ = std::clamp(helpTop_, 0, std::max(0, static_cast<int>(all.size()) - height));
+        for (int i = 0; i < height && helpTop_ + i < static_cast<int>(all.size()); ++i)
+            lines.push_back(all[static_cast<std::size_t>(helpTop_ + i)].clipped(COLS));
+    } else {
+        // Long lists draw the rows of the screen the body leaves them.
+        presenter_.setViewportHeight(frame.bodyHeight(height));
+        lines = frame.compose(height, &scroll_, &highlight);
+        shown_ = frame.bodyHeight(height);
+        const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
+        top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
+    }
 
     erase();
     for (int y = 0; y < static_cast<int>(lines.size()) && y < height; ++y) {
@@ -421,7 +857,7 @@ void CursesConsole::draw(bool force)
     move(LINES - 2, 0);
     clrtoeol();
     if (mode_ == Mode::Prompt) {
-        addstr((":" + prompt_).c_str());
+        addstr(TextLine(":" + prompt_).plain().c_str());
     } else if (!message_.empty()) {
         attrset(A_BOLD);
         addstr(TextLine(message_).clipped(COLS).plain().c_str());

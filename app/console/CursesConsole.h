@@ -2,54 +2,101 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
+#include "console/Frame.h"
+#include "console/RedrawSource.h"
 
 #include "kit/base/RunLoop.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
+
+namespace kit {
+class View;
+}
 
 namespace console {
 
 class Presenter;
 
 // Full screen mode on a terminal, through ncurses: the frame fills the
-// screen above a status line and a line of keys, and is drawn again after
-// every key, whenever the program changes what it shows, and when the
-// terminal is resized.
+// screen above a status line and a line of keys. The screen is drawn when
+// something changed (see RedrawSource), never by polling.
 //
-// Keys: arrows or j/k move, Enter or Right opens, Left or Backspace goes
-// back, 1-9 choose a tab (or press an alert's button), [ and ] press the
-// bar buttons, Tab moves between fields, r refreshes, s sends, Esc cancels,
-// ":" takes any line-mode command, ? shows help, q quits. While a field
-// has the keyboard, keys type into it; Esc leaves it.
+// The keys are those of the terminal readers people know (see keys()): j/k
+// and the arrows move, Space and b page, g and G go to the ends, Enter or l
+// opens, h or Left goes back, Esc closes what is on top, q leaves the screen
+// on top and quits from the first, ? shows every key and command. While a
+// text input has the keyboard, keys type into it, with the shell's line
+// editing keys; Esc leaves it.
 class CursesConsole : public kit::PollSource {
 public:
-    CursesConsole(Presenter& presenter, std::function<void()> quit);
+    struct Options {
+        bool colours = true;
+        // A line for the help screen and the first status line (the sample
+        // forum's address and account), and where the log goes.
+        std::string note;
+        std::string logPath;
+    };
+
+    CursesConsole(Presenter& presenter, std::function<void()> quit, Options options);
     ~CursesConsole() override;
     CursesConsole(const CursesConsole&) = delete;
     CursesConsole& operator=(const CursesConsole&) = delete;
 
-    // Takes over the terminal and joins the main loop.
-    void start();
+    // Takes over the terminal and joins the main loop; false when curses
+    // cannot drive this terminal.
+    bool start();
     // Gives the terminal back.
     void stop();
     // Around a stop of the process (Ctrl-Z) and its return.
     void suspend();
     void resume();
 
+    // Shows a line in the status line (a warning, what was opened).
+    void showMessage(std::string message);
+
     void collect(std::vector<pollfd>& fds, double& timeoutSeconds) override;
     void dispatch(std::span<const pollfd> fds) override;
 
+    struct Key {
+        const char* keys;
+        const char* does;
+    };
+    struct KeyGroup {
+        const char* title;
+        std::vector<Key> keys;
+    };
+    // Every key, for the help screen and the README.
+    static const std::vector<KeyGroup>& keys();
+
 private:
-    enum class Mode { Normal, Prompt };
+    enum class Mode { Normal, Prompt, Help };
 
     void handleKey(int status, unsigned key);
     void handleNormal(int status, unsigned key);
     void handleField(int status, unsigned key);
     void handlePrompt(int status, unsigned key);
-    void nextField();
+    void handleHelp(int status, unsigned key);
     void runCommand(const std::string& line);
-    void draw(bool force);
+    void openHelp();
+    std::vector<TextLine> helpLines() const;
+
+    // Moving through the body: by rows in a list, by lines in a page or in
+    // a row longer than the screen.
+    void down();
+    void up();
+    void pageDown();
+    void pageUp();
+    void toTop();
+    void toEnd();
+    void scrollLines(int lines);
+
+    void editInEditor(const std::shared_ptr<kit::View>& field);
+    void watchResponder();
+    void paint(const Frame& frame);
+    void repaintAll();
     std::string helpLine() const;
     void setMessage(std::string message);
 
@@ -57,14 +104,19 @@ private:
     ConsoleActions actions_;
     CommandInterpreter interpreter_;
     std::function<void()> quit_;
+    Options options_;
+    RedrawSource redraw_;
     bool started_ = false;
     bool colours_ = false;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
     std::string message_;
-    int scroll_ = 0;
-    std::string lastDrawn_;
-    bool dirty_ = true;
+    BodyScroll scroll_;
+    // Where the last paint left the body: its first line and how many showed.
+    int top_ = 0;
+    int shown_ = 1;
+    int helpTop_ = 0;
+    std::weak_ptr<kit::View> lastResponder_;
 };
 
 }

@@ -17,11 +17,14 @@ std::shared_ptr<kit::TableViewCell> DetachedCells::cellFor(kit::TableView& table
 {
     if (!object || holdsView(*object))
         return nullptr;
-    for (auto& e : entries_) {
-        if (e.table == &table && e.object.lock() == object && e.reloadCount == table.reloadCount()) {
-            e.used = true;
-            return e.cell;
+    const Key key { &table, object.get() };
+    if (auto it = entries_.find(key); it != entries_.end()) {
+        // A new object at the same address, or a reload, binds afresh.
+        if (it->second.object.lock() == object && it->second.reloadCount == table.reloadCount()) {
+            it->second.used = true;
+            return it->second.cell;
         }
+        entries_.erase(it);
     }
     auto source = table.dataSource();
     if (!source)
@@ -33,15 +36,15 @@ std::shared_ptr<kit::TableViewCell> DetachedCells::cellFor(kit::TableView& table
     cell->setFrame({ 0, 0, row.width > 0 ? row.width : table.contentWidth(), row.height > 0 ? row.height : table.rowHeight() });
     cell->setObject(object);
     cell->layoutIfNeeded();
-    entries_.push_back({ &table, object, table.reloadCount(), cell, true });
+    entries_.emplace(key, Entry { object, table.reloadCount(), cell, true });
     return cell;
 }
 
 void DetachedCells::sweep()
 {
-    std::erase_if(entries_, [](const Entry& e) { return !e.used || e.object.expired(); });
+    std::erase_if(entries_, [](const auto& e) { return !e.second.used || e.second.object.expired(); });
     for (auto& e : entries_)
-        e.used = false;
+        e.second.used = false;
 }
 
 }

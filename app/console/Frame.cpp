@@ -4,13 +4,60 @@
 
 namespace console {
 
-std::vector<TextLine> Frame::compose(int height, int* scroll, std::pair<int, int>* highlight) const
+int Frame::rowCount() const
+{
+    int n = 0;
+    for (int rows : sectionRows)
+        n += rows;
+    return n;
+}
+
+std::optional<kit::IndexPath> Frame::indexPathOfRow(int number) const
+{
+    if (number < 1)
+        return std::nullopt;
+    int before = 0;
+    for (int s = 0; s < static_cast<int>(sectionRows.size()); ++s) {
+        const int rows = sectionRows[static_cast<std::size_t>(s)];
+        if (number <= before + rows)
+            return kit::IndexPath { s, number - before - 1 };
+        before += rows;
+    }
+    return std::nullopt;
+}
+
+int Frame::numberOfRow(const kit::IndexPath& indexPath) const
+{
+    if (indexPath.section < 0 || indexPath.section >= static_cast<int>(sectionRows.size()) || indexPath.row < 0
+        || indexPath.row >= sectionRows[static_cast<std::size_t>(indexPath.section)])
+        return 0;
+    int before = 0;
+    for (int s = 0; s < indexPath.section; ++s)
+        before += sectionRows[static_cast<std::size_t>(s)];
+    return before + indexPath.row + 1;
+}
+
+const FrameRow* Frame::drawnRow(int number) const
+{
+    // Rows are drawn in order without gaps.
+    if (rows.empty() || number < rows.front().number || number > rows.back().number)
+        return nullptr;
+    const auto& row = rows[static_cast<std::size_t>(number - rows.front().number)];
+    return row.number == number ? &row : nullptr;
+}
+
+int Frame::bodyHeight(int height) const
+{
+    return std::max(1, height - static_cast<int>(header.size()) - static_cast<int>(footer.size()));
+}
+
+std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, std::pair<int, int>* highlight) const
 {
     if (highlight)
         *highlight = { 0, 0 };
     std::vector<TextLine> out(header.begin(), header.end());
     const int bodyTop = static_cast<int>(out.size());
-    const FrameRow* row = cursor >= 0 && cursor < static_cast<int>(rows.size()) ? &rows[static_cast<std::size_t>(cursor)] : nullptr;
+    const FrameRow* row = drawnRow(cursor);
     // A row drawn in a box on top does not scroll the body.
     if (row && row->firstLine < 0)
         row = nullptr;
@@ -19,31 +66,63 @@ std::vector<TextLine> Frame::compose(int height, int* scroll, std::pair<int, int
     for (const auto& box : boxes)
         boxHeight = std::max(boxHeight, static_cast<int>(box.size()));
 
-    int bodyHeight;
+    int shown;
     int top = 0;
     if (height <= 0) {
         // Everything, with room under the header for the boxes.
-        bodyHeight = std::max(static_cast<int>(body.size()), boxes.empty() ? 0 : boxHeight + 1);
+        shown = std::max(static_cast<int>(body.size()), boxes.empty() ? 0 : boxHeight + 1);
     } else {
-        bodyHeight = std::max(1, height - bodyTop - static_cast<int>(footer.size()));
-        top = scroll ? *scroll : 0;
-        if (row) {
-            if (row->firstLine < top)
-                top = row->firstLine;
-            else if (row->firstLine + std::min(row->lineCount, bodyHeight) > top + bodyHeight)
-                top = row->firstLine + std::min(row->lineCount, bodyHeight) - bodyHeight;
+        shown = bodyHeight(height);
+        bool reveal = !scroll || scroll->cursorShown != cursor;
+        if (scroll) {
+            const FrameRow* anchor = scroll->anchorRow ? drawnRow(scroll->anchorRow) : nullptr;
+            if (scroll->anchorRow && (!anchor || anchor->firstLine < 0))
+                reveal = true;
+            else
+                top = (anchor ? anchor->firstLine : 0) + scroll->offset;
         }
-        top = std::clamp(top, 0, std::max(0, static_cast<int>(body.size()) - bodyHeight));
-        if (scroll)
-            *scroll = top;
+        if (row) {
+            const int last = row->firstLine + row->lineCount - 1;
+            const int fits = std::min(row->lineCount, shown);
+            if (reveal) {
+                // A row the cursor comes to shows from its start, and whole if it fits.
+                if (row->firstLine < top)
+                    top = row->firstLine;
+                else if (row->firstLine + fits > top + shown)
+                    top = row->firstLine + fits - shown;
+            } else if (last < top) {
+                // Scrolled on within the cursor's row (a long text): part of it stays.
+                top = std::max(row->firstLine, last - shown + 1);
+            } else if (row->firstLine >= top + shown) {
+                top = row->firstLine;
+            }
+        }
+        // The line being typed on stays in view.
+        if (caretLine >= 0) {
+            if (caretLine < top)
+                top = caretLine;
+            else if (caretLine >= top + shown)
+                top = caretLine - shown + 1;
+        }
+        top = std::clamp(top, 0, std::max(0, static_cast<int>(body.size()) - shown));
+        if (scroll) {
+            // Anchored to the last drawn row that starts at or above the top.
+            *scroll = BodyScroll { 0, top, cursor };
+            for (const auto& r : rows) {
+                if (r.firstLine < 0 || r.firstLine > top)
+                    continue;
+                scroll->anchorRow = r.number;
+                scroll->offset = top - r.firstLine;
+            }
+        }
     }
-    for (int i = 0; i < bodyHeight; ++i) {
+    for (int i = 0; i < shown; ++i) {
         const int b = top + i;
         out.push_back(b < static_cast<int>(body.size()) ? body[static_cast<std::size_t>(b)] : TextLine());
     }
     if (highlight && row) {
         const int first = std::max(row->firstLine, top);
-        const int last = std::min(row->firstLine + row->lineCount, top + bodyHeight);
+        const int last = std::min(row->firstLine + row->lineCount, top + shown);
         if (last > first)
             *highlight = { bodyTop + first - top, last - first };
     }
@@ -54,7 +133,7 @@ std::vector<TextLine> Frame::compose(int height, int* scroll, std::pair<int, int
         int w = 0;
         for (const auto& l : box)
             w = std::max(w, l.width());
-        const int y = height <= 0 ? bodyTop + 1 : bodyTop + std::max(0, (bodyHeight - h) / 2);
+        const int y = height <= 0 ? bodyTop + 1 : bodyTop + std::max(0, (shown - h) / 2);
         const int x = std::max(0, (width - w) / 2);
         for (int i = 0; i < h && y + i < static_cast<int>(out.size()); ++i)
             out[static_cast<std::size_t>(y + i)].overlay(x, box[static_cast<std::size_t>(i)]);

@@ -5,6 +5,7 @@
 #include "kit/ui/IndexPath.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,11 +39,27 @@ struct FrameControl {
     int index = -1;
 };
 
-// A numbered row of the table that the cursor moves in.
+// A numbered row of the list, as drawn.
 struct FrameRow {
     kit::IndexPath indexPath;
-    int firstLine = 0; // in the body
+    // From 1, as the user sees it.
+    int number = 0;
+    // In the body; -1 for a row drawn in a box on top.
+    int firstLine = 0;
     int lineCount = 1;
+};
+
+// Where the body is scrolled to, kept by the console from one frame to the
+// next. The view holds on to a row rather than to a line, so that it stays
+// put when a long list draws another stretch of its rows.
+struct BodyScroll {
+    // The number of the row the view is anchored to, or 0 for the body's top.
+    int anchorRow = 0;
+    // Lines from the anchor's first line down to the first line shown.
+    int offset = 0;
+    // The cursor's row when the frame was last composed: a row the cursor
+    // moves to is brought into view whole, as far as it fits.
+    int cursorShown = 0;
 };
 
 // One drawing of the window: the bars above, the screen's body, the bars
@@ -56,11 +73,16 @@ public:
     std::vector<TextLine> footer;
     std::vector<std::vector<TextLine>> boxes;
 
-    // The table whose rows are numbered, with its rows in order.
+    // The list whose rows are numbered: its rows per section, the rows drawn
+    // (a long list draws those near the cursor), and the number of the row
+    // under the cursor, or 0.
     std::weak_ptr<kit::TableView> table;
+    std::vector<int> sectionRows;
     std::vector<FrameRow> rows;
-    // Index into rows, or -1.
-    int cursor = -1;
+    int cursor = 0;
+
+    // The body line with the caret of the input being typed into, or -1.
+    int caretLine = -1;
 
     std::vector<FrameLink> links;
     // Inputs numbered from 1: text fields, text views, search bars,
@@ -72,11 +94,23 @@ public:
     std::weak_ptr<kit::AlertView> alert;
     std::weak_ptr<kit::ActionSheet> sheet;
 
+    // Rows of the numbered list, drawn or not.
+    int rowCount() const;
+    // The row with that number (from 1), or nothing.
+    std::optional<kit::IndexPath> indexPathOfRow(int number) const;
+    // Its number, or 0.
+    int numberOfRow(const kit::IndexPath& indexPath) const;
+    // The drawn row with that number, or null.
+    const FrameRow* drawnRow(int number) const;
+
+    // Lines of the body shown at once in `height` lines of terminal.
+    int bodyHeight(int height) const;
     // The lines to show in `height` lines, with the footer at the bottom and
-    // the body scrolled from `*scroll` as little as needed to show the
-    // cursor's row; 0 shows the whole body. `highlight` receives the cursor's
-    // lines in the result (first, count), or count 0.
-    std::vector<TextLine> compose(int height, int* scroll = nullptr, std::pair<int, int>* highlight = nullptr) const;
+    // the body scrolled as `*scroll` says, moved as little as needed to show
+    // the cursor's row; `*scroll` receives where it ended. 0 shows the whole
+    // body. `highlight` receives the cursor's lines in the result (first,
+    // count), or count 0.
+    std::vector<TextLine> compose(int height, BodyScroll* scroll = nullptr, std::pair<int, int>* highlight = nullptr) const;
     // Plain text, one line each, without trailing blanks.
     std::string text(int height = 0) const;
 };

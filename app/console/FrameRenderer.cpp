@@ -1,45 +1,27 @@
 #include "console/FrameRenderer.h"
 
-#include "console/CellMeasurer.h"
-#include "console/DetachedCells.h"
-#include "console/HtmlText.h"
-#include "console/TableCursors.h"
+#include "console/ControlDrawers.h"
+#include "console/Drawers.h"
+#include "console/Lines.h"
 #include "console/ViewRenderers.h"
-#include "console/WebPageLoader.h"
 
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/ui/ActionSheet.h"
-#include "kit/ui/ActivityLabel.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
-#include "kit/ui/Button.h"
-#include "kit/ui/ErrorView.h"
-#include "kit/ui/ImageView.h"
-#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
-#include "kit/ui/PickerView.h"
 #include "kit/ui/Popover.h"
-#include "kit/ui/ProgressOverlay.h"
-#include "kit/ui/SearchBar.h"
-#include "kit/ui/SegmentedControl.h"
-#include "kit/ui/Switch.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
-#include "kit/ui/TabItem.h"
-#include "kit/ui/TabStrip.h"
-#include "kit/ui/TableControlItem.h"
-#include "kit/ui/TableItem.h"
-#include "kit/ui/TableView.h"
-#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
-#include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
-#include "kit/ui/WebView.h"
+#include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace console {
 
@@ -48,44 +30,13 @@ struct FrameRenderer::Block {
     double bottom = 0;
     double left = 0;
     // Loading and error messages come before the content they cover.
-    int priority = 1;
+    bool notice = false;
     // Lists and pages take whole lines of their own.
     bool alone = false;
     std::vector<TextLine> lines;
 };
 
 namespace {
-
-TextAttr attrForFont(const kit::Font& font)
-{
-    TextAttr a;
-    a.bold = font.bold;
-    a.italic = font.italic;
-    return a;
-}
-
-// Colours that say something; greys only dim, black is the default.
-void colourInto(TextAttr& attr, const kit::Color& colour)
-{
-    const double hi = std::max({ colour.r, colour.g, colour.b });
-    const double lo = std::min({ colour.r, colour.g, colour.b });
-    if (hi - lo < 0.12) {
-        if (hi > 0.3 && hi < 0.95)
-            attr.dim = true;
-        return;
-    }
-    attr.colour = colour;
-}
-
-std::string baseName(const std::string& path)
-{
-    std::string name = path.substr(path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/') + 1);
-    if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
-    if (auto at = name.find('@'); at != std::string::npos && at > 0)
-        name.erase(at);
-    return name;
-}
 
 bool covers(const kit::ViewController& modal)
 {
@@ -106,27 +57,6 @@ std::shared_ptr<kit::TabBarItem> tabItemFor(kit::ViewController& vc)
     return own;
 }
 
-TextLine rule(int width)
-{
-    return TextLine(std::string(static_cast<std::size_t>(std::max(width, 0)), '-'), TextAttr::faint());
-}
-
-std::vector<TextLine> wrapped(const std::string& text, int width, TextAttr attr = {})
-{
-    std::vector<TextLine> out;
-    for (const auto& line : CellMeasurer::wrapColumns(text, width))
-        out.emplace_back(line, attr);
-    return out;
-}
-
-std::string progressBar(double progress, int width)
-{
-    progress = std::clamp(progress, 0.0, 1.0);
-    const int filled = static_cast<int>(std::lround(progress * width));
-    return "[" + std::string(static_cast<std::size_t>(filled), '#') + std::string(static_cast<std::size_t>(width - filled), ' ')
-        + "] " + std::to_string(static_cast<int>(std::lround(progress * 100))) + "%";
-}
-
 }
 
 FrameRenderer::FrameRenderer(State state, int width, double pointsPerColumn)
@@ -134,6 +64,7 @@ FrameRenderer::FrameRenderer(State state, int width, double pointsPerColumn)
     , width_(std::max(width, 20))
     , pointsPerColumn_(pointsPerColumn > 0 ? pointsPerColumn : 1)
 {
+    Drawers::install();
 }
 
 int FrameRenderer::columnsFor(double points) const
@@ -145,6 +76,9 @@ int FrameRenderer::addLink(std::string url, std::weak_ptr<kit::WebView> page)
 {
     if (!interactive_)
         return 0;
+    // A number as wide as the real one will likely be.
+    if (measuring_)
+        return static_cast<int>(frame_.links.size()) + 1;
     frame_.links.push_back({ std::move(url), std::move(page) });
     return static_cast<int>(frame_.links.size());
 }
@@ -153,14 +87,44 @@ int FrameRenderer::addField(const std::shared_ptr<kit::View>& field)
 {
     if (!interactive_ || !field)
         return 0;
+    if (measuring_)
+        return static_cast<int>(frame_.fields.size()) + 1;
     frame_.fields.push_back(field);
     return static_cast<int>(frame_.fields.size());
 }
 
 void FrameRenderer::addControl(FrameControl control)
 {
-    if (interactive_)
+    if (interactive_ && !measuring_)
         frame_.controls.push_back(std::move(control));
+}
+
+bool FrameRenderer::isFocused(const kit::View& field) const
+{
+    return interactive_ && state_.focus.lock().get() == &field;
+}
+
+void FrameRenderer::addBox(std::vector<TextLine> box)
+{
+    if (!measuring_)
+        progressBoxes_.push_back(std::move(box));
+}
+
+bool FrameRenderer::claimRows(const std::shared_ptr<kit::TableView>& table, std::vector<int> sectionRows, int cursor)
+{
+    if (!interactive_ || tableTaken_)
+        return false;
+    tableTaken_ = true;
+    frame_.table = table;
+    frame_.sectionRows = std::move(sectionRows);
+    frame_.cursor = cursor;
+    return true;
+}
+
+int FrameRenderer::markRow(const kit::IndexPath& indexPath, int number)
+{
+    frame_.rows.push_back({ indexPath, number, -1, 0 });
+    return static_cast<int>(frame_.rows.size());
 }
 
 // The window
@@ -169,7 +133,6 @@ Frame FrameRenderer::render(const kit::Window& window)
 {
     frame_ = Frame {};
     frame_.width = width_;
-    markedRows_.clear();
     tableTaken_ = false;
 
     auto alert = window.topAlert();
@@ -232,10 +195,9 @@ Frame FrameRenderer::render(const kit::Window& window)
 
 void FrameRenderer::markRows()
 {
-    frame_.rows.clear();
-    for (const auto& indexPath : markedRows_)
-        frame_.rows.push_back({ indexPath, -1, 0 });
     for (int i = 0; i < static_cast<int>(frame_.body.size()); ++i) {
+        if (frame_.body[static_cast<std::size_t>(i)].hasCaret())
+            frame_.caretLine = i;
         const int mark = frame_.body[static_cast<std::size_t>(i)].mark();
         if (mark <= 0 || mark > static_cast<int>(frame_.rows.size()))
             continue;
@@ -268,7 +230,7 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
         if (auto top = nav->topViewController(); top && !nav->isToolbarHidden() && !top->toolbarItems().empty()) {
             auto toolbar = std::make_shared<kit::Toolbar>();
             toolbar->setItems(top->toolbarItems());
-            auto bar = renderView(*toolbar, width);
+            auto bar = drawView(*toolbar, width);
             out.footer.insert(out.footer.begin(), bar.begin(), bar.end());
         }
         return out;
@@ -282,36 +244,20 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
         return out;
     }
     if (vc->isViewLoaded())
-        out.body = renderView(*vc->view(), width);
+        out.body = drawView(*vc->view(), width);
     return out;
-}
-
-std::string FrameRenderer::barItemText(const std::shared_ptr<kit::BarButtonItem>& item)
-{
-    std::string text = item->displayTitle();
-    if (text.empty() && item->customView() && !item->customView()->isHidden()) {
-        auto lines = renderView(*item->customView(), std::max(8, width_ / 2));
-        if (!lines.empty())
-            text = lines.front().trimmedRight().plain();
-        return text;
-    }
-    if (text.empty() && !item->image().empty())
-        text = baseName(item->image());
-    if (text.empty())
-        text = "?";
-    return item->isEnabled() ? "[" + text + "]" : "(" + text + ")";
 }
 
 std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& nav, int width)
 {
     auto top = nav.topViewController();
     if (!top)
-        return { rule(width) };
+        return { lines::rule(width) };
     auto& item = top->navigationItem();
     std::string left;
     std::string right;
     if (const auto& l = item.leftBarButtonItem(); l && !l->isSpace()) {
-        left = barItemText(l);
+        left = ControlDrawers::barItemText(*l, *this);
         addControl({ FrameControl::Kind::BarButton, l->displayTitle(), l });
     } else if (nav.showsBackButton() && !item.hidesBackButton()) {
         const auto& stack = nav.viewControllers();
@@ -328,12 +274,12 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
         left = "< " + (back.empty() ? kit::localized("Back") : back);
     }
     if (const auto& r = item.rightBarButtonItem(); r && !r->isSpace()) {
-        right = barItemText(r);
+        right = ControlDrawers::barItemText(*r, *this);
         addControl({ FrameControl::Kind::BarButton, r->displayTitle(), r });
     }
     TextLine title;
     if (item.titleView() && !item.titleView()->isHidden()) {
-        auto lines = renderView(*item.titleView(), std::max(8, width / 2));
+        auto lines = drawView(*item.titleView(), std::max(8, width / 2));
         if (!lines.empty())
             title = lines.front().trimmedRight();
     } else {
@@ -353,12 +299,12 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
     }
     if (!right.empty())
         line.overlay(std::max(rightStart, leftEnd + 1), TextLine(right));
-    return { line.clipped(width), rule(width) };
+    return { line.clipped(width), lines::rule(width) };
 }
 
 std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int width)
 {
-    std::vector<TextLine> out { rule(width) };
+    std::vector<TextLine> out { lines::rule(width) };
     TextLine line;
     const auto& vcs = tabs.viewControllers();
     for (int i = 0; i < static_cast<int>(vcs.size()); ++i) {
@@ -387,7 +333,7 @@ std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int wid
 
 // Views in reading order
 
-std::vector<TextLine> FrameRenderer::renderView(kit::View& view, int width)
+std::vector<TextLine> FrameRenderer::drawView(kit::View& view, int width)
 {
     std::vector<Block> blocks;
     const int saved = width_;
@@ -405,235 +351,16 @@ void FrameRenderer::collect(kit::View& view, double x, double y, std::vector<Blo
     const kit::Rect& f = view.frame();
     const int col = std::clamp(columnsFor(x), 0, std::max(0, width_ - 1));
     const int cols = std::max(1, std::min(f.width > 0 ? columnsFor(f.width) : width_, width_ - col));
-    Block block;
-    block.top = y;
-    block.bottom = y + f.height;
-    block.left = x;
-
-    if (auto lines = ViewRenderers::render(view, cols, *this)) {
-        block.lines = std::move(*lines);
-        out.push_back(std::move(block));
-        return;
-    }
-    auto self = std::static_pointer_cast<kit::View>(view.shared_from_this());
-
-    if (auto table = std::dynamic_pointer_cast<kit::TableView>(self)) {
-        block.alone = true;
-        block.left = 0;
-        block.lines = renderTable(table, width_);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto web = std::dynamic_pointer_cast<kit::WebView>(self)) {
-        block.alone = true;
-        block.left = 0;
-        block.lines = renderWebView(web, width_);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto progress = std::dynamic_pointer_cast<kit::ProgressOverlay>(self)) {
-        std::vector<TextLine> inner;
-        // As wide as its text, within reason.
-        const int w = std::clamp(std::max(TextLine::columns(progress->text()), TextLine::columns(progress->detailsText())), 12,
-            std::min(boxWidth(), 40));
-        if (!progress->text().empty())
-            for (auto& l : wrapped(progress->text(), w, TextAttr::strong()))
-                inner.push_back(l);
-        if (!progress->detailsText().empty())
-            for (auto& l : wrapped(progress->detailsText(), w))
-                inner.push_back(l);
-        if (progress->mode() == kit::ProgressOverlay::Mode::Determinate)
-            inner.emplace_back(progressBar(progress->progress(), std::max(4, w - 7)));
-        if (inner.empty())
-            inner.emplace_back("...");
-        progressBoxes_.push_back(boxed(inner, w));
-        return;
-    }
-    if (auto activity = std::dynamic_pointer_cast<kit::ActivityLabel>(self)) {
-        block.alone = true;
-        block.priority = 0;
-        block.lines.emplace_back((activity->isAnimating() ? "... " : "") + activity->text(), TextAttr::faint());
-        if (activity->progress() > 0)
-            block.lines.emplace_back(progressBar(activity->progress(), std::max(4, std::min(width_, 40) - 7)));
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto error = std::dynamic_pointer_cast<kit::ErrorView>(self)) {
-        block.alone = true;
-        block.priority = 0;
-        for (auto& l : wrapped(error->title(), width_, TextAttr::strong()))
-            block.lines.push_back(l);
-        for (auto& l : wrapped(error->subtitle(), width_))
-            block.lines.push_back(l);
-        if (!block.lines.empty())
-            out.push_back(std::move(block));
-        return;
-    }
-    if (auto label = std::dynamic_pointer_cast<kit::Label>(self)) {
-        if (label->text().empty())
+    if (auto drawing = ViewRenderers::draw(view, cols, *this)) {
+        if (drawing->lines.empty())
             return;
-        TextAttr attr = attrForFont(label->displayFont());
-        colourInto(attr, label->textColor());
-        auto lines = f.width > 0 ? label->displayLines() : CellMeasurer::wrapColumns(label->text(), cols);
-        for (const auto& text : lines) {
-            TextLine line(text, attr);
-            const int w = line.width();
-            if (f.width > 0 && w < cols && label->textAlignment() != kit::TextAlignment::Left) {
-                const int pad = label->textAlignment() == kit::TextAlignment::Right ? cols - w : (cols - w) / 2;
-                TextLine shifted(std::string(static_cast<std::size_t>(pad), ' '));
-                shifted.append(line);
-                line = shifted;
-            }
-            block.lines.push_back(line.clipped(cols));
-        }
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto button = std::dynamic_pointer_cast<kit::Button>(self)) {
-        std::string title = button->currentTitle();
-        if (title.empty() && !button->image(button->state()).empty())
-            title = baseName(button->image(button->state()));
-        if (title.empty())
-            return;
-        const bool on = button->isEnabled();
-        block.lines.emplace_back(on ? "[" + title + "]" : "(" + title + ")", on ? TextAttr {} : TextAttr::faint());
-        addControl({ FrameControl::Kind::Button, title, button });
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto field = std::dynamic_pointer_cast<kit::TextField>(self)) {
-        const int n = addField(field);
-        const std::string tag = n ? "f" + std::to_string(n) : "";
-        const bool focused = field->isFirstResponder();
-        TextLine line(tag + "[");
-        if (!field->text().empty()) {
-            std::string shown = field->text();
-            if (field->isSecure())
-                shown = std::string(static_cast<std::size_t>(TextLine::columns(shown)), '*');
-            line.append(shown);
-        } else if (!field->placeholder().empty() && !focused) {
-            line.append(field->placeholder(), TextAttr::faint());
-        }
-        if (focused)
-            line.append("_", [] { TextAttr a; a.reverse = true; return a; }());
-        const int room = cols - 1;
-        if (line.width() < room)
-            line.append(std::string(static_cast<std::size_t>(room - line.width()), ' '));
-        line.append("]");
-        block.lines.push_back(line);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(self)) {
-        const int n = addField(bar);
-        TextLine line((n ? "f" + std::to_string(n) : std::string()) + "[" + kit::localized("Search") + ": ");
-        if (!bar->text().empty())
-            line.append(bar->text());
-        else if (!bar->isFirstResponder())
-            line.append(bar->placeholder(), TextAttr::faint());
-        if (bar->isFirstResponder())
-            line.append("_", [] { TextAttr a; a.reverse = true; return a; }());
-        line.append("]");
-        if (bar->showsCancelButton())
-            line.append(" [" + kit::localized("Cancel") + "]");
-        block.lines.push_back(line);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto text = std::dynamic_pointer_cast<kit::TextView>(self)) {
-        const int n = addField(text);
-        const std::string tag = n ? "f" + std::to_string(n) : "";
-        const int room = std::max(4, cols - static_cast<int>(tag.size()) - 2);
-        auto lines = CellMeasurer::wrapColumns(text->text(), room);
-        if (lines.empty())
-            lines.emplace_back();
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            TextLine line((i == 0 ? tag : std::string(tag.size(), ' ')) + "| " + lines[i]);
-            if (i + 1 == lines.size() && text->isFirstResponder())
-                line.append("_", [] { TextAttr a; a.reverse = true; return a; }());
-            block.lines.push_back(line);
-        }
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(self)) {
-        const int n = addField(toggle);
-        block.lines.emplace_back((n ? "f" + std::to_string(n) : std::string()) + (toggle->isOn() ? "[on]" : "[off]"),
-            toggle->isEnabled() ? TextAttr {} : TextAttr::faint());
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(self)) {
-        const int n = addField(segments);
-        TextLine line((n ? "f" + std::to_string(n) : std::string()) + "<");
-        for (int i = 0; i < segments->numberOfSegments(); ++i) {
-            const std::string title = segments->titleForSegment(i);
-            if (i > 0)
-                line.append("|");
-            if (i == segments->selectedSegmentIndex())
-                line.append("[" + title + "]", TextAttr::strong());
-            else
-                line.append(title, segments->isEnabledForSegment(i) ? TextAttr {} : TextAttr::faint());
-            addControl({ FrameControl::Kind::Segment, title, segments, i });
-        }
-        line.append(">");
-        block.lines.push_back(line);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(self)) {
-        const int n = addField(strip);
-        TextLine line((n ? "f" + std::to_string(n) : std::string()) + "<");
-        const auto& items = strip->items();
-        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-            std::string title = items[static_cast<std::size_t>(i)]->title();
-            if (items[static_cast<std::size_t>(i)]->badgeNumber() > 0)
-                title += " (" + std::to_string(items[static_cast<std::size_t>(i)]->badgeNumber()) + ")";
-            line.append(i > 0 ? " " : "");
-            if (i == strip->selectedTabIndex())
-                line.append("[" + title + "]", TextAttr::strong());
-            else
-                line.append(title);
-            addControl({ FrameControl::Kind::StripTab, items[static_cast<std::size_t>(i)]->title(), strip, i });
-        }
-        line.append(">");
-        // A long strip wraps rather than losing its last pages.
-        for (const auto& piece : CellMeasurer::wrapColumns(line.plain(), std::max(8, width_ - col)))
-            block.lines.emplace_back(piece);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(self)) {
-        const int n = addField(picker);
-        TextLine line(n ? "f" + std::to_string(n) : std::string());
-        for (int c = 0; c < picker->numberOfComponents(); ++c) {
-            const int row = picker->selectedRowInComponent(c);
-            line.append("{" + (row >= 0 ? picker->titleForRow(row, c) : std::string()) + "}");
-        }
-        block.lines.push_back(line);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (auto toolbar = std::dynamic_pointer_cast<kit::Toolbar>(self)) {
-        TextLine line;
-        for (const auto& item : toolbar->items()) {
-            if (!item || item->isSpace())
-                continue;
-            if (!line.empty())
-                line.append(" ");
-            line.append(barItemText(item));
-            addControl({ FrameControl::Kind::BarButton, item->displayTitle(), item });
-        }
-        if (line.empty())
-            return;
-        block.lines.push_back(line);
-        out.push_back(std::move(block));
-        return;
-    }
-    if (std::dynamic_pointer_cast<kit::ImageView>(self))
-        return; // Pictures (avatars, icons) say nothing in text.
-    if (auto cell = std::dynamic_pointer_cast<kit::TableViewCell>(self)) {
-        block.lines = renderCell(*cell, cols);
+        Block block;
+        block.top = y;
+        block.bottom = y + f.height;
+        block.left = drawing->alone ? 0 : x;
+        block.alone = drawing->alone;
+        block.notice = drawing->notice;
+        block.lines = std::move(drawing->lines);
         out.push_back(std::move(block));
         return;
     }
@@ -646,8 +373,8 @@ std::vector<TextLine> FrameRenderer::layout(std::vector<Block> blocks, int width
     std::stable_sort(blocks.begin(), blocks.end(), [](const Block& a, const Block& b) {
         if (std::abs(a.top - b.top) > 0.5)
             return a.top < b.top;
-        if (a.priority != b.priority)
-            return a.priority < b.priority;
+        if (a.notice != b.notice)
+            return a.notice;
         return a.left < b.left;
     });
     std::vector<TextLine> out;
@@ -700,219 +427,23 @@ std::vector<TextLine> FrameRenderer::layout(std::vector<Block> blocks, int width
     return out;
 }
 
-// Tables
-
-std::vector<TextLine> FrameRenderer::renderTable(const std::shared_ptr<kit::TableView>& table, int width)
-{
-    std::vector<TextLine> out;
-    // Looking at the rows loads a new data source, as showing the table would.
-    table->indexPathsForVisibleRows();
-
-    const bool numbered = interactive_ && !tableTaken_;
-    std::optional<kit::IndexPath> cursor;
-    if (numbered) {
-        tableTaken_ = true;
-        frame_.table = table;
-        cursor = state_.cursors.cursorFor(*table);
-        frame_.cursor = -1;
-    }
-
-    if (const auto& header = table->tableHeaderView(); header && !header->isHidden())
-        for (auto& l : renderView(*header, width))
-            out.push_back(std::move(l));
-
-    int total = 0;
-    for (int s = 0; s < table->numberOfSections(); ++s)
-        total += table->numberOfRowsInSection(s);
-    const int digits = static_cast<int>(std::to_string(std::max(total, 1)).size());
-    const int gutter = numbered ? digits + 3 : 2;
-    const int rowWidth = std::max(8, width - gutter);
-    auto source = table->dataSource();
-
-    int number = 0;
-    for (int s = 0; s < table->numberOfSections(); ++s) {
-        const std::string title = table->titleForHeaderInSection(s);
-        if (!title.empty())
-            out.emplace_back("== " + title, TextAttr::strong());
-        for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
-            const kit::IndexPath indexPath { s, r };
-            ++number;
-            auto lines = renderRow(*table, indexPath, rowWidth);
-            if (lines.empty())
-                lines.emplace_back();
-            const bool here = cursor && *cursor == indexPath;
-            for (std::size_t k = 0; k < lines.size(); ++k) {
-                std::string prefix;
-                if (numbered && k == 0) {
-                    std::string n = std::to_string(number);
-                    prefix = std::string(here ? ">" : " ") + std::string(static_cast<std::size_t>(digits) - n.size() + 1, ' ') + n + " ";
-                } else {
-                    prefix = std::string(static_cast<std::size_t>(gutter), ' ');
-                }
-                TextLine line(prefix);
-                line.append(lines[k]);
-                if (numbered && k == 0) {
-                    markedRows_.push_back(indexPath);
-                    line.setMark(static_cast<int>(markedRows_.size()));
-                    if (here)
-                        frame_.cursor = static_cast<int>(markedRows_.size()) - 1;
-                } else if (numbered) {
-                    line.setMark(static_cast<int>(markedRows_.size()));
-                }
-                out.push_back(line.clipped(width));
-            }
-        }
-        if (source) {
-            const std::string footer = source->titleForFooterInSection(*table, s);
-            if (!footer.empty())
-                for (auto& l : wrapped(footer, width, TextAttr::faint()))
-                    out.push_back(l);
-        }
-    }
-    if (const auto& footer = table->tableFooterView(); footer && !footer->isHidden())
-        for (auto& l : renderView(*footer, width))
-            out.push_back(std::move(l));
-    return out;
-}
-
-std::vector<TextLine> FrameRenderer::renderRow(kit::TableView& table, const kit::IndexPath& indexPath, int width)
-{
-    auto object = table.objectAtIndexPath(indexPath);
-    auto cell = table.cellForRowAtIndexPath(indexPath);
-    if (!cell && object && !DetachedCells::holdsView(*object))
-        cell = state_.cells.cellFor(table, indexPath, object);
-    if (cell)
-        return renderCell(*cell, width);
-
-    // A row out of view that holds a control: the control itself, after its caption.
-    std::vector<TextLine> out;
-    std::shared_ptr<kit::View> control = std::dynamic_pointer_cast<kit::View>(object);
-    std::string caption;
-    if (auto item = std::dynamic_pointer_cast<kit::TableControlItem>(object)) {
-        control = item->control();
-        caption = item->caption();
-    } else if (auto item = std::dynamic_pointer_cast<kit::TableItem>(object)) {
-        caption = item->displayText();
-    }
-    const int captionWidth = caption.empty() ? 0 : std::min(TextLine::columns(caption) + 1, width / 3);
-    std::vector<TextLine> controlLines;
-    if (control)
-        controlLines = renderView(*control, std::max(4, width - captionWidth));
-    const std::size_t rows = std::max<std::size_t>(1, controlLines.size());
-    for (std::size_t k = 0; k < rows; ++k) {
-        TextLine line(k == 0 ? caption : std::string());
-        if (k < controlLines.size())
-            line.overlay(captionWidth, controlLines[k]);
-        out.push_back(line.clipped(width));
-    }
-    return out;
-}
-
-std::vector<TextLine> FrameRenderer::renderCell(kit::TableViewCell& cell, int width)
-{
-    auto lines = renderView(*cell.contentView(), width);
-    if (lines.empty())
-        if (auto item = std::dynamic_pointer_cast<kit::TableItem>(cell.object()); item && !item->displayText().empty())
-            lines = wrapped(item->displayText(), width);
-    if (lines.empty())
-        lines.emplace_back();
-    std::string accessory;
-    switch (cell.isEditing() ? cell.editingAccessoryType() : cell.accessoryType()) {
-    case kit::TableViewCellAccessory::DisclosureIndicator:
-        accessory = ">";
-        break;
-    case kit::TableViewCellAccessory::DetailDisclosureButton:
-        accessory = "(i)";
-        break;
-    case kit::TableViewCellAccessory::Checkmark:
-        accessory = "[x]";
-        break;
-    case kit::TableViewCellAccessory::None:
-        break;
-    }
-    if (cell.accessoryView() && !cell.accessoryView()->isHidden()) {
-        auto side = renderView(*cell.accessoryView(), std::max(4, width / 3));
-        if (!side.empty())
-            accessory = side.front().trimmedRight().plain();
-    }
-    if (!accessory.empty()) {
-        const int at = std::max(0, width - TextLine::columns(accessory));
-        lines.front().overlay(at, TextLine(accessory));
-    }
-    for (auto& l : lines)
-        l = l.clipped(width);
-    return lines;
-}
-
-// Web pages
-
-std::vector<TextLine> FrameRenderer::renderWebView(const std::shared_ptr<kit::WebView>& web, int width)
-{
-    std::vector<TextLine> out;
-    TextAttr address;
-    address.underline = true;
-    const std::string url = web->requestURL();
-    if (!url.empty() && url != "about:blank")
-        for (auto& l : wrapped(url, width, address))
-            out.push_back(l);
-    const auto& page = state_.pages.pageFor(web);
-    switch (page.state) {
-    case WebPageLoader::Page::State::Loading:
-        out.emplace_back("... " + kit::localized("Loading..."), TextAttr::faint());
-        break;
-    case WebPageLoader::Page::State::Failed:
-        out.emplace_back(kit::localized("The page could not be loaded:") + " " + page.error, TextAttr::faint());
-        break;
-    case WebPageLoader::Page::State::Loaded:
-        // The page's title, unless its first line says the same.
-        if (const auto& title = page.text.title(); !title.empty()) {
-            const auto& paragraphs = page.text.paragraphs();
-            std::string first;
-            if (!paragraphs.empty())
-                for (const auto& run : paragraphs.front())
-                    first += run.text;
-            if (first != title)
-                out.emplace_back(title, TextAttr::strong());
-        }
-        for (auto& l : page.text.render(width, *this, web))
-            out.push_back(std::move(l));
-        break;
-    }
-    return out;
-}
-
 // Boxes on top
-
-std::vector<TextLine> FrameRenderer::boxed(const std::vector<TextLine>& inner, int innerWidth)
-{
-    std::vector<TextLine> out;
-    const std::string edge = "+" + std::string(static_cast<std::size_t>(innerWidth + 2), '-') + "+";
-    out.emplace_back(edge);
-    for (const auto& l : inner) {
-        TextLine line("| ");
-        line.append(l.padded(innerWidth));
-        line.append(" |");
-        out.push_back(line);
-    }
-    out.emplace_back(edge);
-    return out;
-}
 
 std::vector<TextLine> FrameRenderer::alertBox(kit::AlertView& alert, int width)
 {
     std::vector<TextLine> inner;
     if (!alert.title().empty())
-        for (auto& l : wrapped(alert.title(), width, TextAttr::strong()))
+        for (auto& l : lines::wrapped(alert.title(), width, TextAttr::strong()))
             inner.push_back(l);
     if (!alert.message().empty()) {
         if (!inner.empty())
             inner.emplace_back();
-        for (auto& l : wrapped(alert.message(), width))
+        for (auto& l : lines::wrapped(alert.message(), width))
             inner.push_back(l);
     }
     if (auto field = alert.textField()) {
         inner.emplace_back();
-        for (auto& l : renderView(*field, width))
+        for (auto& l : drawView(*field, width))
             inner.push_back(l);
     }
     inner.emplace_back();
@@ -930,21 +461,21 @@ std::vector<TextLine> FrameRenderer::alertBox(kit::AlertView& alert, int width)
     }
     if (!buttons.empty())
         inner.push_back(buttons);
-    return boxed(inner, width);
+    return lines::boxed(inner, width);
 }
 
 std::vector<TextLine> FrameRenderer::sheetBox(kit::ActionSheet& sheet, int width)
 {
     std::vector<TextLine> inner;
     if (!sheet.title().empty()) {
-        for (auto& l : wrapped(sheet.title(), width, TextAttr::strong()))
+        for (auto& l : lines::wrapped(sheet.title(), width, TextAttr::strong()))
             inner.push_back(l);
         inner.emplace_back();
     }
     for (int i = 0; i < sheet.numberOfButtons(); ++i)
         inner.emplace_back("[" + std::to_string(i + 1) + " " + sheet.buttonTitleAtIndex(i) + "]",
             i == sheet.destructiveButtonIndex() ? TextAttr::strong() : TextAttr {});
-    return boxed(inner, width);
+    return lines::boxed(inner, width);
 }
 
 std::vector<TextLine> FrameRenderer::controllerBox(const std::shared_ptr<kit::ViewController>& vc, const std::string& title, int width)
@@ -961,7 +492,7 @@ std::vector<TextLine> FrameRenderer::controllerBox(const std::shared_ptr<kit::Vi
         }
     if (inner.empty())
         inner.emplace_back();
-    return boxed(inner, width);
+    return lines::boxed(inner, width);
 }
 
 }

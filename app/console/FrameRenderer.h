@@ -4,20 +4,16 @@
 #include "console/RenderContext.h"
 #include "console/TextLine.h"
 
-#include "kit/ui/IndexPath.h"
-
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
 class ActionSheet;
 class AlertView;
 class NavigationController;
-class Popover;
 class TabBarController;
-class TableView;
-class TableViewCell;
 class View;
 class ViewController;
 class Window;
@@ -25,13 +21,10 @@ class Window;
 
 namespace console {
 
-class DetachedCells;
-class TableCursors;
-class WebPageLoader;
-
-// Draws what the window shows as one frame of text, generically: the
-// controllers give the bars, the views give the body in reading order,
-// and the window's presented objects give the boxes on top.
+// Draws what the window shows as one frame of text: the controllers give
+// the bars, the views give the body in reading order (each view by the
+// drawer registered for its kind, see ViewRenderers), and the window's
+// presented objects give the boxes on top.
 //
 //   < Forums          Slatewise          [Login]    navigation bar
 //   ----------------------------------------------
@@ -50,21 +43,33 @@ public:
         TableCursors& cursors;
         WebPageLoader& pages;
         DetachedCells& cells;
+        // Body lines shown at once, 0 for all.
+        int viewportHeight = 0;
+        std::weak_ptr<kit::View> focus;
     };
 
     FrameRenderer(State state, int width, double pointsPerColumn);
 
     Frame render(const kit::Window& window);
 
-    // The lines of a view and everything in it, `width` columns wide.
-    std::vector<TextLine> renderView(kit::View& view, int width);
-
     // RenderContext
     double pointsPerColumn() const override { return pointsPerColumn_; }
     bool interactive() const override { return interactive_; }
+    bool setMeasuring(bool measuring) override { return std::exchange(measuring_, measuring); }
+    int lineWidth() const override { return width_; }
+    int viewportHeight() const override { return state_.viewportHeight; }
+    std::vector<TextLine> drawView(kit::View& view, int width) override;
     int addLink(std::string url, std::weak_ptr<kit::WebView> page = {}) override;
     int addField(const std::shared_ptr<kit::View>& field) override;
     void addControl(FrameControl control) override;
+    bool isFocused(const kit::View& field) const override;
+    void addBox(std::vector<TextLine> box) override;
+    int boxWidth() const override;
+    bool claimRows(const std::shared_ptr<kit::TableView>& table, std::vector<int> sectionRows, int cursor) override;
+    int markRow(const kit::IndexPath& indexPath, int number) override;
+    TableCursors& cursors() override { return state_.cursors; }
+    WebPageLoader& pages() override { return state_.pages; }
+    DetachedCells& cells() override { return state_.cells; }
 
 private:
     struct ScreenLines {
@@ -77,22 +82,14 @@ private:
     ScreenLines renderController(const std::shared_ptr<kit::ViewController>& vc, int width);
     std::vector<TextLine> navigationBar(kit::NavigationController& nav, int width);
     std::vector<TextLine> tabBar(kit::TabBarController& tabs, int width);
-    std::string barItemText(const std::shared_ptr<kit::BarButtonItem>& item);
 
     void collect(kit::View& view, double x, double y, std::vector<Block>& out);
     std::vector<TextLine> layout(std::vector<Block> blocks, int width);
     int columnsFor(double points) const;
 
-    std::vector<TextLine> renderTable(const std::shared_ptr<kit::TableView>& table, int width);
-    std::vector<TextLine> renderRow(kit::TableView& table, const kit::IndexPath& indexPath, int width);
-    std::vector<TextLine> renderCell(kit::TableViewCell& cell, int width);
-    std::vector<TextLine> renderWebView(const std::shared_ptr<kit::WebView>& web, int width);
-
     std::vector<TextLine> alertBox(kit::AlertView& alert, int width);
     std::vector<TextLine> sheetBox(kit::ActionSheet& sheet, int width);
     std::vector<TextLine> controllerBox(const std::shared_ptr<kit::ViewController>& vc, const std::string& title, int width);
-    static std::vector<TextLine> boxed(const std::vector<TextLine>& inner, int innerWidth);
-    int boxWidth() const;
 
     void markRows();
 
@@ -101,9 +98,8 @@ private:
     double pointsPerColumn_;
     bool interactive_ = true;
     bool tableTaken_ = false;
+    bool measuring_ = false;
     Frame frame_;
-    // Rows of the numbered table by their marks, in order.
-    std::vector<kit::IndexPath> markedRows_;
     std::vector<std::vector<TextLine>> progressBoxes_;
 };
 

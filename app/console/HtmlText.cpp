@@ -53,7 +53,11 @@ public:
     {
         for (const xmlNode* n = node; n; n = n->next) {
             if (n->type == XML_TEXT_NODE || n->type == XML_CDATA_SECTION_NODE) {
-                text(reinterpret_cast<const char*>(n->content ? n->content : reinterpret_cast<const xmlChar*>("")), href, bold, italic);
+                const char* content = reinterpret_cast<const char*>(n->content ? n->content : reinterpret_cast<const xmlChar*>(""));
+                if (pre_ > 0)
+                    preformatted(content, href, bold, italic);
+                else
+                    text(content, href, bold, italic);
                 continue;
             }
             if (n->type != XML_ELEMENT_NODE)
@@ -87,7 +91,14 @@ public:
             }
             const bool strong = bold || named(n, { "b", "strong", "h1", "h2", "h3", "h4", "h5", "h6", "th" });
             const bool em = italic || named(n, { "i", "em" });
+            const bool pre = named(n, { "pre" });
+            if (pre) {
+                ++pre_;
+                preStart_ = true;
+            }
             walk(n->children, link, strong, em);
+            if (pre)
+                --pre_;
             if (named(n, { "td", "th" }))
                 text(" ", {}, false, false);
             if (block)
@@ -158,6 +169,40 @@ private:
             runs.push_back({ std::move(out), href, bold, italic });
     }
 
+    // Text of a <pre>: every line a paragraph of its own, blanks kept; a
+    // line break right after the opening tag does not count.
+    void preformatted(std::string_view raw, const std::string& href, bool bold, bool italic)
+    {
+        std::size_t start = 0;
+        if (preStart_ && !raw.empty() && raw.front() == '\n')
+            start = 1;
+        preStart_ = false;
+        for (;;) {
+            const std::size_t end = raw.find('\n', start);
+            std::string line;
+            for (char c : raw.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)) {
+                if (c == '\t')
+                    line.append(8 - line.size() % 8, ' ');
+                else if (c != '\r')
+                    line += c;
+            }
+            if (!line.empty()) {
+                if (!open_) {
+                    paragraphs.emplace_back();
+                    open_ = true;
+                }
+                paragraphs.back().push_back({ std::move(line), href, bold, italic, true });
+            }
+            if (end == std::string_view::npos)
+                break;
+            // A line without text is an empty line.
+            if (!open_)
+                paragraphs.emplace_back();
+            open_ = false;
+            start = end + 1;
+        }
+    }
+
     bool atStart() const { return !open_ || paragraphs.back().empty(); }
 
     void breakParagraph(bool hard)
@@ -178,6 +223,8 @@ private:
     bool baseSet_ = false;
     bool open_ = false;
     bool pendingBlank_ = true;
+    int pre_ = 0;
+    bool preStart_ = false;
 };
 
 }
@@ -240,6 +287,23 @@ std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const 
     if (width < 1)
         width = 1;
     for (const auto& paragraph : paragraphs_) {
+        if (!paragraph.empty() && paragraph.front().preformatted) {
+            // As it stands, cut into pieces of the width.
+            TextLine whole;
+            for (const auto& run : paragraph) {
+                TextAttr attr;
+                attr.bold = run.bold;
+                attr.italic = run.italic;
+                attr.underline = !run.href.empty();
+                whole.append(run.text, attr);
+                if (!run.href.empty())
+                    if (int n = context.addLink(run.href, page))
+                        whole.append("[" + std::to_string(n) + "]");
+            }
+            for (int from = 0, w = whole.width(); from < w; from += width)
+                lines.push_back(whole.slice(from, width));
+            continue;
+        }
         // Words with their looks; a link's number follows its last word.
         struct Word {
             std::string text;

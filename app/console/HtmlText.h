@@ -15,7 +15,8 @@ class WebView;
 namespace console {
 
 // A web page read as text: paragraphs of runs, each run plain, bold or
-// italic, and possibly a link. Scripts, styles and forms are left out.
+// italic, and possibly a link; each line of a <pre> is a paragraph that
+// keeps its blanks. Scripts, styles and forms are left out.
 class HtmlText {
 public:
     struct Run {
@@ -23,6 +24,8 @@ public:
         std::string href; // absolute, or empty
         bool bold = false;
         bool italic = false;
+        // From <pre>: blanks kept, lines cut rather than wrapped at words.
+        bool preformatted = false;
     };
     using Paragraph = std::vector<Run>;
 

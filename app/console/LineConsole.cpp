@@ -109,6 +109,8 @@ void LineConsole::settle()
 
 void LineConsole::print()
 {
+    for (auto& notice : presenter_.takeNotices())
+        message_ += (message_.empty() ? "" : "\n") + notice;
     std::string out = "==== " + std::to_string(frameNumber_++) + ": " + TextLine(heading_).plain() + " ====\n";
     std::size_t start = 0;
     while (start < message_.size()) {
@@ -150,6 +152,8 @@ void LineConsole::nextCommand()
 {
     const std::string line = lines_.front();
     lines_.pop_front();
+    // Shown back in the heading, secrets masked: asked before the command runs.
+    const std::string echoed = interpreter_.echo(line);
     auto result = interpreter_.execute(line);
     if (result.quit) {
         finish();
@@ -158,9 +162,7 @@ void LineConsole::nextCommand()
     if (!result.draws)
         return;
     auto& loop = kit::RunLoop::main();
-    heading_ = line;
-    while (!heading_.empty() && (heading_.back() == '\r' || heading_.back() == ' '))
-        heading_.pop_back();
+    heading_ = echoed;
     message_ = result.message;
     waiting_ = true;
     waitStart_ = lastBusy_ = loop.now();

@@ -3,9 +3,11 @@
 #include "console/CellMeasurer.h"
 #include "console/FrameRenderer.h"
 
+#include "kit/ui/Display.h"
 #include "kit/ui/Window.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace console {
 
@@ -34,7 +36,26 @@ kit::Window& Presenter::window() const
 
 void Presenter::setColumns(int columns)
 {
-    columns_ = std::max(columns, 20);
+    columns = std::max(columns, 20);
+    if (columns == columns_)
+        return;
+    columns_ = columns;
+    kit::Display::setNeeded();
+}
+
+void Presenter::setViewportHeight(int lines)
+{
+    lines = std::max(lines, 0);
+    if (lines == viewportHeight_)
+        return;
+    viewportHeight_ = lines;
+    kit::Display::setNeeded();
+}
+
+void Presenter::setFocus(std::weak_ptr<kit::View> field)
+{
+    focus_ = std::move(field);
+    kit::Display::setNeeded();
 }
 
 void Presenter::installMeasurer()
@@ -52,10 +73,32 @@ void Presenter::installMeasurer()
 const Frame& Presenter::render()
 {
     installMeasurer();
-    FrameRenderer renderer({ cursors_, pages_, cells_ }, columns_, measurer_->pointsPerColumn());
+    FrameRenderer renderer({ cursors_, pages_, cells_, viewportHeight_, focus_ }, columns_, measurer_->pointsPerColumn());
     frame_ = renderer.render(window());
     cells_.sweep();
+    // Drawing lays views out, which marks them; what it changed is drawn already.
+    kit::Display::take();
+    ++renderCount_;
     return frame_;
+}
+
+bool Presenter::renderIfNeeded()
+{
+    if (!kit::Display::isNeeded() && renderCount_ > 0)
+        return false;
+    render();
+    return true;
+}
+
+void Presenter::notify(std::string message)
+{
+    notices_.push_back(std::move(message));
+    kit::Display::setNeeded();
+}
+
+std::vector<std::string> Presenter::takeNotices()
+{
+    return std::exchange(notices_, {});
 }
 
 }

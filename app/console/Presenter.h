@@ -5,9 +5,13 @@
 #include "console/TableCursors.h"
 #include "console/WebPageLoader.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace kit {
+class View;
 class Window;
 }
 
@@ -34,8 +38,30 @@ public:
     // Draws the window now. The kit measures text in this terminal's cells
     // from here on.
     const Frame& render();
+    // Draws the window if what it shows changed since the last frame (the
+    // kit marked it, or the cursor, focus or size changed): answers whether
+    // it drew. One call per pass of the main loop draws once for every
+    // change made in that pass.
+    bool renderIfNeeded();
+    // Frames drawn so far.
+    int renderCount() const { return renderCount_; }
     // The last frame drawn.
     const Frame& frame() const { return frame_; }
+
+    // Lines of the body the terminal shows at once, 0 when it shows all
+    // (line mode): long lists then draw only the rows near the cursor.
+    int viewportHeight() const { return viewportHeight_; }
+    void setViewportHeight(int lines);
+
+    // The field Tab rests on (switches and other controls have no keyboard
+    // to show it), drawn highlighted.
+    std::shared_ptr<kit::View> focus() const { return focus_.lock(); }
+    void setFocus(std::weak_ptr<kit::View> field);
+
+    // What the platform's services say to the user (an address opened, a
+    // link copied), for the status line or the next frame in line mode.
+    void notify(std::string message);
+    std::vector<std::string> takeNotices();
 
     TableCursors& cursors() { return cursors_; }
     WebPageLoader& pages() { return pages_; }
@@ -45,6 +71,10 @@ private:
 
     std::shared_ptr<kit::Window> window_;
     int columns_ = 80;
+    int viewportHeight_ = 0;
+    int renderCount_ = 0;
+    std::weak_ptr<kit::View> focus_;
+    std::vector<std::string> notices_;
     std::shared_ptr<CellMeasurer> measurer_;
     TableCursors cursors_;
     WebPageLoader pages_;

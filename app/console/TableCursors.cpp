@@ -1,5 +1,6 @@
 #include "console/TableCursors.h"
 
+#include "kit/ui/Display.h"
 #include "kit/ui/TableView.h"
 
 #include <algorithm>
@@ -30,6 +31,8 @@ void TableCursors::setCursor(const std::shared_ptr<kit::TableView>& table, kit::
 {
     std::erase_if(entries_, [&](const Entry& e) { return e.table.expired() || e.key == table.get(); });
     entries_.push_back({ table, table.get(), indexPath });
+    // The cursor is part of what the screen shows.
+    kit::Display::setNeeded();
 }
 
 }

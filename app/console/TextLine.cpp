@@ -60,6 +60,7 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
 
 TextLine& TextLine::append(const TextLine& other)
 {
+    caret_ = caret_ || other.caret_;
     for (const auto& s : other.spans_)
         append(s.text, s.attr);
     return *this;
@@ -69,6 +70,7 @@ TextLine TextLine::slice(int from, int count) const
 {
     TextLine out;
     out.mark_ = mark_;
+    out.caret_ = caret_;
     if (count <= 0)
         return out;
     const int end = from + count;
@@ -128,6 +130,8 @@ void TextLine::overlay(int at, const TextLine& other)
     out.append(other);
     if (w > at + ow)
         out.append(slice(at + ow, w - at - ow));
+    out.mark_ = mark_;
+    out.caret_ = caret_ || other.caret_;
     *this = std::move(out);
 }
 
@@ -135,6 +139,7 @@ void TextLine::addAttr(const TextAttr& extra)
 {
     TextLine out;
     out.mark_ = mark_;
+    out.caret_ = caret_;
     for (auto s : spans_) {
         s.attr.bold |= extra.bold;
         s.attr.italic |= extra.italic;

@@ -74,10 +74,15 @@ public:
     // the first line of each table row with it); 0 for none.
     int mark() const { return mark_; }
     void setMark(int mark) { mark_ = mark; }
+    // Whether the caret of the input being typed into is on this line; the
+    // screen keeps that line in view.
+    bool hasCaret() const { return caret_; }
+    void setCaret(bool on) { caret_ = on; }
 
 private:
     std::vector<TextSpan> spans_;
     int mark_ = 0;
+    bool caret_ = false;
 };
 
 }

@@ -1,6 +1,11 @@
 #include "console/ViewRenderers.h"
 
+#include "kit/ui/View.h"
+
 #include <algorithm>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
 #include <utility>
 
 namespace console {
@@ -8,13 +13,52 @@ namespace console {
 namespace {
 
 struct Entry {
-    int id;
-    ViewRenderers::Renderer renderer;
+    int id = 0;
+    // Null for a drawer asked about every view.
+    std::function<bool(kit::View&)> matches;
+    ViewRenderers::Drawer drawer;
+    bool removed = false;
 };
 
-std::vector<Entry>& entries()
+using Candidates = std::vector<std::shared_ptr<Entry>>;
+
+struct Registry {
+    std::vector<std::shared_ptr<Entry>> entries;
+    // The drawers that may take a view of each class, newest first: a frame
+    // asks about hundreds of views, and most drawers would refuse them.
+    std::unordered_map<std::type_index, std::shared_ptr<const Candidates>> byClass;
+    int nextId = 1;
+};
+
+Registry& registry()
 {
-    static std::vector<Entry> list;
+    static Registry r;
+    return r;
+}
+
+int insert(std::function<bool(kit::View&)> matches, ViewRenderers::Drawer drawer)
+{
+    auto& r = registry();
+    auto entry = std::make_shared<Entry>();
+    entry->id = r.nextId++;
+    entry->matches = std::move(matches);
+    entry->drawer = std::move(drawer);
+    r.entries.push_back(std::move(entry));
+    r.byClass.clear();
+    return r.entries.back()->id;
+}
+
+std::shared_ptr<const Candidates> candidatesFor(kit::View& view)
+{
+    auto& r = registry();
+    const std::type_index type(typeid(view));
+    if (auto it = r.byClass.find(type); it != r.byClass.end())
+        return it->second;
+    auto list = std::make_shared<Candidates>();
+    for (auto it = r.entries.rbegin(); it != r.entries.rend(); ++it)
+        if (!(*it)->matches || (*it)->matches(view))
+            list->push_back(*it);
+    r.byClass.emplace(type, list);
     return list;
 }
 
@@ -22,24 +66,36 @@ std::vector<Entry>& entries()
 
 int ViewRenderers::add(Renderer renderer)
 {
-    static int next = 1;
-    const int id = next++;
-    entries().push_back({ id, std::move(renderer) });
-    return id;
+    return insert(nullptr, [renderer = std::move(renderer)](kit::View& view, int width, RenderContext& context) -> std::optional<Drawing> {
+        if (auto lines = renderer(view, width, context))
+            return Drawing(std::move(*lines));
+        return std::nullopt;
+    });
+}
+
+int ViewRenderers::addTyped(std::function<bool(kit::View&)> matches, Drawer drawer)
+{
+    return insert(std::move(matches), std::move(drawer));
 }
 
 void ViewRenderers::remove(int id)
 {
-    std::erase_if(entries(), [id](const Entry& e) { return e.id == id; });
+    auto& r = registry();
+    for (auto& e : r.entries)
+        if (e->id == id)
+            e->removed = true;
+    std::erase_if(r.entries, [id](const std::shared_ptr<Entry>& e) { return e->id == id; });
+    r.byClass.clear();
 }
 
-std::optional<std::vector<TextLine>> ViewRenderers::render(kit::View& view, int width, RenderContext& context)
+std::optional<Drawing> ViewRenderers::draw(kit::View& view, int width, RenderContext& context)
 {
-    // A copy: a drawer may add or remove drawers.
-    const auto list = entries();
-    for (auto it = list.rbegin(); it != list.rend(); ++it)
-        if (auto lines = it->renderer(view, width, context))
-            return lines;
+    // Held while the drawers run: a drawer may add or remove drawers.
+    const auto candidates = candidatesFor(view);
+    for (const auto& entry : *candidates)
+        if (!entry->removed)
+            if (auto drawing = entry->drawer(view, width, context))
+                return drawing;
     return std::nullopt;
 }
 

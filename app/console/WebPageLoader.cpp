@@ -65,6 +65,7 @@ void WebPageLoader::start(Entry& entry, const std::shared_ptr<kit::WebView>& vie
     if (!view->html().empty() || !fetch) {
         entry.page.text = HtmlText::parse(view->html(), view->baseURL());
         entry.page.state = Page::State::Loaded;
+        view->setDocumentTitle(entry.page.text.title());
         if (view->isLoading())
             endLoad(entry.view, entry.loadCount, true, {});
         return;
@@ -102,6 +103,8 @@ void WebPageLoader::finished(const kit::WebView* key, int loadCount, kit::Transp
         else
             it->page.text = HtmlText::plain("[" + type + "]");
         it->page.state = Page::State::Loaded;
+        if (auto v = it->view.lock())
+            v->setDocumentTitle(it->page.text.title());
         endLoad(it->view, loadCount, true, {});
     } else {
         it->page.state = Page::State::Failed;

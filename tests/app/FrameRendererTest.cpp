@@ -182,6 +182,24 @@ TEST_F(FrameRendererTest, AWebPageShowsItsAddressAndItsTextWithNumberedLinks)
     EXPECT_EQ(web->requestURL(), "http://forum.test/faq");
 }
 
+TEST_F(FrameRendererTest, PreformattedTextKeepsItsBlanksAndThePageGivesItsTitle)
+{
+    auto screen = std::make_shared<kit::ViewController>();
+    auto web = std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 400 });
+    screen->view()->addSubview(web);
+    window().setRootViewController(screen);
+    web->loadHTMLString("<title>Release notes</title><p>Run   it:</p><pre>\n$ make  -j3\n\n\tdone</pre><p>Then <b>go</b>.</p>", "");
+
+    EXPECT_EQ(frame(),
+        "Release notes\n"
+        "Run it:\n"
+        "$ make  -j3\n"
+        "\n"
+        "        done\n"
+        "Then go.\n");
+    EXPECT_EQ(web->evaluateJavaScript("document.title"), "Release notes");
+}
+
 TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
 {
     auto name = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
@@ -194,8 +212,8 @@ TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
 
     EXPECT_EQ(frame(),
         "== Account\n"
-        "> 1  Name        f1[User Name        ]\n"
-        "  2  Password    f2[                 ]\n");
+        "> 1  Name         f1[User Name         ]\n"
+        "  2  Password     f2[                  ]\n");
 
     EXPECT_EQ(run("field 1 demo"), "");
     EXPECT_EQ(run("field 2 sample-pass"), "");
@@ -204,8 +222,8 @@ TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
     EXPECT_TRUE(password->isFirstResponder());
     EXPECT_EQ(frame(),
         "== Account\n"
-        "> 1  Name        f1[demo             ]\n"
-        "  2  Password    f2[***********_     ]\n");
+        "> 1  Name         f1[demo              ]\n"
+        "  2  Password     f2[***********_      ]\n");
     EXPECT_EQ(run("type !"), "");
     EXPECT_EQ(password->text(), "sample-pass!");
     EXPECT_EQ(run("field 3 x"), "no field 3 (fields 1 to 2)");

@@ -178,6 +178,11 @@ fs::path Bundle::configDir() const
     return ensureDir(xdgDir("XDG_CONFIG_HOME", ".config") / identifier_, fs::perms::owner_all);
 }
 
+fs::path Bundle::stateDir() const
+{
+    return ensureDir(xdgDir("XDG_STATE_HOME", ".local/state") / bundleName_, fs::perms::owner_all);
+}
+
 fs::path Bundle::temporaryDir() const
 {
     std::lock_guard lock(tempMutex());

@@ -39,6 +39,8 @@ public:
     std::filesystem::path cachesDir() const;
     // $XDG_CONFIG_HOME/<identifier>.
     std::filesystem::path configDir() const;
+    // $XDG_STATE_HOME (or ~/.local/state)/<bundle name>: the log.
+    std::filesystem::path stateDir() const;
     // A private folder (mode 0700) made once per process, under $TMPDIR or /tmp.
     std::filesystem::path temporaryDir() const;
 

@@ -13,6 +13,8 @@ namespace {
     bool debugOn = false;
     LogLevel minimum = LogLevel::Info;
     std::string* capture = nullptr;
+    // Never freed: a line may be written after main() returns.
+    Log::Sink* sink = nullptr;
 
     const char* prefix(LogLevel level)
     {
@@ -104,6 +106,8 @@ void Log::write(LogLevel level, std::string_view message)
     line.push_back('\n');
     if (capture) {
         *capture += line;
+    } else if (sink) {
+        (*sink)(level, line);
     } else {
         std::fwrite(line.data(), 1, line.size(), stderr);
     }
@@ -137,6 +141,17 @@ void Log::captureTo(std::string* sink)
 {
     std::lock_guard lock(logMutex);
     capture = sink;
+}
+
+void Log::setSink(Sink newSink)
+{
+    std::lock_guard lock(logMutex);
+    if (!sink) sink = new Sink;
+    *sink = std::move(newSink);
+    if (!*sink) {
+        delete sink;
+        sink = nullptr;
+    }
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "kit/base/Value.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -9,7 +10,8 @@ namespace kit {
 
 enum class LogLevel { Debug, Info, Warning, Error };
 
-// Lines go to standard error. Debug lines only when debug logging is on.
+// Lines go to standard error, or to the sink the program installs. Debug
+// lines only when debug logging is on.
 class Log {
 public:
     static void setDebug(bool on);
@@ -26,6 +28,11 @@ public:
     static Value redactForm(const Value& form);
     // Tests capture lines instead of printing them; nullptr prints again.
     static void captureTo(std::string* sink);
+    // Takes every line (with its prefix and newline) in place of standard
+    // error; called on the thread that logs, under the log's lock, so it
+    // must not log itself. Null prints again.
+    using Sink = std::function<void(LogLevel level, const std::string& line)>;
+    static void setSink(Sink sink);
 };
 
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
 #include <string>
@@ -17,12 +18,27 @@ public:
 
     Style style() const { return style_; }
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t)
+    {
+        if (t == text_) return;
+        text_ = std::move(t);
+        Display::setNeeded();
+    }
     bool isAnimating() const { return animating_; }
-    void setAnimating(bool on) { animating_ = on; }
+    void setAnimating(bool on)
+    {
+        if (on == animating_) return;
+        animating_ = on;
+        Display::setNeeded();
+    }
     // Shown as a bar below the text when above 0, up to 1.
     double progress() const { return progress_; }
-    void setProgress(double p) { progress_ = p; }
+    void setProgress(double p)
+    {
+        if (p == progress_) return;
+        progress_ = p;
+        Display::setNeeded();
+    }
 
     std::string typeName() const override { return "ActivityLabel"; }
 

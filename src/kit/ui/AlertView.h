@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/ButtonPrompt.h"
 
 #include <memory>
@@ -37,7 +38,12 @@ public:
     ~AlertView() override;
 
     const std::string& message() const { return message_; }
-    void setMessage(std::string m) { message_ = std::move(m); }
+    void setMessage(std::string m)
+    {
+        if (m == message_) return;
+        message_ = std::move(m);
+        Display::setNeeded();
+    }
 
     // The text styles make the text field on first use.
     Style alertViewStyle() const { return style_; }

@@ -54,7 +54,19 @@ bool Application::openURL(const std::string& url)
 {
     if (!canOpenURL(url)) return false;
     opened_.push_back(url);
-    return true;
+    return !opener_ || opener_(url);
+}
+
+void Application::setPasteboardString(std::string s)
+{
+    pasteString_ = std::move(s);
+    if (pasteboardWriter_) pasteboardWriter_(pasteString_);
+}
+
+void Application::setPasteboardURL(std::string url)
+{
+    pasteURL_ = url;
+    setPasteboardString(std::move(url));
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "kit/base/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,19 +30,23 @@ public:
     bool isNetworkActivityIndicatorVisible() const { return activity_ > 0; }
     int networkActivityCount() const { return activity_; }
 
-    // The general pasteboard (text and URL, as the system used it).
+    // The general pasteboard (text and URL, as the system used it). The
+    // presenter hands what is copied on to the user's clipboard.
     const std::string& pasteboardString() const { return pasteString_; }
-    void setPasteboardString(std::string s) { pasteString_ = std::move(s); }
+    void setPasteboardString(std::string s);
     const std::string& pasteboardURL() const { return pasteURL_; }
-    void setPasteboardURL(std::string url)
-    {
-        pasteURL_ = url;
-        pasteString_ = std::move(url);
-    }
+    void setPasteboardURL(std::string url);
 
-    // Hands a URL to the system (browser, mail, store). Nothing opens here:
-    // the URL is recorded. Answers false for text without a scheme.
+    // Hands a URL to the system (browser, mail, store): the URL is recorded
+    // and given to the opener the presenter installed. Answers false for
+    // text without a scheme, or when the opener could not open it; true
+    // without an opener (tests).
     bool openURL(const std::string& url);
+    // The platform's side of openURL and of the pasteboard.
+    using URLOpener = std::function<bool(const std::string& url)>;
+    void setURLOpener(URLOpener opener) { opener_ = std::move(opener); }
+    using PasteboardWriter = std::function<void(const std::string& text)>;
+    void setPasteboardWriter(PasteboardWriter writer) { pasteboardWriter_ = std::move(writer); }
     bool canOpenURL(const std::string& url) const;
     const std::vector<std::string>& openedURLs() const { return opened_; }
 
@@ -56,6 +61,8 @@ private:
     std::string pasteString_;
     std::string pasteURL_;
     std::vector<std::string> opened_;
+    URLOpener opener_;
+    PasteboardWriter pasteboardWriter_;
     bool statusBarHidden_ = false;
     bool idleTimerDisabled_ = false;
 };

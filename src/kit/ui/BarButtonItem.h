@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 
 #include <functional>
@@ -30,16 +31,35 @@ public:
     static std::shared_ptr<BarButtonItem> flexibleSpace() { return withSystemItem(SystemItem::FlexibleSpace); }
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t)
+    {
+        if (t == title_) return;
+        title_ = std::move(t);
+        Display::setNeeded();
+    }
     const std::string& image() const { return image_; }
-    void setImage(std::string name) { image_ = std::move(name); }
+    void setImage(std::string name)
+    {
+        if (name == image_) return;
+        image_ = std::move(name);
+        Display::setNeeded();
+    }
     const std::optional<SystemItem>& systemItem() const { return systemItem_; }
     Style style() const { return style_; }
     void setStyle(Style s) { style_ = s; }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on)
+    {
+        if (on == enabled_) return;
+        enabled_ = on;
+        Display::setNeeded();
+    }
     const std::shared_ptr<View>& customView() const { return customView_; }
-    void setCustomView(std::shared_ptr<View> v) { customView_ = std::move(v); }
+    void setCustomView(std::shared_ptr<View> v)
+    {
+        customView_ = std::move(v);
+        Display::setNeeded();
+    }
     double width() const { return width_; }
     void setWidth(double w) { width_ = w; }
     int tag() const { return tag_; }

@@ -56,6 +56,7 @@ std::string Button::title(ControlState state) const
 
 void Button::setTitle(std::optional<std::string> title, ControlState state)
 {
+    setNeedsDisplay();
     store(titles_, std::move(title), state);
 }
 
@@ -78,6 +79,7 @@ std::string Button::image(ControlState state) const
 
 void Button::setImage(std::optional<std::string> image, ControlState state)
 {
+    setNeedsDisplay();
     store(images_, std::move(image), state);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 
 #include <optional>
@@ -18,7 +19,12 @@ namespace kit {
 class ButtonPrompt : public Object {
 public:
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t)
+    {
+        if (t == title_) return;
+        title_ = std::move(t);
+        Display::setNeeded();
+    }
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
 #include <functional>
@@ -22,7 +23,12 @@ public:
     using View::View;
 
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on)
+    {
+        if (on == enabled_) return;
+        enabled_ = on;
+        Display::setNeeded();
+    }
     bool isSelected() const { return selected_; }
     void setSelected(bool on) { selected_ = on; }
     bool isHighlighted() const { return highlighted_; }

@@ -16,6 +16,7 @@ double DatePicker::clamp(double d) const
 
 void DatePicker::setDate(double date, bool)
 {
+    setNeedsDisplay();
     date_ = clamp(date);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
 #include <string>
@@ -13,9 +14,19 @@ public:
     ErrorView(std::string title, std::string subtitle, std::string image = {});
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string title) { title_ = std::move(title); }
+    void setTitle(std::string title)
+    {
+        if (title == title_) return;
+        title_ = std::move(title);
+        Display::setNeeded();
+    }
     const std::string& subtitle() const { return subtitle_; }
-    void setSubtitle(std::string subtitle) { subtitle_ = std::move(subtitle); }
+    void setSubtitle(std::string subtitle)
+    {
+        if (subtitle == subtitle_) return;
+        subtitle_ = std::move(subtitle);
+        Display::setNeeded();
+    }
     // An image name or "bundle://" URL; empty for none.
     const std::string& image() const { return image_; }
     void setImage(std::string image) { image_ = std::move(image); }

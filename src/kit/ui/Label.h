@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
 
@@ -16,20 +17,43 @@ public:
     Label(std::string text, Font font);
 
     const std::string& text() const { return text_; }
-    void setText(std::string text) { text_ = std::move(text); }
+    void setText(std::string text)
+    {
+        if (text == text_) return;
+        text_ = std::move(text);
+        Display::setNeeded();
+    }
     const Font& font() const { return font_; }
-    void setFont(Font font) { font_ = std::move(font); }
+    void setFont(Font font)
+    {
+        font_ = std::move(font);
+        Display::setNeeded();
+    }
     const Color& textColor() const { return textColor_; }
-    void setTextColor(Color c) { textColor_ = c; }
+    void setTextColor(Color c)
+    {
+        textColor_ = c;
+        Display::setNeeded();
+    }
     const std::optional<Color>& highlightedTextColor() const { return highlightedTextColor_; }
     void setHighlightedTextColor(std::optional<Color> c) { highlightedTextColor_ = c; }
     bool isHighlighted() const { return highlighted_; }
     void setHighlighted(bool on) { highlighted_ = on; }
     TextAlignment textAlignment() const { return alignment_; }
-    void setTextAlignment(TextAlignment a) { alignment_ = a; }
+    void setTextAlignment(TextAlignment a)
+    {
+        if (a == alignment_) return;
+        alignment_ = a;
+        Display::setNeeded();
+    }
     // 0: as many lines as the text needs.
     int numberOfLines() const { return numberOfLines_; }
-    void setNumberOfLines(int n) { numberOfLines_ = n; }
+    void setNumberOfLines(int n)
+    {
+        if (n == numberOfLines_) return;
+        numberOfLines_ = n;
+        Display::setNeeded();
+    }
     LineBreakMode lineBreakMode() const { return lineBreakMode_; }
     void setLineBreakMode(LineBreakMode m) { lineBreakMode_ = m; }
     bool adjustsFontSizeToFitWidth() const { return adjustsFontSize_; }

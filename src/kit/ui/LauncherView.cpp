@@ -25,6 +25,7 @@ void LauncherView::adopt(LauncherItem& item)
 
 void LauncherView::setPages(std::vector<Page> pages)
 {
+    setNeedsDisplay();
     for (auto& page : pages_) {
         for (auto& item : page) item->launcher_.reset();
     }
@@ -70,6 +71,7 @@ void LauncherView::updateContentSize()
 
 void LauncherView::setCurrentPageIndex(std::size_t page)
 {
+    setNeedsDisplay();
     currentPage_ = std::min(page, pages_.empty() ? 0 : pages_.size() - 1);
     if (scrollView_) {
         scrollView_->setContentOffset({ scrollView_->frame().width * static_cast<double>(currentPage_), 0 }, lastAnimated_);
@@ -118,6 +120,7 @@ bool LauncherView::addItem(const std::shared_ptr<LauncherItem>& item, bool anima
 
 bool LauncherView::removeItem(const std::shared_ptr<LauncherItem>& item, bool animated)
 {
+    setNeedsDisplay();
     if (!item || !positionOf(*item)) return false;
     auto keep = weak_from_this().lock();
     auto d = delegate_.lock();
@@ -134,6 +137,7 @@ bool LauncherView::removeItem(const std::shared_ptr<LauncherItem>& item, bool an
 
 void LauncherView::setEditing(bool editing)
 {
+    setNeedsDisplay();
     if (editing == editing_) return;
     editing_ = editing;
     auto keep = weak_from_this().lock();

@@ -1,4 +1,5 @@
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/Display.h"
 
 #include <algorithm>
 
@@ -63,6 +64,7 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated)
 {
+    Display::setNeeded();
     if (!vc || !canTake(*vc)) return false;
     auto next = stack_;
     next.push_back(vc);
@@ -72,6 +74,7 @@ bool NavigationController::pushViewController(const std::shared_ptr<ViewControll
 
 std::shared_ptr<ViewController> NavigationController::popViewController(bool animated)
 {
+    Display::setNeeded();
     if (stack_.size() <= 1) return nullptr;
     auto popped = stack_.back();
     auto next = stack_;
@@ -82,6 +85,7 @@ std::shared_ptr<ViewController> NavigationController::popViewController(bool ani
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewController(const ViewController* vc, bool animated)
 {
+    Display::setNeeded();
     auto it = std::find_if(stack_.begin(), stack_.end(), [vc](const auto& s) { return s.get() == vc; });
     if (it == stack_.end() || it + 1 == stack_.end()) return {};
     std::vector<std::shared_ptr<ViewController>> popped(it + 1, stack_.end());
@@ -92,6 +96,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToViewCont
 
 std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootViewController(bool animated)
 {
+    Display::setNeeded();
     if (stack_.size() <= 1) return {};
     std::vector<std::shared_ptr<ViewController>> popped(stack_.begin() + 1, stack_.end());
     changeStack({ stack_.front() }, Operation::PopToRoot, animated);
@@ -100,6 +105,7 @@ std::vector<std::shared_ptr<ViewController>> NavigationController::popToRootView
 
 void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated)
 {
+    Display::setNeeded();
     std::vector<std::shared_ptr<ViewController>> next;
     for (auto& vc : vcs) {
         if (!vc || vc.get() == this || dynamic_cast<const NavigationController*>(vc.get())) continue;
@@ -112,6 +118,7 @@ void NavigationController::setViewControllers(std::vector<std::shared_ptr<ViewCo
 
 void NavigationController::setNavigationBarHidden(bool hidden, bool animated)
 {
+    Display::setNeeded();
     barHidden_ = hidden;
     lastBarAnimated_ = animated;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 #include "kit/ui/BarButtonItem.h"
 
@@ -14,9 +15,18 @@ class View;
 class NavigationItem : public Object {
 public:
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t)
+    {
+        if (t == title_) return;
+        title_ = std::move(t);
+        Display::setNeeded();
+    }
     const std::shared_ptr<View>& titleView() const { return titleView_; }
-    void setTitleView(std::shared_ptr<View> v) { titleView_ = std::move(v); }
+    void setTitleView(std::shared_ptr<View> v)
+    {
+        titleView_ = std::move(v);
+        Display::setNeeded();
+    }
 
     const std::shared_ptr<BarButtonItem>& leftBarButtonItem() const { return left_; }
     void setLeftBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
@@ -24,7 +34,11 @@ public:
     void setRightBarButtonItem(std::shared_ptr<BarButtonItem> item, bool animated = false);
     // The item shown on the next screen's back button, when set.
     const std::shared_ptr<BarButtonItem>& backBarButtonItem() const { return back_; }
-    void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item) { back_ = std::move(item); }
+    void setBackBarButtonItem(std::shared_ptr<BarButtonItem> item)
+    {
+        back_ = std::move(item);
+        Display::setNeeded();
+    }
 
     bool hidesBackButton() const { return hidesBackButton_; }
     void setHidesBackButton(bool hides, bool animated = false);

@@ -40,6 +40,7 @@ int PickerView::selectedRowInComponent(int component) const
 
 void PickerView::selectRow(int row, int component, bool)
 {
+    setNeedsDisplay();
     if (row < 0 || row >= numberOfRowsInComponent(component)) return;
     const auto c = static_cast<std::size_t>(component);
     if (selected_.size() <= c) selected_.resize(c + 1, 0);
@@ -48,6 +49,7 @@ void PickerView::selectRow(int row, int component, bool)
 
 void PickerView::reloadAllComponents()
 {
+    setNeedsDisplay();
     const int n = numberOfComponents();
     selected_.resize(static_cast<std::size_t>(n), 0);
     for (int c = 0; c < n; ++c) selected_[static_cast<std::size_t>(c)] = std::max(0, selectedRowInComponent(c));

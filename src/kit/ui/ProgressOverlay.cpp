@@ -17,12 +17,14 @@ std::shared_ptr<ProgressOverlay> ProgressOverlay::over(const std::shared_ptr<Vie
 
 void ProgressOverlay::show(bool)
 {
+    setNeedsDisplay();
     setHidden(false);
     if (auto parent = superview()) parent->bringSubviewToFront(this);
 }
 
 void ProgressOverlay::hide(bool)
 {
+    setNeedsDisplay();
     if (isHidden()) return;
     auto keep = weak_from_this().lock();
     setHidden(true);

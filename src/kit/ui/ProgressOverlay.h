@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
 #include <memory>
@@ -26,13 +27,33 @@ public:
     static std::shared_ptr<ProgressOverlay> over(const std::shared_ptr<View>& view);
 
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t)
+    {
+        if (t == text_) return;
+        text_ = std::move(t);
+        Display::setNeeded();
+    }
     const std::string& detailsText() const { return details_; }
-    void setDetailsText(std::string t) { details_ = std::move(t); }
+    void setDetailsText(std::string t)
+    {
+        if (t == details_) return;
+        details_ = std::move(t);
+        Display::setNeeded();
+    }
     Mode mode() const { return mode_; }
-    void setMode(Mode m) { mode_ = m; }
+    void setMode(Mode m)
+    {
+        if (m == mode_) return;
+        mode_ = m;
+        Display::setNeeded();
+    }
     double progress() const { return progress_; }
-    void setProgress(double p) { progress_ = p; }
+    void setProgress(double p)
+    {
+        if (p == progress_) return;
+        progress_ = p;
+        Display::setNeeded();
+    }
 
     void show(bool animated = true);
     // Tells the delegate once per hide of a shown overlay.

@@ -1,5 +1,9 @@
 #include "kit/ui/SearchBar.h"
 
+#include "kit/base/Text.h"
+
+#include <algorithm>
+
 namespace kit {
 
 SearchBar::SearchBar(Rect frame)
@@ -31,15 +35,28 @@ void SearchBar::didResignFirstResponder()
 
 bool SearchBar::type(const std::string& text)
 {
-    return setTextByUser(text_ + text);
+    const std::size_t at = std::min(caret_, text_.size());
+    if (!setTextByUser(text_.substr(0, at) + text + text_.substr(at))) return false;
+    caret_ = std::min(at + text.size(), text_.size());
+    return true;
 }
 
 bool SearchBar::setTextByUser(std::string text)
 {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
     text_ = std::move(text);
+    caret_ = text_.size();
+    setNeedsDisplay();
     if (auto d = delegate_.lock()) d->searchBarTextDidChange(*this, text_);
     return true;
+}
+
+void SearchBar::setCaret(std::size_t offset)
+{
+    offset = utf8BoundaryAtOrBefore(text_, offset);
+    if (offset == caret_) return;
+    caret_ = offset;
+    setNeedsDisplay();
 }
 
 bool SearchBar::pressSearch()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
 #include <memory>
@@ -31,11 +32,26 @@ public:
 
     // Code changes tell no delegate.
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t)
+    {
+        caret_ = t.size();
+        if (t == text_) return;
+        text_ = std::move(t);
+        Display::setNeeded();
+    }
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    void setPlaceholder(std::string p)
+    {
+        if (p == placeholder_) return;
+        placeholder_ = std::move(p);
+        Display::setNeeded();
+    }
     bool showsCancelButton() const { return showsCancel_; }
-    void setShowsCancelButton(bool on, bool animated = false) { showsCancel_ = on, lastAnimated_ = animated; }
+    void setShowsCancelButton(bool on, bool animated = false)
+    {
+        showsCancel_ = on, lastAnimated_ = animated;
+        Display::setNeeded();
+    }
     bool lastChangeAnimated() const { return lastAnimated_; }
     const std::optional<Color>& tintColor() const { return tint_; }
     void setTintColor(std::optional<Color> c) { tint_ = c; }
@@ -49,8 +65,13 @@ public:
 
     // The user's actions; typing and the buttons start editing when needed.
     bool tap() { return becomeFirstResponder(); }
+    // Inserts at the insertion point.
     bool type(const std::string& text);
+    // Puts the insertion point at the end.
     bool setTextByUser(std::string text);
+    // The insertion point, a byte offset on a character boundary.
+    std::size_t caret() const { return caret_; }
+    void setCaret(std::size_t offset);
     bool pressSearch();
     // Only while the cancel button shows.
     bool pressCancel();
@@ -67,6 +88,7 @@ protected:
 
 private:
     std::string text_;
+    std::size_t caret_ = 0;
     std::string placeholder_;
     bool showsCancel_ = false;
     bool lastAnimated_ = false;

@@ -25,12 +25,14 @@ std::string SegmentedControl::titleForSegment(int index) const
 
 void SegmentedControl::setTitle(std::string title, int index)
 {
+    setNeedsDisplay();
     if (index < 0 || index >= numberOfSegments()) return;
     segments_[static_cast<std::size_t>(index)].title = std::move(title);
 }
 
 void SegmentedControl::insertSegment(std::string title, int index, bool)
 {
+    setNeedsDisplay();
     if (index < 0) index = 0;
     if (index > numberOfSegments()) index = numberOfSegments();
     segments_.insert(segments_.begin() + index, { std::move(title), true });
@@ -39,6 +41,7 @@ void SegmentedControl::insertSegment(std::string title, int index, bool)
 
 void SegmentedControl::removeSegment(int index, bool)
 {
+    setNeedsDisplay();
     if (index < 0 || index >= numberOfSegments()) return;
     segments_.erase(segments_.begin() + index);
     if (selected_ == index)
@@ -49,6 +52,7 @@ void SegmentedControl::removeSegment(int index, bool)
 
 void SegmentedControl::removeAllSegments()
 {
+    setNeedsDisplay();
     segments_.clear();
     selected_ = noSegment;
 }
@@ -60,12 +64,14 @@ bool SegmentedControl::isEnabledForSegment(int index) const
 
 void SegmentedControl::setEnabled(bool on, int index)
 {
+    setNeedsDisplay();
     if (index < 0 || index >= numberOfSegments()) return;
     segments_[static_cast<std::size_t>(index)].enabled = on;
 }
 
 void SegmentedControl::setSelectedSegmentIndex(int index)
 {
+    setNeedsDisplay();
     selected_ = index >= 0 && index < numberOfSegments() ? index : noSegment;
 }
 

@@ -9,6 +9,7 @@ Switch::Switch(Rect frame)
 
 bool Switch::toggle()
 {
+    setNeedsDisplay();
     if (!isEnabled() || isHiddenInTree()) return false;
     on_ = !on_;
     sendActionsForControlEvent(ControlEvent::ValueChanged);

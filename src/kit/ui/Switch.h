@@ -12,8 +12,10 @@ public:
     bool isOn() const { return on_; }
     void setOn(bool on, bool animated = false)
     {
-        on_ = on;
         (void)animated;
+        if (on == on_) return;
+        on_ = on;
+        setNeedsDisplay();
     }
     // Simulates the user's flick; false when disabled or hidden.
     bool toggle();

@@ -1,4 +1,5 @@
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/Display.h"
 
 #include "kit/ui/NavigationController.h"
 
@@ -8,6 +9,7 @@ namespace kit {
 
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated)
 {
+    Display::setNeeded();
     auto keep = selfController();
     std::vector<std::shared_ptr<ViewController>> next;
     for (auto& vc : vcs) {
@@ -34,6 +36,7 @@ std::shared_ptr<ViewController> TabBarController::selectedViewController() const
 
 void TabBarController::setSelectedIndex(int index)
 {
+    Display::setNeeded();
     if (index < 0 || index >= static_cast<int>(tabs_.size()) || index == selected_) return;
     switchTo(index, false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 
 #include <optional>
@@ -19,16 +20,31 @@ public:
     }
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t)
+    {
+        if (t == title_) return;
+        title_ = std::move(t);
+        Display::setNeeded();
+    }
     // Image name or "bundle://" URL.
     const std::string& image() const { return image_; }
     void setImage(std::string name) { image_ = std::move(name); }
     const std::optional<std::string>& badgeValue() const { return badge_; }
-    void setBadgeValue(std::optional<std::string> badge) { badge_ = std::move(badge); }
+    void setBadgeValue(std::optional<std::string> badge)
+    {
+        if (badge == badge_) return;
+        badge_ = std::move(badge);
+        Display::setNeeded();
+    }
     int tag() const { return tag_; }
     void setTag(int t) { tag_ = t; }
     bool isEnabled() const { return enabled_; }
-    void setEnabled(bool on) { enabled_ = on; }
+    void setEnabled(bool on)
+    {
+        if (on == enabled_) return;
+        enabled_ = on;
+        Display::setNeeded();
+    }
 
 private:
     std::string title_;

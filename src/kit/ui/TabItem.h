@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 
 #include <string>
@@ -15,11 +16,21 @@ public:
     }
 
     const std::string& title() const { return title_; }
-    void setTitle(std::string t) { title_ = std::move(t); }
+    void setTitle(std::string t)
+    {
+        if (t == title_) return;
+        title_ = std::move(t);
+        Display::setNeeded();
+    }
     const std::string& icon() const { return icon_; }
     void setIcon(std::string name) { icon_ = std::move(name); }
     int badgeNumber() const { return badge_; }
-    void setBadgeNumber(int n) { badge_ = n; }
+    void setBadgeNumber(int n)
+    {
+        if (n == badge_) return;
+        badge_ = n;
+        Display::setNeeded();
+    }
 
 private:
     std::string title_;

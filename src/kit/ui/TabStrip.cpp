@@ -14,12 +14,14 @@ bool TabStrip::sameItems(const std::vector<std::shared_ptr<TabItem>>& a, const s
 
 void TabStrip::setItems(std::vector<std::shared_ptr<TabItem>> items)
 {
+    setNeedsDisplay();
     items_ = std::move(items);
     if (selected_ >= static_cast<int>(items_.size())) selected_ = 0;
 }
 
 void TabStrip::setSelectedTabIndex(int index)
 {
+    setNeedsDisplay();
     if (index < 0 || index >= static_cast<int>(items_.size()) || index == selected_) return;
     selected_ = index;
     auto keep = weak_from_this().lock();

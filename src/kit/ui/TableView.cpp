@@ -19,6 +19,7 @@ TableView::TableView(Rect frame, TableViewStyle style)
 
 void TableView::setDataSource(std::weak_ptr<TableViewDataSource> dataSource)
 {
+    setNeedsDisplay();
     dataSource_ = std::move(dataSource);
     // Cells bound to the old source's objects must not survive: the next look
     // at the rows reloads everything.
@@ -59,11 +60,13 @@ double TableView::contentWidth() const
 
 void TableView::setTableHeaderView(std::shared_ptr<View> view)
 {
+    setNeedsDisplay();
     replaceEdgeView(headerView_, std::move(view));
 }
 
 void TableView::setTableFooterView(std::shared_ptr<View> view)
 {
+    setNeedsDisplay();
     replaceEdgeView(footerView_, std::move(view));
 }
 
@@ -84,6 +87,7 @@ void TableView::replaceEdgeView(std::shared_ptr<View>& slot, std::shared_ptr<Vie
 
 void TableView::reloadData()
 {
+    setNeedsDisplay();
     // Keep the table alive while data sources and cells call back.
     auto guard = weak_from_this().lock();
     loaded_ = true;
@@ -350,8 +354,24 @@ void TableView::layoutCells()
     std::vector<IndexPath> wanted;
     for (std::size_t s = 0; s < sections_.size(); ++s) {
         const SectionGeometry& g = sections_[s];
-        for (std::size_t r = 0; r < g.rowY.size(); ++r) {
-            if (everything || (g.rowY[r] + g.rowHeight[r] > top && g.rowY[r] < bottom)) {
+        // Rows lie one below the other: the first in view is found by halving,
+        // so a long list costs no more to scroll than a short one.
+        std::size_t r = 0;
+        if (!everything) {
+            std::size_t lo = 0;
+            std::size_t hi = g.rowY.size();
+            while (lo < hi) {
+                const std::size_t mid = (lo + hi) / 2;
+                if (g.rowY[mid] + g.rowHeight[mid] > top) {
+                    hi = mid;
+                } else {
+                    lo = mid + 1;
+                }
+            }
+            r = lo;
+        }
+        for (; r < g.rowY.size() && (everything || g.rowY[r] < bottom); ++r) {
+            if (everything || g.rowY[r] + g.rowHeight[r] > top) {
                 wanted.push_back({ static_cast<int>(s), static_cast<int>(r) });
             }
         }
@@ -525,6 +545,7 @@ void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated
 
 void TableView::setEditing(bool editing, bool animated)
 {
+    setNeedsDisplay();
     if (editing_ == editing) {
         return;
     }
@@ -592,6 +613,7 @@ void TableView::endUpdates()
 
 void TableView::record(TableUpdate update)
 {
+    setNeedsDisplay();
     updates_.push_back(std::move(update));
     if (updateDepth_ == 0) {
         applyUpdates();
@@ -630,6 +652,7 @@ void TableView::reloadSections(std::vector<int> sections, TableViewRowAnimation 
 
 void TableView::applyUpdates()
 {
+    setNeedsDisplay();
     auto guard = weak_from_this().lock();
     if (!loaded_) {
         reloadData();

@@ -16,6 +16,7 @@ double TableViewCell::rowHeightForObject(const TableView&, const Object&)
 
 void TableViewCell::setObject(const std::shared_ptr<Object>& object)
 {
+    setNeedsDisplay();
     object_ = object;
 }
 
@@ -103,6 +104,7 @@ void TableViewCell::setHighlighted(bool highlighted, bool)
 
 void TableViewCell::setEditing(bool editing, bool)
 {
+    setNeedsDisplay();
     if (editing_ == editing) {
         return;
     }

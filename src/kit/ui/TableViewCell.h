@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/View.h"
 
@@ -53,11 +54,25 @@ public:
     void setImageURL(std::string url) { imageURL_ = std::move(url); }
 
     TableViewCellAccessory accessoryType() const { return accessoryType_; }
-    void setAccessoryType(TableViewCellAccessory type) { accessoryType_ = type; }
+    void setAccessoryType(TableViewCellAccessory type)
+    {
+        if (type == accessoryType_) return;
+        accessoryType_ = type;
+        Display::setNeeded();
+    }
     TableViewCellAccessory editingAccessoryType() const { return editingAccessoryType_; }
-    void setEditingAccessoryType(TableViewCellAccessory type) { editingAccessoryType_ = type; }
+    void setEditingAccessoryType(TableViewCellAccessory type)
+    {
+        if (type == editingAccessoryType_) return;
+        editingAccessoryType_ = type;
+        Display::setNeeded();
+    }
     const std::shared_ptr<View>& accessoryView() const { return accessoryView_; }
-    void setAccessoryView(std::shared_ptr<View> view) { accessoryView_ = std::move(view); }
+    void setAccessoryView(std::shared_ptr<View> view)
+    {
+        accessoryView_ = std::move(view);
+        Display::setNeeded();
+    }
     TableViewCellSelectionStyle selectionStyle() const { return selectionStyle_; }
     void setSelectionStyle(TableViewCellSelectionStyle style) { selectionStyle_ = style; }
     const std::shared_ptr<View>& backgroundView() const { return backgroundView_; }

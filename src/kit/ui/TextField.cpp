@@ -3,6 +3,7 @@
 #include "kit/base/Text.h"
 #include "kit/ui/TextMeasurer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kit {
@@ -36,28 +37,52 @@ void TextField::didResignFirstResponder()
     sendActionsForControlEvent(ControlEvent::EditingDidEnd);
 }
 
+void TextField::setText(std::string t)
+{
+    caret_ = t.size();
+    if (t == text_) return;
+    text_ = std::move(t);
+    setNeedsDisplay();
+}
+
+void TextField::setCaret(std::size_t offset)
+{
+    offset = utf8BoundaryAtOrBefore(text_, offset);
+    if (offset == caret_) return;
+    caret_ = offset;
+    setNeedsDisplay();
+}
+
 bool TextField::replace(std::size_t location, std::size_t length, const std::string& replacement)
 {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
+    location = utf8BoundaryAtOrBefore(text_, location);
+    length = utf8BoundaryAtOrBefore(text_, location + std::min(length, text_.size() - location)) - location;
     if (auto d = delegate_.lock(); d && !d->textFieldShouldChangeCharacters(*this, location, length, replacement)) return false;
     text_.replace(location, length, replacement);
+    caret_ = location + replacement.size();
+    setNeedsDisplay();
     sendActionsForControlEvent(ControlEvent::EditingChanged);
     return true;
+}
+
+bool TextField::replaceCharacters(std::size_t location, std::size_t length, const std::string& replacement)
+{
+    return replace(location, length, replacement);
 }
 
 bool TextField::type(const std::string& text)
 {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
-    return replace(text_.size(), 0, text);
+    return replace(caret_, 0, text);
 }
 
 bool TextField::deleteBackward()
 {
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
-    if (text_.empty()) return false;
-    auto glyphs = decodeUtf8(text_);
-    const auto& last = glyphs.back();
-    return replace(last.offset, last.length, {});
+    if (caret_ == 0) return false;
+    const std::size_t start = utf8BoundaryAtOrBefore(text_, caret_ - 1);
+    return replace(start, caret_ - start, {});
 }
 
 bool TextField::clear()
@@ -65,6 +90,8 @@ bool TextField::clear()
     if (!isFirstResponder() && !becomeFirstResponder()) return false;
     if (auto d = delegate_.lock(); d && !d->textFieldShouldClear(*this)) return false;
     text_.clear();
+    caret_ = 0;
+    setNeedsDisplay();
     sendActionsForControlEvent(ControlEvent::EditingChanged);
     return true;
 }

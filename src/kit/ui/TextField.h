@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/Control.h"
 #include "kit/ui/Font.h"
 
@@ -39,13 +40,27 @@ public:
 
     explicit TextField(Rect frame = {});
 
-    // Code changes tell no delegate.
+    // Code changes tell no delegate; the insertion point moves to the end.
     const std::string& text() const { return text_; }
-    void setText(std::string t) { text_ = std::move(t); }
+    void setText(std::string t);
+    // The insertion point, a byte offset on a character boundary.
+    std::size_t caret() const { return caret_; }
+    // Clamped to the text and moved back to a character boundary.
+    void setCaret(std::size_t offset);
     const std::string& placeholder() const { return placeholder_; }
-    void setPlaceholder(std::string p) { placeholder_ = std::move(p); }
+    void setPlaceholder(std::string p)
+    {
+        if (p == placeholder_) return;
+        placeholder_ = std::move(p);
+        Display::setNeeded();
+    }
     bool isSecure() const { return secure_; }
-    void setSecure(bool on) { secure_ = on; }
+    void setSecure(bool on)
+    {
+        if (on == secure_) return;
+        secure_ = on;
+        Display::setNeeded();
+    }
     ReturnKey returnKeyType() const { return returnKey_; }
     void setReturnKeyType(ReturnKey k) { returnKey_ = k; }
     Keyboard keyboardType() const { return keyboard_; }
@@ -76,10 +91,15 @@ public:
     bool isEditing() const { return isFirstResponder(); }
 
     // The user's actions. Each starts editing first when needed (a tap).
-    // Typing appends, asking textFieldShouldChangeCharacters, then sends EditingChanged.
+    // Typing inserts at the insertion point, asking
+    // textFieldShouldChangeCharacters, then sends EditingChanged.
     bool type(const std::string& text);
-    // Removes the last character (UTF-8 aware).
+    // Removes the character before the insertion point (UTF-8 aware).
     bool deleteBackward();
+    // The user replaces `length` bytes from `location` (a cut, a paste over
+    // a selection): asked and sent as typing is; the insertion point ends
+    // behind the replacement.
+    bool replaceCharacters(std::size_t location, std::size_t length, const std::string& replacement);
     // The clear button; asks textFieldShouldClear.
     bool clear();
     // The return key; answers what textFieldShouldReturn said.
@@ -102,6 +122,7 @@ private:
     bool replace(std::size_t location, std::size_t length, const std::string& replacement);
 
     std::string text_;
+    std::size_t caret_ = 0;
     std::string placeholder_;
     bool secure_ = false;
     ReturnKey returnKey_ = ReturnKey::Default;

@@ -13,6 +13,7 @@ TextView::TextView(Rect frame)
 
 void TextView::setText(std::string text)
 {
+    setNeedsDisplay();
     text_ = std::move(text);
     selection_ = { text_.size(), 0 };
 }
@@ -24,6 +25,7 @@ std::size_t TextView::boundaryAtOrBefore(std::size_t offset) const
 
 void TextView::setSelectedRange(Range range)
 {
+    setNeedsDisplay();
     const std::size_t start = boundaryAtOrBefore(range.location);
     const std::size_t end = std::max(start, boundaryAtOrBefore(start + std::min(range.length, text_.size() - start)));
     selection_ = { start, end - start };
@@ -56,6 +58,7 @@ bool TextView::deleteBackward()
 
 void TextView::changed()
 {
+    setNeedsDisplay();
     auto keep = weak_from_this().lock();
     if (auto d = delegate_.lock()) d->textViewDidChange(*this);
 }

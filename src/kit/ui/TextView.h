@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/ui/Font.h"
 #include "kit/ui/View.h"
 
@@ -41,7 +42,12 @@ public:
     // Clamped to the text and moved back to character boundaries.
     void setSelectedRange(Range range);
     bool isEditable() const { return editable_; }
-    void setEditable(bool on) { editable_ = on; }
+    void setEditable(bool on)
+    {
+        if (on == editable_) return;
+        editable_ = on;
+        Display::setNeeded();
+    }
     const Font& font() const { return font_; }
     void setFont(Font f) { font_ = std::move(f); }
 

@@ -21,6 +21,7 @@ public:
     {
         items_ = std::move(items);
         lastAnimated_ = animated;
+        setNeedsDisplay();
     }
     bool lastChangeAnimated() const { return lastAnimated_; }
     // The first item whose title (or system kind's name) matches, or null.

@@ -23,6 +23,7 @@ void View::setFrame(const Rect& frame)
     if (frame == frame_) return;
     if (frame.size() != frame_.size()) needsLayout_ = true;
     frame_ = frame;
+    setNeedsDisplay();
 }
 
 void View::addSubview(const std::shared_ptr<View>& view)
@@ -32,6 +33,7 @@ void View::addSubview(const std::shared_ptr<View>& view)
 
 void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
 {
+    setNeedsDisplay();
     if (!view || view.get() == this || isDescendantOf(view.get())) return;
     auto keep = view;
     keep->removeFromSuperview();
@@ -42,6 +44,7 @@ void View::insertSubview(const std::shared_ptr<View>& view, std::size_t index)
 
 void View::removeFromSuperview()
 {
+    setNeedsDisplay();
     // The superview may hold the only reference to this view.
     auto keep = self();
     auto parent = superview_.lock();
@@ -53,6 +56,7 @@ void View::removeFromSuperview()
 
 void View::bringSubviewToFront(const View* view)
 {
+    setNeedsDisplay();
     auto it = std::find_if(subviews_.begin(), subviews_.end(), [view](const auto& v) { return v.get() == view; });
     if (it == subviews_.end()) return;
     auto keep = *it;
@@ -135,6 +139,7 @@ bool View::becomeFirstResponder()
     if (auto current = firstResponder(); current && !current->resignFirstResponder()) return false;
     if (!willBecomeFirstResponder()) return false;
     Window::shared()->firstResponder_ = me;
+    setNeedsDisplay();
     didBecomeFirstResponder();
     return true;
 }
@@ -144,6 +149,7 @@ bool View::resignFirstResponder()
     if (!isFirstResponder()) return true;
     if (!willResignFirstResponder()) return false;
     Window::shared()->firstResponder_.reset();
+    setNeedsDisplay();
     didResignFirstResponder();
     return true;
 }
@@ -164,6 +170,7 @@ bool View::endEditing(bool force)
     if (!current || (current.get() != this && !current->isDescendantOf(this))) return true;
     if (!force) return current->resignFirstResponder();
     Window::shared()->firstResponder_.reset();
+    setNeedsDisplay();
     current->didResignFirstResponder();
     return true;
 }

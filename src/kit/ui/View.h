@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Geometry.h"
@@ -49,11 +50,21 @@ public:
     std::shared_ptr<View> viewWithTag(int tag);
 
     bool isHidden() const { return hidden_; }
-    void setHidden(bool hidden) { hidden_ = hidden; }
+    void setHidden(bool hidden)
+    {
+        if (hidden == hidden_) return;
+        hidden_ = hidden;
+        setNeedsDisplay();
+    }
     // Hidden itself or below a hidden view.
     bool isHiddenInTree() const;
     double alpha() const { return alpha_; }
-    void setAlpha(double alpha) { alpha_ = alpha; }
+    void setAlpha(double alpha)
+    {
+        if (alpha == alpha_) return;
+        alpha_ = alpha;
+        setNeedsDisplay();
+    }
     const std::optional<Color>& backgroundColor() const { return backgroundColor_; }
     void setBackgroundColor(std::optional<Color> color) { backgroundColor_ = color; }
     bool userInteractionEnabled() const { return userInteractionEnabled_; }
@@ -69,6 +80,11 @@ public:
     // Called after the frame's size changed and by layoutIfNeeded().
     virtual void layoutSubviews() { }
     void setNeedsLayout() { needsLayout_ = true; }
+
+    // Marks what the window shows as changed (see Display): the kit's
+    // setters do it themselves; a screen does it after changing what a view
+    // shows behind the kit's back.
+    void setNeedsDisplay() const { Display::setNeeded(); }
     void layoutIfNeeded();
 
     // Keyboard focus. Only one view of the process is first responder.

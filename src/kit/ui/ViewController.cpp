@@ -1,4 +1,5 @@
 #include "kit/ui/ViewController.h"
+#include "kit/ui/Display.h"
 
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TabBarController.h"
@@ -30,6 +31,7 @@ std::shared_ptr<View> ViewController::view()
 
 void ViewController::setView(std::shared_ptr<View> view)
 {
+    Display::setNeeded();
     view_ = std::move(view);
 }
 
@@ -46,6 +48,7 @@ Orientation ViewController::interfaceOrientation() const
 
 void ViewController::setTitle(std::string title)
 {
+    Display::setNeeded();
     navigationItem_->setTitle(title);
     if (tabBarItem_) tabBarItem_->setTitle(title);
     title_ = std::move(title);

@@ -15,6 +15,8 @@ bool WebView::ask(const std::string& url, NavigationType type)
 
 void WebView::start()
 {
+    setNeedsDisplay();
+    documentTitle_.clear();
     loading_ = true;
     ++loads_;
     if (auto d = delegate_.lock()) d->webViewDidStartLoad(*this);
@@ -91,12 +93,14 @@ bool WebView::reload()
 
 std::string WebView::evaluateJavaScript(std::string script)
 {
+    const bool title = script == "document.title";
     scripts_.push_back(std::move(script));
-    return {};
+    return title ? documentTitle_ : std::string();
 }
 
 void WebView::finishLoad()
 {
+    setNeedsDisplay();
     if (!loading_) return;
     loading_ = false;
     if (auto d = delegate_.lock()) d->webViewDidFinishLoad(*this);
@@ -104,6 +108,7 @@ void WebView::finishLoad()
 
 void WebView::failLoad(const std::string& error)
 {
+    setNeedsDisplay();
     if (!loading_) return;
     loading_ = false;
     if (auto d = delegate_.lock()) d->webViewDidFailLoad(*this, error);

@@ -59,8 +59,12 @@ public:
     bool scalesPageToFit() const { return scalesPageToFit_; }
     void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
 
-    // Records the script; there is no page to run it, so the answer is empty.
+    // Records the script; there is no page to run it, so the answer is
+    // empty, except "document.title": the title of the page shown, as the
+    // presenter read it.
     std::string evaluateJavaScript(std::string script);
+    const std::string& documentTitle() const { return documentTitle_; }
+    void setDocumentTitle(std::string title) { documentTitle_ = std::move(title); }
     const std::vector<std::string>& evaluatedScripts() const { return scripts_; }
 
     // The page's load ends (for tests and the presenter).
@@ -87,6 +91,7 @@ private:
     int loads_ = 0;
     bool scalesPageToFit_ = false;
     std::vector<std::string> scripts_;
+    std::string documentTitle_;
 };
 
 }

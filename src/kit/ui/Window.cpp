@@ -65,6 +65,7 @@ bool Window::holdsModal(const ViewController* vc) const
 
 void Window::setRootViewController(std::shared_ptr<ViewController> vc)
 {
+    setNeedsDisplay();
     if (vc == root_) return;
     auto self = std::static_pointer_cast<Window>(weak_from_this().lock());
     auto old = std::move(root_);
@@ -157,6 +158,7 @@ bool Window::rotateTo(Orientation orientation, double duration)
 
 void Window::presentModal(const std::shared_ptr<ViewController>& presenter, const std::shared_ptr<ViewController>& vc, bool animated)
 {
+    setNeedsDisplay();
     auto covered = topViewController();
     modals_.push_back(vc);
     vc->presenting_ = presenter;
@@ -172,6 +174,7 @@ void Window::presentModal(const std::shared_ptr<ViewController>& presenter, cons
 
 void Window::dismissModal(const ViewController* vc, bool animated)
 {
+    setNeedsDisplay();
     auto it = std::find_if(modals_.begin(), modals_.end(), [vc](const auto& m) { return m.get() == vc; });
     if (it == modals_.end()) return;
     const auto index = static_cast<std::size_t>(it - modals_.begin());
@@ -194,12 +197,14 @@ void Window::dismissModal(const ViewController* vc, bool animated)
 
 void Window::addPresented(std::shared_ptr<Object> object)
 {
+    setNeedsDisplay();
     if (!object) return;
     if (std::find(presented_.begin(), presented_.end(), object) == presented_.end()) presented_.push_back(std::move(object));
 }
 
 void Window::removePresented(const Object* object)
 {
+    setNeedsDisplay();
     std::erase_if(presented_, [object](const auto& o) { return o.get() == object; });
 }
 

@@ -1,0 +1,24 @@
+#include "console/Drawers.h"
+
+#include "console/AdDrawers.h"
+#include "console/ControlDrawers.h"
+#include "console/NoticeDrawers.h"
+#include "console/PageDrawer.h"
+#include "console/TableDrawer.h"
+
+namespace console {
+
+void Drawers::install()
+{
+    static const bool installed = [] {
+        ControlDrawers::install();
+        NoticeDrawers::install();
+        PageDrawer::install();
+        TableDrawer::install();
+        AdDrawers::install();
+        return true;
+    }();
+    (void)installed;
+}
+
+}

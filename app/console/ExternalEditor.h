@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace console {
+
+// Long texts written in the user's own editor: VISUAL, else EDITOR, run
+// on a private temporary file that holds the text, on the terminal. The
+// program waits for the editor, as a mail reader does.
+class ExternalEditor {
+public:
+    struct Result {
+        // The text as the editor left it, or nothing when it failed.
+        std::optional<std::string> text;
+        std::string error;
+    };
+
+    // The editor's command (from VISUAL, else EDITOR) split into words, or
+    // nothing when neither is set.
+    static std::optional<std::vector<std::string>> command();
+    static bool isAvailable() { return command().has_value(); }
+
+    // Runs the editor on `text`; `name` ends the temporary file's name
+    // ("body.txt"), so editors pick their mode by it.
+    static Result edit(const std::string& text, const std::string& name = "text.txt");
+};
+
+}

@@ -1,0 +1,59 @@
+#include "console/PageDrawer.h"
+
+#include "console/Lines.h"
+#include "console/RenderContext.h"
+#include "console/ViewRenderers.h"
+#include "console/WebPageLoader.h"
+
+#include "kit/base/Localization.h"
+#include "kit/ui/WebView.h"
+
+namespace console {
+
+namespace {
+
+std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
+{
+    const int width = context.lineWidth();
+    Drawing out;
+    out.alone = true;
+    TextAttr address;
+    address.underline = true;
+    const std::string url = web.requestURL();
+    if (!url.empty() && url != "about:blank")
+        out.lines = lines::wrapped(url, width, address);
+    auto self = std::static_pointer_cast<kit::WebView>(web.shared_from_this());
+    const auto& page = context.pages().pageFor(self);
+    switch (page.state) {
+    case WebPageLoader::Page::State::Loading:
+        out.lines.emplace_back("... " + kit::localized("Loading..."), TextAttr::faint());
+        break;
+    case WebPageLoader::Page::State::Failed:
+        out.lines.emplace_back(kit::localized("The page could not be loaded:") + " " + page.error, TextAttr::faint());
+        break;
+    case WebPageLoader::Page::State::Loaded:
+        // The page's title, unless its first line says the same.
+        if (const auto& title = page.text.title(); !title.empty()) {
+            const auto& paragraphs = page.text.paragraphs();
+            std::string first;
+            if (!paragraphs.empty())
+                for (const auto& run : paragraphs.front())
+                    first += run.text;
+            if (first != title)
+                out.lines.emplace_back(title, TextAttr::strong());
+        }
+        for (auto& l : page.text.render(width, context, self))
+            out.lines.push_back(std::move(l));
+        break;
+    }
+    return out;
+}
+
+}
+
+void PageDrawer::install()
+{
+    ViewRenderers::addFor<kit::WebView>(drawPage);
+}
+
+}

@@ -1,0 +1,164 @@
+#include "console/UrlOpener.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace console {
+
+namespace {
+
+std::vector<pid_t>& children()
+{
+    static std::vector<pid_t> list;
+    return list;
+}
+
+bool openable(const std::string& url)
+{
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (scheme == "mailto")
+        return url.size() > 7;
+    return (scheme == "http" || scheme == "https") && url.compare(scheme.size(), 3, "://") == 0 && url.size() > scheme.size() + 3;
+}
+
+std::vector<std::string> words(const std::string& command)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    while (i < command.size()) {
+        while (i < command.size() && (command[i] == ' ' || command[i] == '\t'))
+            ++i;
+        std::size_t j = i;
+        while (j < command.size() && command[j] != ' ' && command[j] != '\t')
+            ++j;
+        if (j > i)
+            out.push_back(command.substr(i, j - i));
+        i = j;
+    }
+    return out;
+}
+
+// Starts the program; answers its pid, or -1 with errno's text in `error`.
+pid_t launch(const std::vector<std::string>& argv, std::string& error)
+{
+    // The child reports a failed exec through a pipe that a good exec closes.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return -1;
+    }
+    std::vector<char*> args;
+    for (const auto& a : argv)
+        args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        error = std::strerror(errno);
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    if (pid == 0) {
+        ::setsid();
+        // The program's own blocked signals are not the browser's.
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+        }
+        ::execvp(args[0], args.data());
+        const int code = errno;
+        [[maybe_unused]] auto written = ::write(report[1], &code, sizeof code);
+        ::_exit(127);
+    }
+    ::close(report[1]);
+    int code = 0;
+    ssize_t n;
+    do
+        n = ::read(report[0], &code, sizeof code);
+    while (n < 0 && errno == EINTR);
+    ::close(report[0]);
+    if (n == static_cast<ssize_t>(sizeof code)) {
+        ::waitpid(pid, nullptr, 0);
+        error = std::strerror(code);
+        return -1;
+    }
+    return pid;
+}
+
+}
+
+std::vector<std::vector<std::string>> UrlOpener::commandsFor(const std::string& url, const char* browserVariable)
+{
+    std::vector<std::vector<std::string>> out;
+    if (browserVariable && *browserVariable) {
+        const std::string list(browserVariable);
+        std::size_t start = 0;
+        while (start <= list.size()) {
+            std::size_t end = list.find(':', start);
+            if (end == std::string::npos)
+                end = list.size();
+            auto argv = words(list.substr(start, end - start));
+            if (!argv.empty()) {
+                bool placed = false;
+                for (auto& word : argv)
+                    for (auto at = word.find("%s"); at != std::string::npos; at = word.find("%s", at + url.size())) {
+                        word.replace(at, 2, url);
+                        placed = true;
+                    }
+                if (!placed)
+                    argv.push_back(url);
+                out.push_back(std::move(argv));
+            }
+            start = end + 1;
+        }
+        return out;
+    }
+    out.push_back({ "xdg-open", url });
+    return out;
+}
+
+UrlOpener::Result UrlOpener::open(const std::string& url)
+{
+    reap();
+    Result result;
+    if (!openable(url)) {
+        result.message = "only web and mail addresses open outside: " + url;
+        return result;
+    }
+    std::string error = "no program to open it (set BROWSER)";
+    for (const auto& argv : commandsFor(url, std::getenv("BROWSER"))) {
+        const pid_t pid = launch(argv, error);
+        if (pid > 0) {
+            children().push_back(pid);
+            result.opened = true;
+            result.pid = pid;
+            result.message = "opened " + url + " with " + argv.front();
+            return result;
+        }
+        error = argv.front() + ": " + error;
+    }
+    result.message = "could not open " + url + ": " + error;
+    return result;
+}
+
+void UrlOpener::reap()
+{
+    std::erase_if(children(), [](pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) != 0; });
+}
+
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace console {
+
+// Opens web and mail addresses with the user's programs: the commands in
+// BROWSER (separated by ":", "%s" standing for the address, else the address
+// goes last), else xdg-open. Each runs without a shell, in a session of its
+// own, with its input and output on /dev/null so nothing reaches the screen.
+class UrlOpener {
+public:
+    struct Result {
+        bool opened = false;
+        // For the status line: what was opened with what, or why not.
+        std::string message;
+        // The program started, for whoever wants to wait for it.
+        pid_t pid = -1;
+    };
+
+    // Only http, https and mailto addresses are opened.
+    static Result open(const std::string& url);
+    // Reaps the programs started that have ended.
+    static void reap();
+
+    // The commands to try for the address, as argument lists.
+    static std::vector<std::vector<std::string>> commandsFor(const std::string& url, const char* browserVariable);
+};
+
+}
