@@ -5,6 +5,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/Text.h"
 #include "kit/ui/Application.h"
 
 #include <charconv>
@@ -137,13 +138,35 @@ void CQFormDataRequest::refuseIfUnaddressed()
     }
 }
 
+bool CQFormDataRequest::onlyReads() const
+{
+    static const std::set<std::string_view> reads = { "search", "search_getnew", "search_finduser", "search_searchid",
+        "search_forums", "online", "getpush" };
+    const auto command = postValue("cmd");
+    if (!command || !(command->starts_with("get_") || reads.count(*command) != 0)) {
+        return false;
+    }
+    for (const auto& [key, value] : postData()) {
+        if (kit::asciiLowercase(key).find("pass") != std::string::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void CQFormDataRequest::prepareToStart()
+{
+    refuseIfUnaddressed();
+    setMayReuseConnection(onlyReads());
+}
+
 void CQFormDataRequest::startAsynchronous()
 {
     if (state() != State::Ready) {
         kit::FormRequest::startAsynchronous();
         return;
     }
-    refuseIfUnaddressed();
+    prepareToStart();
     beginActivity();
     kit::FormRequest::startAsynchronous();
     if (state() != State::Running) {
@@ -158,7 +181,7 @@ void CQFormDataRequest::startSynchronous()
         kit::FormRequest::startSynchronous();
         return;
     }
-    refuseIfUnaddressed();
+    prepareToStart();
     beginActivity();
     kit::FormRequest::startSynchronous();
 }

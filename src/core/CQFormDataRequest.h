@@ -56,6 +56,9 @@ public:
     void startAsynchronous() override;
     void startSynchronous() override;
     bool hasAddress() const;
+    // Whether the command only reads ("get_..." and the searches) and no
+    // field carries a password: only then may it go on a reused connection.
+    bool onlyReads() const;
 
     // A new request for the same exchange: address, posted fields, files,
     // time-out, tag, delegate and error count. Not started.
@@ -69,6 +72,7 @@ private:
     void beginActivity();
     void endActivity();
     void refuseIfUnaddressed();
+    void prepareToStart();
 
     int mode_ = 0;
     int errorCount_ = 0;

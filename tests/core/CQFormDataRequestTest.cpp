@@ -1,9 +1,12 @@
 #include "RequestFixture.h"
 
+#include "core/ReplyHandler.h"
 #include "kit/base/Bundle.h"
 #include "kit/net/CookieJar.h"
 #include "kit/net/FormBody.h"
 #include "kit/net/HttpClient.h"
+#include "kit/ui/AlertView.h"
+#include "support/RawTcpServer.h"
 
 #include <gtest/gtest.h>
 
@@ -188,4 +191,54 @@ TEST_F(FormDataRequest, RepeatsTheWholeExchange)
     EXPECT_EQ(again->state(), kit::FormRequest::State::Ready);
 }
 
+}
+
+// Over real HTTP: the transfer library sends a request again by itself when a
+// reused connection dies before the reply begins.
+class FormDataRequestOnLoopback : public HubFixture {
+protected:
+    void SetUp() override
+    {
+        HubFixture::SetUp();
+        kit::Window::shared()->makeKeyAndVisible();
+    }
+};
+
+TEST_F(FormDataRequestOnLoopback, ASignInOnAConnectionTheServerDropsReachesItOnceAndTheUserSeesTheError)
+{
+    cqtest::RawTcpServer server(cqtest::RawTcpServer::Mode::AnswerFirstThenDrop);
+    int successes = 0;
+    cq::ReplyHandler handler({ .success = [&](CQFormDataRequest&, const kit::Value&) { ++successes; } });
+    auto& loop = kit::RunLoop::main();
+
+    // A read leaves its connection open for the next request.
+    handler.send(server.url(), 1, { { "cmd", "get_forum" } });
+    ASSERT_TRUE(loop.runUntil([&] { return successes == 1; }, 10));
+    handler.send(server.url(), 2, { { "cmd", "login" }, { "username", "ann" }, { "password", "secret" } });
+    ASSERT_TRUE(loop.runUntil([&] { return kit::Window::shared()->topAlert() != nullptr; }, 10));
+
+    int signIns = 0;
+    for (const auto& request : server.captured())
+        signIns += request.find("name=\"cmd\"\r\n\r\nlogin") != std::string::npos || request.find("cmd=login") != std::string::npos;
+    EXPECT_EQ(signIns, 1);
+    EXPECT_EQ(kit::Window::shared()->topAlert()->title(), "Error");
+    EXPECT_TRUE(kit::Window::shared()->topAlert()->message().starts_with("Connection error: ")) << kit::Window::shared()->topAlert()->message();
+}
+
+TEST(FormDataRequestReuse, OnlyReadsWithoutAPasswordMayShareAConnection)
+{
+    const std::pair<std::vector<kit::FormField>, bool> cases[] = {
+        { { { "cmd", "get_thread" }, { "threadid", "5" } }, true },
+        { { { "cmd", "search" }, { "searchuser", "ann" } }, true },
+        { { { "cmd", "get_forum" }, { "password", "x" } }, false },
+        { { { "cmd", "login" }, { "username", "ann" } }, false },
+        { { { "cmd", "post_reply" }, { "message", "hi" } }, false },
+        { { { "threadid", "5" } }, false },
+    };
+    for (const auto& [fields, reads] : cases) {
+        auto request = CQFormDataRequest::requestWithURL("https://forum.example.com/colloquo/request.php");
+        for (const auto& [key, value] : fields)
+            request->setPostValue(value, key);
+        EXPECT_EQ(request->onlyReads(), reads) << fields.front().second;
+    }
 }

@@ -48,6 +48,10 @@ void RawTcpServer::stop()
         [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
         thread_.join();
     }
+    for (auto& worker : workers_) {
+        worker.join();
+    }
+    workers_.clear();
     std::lock_guard lock(mutex_);
     for (int fd : open_) {
         ::close(fd);
@@ -84,6 +88,8 @@ void RawTcpServer::run()
         if (mode_ == Mode::Stall) {
             std::lock_guard lock(mutex_);
             open_.push_back(fd);
+        } else if (mode_ == Mode::AnswerFirstThenDrop) {
+            workers_.emplace_back([this, fd] { serve(fd); });
         } else {
             serve(fd);
         }
@@ -122,6 +128,20 @@ void RawTcpServer::serve(int fd)
             needed = end + 4 + length;
         }
         if (needed != std::string::npos && data.size() >= needed) {
+            if (mode_ == Mode::AnswerFirstThenDrop) {
+                ++requests_;
+                std::lock_guard lock(mutex_);
+                captured_.push_back(data.substr(0, needed));
+                if (answeredFirst_) {
+                    break;
+                }
+                answeredFirst_ = true;
+                static constexpr char kKeptOpen[] = "HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n{\"success\":true}";
+                [[maybe_unused]] auto n = ::write(fd, kKeptOpen, sizeof kKeptOpen - 1);
+                data.erase(0, needed);
+                needed = std::string::npos;
+                continue;
+            }
             if (mode_ == Mode::Capture) {
                 {
                     std::lock_guard lock(mutex_);

@@ -14,10 +14,13 @@ namespace cqtest {
 // whole request and then hangs up without a word, one that keeps the
 // exact bytes of each request and answers 200 with an empty body, and one
 // that reads the request and then trickles its answer, a byte every tenth
-// of a second, so that the transfer never goes idle and never ends.
+// of a second, so that the transfer never goes idle and never ends. The
+// last answers its first request and keeps that connection open, then
+// hangs up on every later request once it has read it, as a server does
+// that closes an idle keep-alive connection just as a request arrives.
 class RawTcpServer {
 public:
-    enum class Mode { Stall, CloseAfterRequest, Capture, Trickle };
+    enum class Mode { Stall, CloseAfterRequest, Capture, Trickle, AnswerFirstThenDrop };
 
     explicit RawTcpServer(Mode mode);
     ~RawTcpServer();
@@ -30,7 +33,7 @@ public:
     int connections() const { return connections_.load(); }
     // Complete requests read (CloseAfterRequest, Capture).
     int requestsRead() const { return requests_.load(); }
-    // The bytes of each request read, head and body (Capture).
+    // The bytes of each request read, head and body (Capture, AnswerFirstThenDrop).
     std::vector<std::string> captured() const;
     void stop();
 
@@ -48,6 +51,9 @@ private:
     mutable std::mutex mutex_;
     std::vector<std::string> captured_;
     std::vector<int> open_;
+    bool answeredFirst_ = false;
+    // One per connection where connections stay open side by side.
+    std::vector<std::thread> workers_;
     std::thread thread_;
 };
 

@@ -79,6 +79,9 @@ std::optional<HttpError> CurlTransfer::prepare()
     curl_easy_setopt(h, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(h, CURLOPT_POSTREDIR, static_cast<long>(CURL_REDIR_POST_301 | CURL_REDIR_POST_302));
     curl_easy_setopt(h, CURLOPT_MAXAGE_CONN, 60L);
+    if (!get && !request_.mayReuseConnection) {
+        curl_easy_setopt(h, CURLOPT_FRESH_CONNECT, 1L);
+    }
     if (request_.totalTimeoutSeconds > 0) {
         curl_easy_setopt(h, CURLOPT_TIMEOUT_MS, static_cast<long>(std::ceil(request_.totalTimeoutSeconds * 1000.0)));
     }

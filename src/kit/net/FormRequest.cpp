@@ -98,6 +98,7 @@ TransportRequest FormRequest::makeTransportRequest() const
     request.timeoutSeconds = timeout_;
     request.totalTimeoutSeconds = totalTimeout_;
     request.userAgent = HttpClient::userAgent();
+    request.mayReuseConnection = mayReuseConnection_;
     return request;
 }
 

@@ -68,6 +68,10 @@ public:
     // moving; 0 (the default) for no bound beyond the time-out above.
     void setTotalTimeOutSeconds(double seconds) { totalTimeout_ = seconds; }
     double totalTimeOutSeconds() const { return totalTimeout_; }
+    // Only a request that reads and carries no secret may go on a reused
+    // connection (see TransportRequest); the default is a fresh one.
+    void setMayReuseConnection(bool may) { mayReuseConnection_ = may; }
+    bool mayReuseConnection() const { return mayReuseConnection_; }
     // Retries after a time-out, made only when no byte of the request
     // reached the server.
     void setNumberOfTimesToRetryOnTimeout(int retries) { retries_ = retries; }
@@ -129,6 +133,7 @@ private:
     std::vector<FormFile> files_;
     double timeout_ = kDefaultTimeout;
     double totalTimeout_ = 0;
+    bool mayReuseConnection_ = false;
     int retries_ = kDefaultRetries;
     int retryCount_ = 0;
     std::weak_ptr<FormRequestDelegate> delegate_;

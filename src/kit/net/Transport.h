@@ -27,6 +27,12 @@ struct TransportRequest {
     double totalTimeoutSeconds = 0;
     std::string userAgent;
     HttpMethod method = HttpMethod::Post;
+    // A POST goes on a connection of its own unless the sender says that it
+    // only reads and carries no secret. The transfer library sends a request
+    // again by itself when a reused connection dies before the reply begins,
+    // so a post or a password on a reused connection could reach the server
+    // twice; on a fresh connection it never does. A GET may always reuse one.
+    bool mayReuseConnection = false;
 };
 
 // Exactly one of the two is set.
