@@ -12,9 +12,6 @@
 #include "kit/ui/Application.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <system_error>
-#include <thread>
 
 namespace cq {
 
@@ -25,67 +22,16 @@ namespace {
     constexpr std::string_view kReviewsPath = "/WebObjects/MZStore.woa/wa/viewContentsUserReviews"
                                               "?id=APP_ID&onlyLatestVersion=true&pageNumber=0&sortOrdering=1&type=Purple+Software";
 
-    std::mutex& sharedMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     std::shared_ptr<Nudgewell>& sharedSlot()
     {
         static std::shared_ptr<Nudgewell> instance;
         return instance;
     }
 
-    // The events whose counting has not finished, so that a reset can wait
-    // for the threads that still use the defaults and the main loop.
-    class InFlight {
-    public:
-        void begin()
-        {
-            std::lock_guard lock(mutex_);
-            ++count_;
-        }
-        void end()
-        {
-            std::lock_guard lock(mutex_);
-            if (--count_ == 0)
-                idle_.notify_all();
-        }
-        void waitUntilIdle()
-        {
-            std::unique_lock lock(mutex_);
-            idle_.wait(lock, [this] { return count_ == 0; });
-        }
-
-    private:
-        std::mutex mutex_;
-        std::condition_variable idle_;
-        int count_ = 0;
-    };
-
-    std::shared_ptr<InFlight> inFlight()
-    {
-        static auto state = std::make_shared<InFlight>();
-        return state;
-    }
-
     double secondsSince1970()
     {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
-    }
-
-    // False when no thread could be made; the work is dropped then.
-    bool runOnDetachedThread(Nudgewell::Work work)
-    {
-        try {
-            std::thread(std::move(work)).detach();
-            return true;
-        } catch (const std::system_error& error) {
-            kit::Log::error(std::string("NUDGEWELL could not start its thread: ") + error.what());
-            return false;
-        }
     }
 
 }
@@ -98,9 +44,6 @@ Nudgewell::Nudgewell()
 
 std::shared_ptr<Nudgewell> Nudgewell::sharedInstance()
 {
-    // Every read takes the lock too: an unlocked read of the slot races with
-    // the thread that fills it.
-    std::lock_guard lock(sharedMutex());
     auto& slot = sharedSlot();
     if (!slot)
         slot = std::make_shared<Nudgewell>();
@@ -109,12 +52,7 @@ std::shared_ptr<Nudgewell> Nudgewell::sharedInstance()
 
 void Nudgewell::resetShared()
 {
-    inFlight()->waitUntilIdle();
-    std::shared_ptr<Nudgewell> old;
-    {
-        std::lock_guard lock(sharedMutex());
-        old = std::move(sharedSlot());
-    }
+    sharedSlot().reset();
 }
 
 // ---- Events ---------------------------------------------------------------
@@ -149,38 +87,20 @@ void Nudgewell::setIdentity(std::optional<std::string> forumName, std::optional<
 
 void Nudgewell::dispatch(Event event, bool canPromptForRating)
 {
-    // The worker gets its own copy of the names: the main loop may change
-    // them while it counts.
-    Identity identity { forumName_, appId_ };
-    auto state = inFlight();
-    state->begin();
-    Work work = [self = shared_from_this(), event, canPromptForRating, identity = std::move(identity)] {
-        self->incrementAndRate(event, canPromptForRating, identity);
-    };
-    // The instance is let go before the end is told, so that a reset never
-    // leaves it to the worker.
-    Work tracked = [state, work = std::move(work)]() mutable {
-        work();
-        work = nullptr;
-        state->end();
-    };
-    if (executor_)
-        executor_(std::move(tracked));
-    else if (!runOnDetachedThread(std::move(tracked)))
-        state->end();
+    // Counted later on the loop, with the names as they are now.
+    std::weak_ptr<Nudgewell> weak = weak_from_this();
+    kit::RunLoop::main().post([weak, event, canPromptForRating, identity = Identity { forumName_, appId_ }] {
+        if (auto self = weak.lock())
+            self->incrementAndRate(event, canPromptForRating, identity);
+    });
 }
 
-// ---- Counting (worker) ----------------------------------------------------
+// ---- Counting ---------------------------------------------------------------
 
 void Nudgewell::incrementAndRate(Event event, bool canPromptForRating, const Identity& identity)
 {
-    bool met = false;
-    {
-        std::lock_guard lock(countingMutex_);
-        increment(event);
-        met = canPromptForRating && ratingConditionsHaveBeenMet();
-    }
-    if (!met)
+    increment(event);
+    if (!canPromptForRating || !ratingConditionsHaveBeenMet())
         return;
     if (!identity.appId || identity.appId->empty()) {
         kit::Log::debug("NUDGEWELL No store id; nothing to rate");
@@ -188,11 +108,7 @@ void Nudgewell::incrementAndRate(Event event, bool canPromptForRating, const Ide
     }
     if (!connectedToNetwork())
         return;
-    std::weak_ptr<Nudgewell> weak = weak_from_this();
-    kit::RunLoop::main().post([weak, identity] {
-        if (auto self = weak.lock())
-            self->showRatingAlert(identity);
-    });
+    showRatingAlert(identity);
 }
 
 void Nudgewell::increment(Event event)
@@ -258,18 +174,16 @@ bool Nudgewell::connectedToNetwork() const
         return false;
     }
 
-    // Nobody waits for the answer; the transports run on the main loop.
+    // Nobody waits for the answer.
     kit::TransportRequest probe;
     probe.url = kProbeURL;
     probe.timeoutSeconds = kProbeTimeoutSeconds;
     probe.method = kit::HttpMethod::Get;
-    kit::RunLoop::main().post([probe = std::move(probe)]() mutable {
-        probe.userAgent = kit::HttpClient::userAgent();
-        kit::TransportHandlers ignore;
-        ignore.progress = [](std::uint64_t, std::uint64_t) { };
-        ignore.done = [](kit::TransportResult) { };
-        kit::HttpClient::shared().transport()->start(std::move(probe), std::move(ignore));
-    });
+    probe.userAgent = kit::HttpClient::userAgent();
+    kit::TransportHandlers ignore;
+    ignore.progress = [](std::uint64_t, std::uint64_t) { };
+    ignore.done = [](kit::TransportResult) { };
+    kit::HttpClient::shared().transport()->start(std::move(probe), std::move(ignore));
 
     // A cellular route counts even when it has to be brought up first; an
     // unreachable one never does.
@@ -282,12 +196,6 @@ void Nudgewell::showRatingAlert(const Identity& identity)
 {
     if (auto shown = alert_.lock(); shown && shown->isVisible())
         return;
-    {
-        // The user may have answered an alert since the worker decided.
-        std::lock_guard lock(countingMutex_);
-        if (!ratingConditionsHaveBeenMet())
-            return;
-    }
 
     std::string name = identity.forumName.value_or(kit::Bundle::main().displayName());
     std::string rate = kit::format(kit::localized("Rate %@"), { kit::arg(name) });
@@ -304,7 +212,6 @@ void Nudgewell::showRatingAlert(const Identity& identity)
 void Nudgewell::alertViewClickedButtonAtIndex(kit::AlertView&, int buttonIndex)
 {
     auto& defaults = kit::UserDefaults::standard();
-    std::lock_guard lock(countingMutex_);
     switch (buttonIndex) {
     case NoThanks:
         defaults.setObject(kDeclinedToRate, true);

@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,8 +13,8 @@ namespace cq {
 
 // Asks the user, at most once per application version, to rate the program
 // in the store, once it has been used on 11 launches or returns over two
-// weeks. The uses are counted in the user defaults off the main thread; the
-// alert and its answer run on the main loop.
+// weeks. Each event is counted in the user defaults on the main loop, right
+// after the call that reports it returns, so the launch never waits for it.
 //
 // One shared instance. The events are called on the main loop.
 class Nudgewell : public kit::AlertViewDelegate, public std::enable_shared_from_this<Nudgewell> {
@@ -39,16 +38,12 @@ public:
     // The alert's buttons.
     enum Button { NoThanks = 0, Rate = 1, RemindMeLater = 2 };
 
-    using Work = std::function<void()>;
-    // Runs the counting of one event; by default on a new detached thread.
-    using Executor = std::function<void(Work)>;
     using ReachabilityReader = std::function<std::optional<kit::Reachability::Flags>()>;
     // Seconds since 1970.
     using WallClock = std::function<double()>;
 
     static std::shared_ptr<Nudgewell> sharedInstance();
-    // Waits for the counting in progress, then drops the instance; the next
-    // sharedInstance() makes a new one (tests).
+    // Drops the instance; the next sharedInstance() makes a new one (tests).
     static void resetShared();
 
     // A use of the program: its launch, or a return to the foreground.
@@ -65,7 +60,6 @@ public:
     const std::optional<std::string>& appId() const { return appId_; }
 
     // Set before the first event.
-    void setExecutor(Executor executor) { executor_ = std::move(executor); }
     void setReachability(ReachabilityReader reader) { reachability_ = std::move(reader); }
     void setWallClock(WallClock clock) { wallClock_ = std::move(clock); }
     // A program that fits the tablet opens the store's reviews; a phone-only
@@ -88,7 +82,7 @@ private:
 
     void setIdentity(std::optional<std::string> forumName, std::optional<std::string> appId);
     void dispatch(Event event, bool canPromptForRating);
-    // On the worker: counts, decides and hands the alert to the main loop.
+    // Counts, decides and shows the alert.
     void incrementAndRate(Event event, bool canPromptForRating, const Identity& identity);
     // Counts a use or a significant event of the running version; a new
     // version starts every count afresh.
@@ -99,12 +93,8 @@ private:
     bool connectedToNetwork() const;
     void showRatingAlert(const Identity& identity);
 
-    // Held while the defaults are counted or answered: two events at once
-    // must both be counted, not read the same count.
-    mutable std::mutex countingMutex_;
     std::optional<std::string> forumName_;
     std::optional<std::string> appId_;
-    Executor executor_;
     ReachabilityReader reachability_;
     WallClock wallClock_;
     bool supportsTablet_ = true;

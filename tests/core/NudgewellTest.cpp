@@ -21,7 +21,7 @@ constexpr const char* kAppId = "284910";
 const std::string kReviews = "itms-apps://apps.store.example/WebObjects/MZStore.woa/wa/viewContentsUserReviews"
                              "?id=284910&onlyLatestVersion=true&pageNumber=0&sortOrdering=1&type=Purple+Software";
 
-// The prompt counts on the test's thread, reads the wall clock from the
+// The prompt counts on the main loop, reads the wall clock from the
 // manual clock and sees the network that the test sets.
 class NudgewellTest : public ScreenTest {
 protected:
@@ -41,7 +41,6 @@ protected:
 
     void configure(const std::shared_ptr<Nudgewell>& prompt)
     {
-        prompt->setExecutor([](Nudgewell::Work work) { work(); });
         prompt->setReachability([this] { return network; });
         prompt->setWallClock([this] { return clock().now(); });
     }
@@ -188,6 +187,7 @@ TEST_F(NudgewellTest, ANewVersionStartsEveryCountAfresh)
             Nudgewell::userDidSignificantEvent(true);
         else
             use();
+        runUntilIdle();
 
         EXPECT_EQ(defaults().stringForKey(Nudgewell::kCurrentVersion), kit::Bundle::main().bundleVersion());
         EXPECT_EQ(defaults().doubleForKey(Nudgewell::kFirstUseDate), c.firstUse);
@@ -311,17 +311,6 @@ TEST_F(NudgewellTest, TheStoreIdIsEscapedIntoEitherReviewAddress)
     EXPECT_EQ(kit::Application::shared().openedURLs(), std::vector<std::string> { Nudgewell::reviewURL(kAppId, true) });
 }
 
-TEST_F(NudgewellTest, TheCountingThreadIsWaitedForOnReset)
-{
-    auto prompt = Nudgewell::sharedInstance();
-    prompt->setExecutor(nullptr);
-    for (int i = 0; i < 5; ++i)
-        Nudgewell::appLaunched(true, "Slatewise", kAppId);
-    prompt.reset();
-    Nudgewell::resetShared();
-    EXPECT_EQ(defaults().integerForKey(Nudgewell::kUseCount), 5);
-}
-
 TEST_F(NudgewellTest, TheApplicationSendsItsEventsWithTheBrandedNameAndStoreId)
 {
     auto& application = cq::ColloquoApplication::application();
@@ -334,6 +323,9 @@ TEST_F(NudgewellTest, TheApplicationSendsItsEventsWithTheBrandedNameAndStoreId)
     auto prompt = Nudgewell::sharedInstance();
     EXPECT_EQ(prompt->forumName(), std::optional<std::string>("Slatewise"));
     EXPECT_EQ(prompt->appId(), std::optional<std::string>("284910"));
+    // Counted on the loop, once the event has returned.
+    EXPECT_EQ(defaults().integerForKey(Nudgewell::kUseCount), 0);
+    runUntilIdle();
     EXPECT_EQ(defaults().integerForKey(Nudgewell::kUseCount), 1);
 }
 

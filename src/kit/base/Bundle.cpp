@@ -4,7 +4,6 @@
 #include "kit/base/SharedInstances.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <system_error>
 
 #include <pwd.h>
@@ -16,12 +15,6 @@ namespace fs = std::filesystem;
 namespace kit {
 
 namespace {
-
-    std::mutex& tempMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
 
     std::string envOrEmpty(const char* name)
     {
@@ -96,7 +89,6 @@ Bundle::~Bundle()
 
 void Bundle::dropTemporaryDir() const
 {
-    std::lock_guard lock(tempMutex());
     if (!tempDir_.empty()) {
         std::error_code ec;
         fs::remove_all(tempDir_, ec);
@@ -185,7 +177,6 @@ fs::path Bundle::stateDir() const
 
 fs::path Bundle::temporaryDir() const
 {
-    std::lock_guard lock(tempMutex());
     if (!tempDir_.empty()) {
         return tempDir_;
     }

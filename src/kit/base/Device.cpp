@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <mutex>
 
 #include <sys/utsname.h>
 
@@ -96,14 +95,12 @@ namespace {
         return d;
     }
 
-    std::mutex deviceMutex;
     std::unique_ptr<Device> currentDevice;
 
 }
 
 Device& Device::current()
 {
-    std::lock_guard lock(deviceMutex);
     if (!currentDevice) {
         currentDevice = fromSystem();
     }
@@ -112,7 +109,6 @@ Device& Device::current()
 
 void Device::resetCurrent()
 {
-    std::lock_guard lock(deviceMutex);
     // In place, so references taken earlier see the fresh values.
     if (currentDevice) {
         *currentDevice = *fromSystem();

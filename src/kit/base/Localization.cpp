@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -17,7 +16,6 @@ namespace kit {
 
 namespace {
 
-    std::mutex tableMutex;
     std::optional<Dictionary> table;
 
     Dictionary loadTable()
@@ -154,7 +152,6 @@ namespace {
 
 std::string localized(std::string_view english)
 {
-    std::lock_guard lock(tableMutex);
     if (!table) {
         table = loadTable();
     }
@@ -167,7 +164,6 @@ std::string localized(std::string_view english)
 
 void resetLocalization()
 {
-    std::lock_guard lock(tableMutex);
     table.reset();
 }
 

@@ -2,14 +2,12 @@
 
 #include <cctype>
 #include <cstdio>
-#include <mutex>
 
 namespace kit {
 
 namespace {
 
     // Plain globals: lines may be written while statics are torn down at exit.
-    std::mutex logMutex;
     bool debugOn = false;
     LogLevel minimum = LogLevel::Info;
     std::string* capture = nullptr;
@@ -78,25 +76,21 @@ namespace {
 
 void Log::setDebug(bool on)
 {
-    std::lock_guard lock(logMutex);
     debugOn = on;
 }
 
 bool Log::debugEnabled()
 {
-    std::lock_guard lock(logMutex);
     return debugOn;
 }
 
 void Log::setLevel(LogLevel level)
 {
-    std::lock_guard lock(logMutex);
     minimum = level;
 }
 
 void Log::write(LogLevel level, std::string_view message)
 {
-    std::lock_guard lock(logMutex);
     // Debug lines follow the debug switch alone; the others the minimum level.
     if (level == LogLevel::Debug ? !debugOn : level < minimum) {
         return;
@@ -139,7 +133,6 @@ Value Log::redactForm(const Value& form)
 
 void Log::captureTo(std::string* sink)
 {
-    std::lock_guard lock(logMutex);
     capture = sink;
 }
 

@@ -42,12 +42,6 @@ void ObserverToken::reset()
 
 namespace {
 
-    std::mutex& defaultMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     std::shared_ptr<NotificationCenter>& defaultSlot()
     {
         static std::shared_ptr<NotificationCenter> slot;
@@ -58,7 +52,6 @@ namespace {
 
 NotificationCenter& NotificationCenter::defaultCenter()
 {
-    std::lock_guard lock(defaultMutex());
     auto& slot = defaultSlot();
     if (!slot) {
         slot = std::make_shared<NotificationCenter>();
@@ -70,7 +63,6 @@ void NotificationCenter::resetDefault()
 {
     std::shared_ptr<NotificationCenter> old;
     {
-        std::lock_guard lock(defaultMutex());
         old = std::move(defaultSlot());
         defaultSlot() = std::make_shared<NotificationCenter>();
     }
@@ -78,7 +70,6 @@ void NotificationCenter::resetDefault()
 
 ObserverToken NotificationCenter::addObserver(std::string name, Handler handler)
 {
-    std::lock_guard lock(mutex_);
     std::uint64_t id = nextId_++;
     entries_.push_back(Entry { id, std::move(name), std::make_shared<Handler>(std::move(handler)) });
     return ObserverToken(weak_from_this(), id);
@@ -88,7 +79,6 @@ void NotificationCenter::remove(std::uint64_t id)
 {
     std::shared_ptr<Handler> dropped;
     {
-        std::lock_guard lock(mutex_);
         auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
         if (it == entries_.end()) {
             return;
@@ -96,7 +86,7 @@ void NotificationCenter::remove(std::uint64_t id)
         dropped = std::move(it->handler);
         entries_.erase(it);
     }
-    // The handler's captures are released here, outside the lock.
+    // The handler's captures are released here, once the list is consistent.
 }
 
 void NotificationCenter::post(const std::string& name, Value object, Value userInfo)
@@ -106,7 +96,6 @@ void NotificationCenter::post(const std::string& name, Value object, Value userI
     // skipped, and one added during the delivery waits for the next post.
     std::vector<std::uint64_t> ids;
     {
-        std::lock_guard lock(mutex_);
         for (const auto& e : entries_) {
             if (e.name == name) {
                 ids.push_back(e.id);
@@ -123,7 +112,6 @@ void NotificationCenter::post(const std::string& name, Value object, Value userI
     for (std::uint64_t id : ids) {
         std::shared_ptr<Handler> handler;
         {
-            std::lock_guard lock(mutex_);
             auto it = std::find_if(entries_.begin(), entries_.end(), [id](const Entry& e) { return e.id == id; });
             if (it == entries_.end()) {
                 continue;
@@ -138,7 +126,6 @@ void NotificationCenter::post(const std::string& name, Value object, Value userI
 
 std::size_t NotificationCenter::observerCount(const std::string& name) const
 {
-    std::lock_guard lock(mutex_);
     return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [&name](const Entry& e) { return e.name == name; }));
 }
 

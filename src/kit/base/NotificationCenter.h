@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -63,7 +62,6 @@ private:
         std::string name;
         std::shared_ptr<Handler> handler;
     };
-    mutable std::mutex mutex_; // never held while a handler runs
     std::vector<Entry> entries_;
     std::uint64_t nextId_ = 1;
 };

@@ -136,12 +136,6 @@ namespace {
         return true;
     }
 
-    std::mutex& standardMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     std::unique_ptr<UserDefaults>& standardSlot()
     {
         static std::unique_ptr<UserDefaults> slot;
@@ -158,15 +152,13 @@ UserDefaults::UserDefaults(fs::path file)
 
 UserDefaults::~UserDefaults()
 {
-    std::lock_guard lock(mutex_);
     if (dirty_) {
-        saveLocked();
+        save();
     }
 }
 
 UserDefaults& UserDefaults::standard()
 {
-    std::lock_guard lock(standardMutex());
     auto& slot = standardSlot();
     if (!slot) {
         slot = std::make_unique<UserDefaults>(Bundle::main().configDir() / "defaults.json");
@@ -178,7 +170,6 @@ void UserDefaults::resetStandard()
 {
     std::unique_ptr<UserDefaults> old;
     {
-        std::lock_guard lock(standardMutex());
         old = std::move(standardSlot());
     }
 }
@@ -199,13 +190,11 @@ void UserDefaults::load()
         return;
     }
     Value decoded = decode(*parsed);
-    std::lock_guard lock(mutex_);
     values_ = decoded.dict();
 }
 
 void UserDefaults::registerDefaults(const Value& dictionary)
 {
-    std::lock_guard lock(mutex_);
     for (const auto& [key, value] : dictionary.dict()) {
         registered_.set(key, value);
     }
@@ -213,7 +202,6 @@ void UserDefaults::registerDefaults(const Value& dictionary)
 
 Value UserDefaults::objectForKey(const std::string& key) const
 {
-    std::lock_guard lock(mutex_);
     if (const Value* v = values_.find(key)) {
         return *v;
     }
@@ -233,7 +221,6 @@ void UserDefaults::setObject(const std::string& key, Value value)
         Log::error("User defaults cannot save a live object under " + key);
         return;
     }
-    std::lock_guard lock(mutex_);
     if (const Value* old = values_.find(key); old && *old == value && old->type() == value.type()) {
         return;
     }
@@ -243,7 +230,6 @@ void UserDefaults::setObject(const std::string& key, Value value)
 
 void UserDefaults::removeObject(const std::string& key)
 {
-    std::lock_guard lock(mutex_);
     if (values_.erase(key)) {
         dirty_ = true;
     }
@@ -271,16 +257,15 @@ double UserDefaults::doubleForKey(const std::string& key) const
 
 bool UserDefaults::synchronize()
 {
-    std::lock_guard lock(mutex_);
     if (!dirty_) {
         return true;
     }
-    return saveLocked();
+    return save();
 }
 
 // A temporary file in the same folder, flushed to disk and renamed over the
 // old one: a crash leaves either the old or the new file, never half of one.
-bool UserDefaults::saveLocked()
+bool UserDefaults::save()
 {
     std::string text = Json::write(encode(Value(values_)), true);
     text.push_back('\n');
@@ -320,7 +305,6 @@ bool UserDefaults::saveLocked()
 
 Value UserDefaults::dictionaryRepresentation() const
 {
-    std::lock_guard lock(mutex_);
     Dictionary merged = registered_;
     for (const auto& [key, value] : values_) {
         merged.set(key, value);

@@ -4,14 +4,13 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace kit {
 
 // Two layers: registered defaults (never saved) under the application's own
 // values, which are saved as a file of mode 0600, written atomically.
-// Safe to use from a second thread.
+// Main loop only.
 class UserDefaults {
 public:
     explicit UserDefaults(std::filesystem::path file);
@@ -45,9 +44,8 @@ public:
 
 private:
     void load();
-    bool saveLocked();
+    bool save();
     std::filesystem::path file_;
-    mutable std::mutex mutex_;
     Dictionary registered_;
     Dictionary values_;
     bool dirty_ = false;

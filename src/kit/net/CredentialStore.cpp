@@ -9,7 +9,6 @@ namespace kit {
 
 void CredentialStore::setProvider(Provider provider)
 {
-    std::lock_guard lock(mutex_);
     provider_ = std::move(provider);
 }
 
@@ -17,7 +16,6 @@ std::optional<Credential> CredentialStore::ask(const AuthChallenge& challenge) c
 {
     Provider provider;
     {
-        std::lock_guard lock(mutex_);
         provider = provider_;
     }
     if (!provider) {
@@ -28,7 +26,6 @@ std::optional<Credential> CredentialStore::ask(const AuthChallenge& challenge) c
 
 void CredentialStore::remember(const AuthChallenge& space, const Credential& credential)
 {
-    std::lock_guard lock(mutex_);
     for (auto& entry : entries_) {
         if (entry.space.sameSpace(space)) {
             entry.credential = credential;
@@ -45,7 +42,6 @@ void CredentialStore::remember(const AuthChallenge& space, const Credential& cre
 
 std::optional<Credential> CredentialStore::find(const AuthChallenge& space) const
 {
-    std::lock_guard lock(mutex_);
     for (const auto& entry : entries_) {
         if (entry.space.sameSpace(space)) {
             return entry.credential;
@@ -56,7 +52,6 @@ std::optional<Credential> CredentialStore::find(const AuthChallenge& space) cons
 
 void CredentialStore::forget(const AuthChallenge& space)
 {
-    std::lock_guard lock(mutex_);
     entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
                        [&](const Entry& e) { return e.space.sameSpace(space); }),
         entries_.end());
@@ -64,7 +59,6 @@ void CredentialStore::forget(const AuthChallenge& space)
 
 void CredentialStore::clear()
 {
-    std::lock_guard lock(mutex_);
     entries_.clear();
 }
 
@@ -77,7 +71,6 @@ std::optional<CredentialStore::Entry> CredentialStore::forRequest(const std::str
     const std::string host = parts->normalizedHost();
     const int port = parts->effectivePort();
     const std::string path = parts->path.empty() ? "/" : parts->path;
-    std::lock_guard lock(mutex_);
     const Entry* best = nullptr;
     for (const auto& entry : entries_) {
         const auto& s = entry.space;

@@ -3,7 +3,6 @@
 #include "kit/net/AuthChallenge.h"
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,7 +35,6 @@ public:
     std::optional<Entry> forRequest(const std::string& url) const;
 
 private:
-    mutable std::mutex mutex_;
     Provider provider_;
     std::vector<Entry> entries_;
 };

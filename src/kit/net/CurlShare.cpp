@@ -17,9 +17,6 @@ CurlShare::CurlShare()
 {
     ensureCurlInitialised();
     share_ = curl_share_init();
-    curl_share_setopt(share_, CURLSHOPT_LOCKFUNC, &CurlShare::lock);
-    curl_share_setopt(share_, CURLSHOPT_UNLOCKFUNC, &CurlShare::unlock);
-    curl_share_setopt(share_, CURLSHOPT_USERDATA, this);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_DNS);
     curl_share_setopt(share_, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
@@ -36,22 +33,6 @@ void CurlShare::attach(CURL* easy) const
     curl_easy_setopt(easy, CURLOPT_SHARE, share_);
     // The share holds the jar; each handle still has to switch its engine on.
     curl_easy_setopt(easy, CURLOPT_COOKIEFILE, "");
-}
-
-void CurlShare::lock(CURL*, curl_lock_data data, curl_lock_access, void* self)
-{
-    auto* share = static_cast<CurlShare*>(self);
-    if (data >= 0 && data < CURL_LOCK_DATA_LAST) {
-        share->locks_[static_cast<std::size_t>(data)].lock();
-    }
-}
-
-void CurlShare::unlock(CURL*, curl_lock_data data, void* self)
-{
-    auto* share = static_cast<CurlShare*>(self);
-    if (data >= 0 && data < CURL_LOCK_DATA_LAST) {
-        share->locks_[static_cast<std::size_t>(data)].unlock();
-    }
 }
 
 }

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <array>
-#include <mutex>
-
 #include <curl/curl.h>
 
 namespace kit {
 
 // The one curl share of the process: cookies, DNS answers, TLS sessions and
-// live connections are common to every transfer. Move-only owner.
+// live connections are common to every transfer. Every transfer runs on the
+// main loop's thread (a blocking send too), so the share needs no locks.
 class CurlShare {
 public:
     CurlShare();
@@ -21,13 +19,7 @@ public:
     void attach(CURL* easy) const;
 
 private:
-    static void lock(CURL* handle, curl_lock_data data, curl_lock_access access, void* self);
-    static void unlock(CURL* handle, curl_lock_data data, void* self);
-
     CURLSH* share_ = nullptr;
-    // Transfers may run on a second thread (a blocking send), so every kind
-    // of shared data has its own lock.
-    std::array<std::recursive_mutex, CURL_LOCK_DATA_LAST> locks_;
 };
 
 }

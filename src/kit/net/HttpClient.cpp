@@ -11,12 +11,6 @@ namespace kit {
 
 namespace {
 
-    std::mutex& slotMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
-
     // Never destroyed at exit: transfers must not outlive the main loop in
     // an order that static destruction cannot promise.
     std::unique_ptr<HttpClient>& slot()
@@ -51,7 +45,6 @@ HttpClient::~HttpClient()
 
 HttpClient& HttpClient::shared()
 {
-    std::lock_guard lock(slotMutex());
     auto& s = slot();
     if (!s) {
         s = std::make_unique<HttpClient>();
@@ -63,7 +56,6 @@ void HttpClient::resetShared()
 {
     std::unique_ptr<HttpClient> old;
     {
-        std::lock_guard lock(slotMutex());
         old = std::move(slot());
     }
 }
@@ -71,7 +63,6 @@ void HttpClient::resetShared()
 std::shared_ptr<Transport> HttpClient::transport()
 {
     {
-        std::lock_guard lock(mutex_);
         if (override_) {
             return override_;
         }
@@ -81,13 +72,11 @@ std::shared_ptr<Transport> HttpClient::transport()
 
 void HttpClient::setTransport(std::shared_ptr<Transport> transport)
 {
-    std::lock_guard lock(mutex_);
     override_ = std::move(transport);
 }
 
 std::shared_ptr<CurlTransport> HttpClient::curlTransport()
 {
-    std::lock_guard lock(mutex_);
     if (!curl_) {
         curl_ = std::make_shared<CurlTransport>(share_, credentials_);
     }

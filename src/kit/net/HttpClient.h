@@ -3,7 +3,6 @@
 #include "kit/net/CredentialStore.h"
 
 #include <memory>
-#include <mutex>
 #include <string>
 
 namespace kit {
@@ -42,7 +41,6 @@ public:
     ~HttpClient();
 
 private:
-    std::mutex mutex_;
     std::shared_ptr<CurlShare> share_;
     std::shared_ptr<CredentialStore> credentials_;
     std::unique_ptr<CookieJar> cookieJar_;

@@ -6,18 +6,11 @@
 #include "kit/security/SecretServiceKeychain.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <string_view>
 
 namespace kit {
 
 namespace {
-
-    std::mutex& sharedMutex()
-    {
-        static std::mutex m;
-        return m;
-    }
 
     std::shared_ptr<Keychain>& sharedSlot()
     {
@@ -44,7 +37,6 @@ namespace {
 
 std::shared_ptr<Keychain> Keychain::shared()
 {
-    std::lock_guard lock(sharedMutex());
     auto& slot = sharedSlot();
     if (!slot) {
         slot = choose();
@@ -54,7 +46,6 @@ std::shared_ptr<Keychain> Keychain::shared()
 
 void Keychain::setShared(std::shared_ptr<Keychain> keychain)
 {
-    std::lock_guard lock(sharedMutex());
     sharedSlot() = std::move(keychain);
 }
 

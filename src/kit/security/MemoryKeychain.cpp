@@ -8,13 +8,11 @@ namespace {
 
 void MemoryKeychain::setFailing(bool failing)
 {
-    std::lock_guard lock(mutex_);
     failing_ = failing;
 }
 
 KeychainResult MemoryKeychain::password(const std::string& service, const std::string& account)
 {
-    std::lock_guard lock(mutex_);
     if (failing_) {
         return KeychainResult::failure(kFailure);
     }
@@ -29,7 +27,6 @@ KeychainResult MemoryKeychain::password(const std::string& service, const std::s
 
 KeychainResult MemoryKeychain::setPassword(const std::string& service, const std::string& account, const std::string& secret)
 {
-    std::lock_guard lock(mutex_);
     if (failing_) {
         return KeychainResult::failure(kFailure);
     }
@@ -39,7 +36,6 @@ KeychainResult MemoryKeychain::setPassword(const std::string& service, const std
 
 KeychainResult MemoryKeychain::deletePassword(const std::string& service, const std::string& account)
 {
-    std::lock_guard lock(mutex_);
     if (failing_) {
         return KeychainResult::failure(kFailure);
     }
@@ -48,7 +44,6 @@ KeychainResult MemoryKeychain::deletePassword(const std::string& service, const 
 
 KeychainResult MemoryKeychain::accounts(const std::string& service)
 {
-    std::lock_guard lock(mutex_);
     if (failing_) {
         return KeychainResult::failure(kFailure);
     }

@@ -3,7 +3,6 @@
 #include "kit/security/Keychain.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 
 namespace kit {
@@ -23,7 +22,6 @@ public:
     void setFailing(bool failing);
 
 private:
-    mutable std::mutex mutex_;
     std::map<std::pair<std::string, std::string>, std::string> items_;
     bool failing_ = false;
 };
