@@ -64,6 +64,55 @@ void LoopInbox::wake()
     [[maybe_unused]] auto n = ::write(wakeFd_, &one, sizeof one);
 }
 
+LoopInbox::Promise LoopInbox::promise(const std::shared_ptr<LoopInbox>& inbox)
+{
+    return Promise(inbox);
+}
+
+LoopInbox::Promise::Promise(std::shared_ptr<LoopInbox> inbox)
+    : inbox_(std::move(inbox))
+{
+    if (inbox_) {
+        ++inbox_->outstanding_;
+    }
+}
+
+LoopInbox::Promise::Promise(Promise&& other) noexcept
+    : inbox_(std::move(other.inbox_))
+{
+}
+
+LoopInbox::Promise& LoopInbox::Promise::operator=(Promise&& other) noexcept
+{
+    if (this != &other) {
+        release();
+        inbox_ = std::move(other.inbox_);
+    }
+    return *this;
+}
+
+LoopInbox::Promise::~Promise()
+{
+    release();
+}
+
+void LoopInbox::Promise::post(std::function<void()> task)
+{
+    if (inbox_) {
+        // Queued before the count drops, so the loop never sees neither.
+        inbox_->post(std::move(task));
+        release();
+    }
+}
+
+void LoopInbox::Promise::release()
+{
+    if (auto inbox = std::move(inbox_)) {
+        --inbox->outstanding_;
+        inbox->wake();
+    }
+}
+
 std::vector<std::function<void()>> LoopInbox::take()
 {
     std::vector<std::function<void()>> batch;
@@ -344,7 +393,14 @@ bool RunLoop::runOnce(double maxWait)
 
 void RunLoop::runUntilIdle()
 {
-    while (runOnce(0.0)) {
+    for (;;) {
+        while (runOnce(0.0)) {
+        }
+        if (inbox_->outstanding() == 0) {
+            return;
+        }
+        // A promised result: the worker's post wakes the poll.
+        runOnce(3600.0);
     }
 }
 
@@ -417,7 +473,7 @@ void RunLoop::advance(double seconds)
 
 bool RunLoop::hasPendingWork() const
 {
-    if (!inbox_->empty()) {
+    if (!inbox_->empty() || inbox_->outstanding() > 0) {
         return true;
     }
     return !timers_->byDue.empty() && timers_->byDue.begin()->first <= clock_->now();

@@ -70,6 +70,30 @@ public:
     void post(std::function<void()> task);
     void wake();
 
+    // Work handed to another thread that will post its result: while one is
+    // out, the loop counts as busy (runUntilIdle() waits for it). Made on the
+    // loop's thread, kept by the worker; posting through it, or dropping it,
+    // ends the promise.
+    class Promise {
+    public:
+        Promise() = default;
+        Promise(Promise&& other) noexcept;
+        Promise& operator=(Promise&& other) noexcept;
+        Promise(const Promise&) = delete;
+        Promise& operator=(const Promise&) = delete;
+        ~Promise();
+        void post(std::function<void()> task);
+
+    private:
+        friend class LoopInbox;
+        explicit Promise(std::shared_ptr<LoopInbox> inbox);
+        void release();
+        std::shared_ptr<LoopInbox> inbox_;
+    };
+    static Promise promise(const std::shared_ptr<LoopInbox>& inbox);
+    // Promises not yet kept.
+    int outstanding() const { return outstanding_.load(); }
+
 private:
     friend class RunLoop;
     std::vector<std::function<void()>> take();
@@ -77,6 +101,7 @@ private:
 
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
+    std::atomic<int> outstanding_ = 0;
     int wakeFd_ = -1;
 };
 
@@ -138,7 +163,8 @@ public:
     // Runs posted tasks and due timers, then waits at most `maxWait` seconds
     // for sockets, posts or the next timer. Answers whether anything ran.
     bool runOnce(double maxWait);
-    // Runs everything that is ready without waiting for time to pass.
+    // Runs everything that is ready without waiting for time to pass, and
+    // waits for the results that other threads promised to post.
     void runUntilIdle();
     void run();
     // Safe from any thread (a signal's watcher).
@@ -151,7 +177,7 @@ public:
     // With a manual clock: moves time on, firing timers in order as they fall due.
     void advance(double seconds);
 
-    // Posted tasks waiting, or timers already due.
+    // Posted tasks waiting, promised ones still out, or timers already due.
     bool hasPendingWork() const;
 
 private:

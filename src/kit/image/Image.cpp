@@ -77,7 +77,12 @@ Image::Image(std::shared_ptr<const Pixels> pixels, ImageOrientation orientation)
 {
 }
 
-std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits)
+void Image::startLibrary()
+{
+    ensureVips();
+}
+
+std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, int maxSide)
 {
     if (bytes.empty() || bytes.size() > limits.maxBytes) {
         return std::nullopt;
@@ -97,12 +102,23 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const Im
             return std::nullopt;
         }
         const ImageOrientation orientation = imageOrientationFromExif(orientationTag(image));
+        if (maxSide > 0 && std::max(w, h) > static_cast<std::uint64_t>(maxSide)) {
+            // The blob only borrows the caller's bytes, which outlive it.
+            VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
+            try {
+                image = vips::VImage::thumbnail_buffer(blob, maxSide,
+                    vips::VImage::option()->set("height", maxSide)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
+            } catch (...) {
+                vips_area_unref(VIPS_AREA(blob));
+                throw;
+            }
+            vips_area_unref(VIPS_AREA(blob));
+        }
         // Decoded into memory now: the source bytes are the caller's, and a
         // truncated file shows itself here rather than at upload time.
         vips::VImage decoded = normalised(image).copy_memory();
         return Image(std::make_shared<const Pixels>(Pixels { decoded }), orientation);
-    } catch (const vips::VError& error) {
-        Log::debug(std::string("Undecodable picture: ") + error.what());
+    } catch (const vips::VError&) {
         vips_error_clear();
         return std::nullopt;
     }

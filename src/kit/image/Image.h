@@ -26,9 +26,16 @@ struct ImageLimits {
 class Image {
 public:
     // JPEG, PNG and GIF (first frame) only; nullopt for anything else,
-    // for bytes that do not decode, and above the limits.
-    static std::optional<Image> decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {});
+    // for bytes that do not decode, and above the limits (which count the
+    // picture as stored). With `maxSide`, a larger picture is decoded at the
+    // size it will be shown, its longer side brought down to `maxSide`
+    // (shrinking while loading where the format allows), orientation kept.
+    // Logs nothing and touches no shared state, so it may run on a worker.
+    static std::optional<Image> decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {}, int maxSide = 0);
     static std::optional<Image> fromFile(const std::filesystem::path& path, const ImageLimits& limits = {});
+    // Starts the image library; call on the main loop before the first
+    // decode on a worker, so that a failure is logged there.
+    static void startLibrary();
 
     // Pixel size of the stored bitmap.
     int width() const;

@@ -1,5 +1,6 @@
 #include "kit/ui/ImageLoader.h"
 
+#include "kit/base/Device.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
 #include "kit/base/SharedInstances.h"
@@ -73,7 +74,9 @@ ImageLoader::~ImageLoader()
 {
     // Nobody is told: the asker may be going away too.
     for (const auto& fetch : running_) {
-        fetch->transport->cancel(fetch->task);
+        if (fetch->transport && fetch->task != 0) {
+            fetch->transport->cancel(fetch->task);
+        }
     }
     auto silence = [](const std::shared_ptr<ImageRequest>& r) { r->state_ = ImageRequest::State::Cancelled; };
     for (const auto& fetch : running_) {
@@ -83,6 +86,15 @@ ImageLoader::~ImageLoader()
         std::for_each(fetch->requests.begin(), fetch->requests.end(), silence);
     }
     std::for_each(answering_.begin(), answering_.end(), silence);
+}
+
+int ImageLoader::maxDecodedSide() const
+{
+    if (maxDecodedSide_) {
+        return *maxDecodedSide_;
+    }
+    const ScreenSize screen = Device::current().screenSize();
+    return static_cast<int>(2 * std::max(screen.width, screen.height));
 }
 
 void ImageLoader::setMaxConcurrentLoads(int count)
@@ -113,7 +125,8 @@ void ImageLoader::submit(const std::shared_ptr<ImageRequest>& request)
 {
     request->loader_ = weak_from_this();
     const std::string& url = request->url();
-    if (auto image = ImageCache::shared().imageForURL(url)) {
+    // Memory and packaged pictures only: a disk copy is decoded off the loop.
+    if (auto image = ImageCache::shared().imageForURL(url, false)) {
         answerLater(request, [image = *image](ImageRequest& r) { r.finish(image, true); });
         return;
     }
@@ -138,6 +151,14 @@ void ImageLoader::submit(const std::shared_ptr<ImageRequest>& request)
     auto fetch = std::make_shared<Fetch>();
     fetch->url = url;
     fetch->requests.push_back(request);
+    if (auto data = ImageCache::shared().dataForURL(url); data && data->size() <= limits_.maxBytes) {
+        fetch->fromDisk = true;
+        running_.push_back(fetch);
+        request->state_ = ImageRequest::State::Loading;
+        postStart(request);
+        decodeFetched(fetch, std::move(*data));
+        return;
+    }
     waiting_.push_back(fetch);
     startMore();
 }
@@ -220,26 +241,60 @@ ImageLoader::Outcome ImageLoader::judge(TransportResult result) const
         out.failure = Failure::TooLarge;
         return out;
     }
-    out.image = Image::decode(result.reply->body(), limits_);
-    if (!out.image) {
-        out.failure = Failure::Undecodable;
-        return out;
-    }
     out.data = result.reply->body();
     return out;
 }
 
 void ImageLoader::fetchEnded(const std::shared_ptr<Fetch>& fetch, TransportResult result)
 {
-    auto it = std::find(running_.begin(), running_.end(), fetch);
-    if (it == running_.end()) {
+    if (std::find(running_.begin(), running_.end(), fetch) == running_.end()) {
         return;
     }
-    running_.erase(it);
+    fetch->task = 0;
     Outcome outcome = judge(std::move(result));
+    if (outcome.failure != ImageRequest::Failure::None) {
+        finishFetch(fetch, std::move(outcome));
+        return;
+    }
+    decodeFetched(fetch, std::move(outcome.data));
+}
+
+void ImageLoader::decodeFetched(const std::shared_ptr<Fetch>& fetch, Bytes data)
+{
+    std::weak_ptr<ImageLoader> weak = weak_from_this();
+    fetch->decoding = decoder_->decode(data, limits_, maxDecodedSide(), [weak, fetch, data](std::optional<Image> image) mutable {
+        auto self = weak.lock();
+        if (!self) {
+            return;
+        }
+        fetch->decoding.reset();
+        if (!image && fetch->fromDisk) {
+            // A damaged disk copy goes; the picture is fetched again.
+            ImageCache::shared().removeURL(fetch->url);
+            fetch->fromDisk = false;
+            std::erase(self->running_, fetch);
+            self->waiting_.push_front(fetch);
+            self->startMore();
+            return;
+        }
+        Outcome outcome;
+        outcome.image = std::move(image);
+        outcome.data = std::move(data);
+        if (!outcome.image) {
+            outcome.failure = ImageRequest::Failure::Undecodable;
+        }
+        self->finishFetch(fetch, std::move(outcome));
+    });
+}
+
+void ImageLoader::finishFetch(const std::shared_ptr<Fetch>& fetch, Outcome outcome)
+{
+    std::erase(running_, fetch);
     if (outcome.image) {
         ImageCache::shared().storeImage(*outcome.image, fetch->url);
-        ImageCache::shared().storeData(outcome.data, fetch->url);
+        if (!fetch->fromDisk) {
+            ImageCache::shared().storeData(outcome.data, fetch->url);
+        }
     } else {
         Log::debug("A picture could not be loaded: " + fetch->url);
     }
@@ -250,7 +305,7 @@ void ImageLoader::fetchEnded(const std::shared_ptr<Fetch>& fetch, TransportResul
     fetch->requests.clear();
     for (const auto& r : requests) {
         if (outcome.image) {
-            r->finish(*outcome.image, false);
+            r->finish(*outcome.image, fetch->fromDisk);
         } else {
             r->fail(outcome.failure, outcome.status, outcome.error);
         }
@@ -264,7 +319,12 @@ void ImageLoader::detach(const ImageRequest& request)
         auto& fetch = **it;
         eraseOne(fetch.requests, &request);
         if (fetch.requests.empty()) {
-            fetch.transport->cancel(fetch.task);
+            if (fetch.transport && fetch.task != 0) {
+                fetch.transport->cancel(fetch.task);
+            }
+            if (fetch.decoding) {
+                decoder_->cancel(*fetch.decoding);
+            }
             running_.erase(it);
             startMore();
             return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/image/Image.h"
+#include "kit/image/ImageDecoder.h"
 #include "kit/net/Transport.h"
 #include "kit/ui/ImageRequest.h"
 
@@ -15,9 +16,12 @@ namespace kit {
 
 // The queue of picture fetches: plain GETs through the HTTP client's
 // transport, a few at a time, one fetch for every request of the same URL.
-// What the image cache holds is answered without a fetch; a fetched picture
-// goes into the cache (memory and disk). Every call reaches the requests'
-// delegates later on the main loop, never inside load().
+// What the image cache holds in memory is answered without a fetch; a disk
+// copy or a fetched picture is decoded on a worker thread, at most at the
+// size the screen shows (a posted picture of many megapixels would stop
+// the loop for a long while), and goes into the cache (memory and disk).
+// Every call reaches the requests' delegates later on the main loop, never
+// inside load().
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
 public:
     static constexpr std::size_t kDefaultMaxContentLength = 150'000;
@@ -46,6 +50,10 @@ public:
     // whatever the maximum content length says.
     const ImageLimits& limits() const { return limits_; }
     void setLimits(ImageLimits limits) { limits_ = limits; }
+    // The longer side of a decoded picture at most, in pixels; 0 for the
+    // stored size. Twice the screen's longer side unless set.
+    int maxDecodedSide() const;
+    void setMaxDecodedSide(int pixels) { maxDecodedSide_ = pixels; }
     int maxConcurrentLoads() const { return maxConcurrent_; }
     void setMaxConcurrentLoads(int count);
     double timeout() const { return timeout_; }
@@ -64,6 +72,9 @@ private:
         std::vector<std::shared_ptr<ImageRequest>> requests;
         std::shared_ptr<Transport> transport;
         Transport::TaskId task = 0;
+        // Set while its bytes are being decoded.
+        std::optional<ImageDecoder::Job> decoding;
+        bool fromDisk = false;
     };
     struct Outcome;
 
@@ -75,10 +86,14 @@ private:
     void begin(const std::shared_ptr<Fetch>& fetch);
     void fetchEnded(const std::shared_ptr<Fetch>& fetch, TransportResult result);
     Outcome judge(TransportResult result) const;
+    void decodeFetched(const std::shared_ptr<Fetch>& fetch, Bytes data);
+    void finishFetch(const std::shared_ptr<Fetch>& fetch, Outcome outcome);
     // A request cancelled itself: it leaves its fetch, which stops when no
     // request is left.
     void detach(const ImageRequest& request);
 
+    std::shared_ptr<ImageDecoder> decoder_ = ImageDecoder::create();
+    std::optional<int> maxDecodedSide_;
     std::size_t maxContentLength_ = kDefaultMaxContentLength;
     ImageLimits limits_ { 16u * 1024u * 1024u, 40'000'000u };
     int maxConcurrent_ = kDefaultMaxConcurrentLoads;

@@ -1,0 +1,88 @@
+#include "kit/image/ImageDecoder.h"
+
+#include <algorithm>
+
+namespace kit {
+
+std::shared_ptr<ImageDecoder> ImageDecoder::create(int threads)
+{
+    return std::shared_ptr<ImageDecoder>(new ImageDecoder(threads));
+}
+
+ImageDecoder::ImageDecoder(int threads)
+    : threads_(std::max(threads, 1))
+{
+    Image::startLibrary();
+}
+
+ImageDecoder::~ImageDecoder()
+{
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->stopping = true;
+    }
+    queue_->ready.notify_all();
+    // A decode under way ends first; what waits is dropped with its promise.
+    for (auto& worker : workers_) {
+        worker.join();
+    }
+}
+
+ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion)
+{
+    // Started with the first picture, so that a program that shows none
+    // keeps no threads.
+    if (workers_.empty()) {
+        for (int i = 0; i < threads_; ++i) {
+            workers_.emplace_back(serve, queue_, weak_from_this());
+        }
+    }
+    const Job job = nextJob_++;
+    completions_.emplace(job, std::move(completion));
+    {
+        std::lock_guard lock(queue_->mutex);
+        queue_->work.push_back(Work { job, std::move(bytes), limits, maxSide, LoopInbox::promise(RunLoop::main().inbox()) });
+    }
+    queue_->ready.notify_one();
+    return job;
+}
+
+void ImageDecoder::cancel(Job job)
+{
+    completions_.erase(job);
+}
+
+void ImageDecoder::serve(std::shared_ptr<Queue> queue, std::weak_ptr<ImageDecoder> owner)
+{
+    for (;;) {
+        Work work;
+        {
+            std::unique_lock lock(queue->mutex);
+            queue->ready.wait(lock, [&] { return queue->stopping || !queue->work.empty(); });
+            if (queue->stopping) {
+                return;
+            }
+            work = std::move(queue->work.front());
+            queue->work.pop_front();
+        }
+        std::optional<Image> image = Image::decode(work.bytes, work.limits, work.maxSide);
+        work.promise.post([owner, job = work.job, image = std::move(image)]() mutable {
+            if (auto self = owner.lock()) {
+                self->finish(job, std::move(image));
+            }
+        });
+    }
+}
+
+void ImageDecoder::finish(Job job, std::optional<Image> image)
+{
+    auto it = completions_.find(job);
+    if (it == completions_.end()) {
+        return;
+    }
+    Completion completion = std::move(it->second);
+    completions_.erase(it);
+    completion(std::move(image));
+}
+
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "kit/base/RunLoop.h"
+#include "kit/image/Image.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+namespace kit {
+
+// Decodes pictures on worker threads, so that a large one never stops the
+// main loop, and hands each result back on the loop. The workers do pure
+// work only: they see the bytes and the caps, never an object of the loop.
+class ImageDecoder : public std::enable_shared_from_this<ImageDecoder> {
+public:
+    using Completion = std::function<void(std::optional<Image>)>;
+    using Job = std::uint64_t;
+
+    static std::shared_ptr<ImageDecoder> create(int threads = 2);
+    // Stops the workers; the completions still waiting are never called.
+    ~ImageDecoder();
+    ImageDecoder(const ImageDecoder&) = delete;
+    ImageDecoder& operator=(const ImageDecoder&) = delete;
+
+    // Image::decode(bytes, limits, maxSide) on a worker. The completion runs
+    // later on the main loop, never inside this call and never after
+    // cancel() or the decoder's end.
+    Job decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion);
+    void cancel(Job job);
+    // Decodes handed out whose completion has not run.
+    std::size_t pendingCount() const { return completions_.size(); }
+
+private:
+    struct Work {
+        Job job;
+        Bytes bytes;
+        ImageLimits limits;
+        int maxSide;
+        LoopInbox::Promise promise;
+    };
+    // What the workers share with the loop's thread.
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable ready;
+        std::deque<Work> work;
+        bool stopping = false;
+    };
+
+    explicit ImageDecoder(int threads);
+    static void serve(std::shared_ptr<Queue> queue, std::weak_ptr<ImageDecoder> owner);
+    void finish(Job job, std::optional<Image> image);
+
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+    std::vector<std::thread> workers_;
+    int threads_;
+    // Main loop only.
+    std::map<Job, Completion> completions_;
+    Job nextJob_ = 1;
+};
+
+}
