@@ -30,6 +30,15 @@ CurlTransfer::CurlTransfer(TransportRequest request, const CurlShare& share, std
     }
 }
 
+CurlTransfer* CurlTransfer::of(CURL* easy)
+{
+    char* owner = nullptr;
+    if (!easy || curl_easy_getinfo(easy, CURLINFO_PRIVATE, &owner) != CURLE_OK) {
+        return nullptr;
+    }
+    return reinterpret_cast<CurlTransfer*>(owner);
+}
+
 std::optional<HttpError> CurlTransfer::prepare()
 {
     if (!easy_) {

@@ -41,6 +41,11 @@ public:
     void touch() { lastActivity_ = now_(); }
     const std::optional<CredentialStore::Entry>& credentialInUse() const { return credential_; }
 
+    // The transfer that owns an easy handle (its CURLOPT_PRIVATE), or null.
+    static CurlTransfer* of(CURL* easy);
+    // The transport's id for the exchange, so a finished handle finds its task.
+    std::uint64_t taskId = 0;
+
     // Called from inside libcurl's callbacks: it must not touch the multi handle.
     std::function<void(std::uint64_t sent, std::uint64_t total)> onUploadProgress;
     int authAttempts = 0;

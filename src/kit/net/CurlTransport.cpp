@@ -95,6 +95,7 @@ Transport::TaskId CurlTransport::start(TransportRequest request, TransportHandle
             }
         });
     };
+    transfer->taskId = id;
     task.transfer = std::move(transfer);
     curl_multi_add_handle(multi_.get(), task.transfer->handle());
     task.inMulti = true;
@@ -198,9 +199,9 @@ void CurlTransport::readMessages()
         }
         CURL* easy = message->easy_handle;
         const CURLcode code = message->data.result;
-        auto it = std::find_if(tasks_.begin(), tasks_.end(),
-            [easy](const auto& entry) { return entry.second.transfer && entry.second.transfer->handle() == easy; });
-        if (it == tasks_.end()) {
+        const CurlTransfer* owner = CurlTransfer::of(easy);
+        auto it = owner ? tasks_.find(owner->taskId) : tasks_.end();
+        if (it == tasks_.end() || it->second.transfer.get() != owner) {
             curl_multi_remove_handle(multi_.get(), easy);
             continue;
         }

@@ -7,7 +7,9 @@
 
 namespace kit {
 
-// MD5 (RFC 1321) through OpenSSL.
+// MD5 (RFC 1321), computed here: OpenSSL may refuse it (a FIPS-only build),
+// and the picture cache and the plug-ins' sign-in need its answer whatever
+// the build.
 class Md5 {
 public:
     static std::array<std::uint8_t, 16> digest(std::string_view bytes);

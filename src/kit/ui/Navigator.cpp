@@ -488,7 +488,16 @@ std::shared_ptr<ViewController> Navigator::restoreViewControllers()
         return nullptr;
     }
     std::shared_ptr<ViewController> last;
-    restoring_ = true;
+    // Ends the restoring whatever way this call ends (a factory may throw).
+    struct Restoring {
+        bool& flag;
+        explicit Restoring(bool& f)
+            : flag(f)
+        {
+            flag = true;
+        }
+        ~Restoring() { flag = false; }
+    } restoring(restoring_);
     for (const Value& entry : saved.items()) {
         const Value& url = entry[kHistoryURLKey];
         if (!entry.isObject() || !url.isString() || url.string().empty()) {
@@ -508,7 +517,6 @@ std::shared_ptr<ViewController> Navigator::restoreViewControllers()
         }
         last = controller;
     }
-    restoring_ = false;
     if (last) {
         persistViewControllers();
     }

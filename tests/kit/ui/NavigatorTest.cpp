@@ -270,6 +270,20 @@ TEST_F(NavigatorTest, RestoringSkipsDamagedEntriesAndHidesTheBarWhereAsked)
     EXPECT_EQ(navigator().restoreViewControllers(), nullptr);
 }
 
+TEST_F(NavigatorTest, AScreenThatThrowsWhileRestoringLeavesTheHistorySavedFromThenOn)
+{
+    navigator().setPersistenceMode(NavigatorPersistence::Top);
+    navigator().map("lk://home", screenOf("home"), RouteKind::Shared);
+    navigator().map("lk://broken", [](const std::string&, const Value&) -> std::shared_ptr<ViewController> {
+        throw std::runtime_error("no screen");
+    });
+    defaults().setObject(Navigator::kHistoryKey, Value(Array { Value(Dictionary { { "__navigatorURL__", "lk://broken" } }) }));
+    EXPECT_THROW(navigator().restoreViewControllers(), std::runtime_error);
+
+    open("lk://home", {}, false);
+    EXPECT_EQ(defaults().objectForKey(Navigator::kHistoryKey).toJson(), R"([{"__navigatorURL__":"lk://home"}])");
+}
+
 TEST_F(NavigatorTest, ContentMayOpenOnlyWebAndMailAddressesAndTheListedRoutes)
 {
     mapApplicationRoutes();
