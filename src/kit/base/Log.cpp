@@ -138,7 +138,6 @@ void Log::captureTo(std::string* sink)
 
 void Log::setSink(Sink newSink)
 {
-    std::lock_guard lock(logMutex);
     if (!sink) sink = new Sink;
     *sink = std::move(newSink);
     if (!*sink) {
