@@ -60,6 +60,8 @@ const char* CommandInterpreter::help()
            "                     editor (VISUAL, else EDITOR)\n"
            "  erase, return      the delete and return keys; leave: put the keyboard away\n"
            "  send               send the message being written\n"
+           "  picture PATH       in the picture picker: take the picture in that file\n"
+           "                     (a JPEG, PNG or GIF)\n"
            "  refresh            pull the list down to reload it\n"
            "  url ADDRESS        open an address (lk:// routes and web pages)\n"
            "  link N             follow link N\n"
@@ -188,6 +190,10 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         result.message = actions_.leaveField();
     } else if (word == "send") {
         result.message = actions_.send();
+    } else if (word == "picture") {
+        if (rest.empty())
+            return need("PATH");
+        result.message = actions_.pickPicture(arg);
     } else if (word == "refresh" || word == "r") {
         result.message = actions_.refresh();
     } else if (word == "url" || word == "go") {

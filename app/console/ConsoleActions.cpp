@@ -8,6 +8,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ImagePickerController.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
@@ -30,6 +31,10 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
+#include <filesystem>
+
+#include <unistd.h>
 
 namespace console {
 
@@ -239,9 +244,16 @@ std::string ConsoleActions::press(const std::string& button)
             index = *n - 1;
         else
             index = findTitle(sheet->numberOfButtons(), button, [&](int i) { return sheet->buttonTitleAtIndex(i); });
-        if (index < 0 || !sheet->pressButton(index))
-            return "the menu has no button " + button;
-        return {};
+        // A sheet's own controls ("Done" above its wheel) are pressed below.
+        const bool own = index < 0 && !number(button)
+            && findTitle(static_cast<int>(frame.controls.size()), button,
+                   [&](int i) { return frame.controls[static_cast<std::size_t>(i)].title; })
+                >= 0;
+        if (!own) {
+            if (index < 0 || !sheet->pressButton(index))
+                return "the menu has no button " + button;
+            return {};
+        }
     }
     const auto& controls = frame.controls;
     const int found = findTitle(static_cast<int>(controls.size()), button,
@@ -426,6 +438,48 @@ std::string ConsoleActions::send()
     if (std::dynamic_pointer_cast<kit::TextField>(kit::View::firstResponder()))
         return pressReturn();
     return "nothing to send here";
+}
+
+namespace {
+
+std::shared_ptr<kit::ImagePickerController> pickerOf(const std::shared_ptr<kit::ViewController>& screen)
+{
+    if (!screen)
+        return nullptr;
+    if (auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(screen))
+        return picker;
+    return std::dynamic_pointer_cast<kit::ImagePickerController>(screen->navigationController());
+}
+
+}
+
+bool ConsoleActions::isPickingPicture() const
+{
+    return blocked().empty() && pickerOf(inputScreen()) != nullptr;
+}
+
+std::string ConsoleActions::pickPicture(const std::string& path)
+{
+    if (auto why = blocked(); !why.empty())
+        return why;
+    auto picker = pickerOf(inputScreen());
+    if (!picker)
+        return "no picture picker here (attach a picture first)";
+    std::string expanded = path;
+    if (expanded.starts_with("~/")) {
+        const char* home = std::getenv("HOME");
+        expanded = std::string(home ? home : "") + expanded.substr(1);
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(expanded, ec))
+        return "no picture file " + path;
+    if (::access(expanded.c_str(), R_OK) != 0)
+        return "cannot read " + path;
+    // Only the bytes say what a file is: JPEG, PNG and GIF decode, nothing else does.
+    auto picture = kit::Image::fromFile(expanded);
+    if (!picture)
+        return path + " is not a JPEG, PNG or GIF picture";
+    return picker->pick(*picture) ? std::string() : "the picker takes no picture now";
 }
 
 std::string ConsoleActions::refresh()
@@ -647,12 +701,16 @@ std::string ConsoleActions::editField(const std::shared_ptr<kit::View>& field, c
         return "a password is not written out to an editor";
     if (isEditing() && !canType())
         return blocked();
-    auto result = runEditor(input->text());
+    const std::string original = input->text();
+    auto result = runEditor(original);
     if (!result.text)
         return result.error;
     std::string text = std::move(*result.text);
-    // Editors end the last line with a line break.
-    if (!text.empty() && text.back() == '\n')
+    // Editors end the last line with a line break, which goes. A text left
+    // as it was, or ending in an empty line (a quote's blank lines before
+    // the reply), keeps its breaks.
+    const bool endsInEmptyLine = text.size() >= 2 && text[text.size() - 2] == '\n';
+    if (text != original && !text.empty() && text.back() == '\n' && !endsInEmptyLine)
         text.pop_back();
     if (!input->isMultiline()) {
         for (auto& c : text)

@@ -49,6 +49,10 @@ public:
     std::string leaveField();
     // The composer's Send (or the screen's Send or Done button).
     std::string send();
+    // The picture picker on top takes the picture in this file: a readable
+    // JPEG, PNG or GIF ("~/" is the home folder).
+    std::string pickPicture(const std::string& path);
+    bool isPickingPicture() const;
     std::string refresh();
     std::string openURL(const std::string& url);
     std::string followLink(int link);

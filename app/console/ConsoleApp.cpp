@@ -89,6 +89,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     auto& device = kit::Device::current();
     device.idiom = options.idiom;
     device.orientation = options.orientation;
+    device.position = options.position;
 
     bool lineMode = options.line || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO);
     // A terminal that cannot place text (TERM=dumb, or none) gets line mode.

@@ -1,8 +1,34 @@
 #include "console/ConsoleOptions.h"
 
 #include <charconv>
+#include <cmath>
 
 namespace console {
+
+std::optional<kit::GeoPosition> ConsoleOptions::parsePosition(std::string_view text)
+{
+    double values[3] = { 0, 0, 10 };
+    int count = 0;
+    while (count < 3) {
+        const auto comma = text.find(',');
+        const std::string_view part = text.substr(0, comma);
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), values[count]);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
+        ++count;
+        if (comma == std::string_view::npos)
+            break;
+        text.remove_prefix(comma + 1);
+        if (count == 3)
+            return std::nullopt;
+    }
+    for (double v : values)
+        if (!std::isfinite(v))
+            return std::nullopt;
+    if (count < 2 || values[0] < -90 || values[0] > 90 || values[1] < -180 || values[1] > 180 || values[2] < 0)
+        return std::nullopt;
+    return kit::GeoPosition { values[0], values[1], values[2] };
+}
 
 std::string ConsoleOptions::usage(const std::string& program, const std::string& summary)
 {
@@ -17,6 +43,10 @@ std::string ConsoleOptions::usage(const std::string& program, const std::string&
         "                            a terminal (type 'help' for the commands)\n"
         "  -w, --width=COLUMNS       width of the screens in line mode (default: the\n"
         "                            COLUMNS variable, else 80)\n"
+        "      --location=LAT,LON[,METRES]\n"
+        "                            where the device is (degrees, and the fix's\n"
+        "                            accuracy, 10 m by default); without it the\n"
+        "                            location service is off\n"
         "  -h, --help                display this help and exit\n"
         "  -V, --version             output version information and exit\n"
         "\n"
@@ -118,6 +148,14 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::string& program, const s
             if (ec != std::errc() || end != v->data() + v->size() || n < 20 || n > 1000)
                 return usageError("invalid width '" + *v + "' (20 to 1000 columns)");
             width = n;
+        } else if (name == "location" && argument.starts_with("--")) {
+            auto v = takesValue();
+            if (!v)
+                return usageError("option '--location' requires an argument");
+            auto parsedPosition = parsePosition(*v);
+            if (!parsedPosition)
+                return usageError("invalid location '" + *v + "' (LAT,LON or LAT,LON,METRES)");
+            position = parsedPosition;
         } else if (argument.starts_with("--")) {
             return usageError("unrecognized option '--" + name + "'");
         } else {

@@ -18,6 +18,8 @@ struct ConsoleOptions {
     bool line = false;
     // Frame width in line mode; 0: $COLUMNS, else 80.
     int width = 0;
+    // Where the device says it is; without it the location service is off.
+    std::optional<kit::GeoPosition> position;
 
     // What the command line asks for: to run with these options, or to stop
     // at once with this status after printing the texts.
@@ -32,6 +34,8 @@ struct ConsoleOptions {
         const std::vector<std::string_view>& arguments);
 
     static std::string usage(const std::string& program, const std::string& summary);
+    // "LAT,LON" or "LAT,LON,METRES" in degrees; nothing when out of range.
+    static std::optional<kit::GeoPosition> parsePosition(std::string_view text);
 };
 
 }

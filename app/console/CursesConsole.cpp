@@ -803,6 +803,8 @@ std::string CursesConsole::helpLine() const
         keys = { "typing: Enter return", "Tab next field", "Esc leave", "Ctrl-X editor", "? not here: Esc first" };
     else if (!frame.alert.expired() || !frame.sheet.expired())
         keys = { "1-9 press a button", "Tab its field", "Esc cancel", "Q quit" };
+    else if (actions_.isPickingPicture())
+        keys = { "Enter take the picture", ":picture PATH take a file", "Esc cancel", "? help" };
     else
         keys = { "j/k move", "Enter open", "h back", "Space/b page", "1-9 tab", "[ ] bar buttons", "Tab field", "r refresh",
             "s send", ": command", "? help", "q quit" };

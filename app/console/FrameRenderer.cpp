@@ -10,6 +10,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/TabBarController.h"
@@ -233,6 +234,10 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
             auto bar = drawView(*toolbar, width);
             out.footer.insert(out.footer.begin(), bar.begin(), bar.end());
         }
+        // Here a picture also comes from any file the user names.
+        if (std::dynamic_pointer_cast<kit::ImagePickerController>(nav))
+            for (auto& l : lines::wrapped(kit::localized("Or type: picture PATH (a JPEG, PNG or GIF file)"), width, TextAttr::faint()))
+                out.footer.push_back(std::move(l));
         return out;
     }
     if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc)) {
@@ -471,6 +476,12 @@ std::vector<TextLine> FrameRenderer::sheetBox(kit::ActionSheet& sheet, int width
         for (auto& l : lines::wrapped(sheet.title(), width, TextAttr::strong()))
             inner.push_back(l);
         inner.emplace_back();
+    }
+    // A sheet's own controls (a wheel with its Done and Cancel) come first,
+    // as fields of the sheet.
+    if (const auto& content = sheet.existingContentView()) {
+        for (auto& l : drawView(*content, width))
+            inner.push_back(std::move(l));
     }
     for (int i = 0; i < sheet.numberOfButtons(); ++i)
         inner.emplace_back("[" + std::to_string(i + 1) + " " + sheet.buttonTitleAtIndex(i) + "]",

@@ -52,3 +52,38 @@ TEST(ConsoleOptionsTest, RefusesWhatItDoesNotKnowInTheUsualWay)
 }
 
 }
+
+namespace {
+
+TEST(ConsoleOptionsTest, ALocationGivesTheDeviceAPositionInRange)
+{
+    struct Case {
+        const char* text;
+        std::optional<kit::GeoPosition> position;
+    };
+    const Case cases[] = {
+        { "52.52,13.405", kit::GeoPosition { 52.52, 13.405, 10 } },
+        { "-33.87,151.21,65", kit::GeoPosition { -33.87, 151.21, 65 } },
+        { "91,0", std::nullopt },
+        { "0,181", std::nullopt },
+        { "1,2,-5", std::nullopt },
+        { "1,2,3,4", std::nullopt },
+        { "nan,2", std::nullopt },
+        { "1", std::nullopt },
+        { "1,,2", std::nullopt },
+        { "north,east", std::nullopt },
+    };
+    for (const auto& c : cases) {
+        console::ConsoleOptions options;
+        auto parsed = parse(options, { std::string_view("--location"), std::string_view(c.text) });
+        EXPECT_EQ(parsed.exitStatus.has_value(), !c.position.has_value()) << c.text;
+        EXPECT_EQ(options.position.has_value(), c.position.has_value()) << c.text;
+        if (c.position && options.position) {
+            EXPECT_DOUBLE_EQ(options.position->latitude, c.position->latitude) << c.text;
+            EXPECT_DOUBLE_EQ(options.position->longitude, c.position->longitude) << c.text;
+            EXPECT_DOUBLE_EQ(options.position->horizontalAccuracy, c.position->horizontalAccuracy) << c.text;
+        }
+    }
+}
+
+}

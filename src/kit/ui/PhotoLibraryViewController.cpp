@@ -42,8 +42,17 @@ void PhotoLibraryViewController::loadView()
     auto cancel = BarButtonItem::withSystemItem(BarButtonItem::SystemItem::Cancel);
     cancel->setTarget(std::static_pointer_cast<PhotoLibraryViewController>(selfController()), &PhotoLibraryViewController::cancelPressed);
     navigationItem().setRightBarButtonItem(cancel);
-    setEmptyView(std::make_shared<ErrorView>(localized("No Photos"),
-        format(localized("Pictures in %@ show here."), { arg(PhotoAlbum::folder().string()) })));
+}
+
+void PhotoLibraryViewController::showEmpty(bool show)
+{
+    TableViewController::showEmpty(show);
+    // The list's data source has no empty texts of its own, so the base
+    // would leave no empty view at all.
+    if (show) {
+        setEmptyView(std::make_shared<ErrorView>(localized("No Photos"),
+            format(localized("Pictures in %@ show here."), { arg(PhotoAlbum::folder().string()) })));
+    }
 }
 
 void PhotoLibraryViewController::viewWillAppear(bool animated)

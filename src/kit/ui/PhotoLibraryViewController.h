@@ -23,6 +23,8 @@ public:
 
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    // An empty library says where pictures come from.
+    void showEmpty(bool show) override;
     bool shouldOpenURL(const std::string& url) override;
     void didSelectObject(const std::shared_ptr<Object>& object, const IndexPath& indexPath) override;
 

@@ -1,0 +1,133 @@
+#include "messaging/ComposerFixture.h"
+
+#include "console/LineConsole.h"
+#include "console/Presenter.h"
+
+#include "messaging/CQMessageAdvancedController.h"
+
+#include "kit/base/RunLoop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace {
+
+using cq::CQMessageController;
+
+// The composer used in line mode, as a person at a terminal would.
+class ComposerConsoleTest : public cqtest::ComposerFixture {
+protected:
+    std::string runScript(const std::string& script)
+    {
+        int fds[2];
+        EXPECT_EQ(::pipe(fds), 0);
+        EXPECT_EQ(::write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
+        ::close(fds[1]);
+        char* text = nullptr;
+        std::size_t size = 0;
+        std::FILE* out = ::open_memstream(&text, &size);
+        console::Presenter presenter(kit::Window::shared());
+        presenter.setColumns(60);
+        bool quit = false;
+        console::LineConsole::Options options;
+        options.inputFd = fds[0];
+        options.output = out;
+        options.startDelay = 0;
+        options.quietTime = 0;
+        console::LineConsole console(presenter, [&] { quit = true; }, options);
+        console.start();
+        EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return quit; }, 10));
+        console.stop();
+        std::fclose(out);
+        std::string printed(text, size);
+        std::free(text);
+        ::close(fds[0]);
+        return printed;
+    }
+};
+
+TEST_F(ComposerConsoleTest, ThePhonesPrefixSheetIsChosenWithItsOwnControls)
+{
+    auto composer = openNewThread([](CQMessageController& m) {
+        kit::Array list;
+        for (const auto& [id, caption] : { std::pair { "__NOPREFIX__", "No Prefix" }, std::pair { "q", "Question" } }) {
+            kit::Value entry = kit::Value::object();
+            entry.set("prefixid", id);
+            entry.set("prefixcaption", caption);
+            list.push_back(entry);
+        }
+        m.setPrefixes(kit::Value(list));
+    });
+    const std::string printed = runScript("field 1 Question\npress Done\n");
+    const auto chosen = printed.find("==== 1: field 1 Question ====");
+    const auto done = printed.find("==== 2: press Done ====");
+    ASSERT_NE(done, std::string::npos) << printed;
+    EXPECT_NE(printed.find("f1{No Prefix}"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("<Cancel>"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("f1{Question}", chosen), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("Choose a Thread Prefix", done), std::string::npos) << "the sheet is gone\n" << printed;
+    EXPECT_EQ(composer->prefixIDToSend(), "q");
+}
+
+TEST_F(ComposerConsoleTest, APictureIsAttachedFromAFilePath)
+{
+    transport().replyToCommand("upload_attachment", cqtest::FakeReply::json(R"({"success":true,"data":{"attachmentid":3}})"));
+    const auto picture = home() / "dot.png";
+    const char png[] = "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x00\x01\x00\x00\x00\x01\x08\x02\x00\x00\x00\x90\x77\x53\xde\x00\x00\x00\x0c\x49\x44\x41\x54\x78\xda\x63\xf8\xcf\xc0\x00\x00\x03\x01\x01\x00\xf7\x03\x41\x43\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82";
+    std::ofstream(picture, std::ios::binary).write(png, sizeof png - 1);
+    std::ofstream(home() / "notes.txt") << "not a picture";
+    auto composer = openComposer(kThreadID, [](CQMessageController& m) { m.setCanAttach(true); });
+    const std::string printed = runScript("press +\nopen 1\npicture " + (home() / "notes.txt").string() + "\npicture "
+        + (home() / "missing.png").string() + "\npicture " + picture.string() + "\nwait\n");
+    EXPECT_NE(printed.find("notes.txt is not a JPEG, PNG or GIF picture"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("no picture file " + (home() / "missing.png").string()), std::string::npos) << printed;
+    ASSERT_TRUE(composer->ac());
+    ASSERT_EQ(composer->ac()->attachments().size(), 1u) << printed;
+    EXPECT_EQ(composer->ac()->getAttachmentIDs(), (std::vector<std::string> { "3" }));
+    EXPECT_NE(printed.find("Done Uploading"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Or type: picture PATH"), std::string::npos) << "the picker says how" << printed;
+}
+
+TEST_F(ComposerConsoleTest, TheBodyIsWrittenInTheUsersEditor)
+{
+    // Editors that add a line, with the line break editors end files
+    // with, and that leave the text as it was.
+    const auto adding = home() / "adding.sh";
+    std::ofstream(adding) << "#!/bin/sh\nprintf 'Nice shot\\n' >> \"$1\"\n";
+    const auto leaving = home() / "leaving.sh";
+    std::ofstream(leaving) << "#!/bin/sh\nexit 0\n";
+    for (const auto& path : { adding, leaving })
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    const char* saved = std::getenv("VISUAL");
+    const std::optional<std::string> savedVisual = saved ? std::optional<std::string>(saved) : std::nullopt;
+    struct Case {
+        std::filesystem::path editor;
+        const char* before;
+        const char* after;
+    };
+    const Case cases[] = {
+        { adding, "", "Nice shot" },
+        { adding, "[QUOTE]x[/QUOTE]\n\n", "[QUOTE]x[/QUOTE]\n\nNice shot" },
+        { leaving, "[QUOTE]x[/QUOTE]\n\n", "[QUOTE]x[/QUOTE]\n\n" },
+    };
+    for (const auto& c : cases) {
+        ::setenv("VISUAL", c.editor.c_str(), 1);
+        auto composer = openComposer(kThreadID, [&](CQMessageController& m) { m.setBody(c.before); });
+        const std::string printed = runScript("edit 1\n");
+        EXPECT_EQ(composer->body(), c.after) << printed;
+        EXPECT_TRUE(sendEnabled(*composer));
+        composer->dismiss(false);
+    }
+    if (savedVisual) {
+        ::setenv("VISUAL", savedVisual->c_str(), 1);
+    } else {
+        ::unsetenv("VISUAL");
+    }
+}
+
+}
