@@ -90,6 +90,8 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     device.idiom = options.idiom;
     device.orientation = options.orientation;
     device.position = options.position;
+    // The console draws no view in place of the keyboard: dates are typed.
+    device.customInputViews = false;
 
     bool lineMode = options.line || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO);
     // A terminal that cannot place text (TERM=dumb, or none) gets line mode.

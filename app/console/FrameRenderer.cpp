@@ -405,12 +405,14 @@ std::vector<TextLine> FrameRenderer::layout(std::vector<Block> blocks, int width
         int end = 0;
         std::size_t rows = 0;
         for (std::size_t k = 0; k < group.size(); ++k) {
-            int at = std::max(0, columnsFor(group[k]->left));
-            if (k > 0 && at < end + 1)
-                at = end + 1;
             int w = 0;
             for (const auto& l : group[k]->lines)
                 w = std::max(w, l.width());
+            // A view against the right edge whose text is wider than its frame
+            // moves left rather than being cut, when there is room.
+            int at = std::clamp(columnsFor(group[k]->left), 0, std::max(0, width - w));
+            if (k > 0 && at < end + 1)
+                at = end + 1;
             starts.push_back(at);
             end = at + w;
             rows = std::max(rows, group[k]->lines.size());
@@ -477,11 +479,15 @@ std::vector<TextLine> FrameRenderer::sheetBox(kit::ActionSheet& sheet, int width
             inner.push_back(l);
         inner.emplace_back();
     }
-    // A sheet's own controls (a wheel with its Done and Cancel) come first,
-    // as fields of the sheet.
-    if (const auto& content = sheet.existingContentView()) {
+    // A sheet's own controls (a wheel with its Done and Cancel) come above its
+    // buttons, scaled so that the sheet's width fits the box.
+    if (const auto& content = sheet.existingContentView(); content && !content->isHidden()) {
+        const double span = sheet.bounds().width > 0 ? sheet.bounds().width : width * pointsPerColumn_;
+        const double saved = pointsPerColumn_;
+        pointsPerColumn_ = std::max(saved, span / std::max(1, width));
         for (auto& l : drawView(*content, width))
             inner.push_back(std::move(l));
+        pointsPerColumn_ = saved;
     }
     for (int i = 0; i < sheet.numberOfButtons(); ++i)
         inner.emplace_back("[" + std::to_string(i + 1) + " " + sheet.buttonTitleAtIndex(i) + "]",

@@ -16,7 +16,9 @@
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PickerView.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/SegmentedControl.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableControlItem.h"
@@ -277,6 +279,43 @@ TEST_F(FrameRendererTest, AnActionSheetAndAProgressOverlayAreDrawnOnTop)
         "  +----------------------------------+\n");
     EXPECT_EQ(run("cancel"), "");
     EXPECT_EQ(sheet->dismissedButtonIndex(), 3);
+}
+
+// A wheel of a few fixed rows.
+class Wheel : public kit::PickerViewDataSource, public kit::PickerViewDelegate {
+public:
+    int numberOfComponentsInPickerView(kit::PickerView&) override { return 1; }
+    int pickerViewNumberOfRowsInComponent(kit::PickerView&, int) override { return 3; }
+    std::string pickerViewTitleForRow(kit::PickerView&, int row, int) override { return "Section " + std::to_string(row + 1); }
+};
+
+TEST_F(FrameRendererTest, ASheetsOwnControlsAreDrawnInItAndCanBeUsed)
+{
+    auto screen = listScreen("News", { { kit::TableTextItem::make("Article") } }, { "" });
+    window().setRootViewController(screen);
+    auto sheet = kit::ActionSheet::make("", {}, std::nullopt, std::nullopt);
+    auto wheel = std::make_shared<Wheel>();
+    auto picker = std::make_shared<kit::PickerView>(kit::Rect { 0, 40, 320, 215 });
+    picker->setDataSource(wheel);
+    picker->setDelegate(wheel);
+    auto done = std::make_shared<kit::SegmentedControl>(std::vector<std::string> { "Done" });
+    done->setFrame({ 270, 5, 50, 30 });
+    done->setMomentary(true);
+    int doneTaps = 0;
+    done->addTarget(wheel, [&](kit::Control&) { ++doneTaps; }, kit::ControlEvent::ValueChanged);
+    sheet->contentView()->addSubview(done);
+    sheet->contentView()->addSubview(picker);
+    sheet->setBounds({ 0, 0, 320, 635 });
+    sheet->showInView(screen->view());
+
+    const auto drawn = frame();
+    EXPECT_NE(drawn.find("<Done>"), std::string::npos) << drawn;
+    EXPECT_NE(drawn.find("{Section 1}"), std::string::npos) << drawn;
+    EXPECT_EQ(run("field 2 Section 3"), "");
+    EXPECT_EQ(picker->selectedRowInComponent(0), 2);
+    EXPECT_EQ(run("press Done"), "");
+    EXPECT_EQ(doneTaps, 1);
+    EXPECT_EQ(run("press Later"), "no button Later here");
 }
 
 TEST_F(FrameRendererTest, ARegisteredDrawerDrawsItsViewsInPlaceOfTheirSubviews)
