@@ -315,7 +315,7 @@ TEST_F(FrameRendererTest, ASheetsOwnControlsAreDrawnInItAndCanBeUsed)
     EXPECT_EQ(picker->selectedRowInComponent(0), 2);
     EXPECT_EQ(run("press Done"), "");
     EXPECT_EQ(doneTaps, 1);
-    EXPECT_EQ(run("press Later"), "no button Later here");
+    EXPECT_EQ(run("press Later"), "the menu has no button Later");
 }
 
 TEST_F(FrameRendererTest, ARegisteredDrawerDrawsItsViewsInPlaceOfTheirSubviews)
