@@ -322,6 +322,25 @@ TEST_F(LauncherTest, RepliesFindTheirTilesWhateverTheOrder)
     EXPECT_EQ(rightButton(), "Refresh");
 }
 
+TEST_F(LauncherTest, AtMostThreeRequestsRunAtOnce)
+{
+    for (int id : { 12, 13, 14, 15 })
+        knownForum(id);
+    saveRecords({ tileRecord(12, "A", 0, 0), tileRecord(13, "B", 0, 1), tileRecord(14, "C", 0, 2), tileRecord(15, "D", 0, 3) });
+    transport().replyToCommand("get_new_updates", FakeReply::json(counts(1, 0)));
+    transport().setHolding(true);
+    auto home = openHome();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(transport().pendingCount(), 3u);
+    transport().releaseHeld(1);
+    runUntilIdle();
+    EXPECT_EQ(transport().pendingCount(), 3u) << "the fourth starts when one ends";
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_EQ(home->totalNotifications(), 4);
+}
+
 TEST_F(LauncherTest, OnlyForumsWithStoredCredentialsAndAddressAreAsked)
 {
     knownForum(12);
