@@ -335,6 +335,9 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
             return {};
         return toggle->toggle() ? std::string() : "the switch is off limits";
     }
+    // A button drawn as a field (a launcher tile) is pressed.
+    if (auto button = std::dynamic_pointer_cast<kit::Button>(view))
+        return button->sendAction() ? std::string() : button->currentTitle() + " does not respond now";
     if (!value)
         return "say what to choose: field " + std::to_string(field) + " TITLE";
     if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {
@@ -640,6 +643,9 @@ bool ConsoleActions::activateFocus(std::string& result)
         const int n = picker->numberOfComponents() > 0 ? picker->numberOfRowsInComponent(0) : 0;
         if (n > 0 && !picker->spinTo((picker->selectedRowInComponent(0) + 1) % n, 0))
             result = "that choice is off limits";
+    } else if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) {
+        if (!button->sendAction())
+            result = button->currentTitle() + " does not respond now";
     } else {
         return false;
     }

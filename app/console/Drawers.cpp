@@ -2,6 +2,7 @@
 
 #include "console/AdDrawers.h"
 #include "console/ControlDrawers.h"
+#include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
 #include "console/TableDrawer.h"
@@ -16,6 +17,7 @@ void Drawers::install()
         PageDrawer::install();
         TableDrawer::install();
         AdDrawers::install();
+        LauncherDrawer::install();
         return true;
     }();
     (void)installed;

@@ -166,6 +166,7 @@ bool LauncherView::tapCloseButton(const std::shared_ptr<LauncherItem>& item)
 
 bool LauncherView::moveItem(const std::shared_ptr<LauncherItem>& item, std::size_t page, std::size_t index)
 {
+    setNeedsDisplay();
     if (!item || !editing_) return false;
     auto from = positionOf(*item);
     if (!from || page > pages_.size()) return false;
