@@ -27,14 +27,7 @@ protected:
     }
 
     // The posted pairs after the two that every request carries.
-    static Fields formOf(const FakeRequest& request)
-    {
-        Fields out;
-        for (const auto& [key, value] : request.fields)
-            if (key != "cqp" && key != "cqv")
-                out.emplace_back(key, value);
-        return out;
-    }
+    static Fields formOf(const FakeRequest& request) { return request.formFields(); }
 
     const FakeRequest& last()
     {

@@ -80,14 +80,7 @@ protected:
     static std::string central() { return cq::BuildSettings::current().centralURL; }
 
     // The posted pairs after the two that every request of the system's class carries.
-    static Fields formOf(const FakeRequest& request)
-    {
-        Fields out;
-        for (const auto& [key, value] : request.fields)
-            if (key != "cqp" && key != "cqv")
-                out.emplace_back(key, value);
-        return out;
-    }
+    static Fields formOf(const FakeRequest& request) { return request.formFields(); }
 
     static kit::Value json(std::string_view text)
     {

@@ -65,16 +65,7 @@ protected:
     Fields sent(const std::string& cmd)
     {
         auto requests = transport().requestsFor(cmd);
-        if (requests.empty()) {
-            return {};
-        }
-        Fields out;
-        for (const auto& [key, value] : requests.back().fields) {
-            if (key != "cqp" && key != "cqv") {
-                out.emplace_back(key, value);
-            }
-        }
-        return out;
+        return requests.empty() ? Fields {} : requests.back().formFields();
     }
 
     // Maps the standard table's routes of these patterns, as the launch does.

@@ -54,16 +54,7 @@ protected:
     }
 
     // The posted pairs after the two that every request carries.
-    static Fields formOf(const cqtest::FakeRequest& request)
-    {
-        Fields out;
-        for (const auto& [key, value] : request.fields) {
-            if (key != "cqp" && key != "cqv") {
-                out.emplace_back(key, value);
-            }
-        }
-        return out;
-    }
+    static Fields formOf(const cqtest::FakeRequest& request) { return request.formFields(); }
 
     std::shared_ptr<kit::AlertView> topAlert() { return window().topAlert(); }
 };

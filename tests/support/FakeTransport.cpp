@@ -57,6 +57,17 @@ std::optional<std::string> FakeRequest::field(const std::string& key) const
     return std::nullopt;
 }
 
+std::vector<kit::FormField> FakeRequest::formFields() const
+{
+    std::vector<kit::FormField> out;
+    for (const auto& field : fields) {
+        if (field.first != "cqp" && field.first != "cqv") {
+            out.push_back(field);
+        }
+    }
+    return out;
+}
+
 std::vector<std::string> FakeRequest::keys() const
 {
     std::vector<std::string> out;

@@ -48,6 +48,9 @@ struct FakeRequest {
     std::optional<std::string> field(const std::string& key) const;
     std::string command() const { return field("cmd").value_or(""); }
     std::vector<std::string> keys() const;
+    // The posted pairs without "cqp" and "cqv", which every request of the
+    // system's request class carries.
+    std::vector<kit::FormField> formFields() const;
 };
 
 // A transport that answers from a script instead of the network, for screen
