@@ -1,19 +1,13 @@
 #include "messaging/ComposerFixture.h"
 
-#include "console/LineConsole.h"
-#include "console/Presenter.h"
+#include "LineScript.h"
 
 #include "messaging/CQMessageAdvancedController.h"
 
-#include "kit/base/RunLoop.h"
-
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <fstream>
-
-#include <unistd.h>
 
 namespace {
 
@@ -22,33 +16,7 @@ using cq::CQMessageController;
 // The composer used in line mode, as a person at a terminal would.
 class ComposerConsoleTest : public cqtest::ComposerFixture {
 protected:
-    std::string runScript(const std::string& script)
-    {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        EXPECT_EQ(::write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-        ::close(fds[1]);
-        char* text = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = ::open_memstream(&text, &size);
-        console::Presenter presenter(kit::Window::shared());
-        presenter.setColumns(60);
-        bool quit = false;
-        console::LineConsole::Options options;
-        options.inputFd = fds[0];
-        options.output = out;
-        options.startDelay = 0;
-        options.quietTime = 0;
-        console::LineConsole console(presenter, [&] { quit = true; }, options);
-        console.start();
-        EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return quit; }, 10));
-        console.stop();
-        std::fclose(out);
-        std::string printed(text, size);
-        std::free(text);
-        ::close(fds[0]);
-        return printed;
-    }
+    std::string runScript(const std::string& script) { return cqtest::runLineScript(script, 60); }
 };
 
 TEST_F(ComposerConsoleTest, ThePhonesPrefixSheetIsChosenWithItsOwnControls)

@@ -1,7 +1,6 @@
 #include "support/ScreenTest.h"
 
-#include "console/LineConsole.h"
-#include "console/Presenter.h"
+#include "LineScript.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/NavigationController.h"
@@ -31,36 +30,7 @@ std::shared_ptr<kit::ViewController> forumScreen(const std::string& id)
 
 class LineConsoleTest : public ScreenTest {
 protected:
-    // Runs the console over `script` and answers what it printed.
-    std::string runScript(const std::string& script)
-    {
-        int fds[2];
-        EXPECT_EQ(::pipe(fds), 0);
-        EXPECT_EQ(::write(fds[1], script.data(), script.size()), static_cast<ssize_t>(script.size()));
-        ::close(fds[1]);
-
-        char* text = nullptr;
-        std::size_t size = 0;
-        std::FILE* out = ::open_memstream(&text, &size);
-        console::Presenter presenter(kit::Window::shared());
-        presenter.setColumns(30);
-        bool quit = false;
-        // The manual clock stands still, so the console waits for no quiet time.
-        console::LineConsole::Options options;
-        options.inputFd = fds[0];
-        options.output = out;
-        options.startDelay = 0;
-        options.quietTime = 0;
-        console::LineConsole console(presenter, [&] { quit = true; }, options);
-        console.start();
-        EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return quit; }, 10));
-        console.stop();
-        std::fclose(out);
-        std::string printed(text, size);
-        std::free(text);
-        ::close(fds[0]);
-        return printed;
-    }
+    std::string runScript(const std::string& script) { return cqtest::runLineScript(script, 30); }
 };
 
 TEST_F(LineConsoleTest, PrintsAFrameAfterEveryCommandUntilItsInputEnds)
