@@ -13,8 +13,16 @@ TextLine::TextLine(std::string text, TextAttr attr)
 int TextLine::columns(std::string_view text)
 {
     int n = 0;
-    for (const auto& g : kit::decodeUtf8(text))
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] >= 0x20 && text[i] < 0x7F) {
+            ++n;
+            ++i;
+            continue;
+        }
+        const auto g = kit::decodeUtf8At(text, i);
         n += kit::TextMeasurer::columns(g.cp);
+        i += g.length;
+    }
     return n;
 }
 
@@ -43,7 +51,16 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
     // bytes that are not UTF-8 as U+FFFD, so no text can steer the terminal.
     std::string clean;
     clean.reserve(text.size());
-    for (const auto& g : kit::decodeUtf8(text)) {
+    for (std::size_t i = 0; i < text.size();) {
+        // Printable ASCII, the bulk of any text, goes as it is.
+        std::size_t j = i;
+        while (j < text.size() && text[j] >= 0x20 && text[j] < 0x7F)
+            ++j;
+        clean.append(text, i, j - i);
+        if (j == text.size())
+            break;
+        const auto g = kit::decodeUtf8At(text, j);
+        i = j + g.length;
         if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0))
             clean += ' ';
         else if (g.cp == 0xFFFD && g.length == 1)

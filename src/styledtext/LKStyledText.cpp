@@ -198,13 +198,8 @@ std::string LKStyledText::description() const
 
 void LKStyledText::wait(kit::StyledImageNode* node)
 {
-    if (!node->needsImage() || hasRequest(node)) return;
-    if (std::find(invalidImages_.begin(), invalidImages_.end(), node) == invalidImages_.end()) invalidImages_.push_back(node);
-}
-
-bool LKStyledText::hasRequest(const kit::StyledImageNode* node) const
-{
-    return std::any_of(requests_.begin(), requests_.end(), [node](const Request& r) { return r.node == node; });
+    if (!node->needsImage() || requested_.contains(node) || !waiting_.insert(node).second) return;
+    invalidImages_.push_back(node);
 }
 
 void LKStyledText::loadImages()
@@ -225,17 +220,20 @@ bool LKStyledText::startRequests()
     bool resized = false;
     const auto waiting = std::move(invalidImages_);
     invalidImages_.clear();
+    waiting_.clear();
+    const std::weak_ptr<kit::ImageRequestDelegate> listener = std::static_pointer_cast<kit::ImageRequestDelegate>(self);
     for (auto* node : waiting) {
-        if (!node->needsImage() || hasRequest(node)) continue;
+        if (!node->needsImage() || requested_.contains(node)) continue;
         if (auto picture = kit::ImageCache::shared().imageForURL(node->URL(), false)) {
             node->setImage(std::move(picture));
             fromCache = true;
             resized = resized || sizedByPicture(*node);
             continue;
         }
-        std::weak_ptr<kit::ImageRequestDelegate> listener = std::static_pointer_cast<kit::ImageRequestDelegate>(self);
         auto request = kit::ImageLoader::shared()->load(node->URL(), listener);
-        requests_.push_back({ std::move(request), node });
+        const kit::ImageRequest* key = request.get();
+        requests_.emplace(key, std::make_pair(std::move(request), node));
+        requested_.insert(node);
     }
     if (fromCache) delegate->styledTextNeedsDisplay(*this);
     return resized;
@@ -244,21 +242,22 @@ bool LKStyledText::startRequests()
 void LKStyledText::stopLoadingImages()
 {
     // Cancelling reports back into requests_: walk a copy.
-    const auto running = std::move(requests_);
+    auto running = std::move(requests_);
     requests_.clear();
-    for (const auto& r : running) {
-        if (r.node->needsImage() && std::find(invalidImages_.begin(), invalidImages_.end(), r.node) == invalidImages_.end())
-            invalidImages_.push_back(r.node);
-        r.request->cancel();
+    requested_.clear();
+    for (auto& [key, entry] : running) {
+        wait(entry.second);
+        entry.first->cancel();
     }
 }
 
 kit::StyledImageNode* LKStyledText::finishRequest(const kit::ImageRequest& request)
 {
-    auto it = std::find_if(requests_.begin(), requests_.end(), [&](const Request& r) { return r.request.get() == &request; });
+    auto it = requests_.find(&request);
     if (it == requests_.end()) return nullptr;
-    kit::StyledImageNode* node = it->node;
+    kit::StyledImageNode* node = it->second.second;
     requests_.erase(it);
+    requested_.erase(node);
     return node;
 }
 

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kit {
@@ -101,17 +103,11 @@ public:
     void imageRequestDidCancelLoad(kit::ImageRequest& request) override;
 
 private:
-    struct Request {
-        std::shared_ptr<kit::ImageRequest> request;
-        kit::StyledImageNode* node;
-    };
-
     void layoutIfNeeded();
     void runLayout();
     // Answers whether a picture from the cache changes its box.
     bool startRequests();
     void wait(kit::StyledImageNode* node);
-    bool hasRequest(const kit::StyledImageNode* node) const;
     kit::StyledImageNode* finishRequest(const kit::ImageRequest& request);
     void pictureArrived(kit::StyledImageNode& node);
 
@@ -120,8 +116,12 @@ private:
     std::optional<kit::Font> font_;
     double width_ = 0;
     double height_ = 0;
+    // A body may hold thousands of pictures: waiting ones and running
+    // requests are found by hashing.
     std::vector<kit::StyledImageNode*> invalidImages_;
-    std::vector<Request> requests_;
+    std::unordered_set<const kit::StyledImageNode*> waiting_;
+    std::unordered_map<const kit::ImageRequest*, std::pair<std::shared_ptr<kit::ImageRequest>, kit::StyledImageNode*>> requests_;
+    std::unordered_set<const kit::StyledImageNode*> requested_;
     std::weak_ptr<kit::StyledTextDelegate> delegate_;
 };
 

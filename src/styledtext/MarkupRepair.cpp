@@ -62,6 +62,11 @@ class Writer {
 public:
     explicit Writer(std::string_view in)
         : in_(in)
+        , lastGreater_(in.rfind('>'))
+        , lastQuote_(in.rfind('"'))
+        , lastApostrophe_(in.rfind('\''))
+        , lastCommentEnd_(in.rfind("-->"))
+        , lastCDataEnd_(in.rfind("]]>"))
     {
         out_.reserve(in.size() + in.size() / 8 + 32);
     }
@@ -203,11 +208,11 @@ private:
     {
         const std::string_view rest = in_.substr(i);
         if (rest.starts_with("<!--")) {
-            auto end = in_.find("-->", i + 4);
+            auto end = find("-->", i + 4);
             return end == std::string_view::npos ? lessThan(i) : end + 3;
         }
         if (rest.starts_with("<![CDATA[")) {
-            auto end = in_.find("]]>", i + 9);
+            auto end = find("]]>", i + 9);
             if (end == std::string_view::npos) return lessThan(i);
             std::size_t k = i + 9;
             while (k < end) {
@@ -224,7 +229,7 @@ private:
             return end + 3;
         }
         if (rest.starts_with("<!") || rest.starts_with("<?")) {
-            auto end = in_.find('>', i + 2);
+            auto end = find('>', i + 2);
             return end == std::string_view::npos ? lessThan(i) : end + 1;
         }
         if (rest.starts_with("</")) return endTag(i);
@@ -253,7 +258,7 @@ private:
         std::size_t k = i + 2;
         if (k >= in_.size() || !isAsciiLetter(in_[k])) return lessThan(i);
         const std::string name = lowerName(k);
-        const auto close = in_.find('>', k);
+        const auto close = find('>', k);
         if (close == std::string_view::npos) return lessThan(i);
         if (name == "br") {
             out_ += "<br/>"; // as browsers read "</br>"
@@ -315,7 +320,7 @@ private:
                 ++v;
                 while (v < n && isSpace(in_[v])) ++v;
                 if (v < n && (in_[v] == '"' || in_[v] == '\'')) {
-                    const auto quote = in_.find(in_[v], v + 1);
+                    const auto quote = find(in_[v], v + 1);
                     if (quote == std::string_view::npos) return lessThan(i);
                     attribute.valueStart = v + 1;
                     attribute.valueEnd = quote;
@@ -370,7 +375,26 @@ private:
         return true;
     }
 
+    // Where the last of each closing mark is: a search from past it would
+    // read to the end every time, and a body of unclosed tags would cost
+    // the square of its length.
+    std::size_t find(char c, std::size_t from) const
+    {
+        const std::size_t last = c == '>' ? lastGreater_ : c == '"' ? lastQuote_ : lastApostrophe_;
+        return last == std::string_view::npos || from > last ? std::string_view::npos : in_.find(c, from);
+    }
+    std::size_t find(std::string_view mark, std::size_t from) const
+    {
+        const std::size_t last = mark == "-->" ? lastCommentEnd_ : lastCDataEnd_;
+        return last == std::string_view::npos || from > last ? std::string_view::npos : in_.find(mark, from);
+    }
+
     std::string_view in_;
+    const std::size_t lastGreater_;
+    const std::size_t lastQuote_;
+    const std::size_t lastApostrophe_;
+    const std::size_t lastCommentEnd_;
+    const std::size_t lastCDataEnd_;
     std::string out_;
     std::vector<std::string> open_;
 };

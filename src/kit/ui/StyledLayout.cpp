@@ -42,23 +42,41 @@ StyledLayout::StyledLayout(Options options)
     boxStyles_.emplace_back();
 }
 
+bool StyledLayout::RunKey::operator==(const RunKey& o) const
+{
+    // Exact, unlike Color's own comparison, so that equal keys hash alike.
+    return font == o.font && color.r == o.color.r && color.g == o.color.g && color.b == o.color.b && color.a == o.color.a;
+}
+
+std::size_t StyledLayout::RunKeyHash::operator()(const RunKey& key) const
+{
+    std::size_t h = std::hash<std::string>()(key.font.family);
+    for (double v : { key.font.size, key.color.r, key.color.g, key.color.b, key.color.a })
+        h = h * 31 + std::hash<double>()(v);
+    return h * 4 + (key.font.bold ? 2 : 0) + (key.font.italic ? 1 : 0);
+}
+
 std::uint16_t StyledLayout::runStyle(const Font& font, const Color& color)
 {
-    for (std::size_t i = 0; i < runs_.size(); ++i)
-        if (runs_[i].font == font && runs_[i].color == color) return static_cast<std::uint16_t>(i);
+    RunKey key { font, color };
+    if (auto it = runIndex_.find(key); it != runIndex_.end()) return it->second;
     if (runs_.size() >= 0xFFFF) return static_cast<std::uint16_t>(runs_.size() - 1);
-    runs_.push_back({ font, color, measurer_->ascent(font), measurer_->descent(font) });
-    return static_cast<std::uint16_t>(runs_.size() - 1);
+    runs_.push_back({ font, color, measurer_->ascent(font), measurer_->descent(font), {} });
+    runs_.back().ascii.fill(-1);
+    const auto index = static_cast<std::uint16_t>(runs_.size() - 1);
+    runIndex_.emplace(std::move(key), index);
+    return index;
 }
 
 std::uint16_t StyledLayout::boxStyle(std::shared_ptr<const Style> style)
 {
     if (!style) return 0;
-    for (std::size_t i = 1; i < boxStyles_.size(); ++i)
-        if (boxStyles_[i] == style) return static_cast<std::uint16_t>(i);
+    if (auto it = boxIndex_.find(style.get()); it != boxIndex_.end()) return it->second;
     if (boxStyles_.size() >= 0xFFFF) return 0;
+    const auto index = static_cast<std::uint16_t>(boxStyles_.size());
+    boxIndex_.emplace(style.get(), index);
     boxStyles_.push_back(std::move(style));
-    return static_cast<std::uint16_t>(boxStyles_.size() - 1);
+    return index;
 }
 
 std::shared_ptr<const Style> StyledLayout::styleOf(const StyledElement& element)
@@ -67,11 +85,9 @@ std::shared_ptr<const Style> StyledLayout::styleOf(const StyledElement& element)
     if (element.style()) return element.style();
     if (element.className().empty()) return nullptr;
     // The sheet may make its styles afresh at each call: one look per class.
-    for (const auto& [name, style] : classStyles_)
-        if (name == element.className()) return style;
-    auto style = sheet_->style(element.className());
-    classStyles_.emplace_back(element.className(), style);
-    return style;
+    auto it = classStyles_.find(element.className());
+    if (it == classStyles_.end()) it = classStyles_.emplace(element.className(), sheet_->style(element.className())).first;
+    return it->second;
 }
 
 void StyledLayout::layout(const StyledNode* first)
@@ -125,6 +141,8 @@ void StyledLayout::layout(const StyledNode* first)
     blocks_.clear();
     runStack_.clear();
     classStyles_.clear();
+    runIndex_.clear();
+    boxIndex_.clear();
     measurer_ = nullptr;
     sheet_ = nullptr;
 }
@@ -260,28 +278,48 @@ void StyledLayout::addRun(const StyledNode& node, std::uint32_t from, std::uint3
     noteLineContent(runs_[run].ascent, runs_[run].descent);
 }
 
+double StyledLayout::advance(RunStyle& run, std::string_view text, std::size_t offset, char32_t* cp, std::size_t* length) const
+{
+    const auto byte = static_cast<unsigned char>(text[offset]);
+    if (byte < 0x80) {
+        *cp = byte;
+        *length = 1;
+        // Control characters of layout measure as blanks.
+        const char32_t measured = isBlank(byte) ? U' ' : byte;
+        double& known = run.ascii[measured];
+        if (known < 0) known = measurer_->advance(measured, run.font);
+        return known;
+    }
+    const auto g = decodeUtf8At(text, offset);
+    *cp = g.cp;
+    *length = g.length;
+    return measurer_->advance(g.cp, run.font);
+}
+
 void StyledLayout::placeText(const StyledNode& node, std::string_view text, std::uint16_t run, bool synthetic, std::uint32_t base)
 {
-    const Font& font = runs_[run].font;
+    RunStyle& style = runs_[run];
     const std::size_t n = text.size();
+    char32_t cp = 0;
+    std::size_t length = 0;
     std::size_t i = 0;
     while (i < n) {
         // A stretch of blanks, then a word.
         std::size_t j = i;
         double blanks = 0;
         while (j < n) {
-            const auto g = decodeUtf8At(text, j);
-            if (!isBlank(g.cp)) break;
-            blanks += measurer_->advance(g.cp < 0x20 ? U' ' : g.cp, font);
-            j += g.length;
+            const double w = advance(style, text, j, &cp, &length);
+            if (!isBlank(cp)) break;
+            blanks += w;
+            j += length;
         }
         std::size_t k = j;
         double word = 0;
         while (k < n) {
-            const auto g = decodeUtf8At(text, k);
-            if (isBlank(g.cp)) break;
-            word += measurer_->advance(g.cp, font);
-            k += g.length;
+            const double w = advance(style, text, k, &cp, &length);
+            if (isBlank(cp)) break;
+            word += w;
+            k += length;
         }
         const double room = right() - x_;
         if (blanks + word <= room + kSlack) {
@@ -308,11 +346,10 @@ void StyledLayout::placeText(const StyledNode& node, std::string_view text, std:
         std::size_t cut = j;
         double used = 0;
         while (cut < k) {
-            const auto g = decodeUtf8At(text, cut);
-            const double w = measurer_->advance(g.cp, font);
+            const double w = advance(style, text, cut, &cp, &length);
             if (cut > j && used + w > right() - x_ + kSlack) break;
             used += w;
-            cut += g.length;
+            cut += length;
         }
         addRun(node, base + static_cast<std::uint32_t>(j), base + static_cast<std::uint32_t>(cut), used, run, synthetic);
         if (cut < k) endLine();
@@ -327,7 +364,8 @@ void StyledLayout::placeImage(const StyledImageNode& node)
     const EdgeInsets insets = style ? style->contentInsets() : EdgeInsets {};
 
     Size content { node.width(), node.height() };
-    if (auto size = options_.imageSize ? options_.imageSize(node) : std::nullopt) {
+    const double room = right() - left() - insets.horizontal();
+    if (auto size = options_.imageSize ? options_.imageSize(node, std::max(0.0, room)) : std::nullopt) {
         content = *size;
     } else if (const auto& picture = node.image() ? node.image() : node.defaultImage()) {
         if (content.width <= 0) content.width = picture->width();
@@ -335,7 +373,6 @@ void StyledLayout::placeImage(const StyledImageNode& node)
     }
     content.width = std::max(0.0, content.width);
     content.height = std::max(0.0, content.height);
-    const double room = right() - left() - insets.horizontal();
     if (content.width > room && room > 0) {
         content.height *= room / content.width;
         content.width = room;

@@ -6,12 +6,14 @@
 #include "kit/ui/Style.h"
 #include "kit/ui/StyledFrame.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kit {
@@ -50,8 +52,9 @@ public:
         // The style an element is laid out with; by default its own style,
         // else the sheet's style of its class name.
         std::function<std::shared_ptr<const Style>(const StyledElement&)> styleFor;
-        // The size of a picture's content box; by default the node's.
-        std::function<std::optional<Size>(const StyledImageNode&)> imageSize;
+        // The size of a picture's content box, given the room the line has;
+        // by default the node's.
+        std::function<std::optional<Size>(const StyledImageNode&, double room)> imageSize;
         // Text set after an element's content, in its last run's style.
         std::function<std::string(const StyledElement&)> suffix;
     };
@@ -93,6 +96,9 @@ private:
         Color color;
         double ascent = 0;
         double descent = 0;
+        // Advances of ASCII characters as the measurer gives them, asked
+        // once each (negative: not yet asked).
+        std::array<double, 128> ascii;
     };
     struct Block {
         std::int64_t boxFrame = -1;
@@ -111,6 +117,8 @@ private:
     void endLine(bool makeEmpty = false);
     void addRun(const StyledNode& node, std::uint32_t from, std::uint32_t to, double width, std::uint16_t run, bool synthetic);
     void noteLineContent(double ascent, double descent);
+    // The character at `offset` and the advance the run gives it.
+    double advance(RunStyle& run, std::string_view text, std::size_t offset, char32_t* cp, std::size_t* length) const;
 
     std::shared_ptr<const Style> styleOf(const StyledElement& element);
     std::uint16_t runStyle(const Font& font, const Color& color);
@@ -125,9 +133,21 @@ private:
 
     std::vector<StyledFrame> frames_;
     std::vector<StyledLine> lines_;
+    struct RunKey {
+        Font font;
+        Color color;
+        bool operator==(const RunKey& o) const;
+    };
+    struct RunKeyHash {
+        std::size_t operator()(const RunKey& key) const;
+    };
+
+    // Markup may set a colour on every word: styles are found by hashing.
     std::vector<RunStyle> runs_;
+    std::unordered_map<RunKey, std::uint16_t, RunKeyHash> runIndex_;
     std::vector<std::shared_ptr<const Style>> boxStyles_;
-    std::vector<std::pair<std::string, std::shared_ptr<const Style>>> classStyles_;
+    std::unordered_map<const Style*, std::uint16_t> boxIndex_;
+    std::unordered_map<std::string, std::shared_ptr<const Style>> classStyles_;
     std::vector<StyledImageNode*> invalidImages_;
     // Additions (suffixes) that frames point into.
     std::string buffer_;

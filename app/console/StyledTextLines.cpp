@@ -1,0 +1,291 @@
+#include "console/StyledTextLines.h"
+
+#include "styledtext/LKStyledImageNode.h"
+
+#include "kit/base/Text.h"
+#include "kit/ui/StyleSheet.h"
+#include "kit/ui/StyledElement.h"
+#include "kit/ui/StyledImageNode.h"
+#include "kit/ui/StyledLayout.h"
+#include "kit/ui/StyledPainter.h"
+#include "kit/ui/TextMeasurer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <unordered_map>
+
+namespace console {
+
+namespace {
+
+// A column per character, a row per line, whatever the font. Control
+// characters take the blank a line shows for them.
+class RowMeasurer : public kit::TextMeasurer {
+public:
+    double advance(char32_t cp, const kit::Font&) const override
+    {
+        return cp < 0x20 || (cp >= 0x7F && cp < 0xA0) ? 1 : columns(cp);
+    }
+    double ascent(const kit::Font&) const override { return 1; }
+    double descent(const kit::Font&) const override { return 0; }
+};
+
+// Whether a style draws a box (a quote) rather than only setting the text.
+bool drawsBox(const kit::Style& style)
+{
+    for (const auto& e : style.elements())
+        if (std::holds_alternative<kit::BorderElement>(e) || std::holds_alternative<kit::SolidFillElement>(e)
+            || std::holds_alternative<kit::LinearGradientElement>(e))
+            return true;
+    return false;
+}
+
+// The terminal's form of a markup style: a box becomes a frame of line
+// characters with a blank inside at either side; text settings stay.
+std::shared_ptr<const kit::Style> terminalStyle(const kit::Style& style, bool block)
+{
+    auto out = std::make_shared<kit::Style>();
+    if (block && drawsBox(style)) {
+        out->add(kit::BorderElement { kit::Color::gray(), 1 });
+        out->add(kit::BoxElement::withPadding({ 0, 1, 0, 1 }));
+    }
+    if (auto text = style.first<kit::TextElement>()) out->add(*text);
+    return out->elements().empty() ? nullptr : out;
+}
+
+TextAttr attrFor(const kit::Font& font, const kit::Color& colour)
+{
+    TextAttr a;
+    a.bold = font.bold;
+    a.italic = font.italic;
+    const double hi = std::max({ colour.r, colour.g, colour.b });
+    const double lo = std::min({ colour.r, colour.g, colour.b });
+    if (hi - lo >= 0.12)
+        a.colour = colour;
+    else if (hi > 0.3 && hi < 0.95)
+        a.dim = true;
+    return a;
+}
+
+// The columns a text takes once a line shows it: control characters as
+// blanks, stray bytes as U+FFFD.
+int shownColumns(std::string_view text)
+{
+    int n = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++n;
+            ++i;
+            continue;
+        }
+        const auto g = kit::decodeUtf8At(text, i);
+        n += g.cp < 0xA0 ? 1 : kit::TextMeasurer::columns(g.cp);
+        i += g.length;
+    }
+    return n;
+}
+
+int cell(double v)
+{
+    return static_cast<int>(std::lround(v));
+}
+
+// Pieces of text placed at columns of rows, joined into lines at the end.
+// A text frame's piece is a view of its node's text: nothing is copied
+// before the line is made.
+class GridPainter : public kit::StyledPainter {
+public:
+    explicit GridPainter(const std::unordered_map<const kit::StyledNode*, std::string>& pictures)
+        : pictures_(pictures)
+    {
+    }
+
+    void drawBox(const kit::StyledFrame&, const kit::Style&, kit::Rect bounds) override
+    {
+        const int x = cell(bounds.x), y = cell(bounds.y), w = cell(bounds.width), h = cell(bounds.height);
+        if (w < 2 || h < 2)
+            return;
+        std::string rule;
+        for (int i = 0; i < w - 2; ++i)
+            rule += "\xE2\x94\x80"; // ─
+        put(y, x, w, own("\xE2\x94\x8C" + rule + "\xE2\x94\x90"), TextAttr::faint()); // ┌ ┐
+        put(y + h - 1, x, w, own("\xE2\x94\x94" + rule + "\xE2\x94\x98"), TextAttr::faint()); // └ ┘
+        for (int r = y + 1; r < y + h - 1; ++r) {
+            put(r, x, 1, "\xE2\x94\x82", TextAttr::faint()); // │
+            put(r, x + w - 1, 1, "\xE2\x94\x82", TextAttr::faint());
+        }
+    }
+
+    void drawText(const kit::StyledFrame& frame, std::string_view text, const kit::Font& font, const kit::Color& colour,
+        kit::Rect bounds) override
+    {
+        TextAttr attr;
+        if (!frame.synthetic) {
+            attr = attrFor(font, colour);
+            const kit::StyledNode* target = frame.node ? frame.node->tappableAncestor() : nullptr;
+            attr.underline = target && target->kind() != kit::StyledNode::Kind::Image;
+        }
+        put(cell(bounds.y), cell(bounds.x), cell(bounds.width), text, attr);
+    }
+
+    void drawImage(const kit::StyledFrame& frame, const kit::StyledImageNode&, const kit::Style*, kit::Rect bounds, kit::Rect) override
+    {
+        auto it = pictures_.find(frame.node);
+        if (it != pictures_.end())
+            put(cell(bounds.y), cell(bounds.x), cell(bounds.width), it->second, TextAttr::faint());
+    }
+
+    std::vector<TextLine> finish(int rowCount)
+    {
+        std::vector<TextLine> lines(static_cast<std::size_t>(std::max(rowCount, 0)));
+        for (int row = 0; row < rowCount && row < static_cast<int>(rows_.size()); ++row) {
+            auto& pieces = rows_[static_cast<std::size_t>(row)];
+            std::stable_sort(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) { return a.column < b.column; });
+            // Blanks (and the line feeds of unparsed text) that end the row are not drawn.
+            while (!pieces.empty()) {
+                auto& last = pieces.back().text;
+                while (!last.empty() && static_cast<unsigned char>(last.back()) <= ' ')
+                    last.remove_suffix(1);
+                if (!last.empty())
+                    break;
+                pieces.pop_back();
+            }
+            TextLine& line = lines[static_cast<std::size_t>(row)];
+            int at = 0;
+            for (const auto& p : pieces) {
+                if (p.column < at)
+                    continue; // overlaps what is there
+                if (p.column > at)
+                    line.append(std::string(static_cast<std::size_t>(p.column - at), ' '));
+                if (const int shown = shownColumns(p.text); shown <= p.width) {
+                    line.append(p.text, p.attr);
+                    at = p.column + shown;
+                    continue;
+                }
+                TextLine piece(std::string(p.text), p.attr);
+                if (piece.width() > p.width)
+                    piece = piece.slice(0, p.width);
+                at = p.column + piece.width();
+                line.append(piece);
+            }
+        }
+        return lines;
+    }
+
+private:
+    struct Piece {
+        int column;
+        int width;
+        std::string_view text;
+        TextAttr attr;
+    };
+
+    std::string_view own(std::string text)
+    {
+        owned_.push_back(std::move(text));
+        return owned_.back();
+    }
+
+    void put(int row, int column, int width, std::string_view text, TextAttr attr)
+    {
+        if (row < 0)
+            return;
+        if (rows_.size() <= static_cast<std::size_t>(row))
+            rows_.resize(static_cast<std::size_t>(row) + 1);
+        rows_[static_cast<std::size_t>(row)].push_back({ column, std::max(width, 0), text, attr });
+    }
+
+    const std::unordered_map<const kit::StyledNode*, std::string>& pictures_;
+    std::vector<std::vector<Piece>> rows_;
+    std::deque<std::string> owned_;
+};
+
+}
+
+bool StyledTextLines::opens(const kit::StyledImageNode& node)
+{
+    auto own = dynamic_cast<const cq::LKStyledImageNode*>(&node);
+    return !node.URL().empty() && own && own->seed() != 0;
+}
+
+std::string StyledTextLines::pictureName(const kit::StyledImageNode& node)
+{
+    if (!node.alt().empty())
+        return node.alt();
+    std::string name = node.URL();
+    if (auto query = name.find_first_of("?#"); query != std::string::npos)
+        name.erase(query);
+    while (!name.empty() && name.back() == '/')
+        name.pop_back();
+    if (auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    return name.empty() ? "picture" : name;
+}
+
+std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int width, const Numbering& numbering)
+{
+    static const RowMeasurer measurer;
+    const auto sheet = kit::StyleSheet::global();
+    std::unordered_map<std::string, std::shared_ptr<const kit::Style>> classStyles;
+    std::unordered_map<const kit::StyledNode*, std::string> pictures;
+
+    kit::StyledLayout::Options options;
+    options.width = std::max(width, 1);
+    options.font = kit::Font::system(14);
+    options.measurer = &measurer;
+    options.styleSheet = sheet.get();
+    options.styleFor = [&](const kit::StyledElement& e) -> std::shared_ptr<const kit::Style> {
+        if (e.kind() == kit::StyledNode::Kind::Image)
+            return nullptr;
+        const bool block = e.kind() == kit::StyledNode::Kind::Block;
+        if (e.style())
+            return terminalStyle(*e.style(), block);
+        if (e.className().empty())
+            return nullptr;
+        const std::string key = (block ? "b:" : "i:") + e.className();
+        auto it = classStyles.find(key);
+        if (it == classStyles.end()) {
+            auto style = sheet->style(e.className());
+            it = classStyles.emplace(key, style ? terminalStyle(*style, block) : nullptr).first;
+        }
+        return it->second;
+    };
+    options.imageSize = [&](const kit::StyledImageNode& node, double room) -> std::optional<kit::Size> {
+        std::string text;
+        if (opens(node)) {
+            text = "[image: " + pictureName(node) + "]";
+            if (int n = numbering ? numbering(node) : 0)
+                text += "[" + std::to_string(n) + "]";
+        } else {
+            // A smiley by its name alone.
+            std::string name = pictureName(node);
+            if (node.alt().empty())
+                if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
+                    name.erase(dot);
+            text = "[" + name + "]";
+        }
+        // A blank after a picture parts it from the next on its line;
+        // smileys sit in the text as they are.
+        const int columns = TextLine::columns(text) + (opens(node) ? 1 : 0);
+        pictures[&node] = std::move(text);
+        return kit::Size { std::min<double>(columns, std::max(room, 1.0)), 1 };
+    };
+    options.suffix = [&](const kit::StyledElement& e) -> std::string {
+        if (e.kind() != kit::StyledNode::Kind::Link && e.kind() != kit::StyledNode::Kind::Button)
+            return {};
+        if (e.URL().empty() || !numbering)
+            return {};
+        const int n = numbering(e);
+        return n ? "[" + std::to_string(n) + "]" : std::string();
+    };
+
+    kit::StyledLayout layout(std::move(options));
+    layout.layout(first);
+    GridPainter painter(pictures);
+    layout.draw({}, painter);
+    return painter.finish(cell(layout.height()));
+}
+
+}

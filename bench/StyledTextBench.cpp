@@ -1,0 +1,227 @@
+// Post HTML to laid-out lines: the styled-text engine at a phone's width and
+// at 120 terminal columns, against w3m rendering the same bodies as text,
+// the memory that 1,000 laid-out posts hold, and one 1 MB body.
+#include "PostCorpus.h"
+
+#include "console/StyledTextLines.h"
+#include "styledtext/LKStyledText.h"
+
+#include "kit/base/Json.h"
+#include "kit/ui/Font.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const std::vector<std::string>& corpus()
+{
+    static const std::vector<std::string> bodies = bench::postCorpus();
+    return bodies;
+}
+
+const kit::Value& imageMap()
+{
+    static const kit::Value map = *kit::Json::parse(bench::corpusImageMap());
+    return map;
+}
+
+std::shared_ptr<cq::LKStyledText> parse(const std::string& body)
+{
+    return cq::LKStyledText::textFromXHTML(body, true, true, 1, imageMap(), "sub", "key", "https://forum.example.com");
+}
+
+// As the post cell does on a phone: 320 points less its margins.
+std::shared_ptr<cq::LKStyledText> layOutPhone(const std::string& body)
+{
+    auto text = parse(body);
+    if (text) {
+        text->setFont(kit::Font::system(14));
+        text->setWidth(290);
+        benchmark::DoNotOptimize(text->height());
+    }
+    return text;
+}
+
+std::size_t layOutTerminal(const std::string& body)
+{
+    auto text = parse(body);
+    if (!text) return 0;
+    auto lines = console::StyledTextLines::lines(text->rootNode(), 120);
+    benchmark::DoNotOptimize(lines.data());
+    return lines.size();
+}
+
+void BM_PostsToLinesPhone(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& body : corpus()) layOutPhone(body);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * corpus().size()));
+    state.SetLabel("posts");
+}
+BENCHMARK(BM_PostsToLinesPhone)->Unit(benchmark::kMillisecond);
+
+void BM_PostsToLinesTerminal120(benchmark::State& state)
+{
+    for (auto _ : state)
+        for (const auto& body : corpus()) layOutTerminal(body);
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * corpus().size()));
+    state.SetLabel("posts");
+}
+BENCHMARK(BM_PostsToLinesTerminal120)->Unit(benchmark::kMillisecond);
+
+// w3m: one process per call, its output thrown away.
+std::string w3m()
+{
+    for (const char* path : { "/usr/bin/w3m", "/usr/local/bin/w3m" })
+        if (access(path, X_OK) == 0) return path;
+    return {};
+}
+
+bool runW3m(const std::string& program, const std::string& file)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args { program, "-dump", "-cols", "120", "-T", "text/html", "-O", "UTF-8", "-I", "UTF-8", file };
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return false;
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+struct W3mFiles {
+    std::filesystem::path folder;
+    std::vector<std::string> posts;
+    std::string joined;
+
+    W3mFiles()
+    {
+        folder = std::filesystem::temp_directory_path() / ("cq-bench-w3m-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder);
+        std::string all;
+        for (std::size_t i = 0; i < corpus().size(); ++i) {
+            auto path = folder / ("post" + std::to_string(i) + ".html");
+            std::ofstream(path) << corpus()[i];
+            posts.push_back(path.string());
+            all += corpus()[i] + "\n<hr>\n";
+        }
+        joined = (folder / "all.html").string();
+        std::ofstream(joined) << all;
+    }
+    ~W3mFiles() { std::filesystem::remove_all(folder); }
+};
+
+// The engine's own figure, measured beside w3m's in the same run.
+double enginePostsPerSecond()
+{
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    int passes = 0;
+    do {
+        for (const auto& body : corpus()) layOutTerminal(body);
+        ++passes;
+    } while (Clock::now() - start < std::chrono::milliseconds(500));
+    const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    return passes * static_cast<double>(corpus().size()) / seconds;
+}
+
+void compareWithW3m(benchmark::State& state, bool perPost)
+{
+    const std::string program = w3m();
+    if (program.empty()) {
+        state.SkipWithError("w3m is not installed (scripts/bench installs it)");
+        return;
+    }
+    static const W3mFiles files;
+    const double engine = enginePostsPerSecond();
+    std::size_t posts = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) {
+        if (perPost) {
+            for (const auto& file : files.posts)
+                if (!runW3m(program, file)) state.SkipWithError("w3m failed");
+        } else if (!runW3m(program, files.joined)) {
+            state.SkipWithError("w3m failed");
+        }
+        posts += corpus().size();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double w3mRate = posts / seconds;
+    state.counters["w3m_posts_per_s"] = w3mRate;
+    state.counters["engine_posts_per_s"] = engine;
+    state.counters["ratio"] = engine / w3mRate;
+    state.SetItemsProcessed(static_cast<std::int64_t>(posts));
+}
+
+// w3m paying a process for each post, as a client calling it would.
+void BM_W3mPerPost(benchmark::State& state)
+{
+    compareWithW3m(state, true);
+}
+BENCHMARK(BM_W3mPerPost)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// w3m reading every post from one file: its renderer alone.
+void BM_W3mOneFile(benchmark::State& state)
+{
+    compareWithW3m(state, false);
+}
+BENCHMARK(BM_W3mOneFile)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(20);
+
+// What 1,000 laid-out posts hold (trees, layouts, texts), above what the
+// process held before.
+void BM_MemoryOf1000LaidOutPosts(benchmark::State& state)
+{
+    for (auto _ : state) {
+        malloc_trim(0);
+        const auto before = mallinfo2();
+        std::vector<std::shared_ptr<cq::LKStyledText>> texts;
+        texts.reserve(1000);
+        for (std::size_t i = 0; i < 1000; ++i) texts.push_back(layOutPhone(corpus()[i % corpus().size()]));
+        const auto after = mallinfo2();
+        state.counters["heap_MB"] = (static_cast<double>(after.uordblks) - static_cast<double>(before.uordblks)) / 1e6;
+        state.counters["arena_MB"] = (static_cast<double>(after.arena + after.hblkhd) - static_cast<double>(before.arena + before.hblkhd)) / 1e6;
+    }
+}
+BENCHMARK(BM_MemoryOf1000LaidOutPosts)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A 1 MB body: no part of the engine may grow faster than the text.
+void BM_OneMegabytePost(benchmark::State& state)
+{
+    static const std::string body = bench::hugePost(1 << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(layOutPhone(body));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_OneMegabytePost)->Unit(benchmark::kMillisecond);
+
+void BM_OneMegabytePostTerminal(benchmark::State& state)
+{
+    static const std::string body = bench::hugePost(1 << 20);
+    for (auto _ : state) benchmark::DoNotOptimize(layOutTerminal(body));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * body.size()));
+}
+BENCHMARK(BM_OneMegabytePostTerminal)->Unit(benchmark::kMillisecond);
+
+}

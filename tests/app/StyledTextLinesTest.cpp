@@ -1,0 +1,107 @@
+#include "console/StyledTextLines.h"
+
+#include "styledtext/LKStyledText.h"
+
+#include "kit/base/Device.h"
+#include "kit/ui/StyleSheet.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class StyledTextLinesTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kit::Device::resetCurrent();
+        auto sheet = std::make_shared<kit::StyleSheet>();
+        sheet->setStyle("quoted0", kit::Style::of({ kit::BoxElement::withPadding({ 5, 13, 5, 13 }), kit::ShapeElement::rounded(6),
+                                       kit::SolidFillElement { kit::Color::white() }, kit::BorderElement { kit::Color::gray(), 1 } }));
+        kit::TextElement red;
+        red.color = kit::Color::red();
+        sheet->setStyle("searched", kit::Style::of({ red }));
+        kit::StyleSheet::setGlobal(sheet);
+    }
+    void TearDown() override { kit::StyleSheet::setGlobal(nullptr); }
+
+    // The text's lines at `width` columns, links numbered from 1.
+    Lines render(const std::string& html, int width)
+    {
+        text = cq::LKStyledText::textFromXHTML(html, true, true, 5, {}, {}, {}, {});
+        int next = 0;
+        lines = console::StyledTextLines::lines(text->rootNode(), width, [&](const kit::StyledNode&) { return ++next; });
+        Lines out;
+        for (const auto& l : lines) out.push_back(l.plain());
+        return out;
+    }
+
+    std::shared_ptr<cq::LKStyledText> text;
+    std::vector<console::TextLine> lines;
+};
+
+TEST_F(StyledTextLinesTest, TextWrapsAtTheColumnsWithLinksNumbered)
+{
+    EXPECT_EQ(render(R"(Hello <b>bold</b> and <a href="http://x.example/">a link</a> to follow http://y.example now)", 24),
+        (Lines { "Hello bold and a link[1]", "to follow", "http://y.example[2] now" }));
+    EXPECT_TRUE(lines[0].spans()[1].attr.bold);
+    EXPECT_TRUE(lines[0].spans()[3].attr.underline);
+    EXPECT_FALSE(lines[0].spans()[4].attr.underline) << "the number is not part of the link";
+}
+
+// A box edge: the corners and `inner` rules between them.
+std::string edge(const char* left, int inner, const char* right)
+{
+    std::string s = left;
+    for (int i = 0; i < inner; ++i) s += "\xE2\x94\x80";
+    return s + right;
+}
+
+TEST_F(StyledTextLinesTest, QuotesAreBoxedAndIndented)
+{
+    const std::string bar = "\xE2\x94\x82";
+    const char* topLeft = "\xE2\x94\x8C";
+    const char* topRight = "\xE2\x94\x90";
+    const char* bottomLeft = "\xE2\x94\x94";
+    const char* bottomRight = "\xE2\x94\x98";
+    EXPECT_EQ(render(R"(<div class="quoted0">Originally posted by Ann<div class="quoted0">inner words</div></div>after)", 30),
+        (Lines {
+            edge(topLeft, 28, topRight),
+            bar + " Originally posted by Ann   " + bar,
+            bar + " " + edge(topLeft, 24, topRight) + " " + bar,
+            bar + " " + bar + " inner words            " + bar + " " + bar,
+            bar + " " + edge(bottomLeft, 24, bottomRight) + " " + bar,
+            edge(bottomLeft, 28, bottomRight),
+            "after",
+        }));
+    for (const auto& line : lines) EXPECT_EQ(line.width(), line.plain() == "after" ? 5 : 30);
+}
+
+TEST_F(StyledTextLinesTest, PicturesAreOneLinePlaceholders)
+{
+    EXPECT_EQ(render(R"(Look <img src="http://f.example/pics/kitten.jpg?s=1"/><img src="http://f.example/a.png" alt="A cat"/>)"
+                     R"(<cqimg src="bundle://Smilies.bundle/smile.gif"/> done)",
+                  50),
+        (Lines { "Look", "[image: kitten.jpg][1] [image: A cat][2]", "[smile] done" }));
+    // Wider than the line: cut, never past it.
+    EXPECT_EQ(render(R"(<img src="http://f.example/a-very-long-picture-name-indeed.jpg"/>)", 20),
+        (Lines { "[image: a-very-long-" }));
+}
+
+TEST_F(StyledTextLinesTest, ColoursAndStylesCarryOver)
+{
+    render(R"(<color color="#ff0000">red</color> <span class="searched">hit</span> <i>it</i>)", 40);
+    ASSERT_EQ(lines.size(), 1u);
+    const auto& spans = lines[0].spans();
+    ASSERT_GE(spans.size(), 5u);
+    EXPECT_EQ(spans[0].attr.colour, kit::Color::red());
+    EXPECT_EQ(spans[2].attr.colour, kit::Color::red());
+    EXPECT_TRUE(spans[4].attr.italic);
+}
+
+}
