@@ -67,21 +67,25 @@ std::size_t layOutTerminal(const std::string& body)
     return lines.size();
 }
 
-void BM_PostsToLinesPhone(benchmark::State& state)
+// Posts per second (the corpus laid out in each iteration).
+template<class LayOut>
+void measurePosts(benchmark::State& state, LayOut layOut)
 {
     for (auto _ : state)
-        for (const auto& body : corpus()) layOutPhone(body);
+        for (const auto& body : corpus()) layOut(body);
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * corpus().size()));
     state.SetLabel("posts");
+}
+
+void BM_PostsToLinesPhone(benchmark::State& state)
+{
+    measurePosts(state, layOutPhone);
 }
 BENCHMARK(BM_PostsToLinesPhone)->Unit(benchmark::kMillisecond);
 
 void BM_PostsToLinesTerminal120(benchmark::State& state)
 {
-    for (auto _ : state)
-        for (const auto& body : corpus()) layOutTerminal(body);
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * corpus().size()));
-    state.SetLabel("posts");
+    measurePosts(state, layOutTerminal);
 }
 BENCHMARK(BM_PostsToLinesTerminal120)->Unit(benchmark::kMillisecond);
 

@@ -517,6 +517,11 @@ std::string ConsoleActions::followLink(int link)
     if (link < 1 || link > static_cast<int>(links.size()))
         return links.empty() ? "no links here" : "no link " + std::to_string(link) + " (links 1 to " + std::to_string(links.size()) + ")";
     const auto& target = links[static_cast<std::size_t>(link - 1)];
+    if (target.follow) {
+        // A copy: the tap may lead to a new frame.
+        const auto follow = target.follow;
+        return follow(presenter_.frame().table.lock());
+    }
     if (auto page = target.webView.lock())
         return page->tapLink(target.url) ? std::string() : "the page did not follow the link";
     return kit::Navigator::global()->openFromContent(target.url) ? std::string() : "the link " + target.url + " does not open here";

@@ -5,6 +5,7 @@
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
+#include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
 
 namespace console {
@@ -18,6 +19,7 @@ void Drawers::install()
         TableDrawer::install();
         AdDrawers::install();
         LauncherDrawer::install();
+        StyledTextDrawer::install();
         return true;
     }();
     (void)installed;

@@ -4,6 +4,7 @@
 
 #include "kit/ui/IndexPath.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,11 @@ namespace console {
 struct FrameLink {
     std::string url;
     std::weak_ptr<kit::WebView> webView;
+    // Set for the links and pictures of styled text: following one taps it
+    // where it is drawn, in its row, as a finger would. It gets the frame's
+    // list (for rows drawn from cells the list has not made) and answers why
+    // it could not, or nothing.
+    std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow;
 };
 
 // Something on the frame that can be pressed by its title: a button, a bar

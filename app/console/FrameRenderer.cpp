@@ -84,6 +84,14 @@ int FrameRenderer::addLink(std::string url, std::weak_ptr<kit::WebView> page)
     return static_cast<int>(frame_.links.size());
 }
 
+int FrameRenderer::addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow)
+{
+    const int number = addLink(std::move(url));
+    if (number > 0 && !measuring_)
+        frame_.links.back().follow = std::move(follow);
+    return number;
+}
+
 int FrameRenderer::addField(const std::shared_ptr<kit::View>& field)
 {
     if (!interactive_ || !field)

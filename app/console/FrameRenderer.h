@@ -60,6 +60,7 @@ public:
     int viewportHeight() const override { return state_.viewportHeight; }
     std::vector<TextLine> drawView(kit::View& view, int width) override;
     int addLink(std::string url, std::weak_ptr<kit::WebView> page = {}) override;
+    int addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow) override;
     int addField(const std::shared_ptr<kit::View>& field) override;
     void addControl(FrameControl control) override;
     bool isFocused(const kit::View& field) const override;

@@ -4,6 +4,7 @@
 
 #include "kit/ui/IndexPath.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,8 @@ public:
 
     // Answers the link's number (from 1), or 0 when not interactive.
     virtual int addLink(std::string url, std::weak_ptr<kit::WebView> page = {}) = 0;
+    // A link that is followed by its own road (see FrameLink::follow).
+    virtual int addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow) = 0;
     // Answers the field's number (from 1), or 0.
     virtual int addField(const std::shared_ptr<kit::View>& field) = 0;
     virtual void addControl(FrameControl control) = 0;

@@ -1,4 +1,4 @@
-#include "support/ScreenTest.h"
+#include "ConsoleFixture.h"
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
@@ -33,7 +33,6 @@
 
 namespace {
 
-using cqtest::ScreenTest;
 
 // A list screen with its rows given.
 std::shared_ptr<kit::TableViewController> listScreen(std::string title, std::vector<kit::TableSectionedDataSource::Section> rows,
@@ -45,38 +44,7 @@ std::shared_ptr<kit::TableViewController> listScreen(std::string title, std::vec
     return screen;
 }
 
-class FrameRendererTest : public ScreenTest {
-protected:
-    void SetUp() override
-    {
-        ScreenTest::SetUp();
-        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
-        presenter_->setColumns(40);
-    }
-
-    void TearDown() override
-    {
-        presenter_.reset();
-        ScreenTest::TearDown();
-    }
-
-    std::string frame()
-    {
-        runUntilIdle();
-        return presenter_->render().text();
-    }
-
-    std::string run(const std::string& command)
-    {
-        console::ConsoleActions actions(*presenter_);
-        console::CommandInterpreter interpreter(actions);
-        presenter_->render();
-        auto result = interpreter.execute(command);
-        runUntilIdle();
-        return result.message;
-    }
-
-    std::unique_ptr<console::Presenter> presenter_;
+class FrameRendererTest : public ConsoleFixture {
 };
 
 TEST_F(FrameRendererTest, AListUnderANavigationBarShowsSectionsNumberedRowsAndTheCursor)
