@@ -712,17 +712,13 @@ std::string ConsoleActions::editField(const std::shared_ptr<kit::View>& field, c
         return "a password is not written out to an editor";
     if (isEditing() && !canType())
         return blocked();
-    const std::string original = input->text();
-    auto result = runEditor(original);
+    // The editor's file ends in one line break more than the text, which
+    // comes off again: a text keeps its own breaks, even a quote's blank
+    // lines before the reply.
+    auto result = runEditor(input->text());
     if (!result.text)
         return result.error;
     std::string text = std::move(*result.text);
-    // Editors end the last line with a line break, which goes. A text left
-    // as it was, or ending in an empty line (a quote's blank lines before
-    // the reply), keeps its breaks.
-    const bool endsInEmptyLine = text.size() >= 2 && text[text.size() - 2] == '\n';
-    if (text != original && !text.empty() && text.back() == '\n' && !endsInEmptyLine)
-        text.pop_back();
     if (!input->isMultiline()) {
         for (auto& c : text)
             if (c == '\n' || c == '\r' || c == '\t')

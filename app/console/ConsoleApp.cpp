@@ -93,15 +93,11 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     // The console draws no view in place of the keyboard: dates are typed.
     device.customInputViews = false;
 
-    bool lineMode = options.line || !::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO);
-    // A terminal that cannot place text (TERM=dumb, or none) gets line mode.
     const char* term = std::getenv("TERM");
-    if (!lineMode && (!term || !*term || std::string_view(term) == "dumb")) {
-        std::fprintf(stderr, "%s: this terminal (TERM=%s) cannot show the full screen; line mode (type help for the commands)\n",
-            entry.programName.c_str(), term && *term ? term : "unset");
-        lineMode = true;
-    }
-    const char* noColor = std::getenv("NO_COLOR");
+    const auto terminal = options.terminal(::isatty(STDIN_FILENO), ::isatty(STDOUT_FILENO), term, std::getenv("NO_COLOR"));
+    bool lineMode = terminal.lineMode;
+    if (!terminal.note.empty())
+        std::fprintf(stderr, "%s: %s\n", entry.programName.c_str(), terminal.note.c_str());
     const char* runNote = std::getenv("CQ_RUN_NOTE");
 
     Presenter presenter;
@@ -134,7 +130,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     const auto logPath = kit::Bundle::main().stateDir() / (entry.programName + ".log");
     if (!lineMode) {
         CursesConsole::Options screenOptions;
-        screenOptions.colours = !(noColor && *noColor);
+        screenOptions.colours = terminal.colours;
         screenOptions.note = runNote ? runNote : "";
         screenOptions.logPath = logPath.string();
         screen = std::make_unique<CursesConsole>(presenter, quit, screenOptions);

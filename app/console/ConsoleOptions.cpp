@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <string_view>
 
 namespace console {
 
@@ -163,6 +164,20 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::string& program, const s
         }
     }
     return {};
+}
+
+ConsoleOptions::Terminal ConsoleOptions::terminal(bool inputIsTerminal, bool outputIsTerminal, const char* term, const char* noColor) const
+{
+    Terminal out;
+    // https://no-color.org: set and not empty.
+    out.colours = !(noColor && *noColor);
+    out.lineMode = line || !inputIsTerminal || !outputIsTerminal;
+    if (!out.lineMode && (!term || !*term || std::string_view(term) == "dumb")) {
+        out.lineMode = true;
+        out.note = std::string("this terminal (TERM=") + (term && *term ? term : "unset")
+            + ") cannot show the full screen; line mode (type help for the commands)";
+    }
+    return out;
 }
 
 }

@@ -36,6 +36,17 @@ struct ConsoleOptions {
     static std::string usage(const std::string& program, const std::string& summary);
     // "LAT,LON" or "LAT,LON,METRES" in degrees; nothing when out of range.
     static std::optional<kit::GeoPosition> parsePosition(std::string_view text);
+
+    // How the screens are shown on this terminal.
+    struct Terminal {
+        bool lineMode = false;
+        bool colours = true;
+        // Why line mode was chosen though a terminal is there, or "".
+        std::string note;
+    };
+    // From the options, whether input and output are terminals, and the
+    // TERM and NO_COLOR variables (null when unset).
+    Terminal terminal(bool inputIsTerminal, bool outputIsTerminal, const char* term, const char* noColor) const;
 };
 
 }

@@ -17,6 +17,9 @@
 #define NCURSES_WIDECHAR 1
 #include <curses.h>
 
+#include <csignal>
+
+#include <pthread.h>
 #include <unistd.h>
 
 namespace console {
@@ -149,6 +152,7 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
     , quit_(std::move(quit))
     , options_(std::move(options))
     , redraw_(presenter, [this](const Frame& frame) { paint(frame); })
+    , viewport_(actions_)
 {
     message_ = options_.note;
 }
@@ -208,8 +212,19 @@ void CursesConsole::stop()
 
 void CursesConsole::suspend()
 {
-    if (started_)
-        endwin();
+    if (!started_)
+        return;
+    // The shell may take the terminal back before this runs (it sees the
+    // rest of the job stop first); giving the terminal its modes back from
+    // the background would then stop the program half way, on SIGTTOU, and
+    // the next continue would find it stopping again.
+    sigset_t ttou;
+    sigset_t old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    endwin();
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void CursesConsole::resume()
@@ -315,22 +330,22 @@ void CursesConsole::handleNormal(int status, unsigned key)
     if (status == KEY_CODE_YES) {
         switch (key) {
         case KEY_UP:
-            up();
+            step(&BodyViewport::up);
             return;
         case KEY_DOWN:
-            down();
+            step(&BodyViewport::down);
             return;
         case KEY_PPAGE:
-            pageUp();
+            step(&BodyViewport::pageUp);
             return;
         case KEY_NPAGE:
-            pageDown();
+            step(&BodyViewport::pageDown);
             return;
         case KEY_HOME:
-            toTop();
+            step(&BodyViewport::toTop);
             return;
         case KEY_END:
-            toEnd();
+            step(&BodyViewport::toEnd);
             return;
         case KEY_RIGHT:
         case KEY_ENTER:
@@ -358,7 +373,7 @@ void CursesConsole::handleNormal(int status, unsigned key)
             result = actions_.openRow();
     } else if (key == ' ') {
         if (!actions_.activateFocus(result)) {
-            pageDown();
+            step(&BodyViewport::pageDown);
             return;
         }
     } else if (isBackspace(status, key) || key == 'h') {
@@ -370,19 +385,19 @@ void CursesConsole::handleNormal(int status, unsigned key)
         }
         actions_.closeTop(result);
     } else if (key == 'j') {
-        down();
+        step(&BodyViewport::down);
         return;
     } else if (key == 'k') {
-        up();
+        step(&BodyViewport::up);
         return;
     } else if (key == 'b') {
-        pageUp();
+        step(&BodyViewport::pageUp);
         return;
     } else if (key == 'g') {
-        toTop();
+        step(&BodyViewport::toTop);
         return;
     } else if (key == 'G') {
-        toEnd();
+        step(&BodyViewport::toEnd);
         return;
     } else if (key == '[') {
         result = actions_.pressBarButton(true);
@@ -520,7 +535,7 @@ void CursesConsole::handlePrompt(int status, unsigned key)
 void CursesConsole::handleHelp(int status, unsigned key)
 {
     const int height = std::max(1, LINES - 2);
-    const int total = static_cast<int>(helpLines().size());
+    const int total = static_cast<int>(helpLines(options_.note, options_.logPath).size());
     auto scrollTo = [&](int top) { helpTop_ = std::clamp(top, 0, std::max(0, total - height)); };
     if (status == KEY_CODE_YES) {
         switch (key) {
@@ -593,18 +608,18 @@ void CursesConsole::openHelp()
     helpTop_ = 0;
 }
 
-std::vector<TextLine> CursesConsole::helpLines() const
+std::vector<TextLine> CursesConsole::helpLines(const std::string& note, const std::string& logPath)
 {
     std::vector<TextLine> out;
     out.emplace_back("Keys and commands", TextAttr::strong());
     out.emplace_back("j/k, Space/b and g/G scroll; q, Esc or ? close this help.", TextAttr::faint());
     out.emplace_back();
-    if (!options_.note.empty()) {
-        out.emplace_back(options_.note);
+    if (!note.empty()) {
+        out.emplace_back(note);
         out.emplace_back();
     }
-    if (!options_.logPath.empty()) {
-        out.emplace_back("The log of this run: " + options_.logPath);
+    if (!logPath.empty()) {
+        out.emplace_back("The log of this run: " + logPath);
         out.emplace_back();
     }
     const int column = 26;
@@ -663,103 +678,9 @@ void CursesConsole::runCommand(const std::string& line)
 
 // Moving
 
-void CursesConsole::scrollLines(int lines)
+void CursesConsole::step(std::string (BodyViewport::*move)(const Frame&))
 {
-    scroll_.offset += lines;
-    redraw_.setNeedsPaint();
-}
-
-void CursesConsole::down()
-{
-    const auto& frame = presenter_.frame();
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine + row->lineCount > top_ + shown_)) {
-        scrollLines(1);
-        return;
-    }
-    setMessage(actions_.moveCursor(1));
-}
-
-void CursesConsole::up()
-{
-    const auto& frame = presenter_.frame();
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine < top_)) {
-        scrollLines(-1);
-        return;
-    }
-    setMessage(actions_.moveCursor(-1));
-}
-
-void CursesConsole::pageDown()
-{
-    const auto& frame = presenter_.frame();
-    const int page = std::max(1, shown_ - 1);
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
-        scrollLines(page);
-        return;
-    }
-    // A row longer than the screen is read a page at a time first.
-    if (const int below = row->firstLine + row->lineCount - (top_ + shown_); below > 0) {
-        scrollLines(std::min(page, below));
-        return;
-    }
-    // The first row below the screen comes to the top, under the cursor.
-    for (const auto& r : frame.rows) {
-        if (r.firstLine >= top_ + shown_ || (r.number == frame.rowCount() && r.number != frame.cursor)) {
-            setMessage(actions_.moveCursorTo(r.number));
-            scroll_ = BodyScroll { r.number, 0, r.number };
-            redraw_.setNeedsPaint();
-            return;
-        }
-    }
-    setMessage(actions_.moveCursorTo(frame.rowCount()));
-}
-
-void CursesConsole::pageUp()
-{
-    const auto& frame = presenter_.frame();
-    const int page = std::max(1, shown_ - 1);
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
-        scrollLines(-page);
-        return;
-    }
-    if (const int above = top_ - row->firstLine; above > 0) {
-        scrollLines(-std::min(page, above));
-        return;
-    }
-    // The screen moves up a page; the cursor goes to the first row that starts on it.
-    const int newTop = std::max(0, top_ - page);
-    for (const auto& r : frame.rows) {
-        if (r.firstLine >= newTop && r.number < frame.cursor) {
-            setMessage(actions_.moveCursorTo(r.number));
-            scroll_ = BodyScroll { r.number, newTop - r.firstLine, r.number };
-            redraw_.setNeedsPaint();
-            return;
-        }
-    }
-    toTop();
-}
-
-void CursesConsole::toTop()
-{
-    const auto& frame = presenter_.frame();
-    if (frame.rowCount() > 0)
-        setMessage(actions_.moveCursorTo(1));
-    scroll_ = BodyScroll { 0, 0, frame.rowCount() > 0 ? 1 : 0 };
-    redraw_.setNeedsPaint();
-}
-
-void CursesConsole::toEnd()
-{
-    const auto& frame = presenter_.frame();
-    if (frame.rowCount() > 0) {
-        setMessage(actions_.moveCursorTo(frame.rowCount()));
-        return;
-    }
-    scroll_ = BodyScroll { 0, static_cast<int>(frame.body.size()), 0 };
+    setMessage((viewport_.*move)(presenter_.frame()));
     redraw_.setNeedsPaint();
 }
 
@@ -829,17 +750,14 @@ void CursesConsole::paint(const Frame& frame)
     std::vector<TextLine> lines;
     std::pair<int, int> highlight { 0, 0 };
     if (mode_ == Mode::Help) {
-        const auto all = helpLines();
+        const auto all = helpLines(options_.note, options_.logPath);
         helpTop_ = std::clamp(helpTop_, 0, std::max(0, static_cast<int>(all.size()) - height));
         for (int i = 0; i < height && helpTop_ + i < static_cast<int>(all.size()); ++i)
             lines.push_back(all[static_cast<std::size_t>(helpTop_ + i)].clipped(COLS));
     } else {
         // Long lists draw the rows of the screen the body leaves them.
         presenter_.setViewportHeight(frame.bodyHeight(height));
-        lines = frame.compose(height, &scroll_, &highlight);
-        shown_ = frame.bodyHeight(height);
-        const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
-        top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
+        lines = viewport_.compose(frame, height, &highlight);
     }
 
     erase();

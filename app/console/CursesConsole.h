@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/BodyViewport.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"
@@ -70,6 +71,8 @@ public:
     };
     // Every key, for the help screen and the README.
     static const std::vector<KeyGroup>& keys();
+    // The help screen: the note and the log's place, every key, every command.
+    static std::vector<TextLine> helpLines(const std::string& note, const std::string& logPath);
 
 private:
     enum class Mode { Normal, Prompt, Help };
@@ -81,17 +84,9 @@ private:
     void handleHelp(int status, unsigned key);
     void runCommand(const std::string& line);
     void openHelp();
-    std::vector<TextLine> helpLines() const;
 
-    // Moving through the body: by rows in a list, by lines in a page or in
-    // a row longer than the screen.
-    void down();
-    void up();
-    void pageDown();
-    void pageUp();
-    void toTop();
-    void toEnd();
-    void scrollLines(int lines);
+    // A move through the body (see BodyViewport).
+    void step(std::string (BodyViewport::*move)(const Frame&));
 
     void editInEditor(const std::shared_ptr<kit::View>& field);
     void watchResponder();
@@ -111,10 +106,7 @@ private:
     Mode mode_ = Mode::Normal;
     std::string prompt_;
     std::string message_;
-    BodyScroll scroll_;
-    // Where the last paint left the body: its first line and how many showed.
-    int top_ = 0;
-    int shown_ = 1;
+    BodyViewport viewport_;
     int helpTop_ = 0;
     std::weak_ptr<kit::View> lastResponder_;
 };

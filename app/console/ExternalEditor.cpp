@@ -93,8 +93,10 @@ ExternalEditor::Result ExternalEditor::edit(const std::string& text, const std::
         return result;
     const std::string path = folder + "/" + (name.find('/') == std::string::npos && !name.empty() ? name : "text.txt");
     {
+        // A text file ends its last line, as editors expect; that line break
+        // is taken off again below.
         std::ofstream out(path, std::ios::binary);
-        out << text;
+        out << text << '\n';
         if (!out) {
             result.error = "cannot write the text for the editor";
             std::filesystem::remove_all(folder);
@@ -158,10 +160,13 @@ ExternalEditor::Result ExternalEditor::edit(const std::string& text, const std::
             std::ifstream in(path, std::ios::binary);
             std::ostringstream read;
             read << in.rdbuf();
-            if (in.bad())
+            if (in.bad()) {
                 result.error = "cannot read the text back from the editor";
-            else
+            } else {
                 result.text = read.str();
+                if (!result.text->empty() && result.text->back() == '\n')
+                    result.text->pop_back();
+            }
         }
     }
     if (tty >= 0)

@@ -12,7 +12,8 @@ namespace console {
 class ExternalEditor {
 public:
     struct Result {
-        // The text as the editor left it, or nothing when it failed.
+        // The text as the editor left it (without the line break that ends
+        // the file), or nothing when it failed.
         std::optional<std::string> text;
         std::string error;
     };

@@ -84,7 +84,10 @@ std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, std::pair<i
         if (row) {
             const int last = row->firstLine + row->lineCount - 1;
             const int fits = std::min(row->lineCount, shown);
-            if (reveal) {
+            if (reveal && scroll && scroll->cursorShown > cursor && row->lineCount > shown) {
+                // Coming up onto a row longer than the screen: its end, where the reader left it.
+                top = last - shown + 1;
+            } else if (reveal) {
                 // A row the cursor comes to shows from its start, and whole if it fits.
                 if (row->firstLine < top)
                     top = row->firstLine;

@@ -234,7 +234,9 @@ std::optional<Drawing> drawTable(kit::TableView& tableView, int, RenderContext& 
     const bool numbered = context.claimRows(table, sectionRows, cursor);
 
     const int digits = static_cast<int>(std::to_string(std::max(total, 1)).size());
-    const int gutter = numbered ? digits + 3 : 2;
+    // The same gutter with or without the numbers, so that nothing moves
+    // when an alert takes them away.
+    const int gutter = digits + 3;
     const int rowWidth = std::max(8, width - gutter);
     auto source = table->dataSource();
     auto rowLines = [&](const kit::IndexPath& indexPath) {

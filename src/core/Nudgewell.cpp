@@ -218,9 +218,12 @@ void Nudgewell::alertViewClickedButtonAtIndex(kit::AlertView&, int buttonIndex)
         defaults.synchronize();
         break;
     case Rate: {
-        defaults.setObject(kRatedCurrentVersion, true);
-        defaults.synchronize();
-        kit::Application::shared().openURL(reviewURL(alertAppId_, !supportsTablet_));
+        // Rated only once the store's page really opened; otherwise the
+        // prompt comes again in its time.
+        if (kit::Application::shared().openURL(reviewURL(alertAppId_, !supportsTablet_))) {
+            defaults.setObject(kRatedCurrentVersion, true);
+            defaults.synchronize();
+        }
         break;
     }
     case RemindMeLater:

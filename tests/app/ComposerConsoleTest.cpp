@@ -63,10 +63,10 @@ TEST_F(ComposerConsoleTest, APictureIsAttachedFromAFilePath)
 
 TEST_F(ComposerConsoleTest, TheBodyIsWrittenInTheUsersEditor)
 {
-    // Editors that add a line, with the line break editors end files
-    // with, and that leave the text as it was.
+    // Editors that type on the text's last line (as a user goes on where the
+    // text ends), and that leave the text as it was.
     const auto adding = home() / "adding.sh";
-    std::ofstream(adding) << "#!/bin/sh\nprintf 'Nice shot\\n' >> \"$1\"\n";
+    std::ofstream(adding) << "#!/bin/sh\nsed -i '$ s/$/Nice shot/' \"$1\"\n";
     const auto leaving = home() / "leaving.sh";
     std::ofstream(leaving) << "#!/bin/sh\nexit 0\n";
     for (const auto& path : { adding, leaving })

@@ -21,6 +21,8 @@
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/Switch.h"
+#include "kit/ui/TableCaptionItem.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableSectionedDataSource.h"
 #include "kit/ui/TableSubtitleItem.h"
@@ -104,7 +106,7 @@ TEST_F(FrameRendererTest, AnAlertIsDrawnOnTopAndTakesTheInputAwayFromTheScreen)
     alert->show();
 
     EXPECT_EQ(frame(),
-        "   General\n"
+        "     General\n"
         "  +----------------------------------+\n"
         "  | Error                            |\n"
         "  |                                  |\n"
@@ -199,6 +201,34 @@ TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
     EXPECT_EQ(run("field 3 x"), "no field 3 (fields 1 to 2)");
 }
 
+TEST_F(FrameRendererTest, ControlRowsShowTheCaptionThenTheControlAtTheRightEdge)
+{
+    auto thumbnails = std::make_shared<kit::Switch>();
+    auto lock = std::make_shared<kit::Switch>();
+    auto name = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    window().setRootViewController(listScreen("Settings",
+        { { kit::TableControlItem::make("Thumbnails from the Forum", thumbnails), kit::TableControlItem::make("Lock Portrait", lock),
+            kit::TableControlItem::make("Signature", name), kit::TableCaptionItem::make("Medium", "Font Size") } },
+        { "" }));
+    const std::string expected = "> 1  Thumbnails from the Forum   f1[off]\n"
+                                 "  2  Lock Portrait               f2[off]\n"
+                                 "  3  Signature    f3[                  ]\n"
+                                 "  4  Font Size                    Medium\n";
+    EXPECT_EQ(frame(), expected);
+
+    // Under an alert the rows keep their places (only the numbers go).
+    auto alert = kit::AlertView::make("Saved", "", {}, "OK");
+    alert->show();
+    const std::string behind = frame();
+    EXPECT_EQ(behind.substr(0, behind.find('\n')), "     Thumbnails from the Forum     [off]");
+    EXPECT_EQ(run("press OK"), "");
+
+    // Only a row too narrow for both shortens the caption.
+    presenter_->setColumns(24);
+    const std::string narrow = frame();
+    EXPECT_EQ(narrow.substr(0, narrow.find("  3")), "> 1  Thumbnails… f1[off]\n  2  Lock Portr… f2[off]\n");
+}
+
 TEST_F(FrameRendererTest, AnAlertKeepsTypingAwayFromTheFieldBehindItButNotFromItsOwn)
 {
     auto name = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
@@ -236,7 +266,7 @@ TEST_F(FrameRendererTest, AnActionSheetAndAProgressOverlayAreDrawnOnTop)
     auto sheet = kit::ActionSheet::make("Post", {}, "Cancel", "Delete", { "Reply", "Quote" });
     sheet->showInView(screen->view());
     EXPECT_EQ(frame(),
-        "   First post\n"
+        "     First post\n"
         "  +----------------------------------+\n"
         "  | Post                             |\n"
         "  |                                  |\n"
@@ -383,7 +413,7 @@ TEST_F(FrameRendererTest, OnTheTabletAPopoversListTakesTheNumbersFromTheScreenBe
 
     // The tablet's points are narrower columns: the labels start at the edge.
     EXPECT_EQ(frame(),
-        "  First post\n"
+        "    First post\n"
         "  +----------------------------------+\n"
         "  |               Sort               |\n"
         "  | -------------------------------- |\n"

@@ -298,6 +298,15 @@ TEST_F(NudgewellTest, UsesThatAreDueTogetherShowOneAlert)
     EXPECT_FALSE(shownPrompt());
 }
 
+TEST_F(NudgewellTest, RatingCountsOnlyWhenTheStorePageOpened)
+{
+    kit::Application::shared().setURLOpener([](const std::string&) { return false; });
+    becomeDue();
+    ASSERT_TRUE(pressAlertButton("Rate Slatewise"));
+    EXPECT_TRUE(defaults().objectForKey(Nudgewell::kRatedCurrentVersion).isNil());
+    kit::Application::shared().setURLOpener(nullptr);
+}
+
 TEST_F(NudgewellTest, TheStoreIdIsEscapedIntoEitherReviewAddress)
 {
     EXPECT_EQ(Nudgewell::reviewURL(kAppId, false), kReviews);

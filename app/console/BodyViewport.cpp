@@ -1,0 +1,103 @@
+#include "console/BodyViewport.h"
+
+#include "console/ConsoleActions.h"
+
+#include <algorithm>
+
+namespace console {
+
+BodyViewport::BodyViewport(ConsoleActions& actions)
+    : actions_(actions)
+{
+}
+
+std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, std::pair<int, int>* highlight)
+{
+    auto lines = frame.compose(height, &scroll_, highlight);
+    shown_ = frame.bodyHeight(height);
+    const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
+    top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
+    return lines;
+}
+
+std::string BodyViewport::down(const Frame& frame)
+{
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine + row->lineCount > top_ + shown_)) {
+        scrollLines(1);
+        return {};
+    }
+    return actions_.moveCursor(1);
+}
+
+std::string BodyViewport::up(const Frame& frame)
+{
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine < top_)) {
+        scrollLines(-1);
+        return {};
+    }
+    return actions_.moveCursor(-1);
+}
+
+std::string BodyViewport::pageDown(const Frame& frame)
+{
+    const int page = std::max(1, shown_ - 1);
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+        scrollLines(page);
+        return {};
+    }
+    // A row longer than the screen is read a page at a time first.
+    if (const int below = row->firstLine + row->lineCount - (top_ + shown_); below > 0) {
+        scrollLines(std::min(page, below));
+        return {};
+    }
+    // The first row below the screen comes to the top, under the cursor.
+    for (const auto& r : frame.rows) {
+        if (r.firstLine >= top_ + shown_) {
+            scroll_ = BodyScroll { r.number, 0, r.number };
+            return actions_.moveCursorTo(r.number);
+        }
+    }
+    return actions_.moveCursorTo(frame.rowCount());
+}
+
+std::string BodyViewport::pageUp(const Frame& frame)
+{
+    const int page = std::max(1, shown_ - 1);
+    const FrameRow* row = frame.drawnRow(frame.cursor);
+    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+        scrollLines(-page);
+        return {};
+    }
+    if (const int above = top_ - row->firstLine; above > 0) {
+        scrollLines(-std::min(page, above));
+        return {};
+    }
+    // The screen moves up a page; the cursor goes to the first row that starts on it.
+    const int newTop = std::max(0, top_ - page);
+    for (const auto& r : frame.rows) {
+        if (r.firstLine >= newTop && r.number < frame.cursor) {
+            scroll_ = BodyScroll { r.number, newTop - r.firstLine, r.number };
+            return actions_.moveCursorTo(r.number);
+        }
+    }
+    return toTop(frame);
+}
+
+std::string BodyViewport::toTop(const Frame& frame)
+{
+    scroll_ = BodyScroll { 0, 0, frame.rowCount() > 0 ? 1 : 0 };
+    return frame.rowCount() > 0 ? actions_.moveCursorTo(1) : std::string();
+}
+
+std::string BodyViewport::toEnd(const Frame& frame)
+{
+    if (frame.rowCount() > 0)
+        return actions_.moveCursorTo(frame.rowCount());
+    scroll_ = BodyScroll { 0, static_cast<int>(frame.body.size()), 0 };
+    return {};
+}
+
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "console/Frame.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace console {
+
+class ConsoleActions;
+
+// The part of the body the screen shows, and the moving keys: by rows in a
+// list, by lines in a page or in a row longer than the screen, so that
+// everything can be reached. Each move answers what stopped it, or "".
+class BodyViewport {
+public:
+    explicit BodyViewport(ConsoleActions& actions);
+
+    // The frame's lines for `height` terminal lines, scrolled as the moves
+    // left it; `highlight` receives the cursor's lines (first, count).
+    std::vector<TextLine> compose(const Frame& frame, int height, std::pair<int, int>* highlight = nullptr);
+
+    std::string down(const Frame& frame);
+    std::string up(const Frame& frame);
+    std::string pageDown(const Frame& frame);
+    std::string pageUp(const Frame& frame);
+    std::string toTop(const Frame& frame);
+    std::string toEnd(const Frame& frame);
+
+    // Where the last compose put the body: its first line shown, and how
+    // many lines of it showed.
+    int top() const { return top_; }
+    int shown() const { return shown_; }
+
+private:
+    void scrollLines(int lines) { scroll_.offset += lines; }
+
+    ConsoleActions& actions_;
+    BodyScroll scroll_;
+    int top_ = 0;
+    int shown_ = 1;
+};
+
+}

@@ -1,0 +1,256 @@
+#include "core/ForumScreenFixture.h"
+
+#include "console/CommandInterpreter.h"
+#include "console/ConsoleActions.h"
+#include "console/ExternalEditor.h"
+#include "console/Presenter.h"
+#include "console/TextInput.h"
+
+#include "core/LoginViewController.h"
+#include "kit/ui/SearchBar.h"
+#include "kit/ui/SegmentedControl.h"
+#include "kit/ui/Switch.h"
+#include "kit/ui/TableControlItem.h"
+#include "kit/ui/TableSectionedDataSource.h"
+#include "kit/ui/TableViewController.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/TextView.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class ConsoleActionsTest : public cqtest::ForumScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ForumScreenFixture::SetUp();
+        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+        presenter_->setColumns(40);
+        actions_ = std::make_unique<console::ConsoleActions>(*presenter_);
+        commands_ = std::make_unique<console::CommandInterpreter>(*actions_);
+    }
+
+    void TearDown() override
+    {
+        commands_.reset();
+        actions_.reset();
+        presenter_.reset();
+        ForumScreenFixture::TearDown();
+    }
+
+    const console::Frame& frame()
+    {
+        runUntilIdle();
+        return presenter_->render();
+    }
+
+    // A form of a text field, a switch and a choice.
+    void openForm()
+    {
+        name_ = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+        lock_ = std::make_shared<kit::Switch>();
+        order_ = std::make_shared<kit::SegmentedControl>(std::vector<std::string> { "Oldest", "Newest" });
+        order_->setSelectedSegmentIndex(0);
+        auto screen = std::make_shared<kit::TableViewController>();
+        screen->setDataSource(kit::TableSectionedDataSource::make(
+            { { kit::TableControlItem::make("Name", name_), kit::TableControlItem::make("Lock Portrait", lock_),
+                kit::TableControlItem::make("Order", order_) } },
+            { "" }));
+        window().setRootViewController(screen);
+        frame();
+    }
+
+    std::unique_ptr<console::Presenter> presenter_;
+    std::unique_ptr<console::ConsoleActions> actions_;
+    std::unique_ptr<console::CommandInterpreter> commands_;
+    std::shared_ptr<kit::TextField> name_;
+    std::shared_ptr<kit::Switch> lock_;
+    std::shared_ptr<kit::SegmentedControl> order_;
+};
+
+TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
+{
+    openForm();
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_TRUE(name_->isFirstResponder());
+
+    // Round the form twice: nothing changes on the way.
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(actions_->focusNextField(1), "");
+        frame();
+    }
+    EXPECT_FALSE(lock_->isOn());
+    EXPECT_EQ(order_->selectedSegmentIndex(), 0);
+
+    // On the switch, Space (or Enter) flips it; the text field gave up the keyboard.
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(presenter_->focus(), lock_);
+    EXPECT_FALSE(name_->isFirstResponder());
+    std::string result;
+    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_TRUE(lock_->isOn());
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_EQ(order_->selectedSegmentIndex(), 1);
+
+    // Backwards from the choice to the switch, and nothing marked: Enter opens rows again.
+    EXPECT_EQ(actions_->focusNextField(-1), "");
+    EXPECT_EQ(presenter_->focus(), lock_);
+    presenter_->setFocus({});
+    EXPECT_FALSE(actions_->activateFocus(result));
+}
+
+TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
+{
+    mapStandardRoutes({ "lk://loginView/modal" });
+    open("lk://loginView/modal");
+    runUntilIdle();
+    auto login = topScreen<cq::LoginViewController>();
+    ASSERT_NE(login, nullptr);
+    frame();
+    ASSERT_EQ(actions_->field(1), "");
+    std::string result;
+    EXPECT_TRUE(actions_->closeTop(result)) << result;
+    runUntilIdle();
+    EXPECT_TRUE(window().modalViewControllers().empty());
+
+    // With nothing on top, Escape does nothing; q is then on a first screen.
+    frame();
+    EXPECT_FALSE(actions_->closeTop(result));
+    EXPECT_EQ(result, "nothing to close here");
+    EXPECT_TRUE(actions_->isOnFirstScreen());
+}
+
+TEST_F(ConsoleActionsTest, SecretsTypedInLineModeAreEchoedMasked)
+{
+    auto user = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    auto password = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    password->setSecure(true);
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setDataSource(kit::TableSectionedDataSource::make(
+        { { kit::TableControlItem::make("Name", user), kit::TableControlItem::make("Password", password) } }, { "" }));
+    window().setRootViewController(screen);
+    frame();
+
+    EXPECT_EQ(commands_->echo("field 1 demo"), "field 1 demo");
+    EXPECT_EQ(commands_->echo("field 2 sample-pass"), "field 2 ***********");
+    commands_->execute("field 2 sample");
+    frame();
+    EXPECT_EQ(commands_->echo("type -pass"), "type *****");
+    EXPECT_EQ(password->text(), "sample");
+}
+
+TEST_F(ConsoleActionsTest, FieldsTakeTheShellsLineEditingKeys)
+{
+    auto field = std::make_shared<kit::TextField>();
+    auto bar = std::make_shared<kit::SearchBar>();
+    auto text = std::make_shared<kit::TextView>();
+    for (const std::shared_ptr<kit::View>& view : std::vector<std::shared_ptr<kit::View>> { field, bar, text }) {
+        auto input = console::TextInput::of(view);
+        ASSERT_TRUE(input);
+        ASSERT_TRUE(input->insert("née à Zürich"));
+        input->moveLeft();
+        input->moveLeft();
+        ASSERT_TRUE(input->insert("X"));
+        EXPECT_EQ(input->text(), "née à ZüriXch") << view->typeName();
+        ASSERT_TRUE(input->eraseWordBackward());
+        EXPECT_EQ(input->text(), "née à ch") << view->typeName();
+        input->moveToLineStart();
+        ASSERT_TRUE(input->eraseForward());
+        EXPECT_EQ(input->text(), "ée à ch") << view->typeName();
+        input->moveRight();
+        ASSERT_TRUE(input->eraseToLineEnd());
+        EXPECT_EQ(input->text(), "é") << view->typeName();
+        input->moveToLineEnd();
+        ASSERT_TRUE(input->eraseToLineStart());
+        EXPECT_EQ(input->text(), "") << view->typeName();
+        EXPECT_FALSE(input->eraseBackward());
+    }
+    // In a text of several lines, the line's ends are the line's.
+    auto input = console::TextInput::of(text);
+    ASSERT_TRUE(input->replaceAll("Dear all,\nthanks"));
+    input->moveToLineStart();
+    ASSERT_TRUE(input->eraseToLineEnd());
+    EXPECT_EQ(text->text(), "Dear all,\n");
+}
+
+class ExternalEditorTest : public ConsoleActionsTest {
+protected:
+    void SetUp() override
+    {
+        ConsoleActionsTest::SetUp();
+        folder_ = home() / "editor";
+        std::filesystem::create_directories(folder_);
+        for (const char* name : { "VISUAL", "EDITOR" })
+            if (const char* value = std::getenv(name))
+                saved_.emplace_back(name, value);
+        ::unsetenv("VISUAL");
+    }
+
+    void TearDown() override
+    {
+        ::unsetenv("VISUAL");
+        ::unsetenv("EDITOR");
+        for (const auto& [name, value] : saved_)
+            ::setenv(name.c_str(), value.c_str(), 1);
+        ConsoleActionsTest::TearDown();
+    }
+
+    // An editor that appends a line to the file it is given.
+    std::string editor(const std::string& line)
+    {
+        const auto path = folder_ / "append.sh";
+        std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' '" << line << "' >> \"$1\"\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        return path.string();
+    }
+
+    std::filesystem::path folder_;
+    std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
+{
+    auto body = std::make_shared<kit::TextView>(kit::Rect { 0, 0, 300, 200 });
+    body->setText("Hello,");
+    auto signature = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    auto secret = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    secret->setSecure(true);
+    int changes = 0;
+    auto listener = std::make_shared<int>(0);
+    signature->addTarget(listener, [&](kit::Control&) { ++changes; }, kit::ControlEvent::EditingChanged);
+    auto run = [](const std::string& text) { return console::ExternalEditor::edit(text); };
+
+    EXPECT_EQ(actions_->editField(body, run), "set VISUAL or EDITOR to write in your editor");
+    ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
+    EXPECT_EQ(actions_->editField(body, run), "");
+    EXPECT_EQ(body->text(), "Hello,\nthanks for the tips");
+    // VISUAL comes first; a field of one line takes the lines joined.
+    ::setenv("VISUAL", editor("-- sent from my terminal").c_str(), 1);
+    signature->setText("Regards");
+    EXPECT_EQ(actions_->editField(signature, run), "");
+    EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(actions_->editField(secret, run), "a password is not written out to an editor");
+
+    // A failing editor leaves the text as it was.
+    ::setenv("VISUAL", "false", 1);
+    EXPECT_EQ(actions_->editField(signature, run), "the editor false failed; the text stays as it was");
+    EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
+    // Nothing is left behind in the temporary folder.
+    ::setenv("TMPDIR", folder_.c_str(), 1);
+    ::setenv("VISUAL", editor("x").c_str(), 1);
+    EXPECT_EQ(actions_->editField(body, run), "");
+    ::unsetenv("TMPDIR");
+    std::size_t left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_))
+        left += entry.path().filename().string().rfind("colloquo-edit-", 0) == 0;
+    EXPECT_EQ(left, 0u);
+}
+
+}

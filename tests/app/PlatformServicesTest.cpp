@@ -1,0 +1,194 @@
+#include "support/ScreenTest.h"
+
+#include "console/CommandInterpreter.h"
+#include "console/ConsoleOptions.h"
+#include "console/CursesConsole.h"
+#include "console/LogFile.h"
+#include "console/UrlOpener.h"
+
+#include "kit/base/Log.h"
+#include "kit/base/RunLoop.h"
+#include "kit/ui/Application.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <sys/wait.h>
+
+namespace {
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class UrlOpenerTest : public cqtest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        if (const char* browser = std::getenv("BROWSER"))
+            saved_ = browser;
+        // A stand-in browser that writes down the arguments it was given.
+        browser_ = home() / "browser.sh";
+        record_ = home() / "opened.txt";
+        std::ofstream(browser_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record_.string() << "'\n";
+        std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
+    }
+
+    void TearDown() override
+    {
+        if (saved_)
+            ::setenv("BROWSER", saved_->c_str(), 1);
+        else
+            ::unsetenv("BROWSER");
+        ScreenTest::TearDown();
+    }
+
+    // Opens and waits for the stand-in to finish; answers what it was given.
+    std::string openAndWait(const std::string& url, console::UrlOpener::Result* result = nullptr)
+    {
+        std::filesystem::remove(record_);
+        auto r = console::UrlOpener::open(url);
+        if (result)
+            *result = r;
+        if (r.pid > 0)
+            ::waitpid(r.pid, nullptr, 0);
+        return readFile(record_);
+    }
+
+    std::filesystem::path browser_;
+    std::filesystem::path record_;
+    std::optional<std::string> saved_;
+};
+
+TEST_F(UrlOpenerTest, WebAndMailAddressesGoToTheBrowserCommandAsOneArgument)
+{
+    ::setenv("BROWSER", browser_.c_str(), 1);
+    console::UrlOpener::Result result;
+    // Shell syntax in an address stays text.
+    EXPECT_EQ(openAndWait("https://forum.example.com/t?x=1&y=$(touch pwned);'q'", &result),
+        "https://forum.example.com/t?x=1&y=$(touch pwned);'q'\n");
+    EXPECT_TRUE(result.opened);
+    EXPECT_EQ(result.message, "opened https://forum.example.com/t?x=1&y=$(touch pwned);'q' with " + browser_.string());
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+    EXPECT_EQ(openAndWait("mailto:team@example.com"), "mailto:team@example.com\n");
+
+    // "%s" places the address; a missing first command gives way to the next.
+    ::setenv("BROWSER", ("no-such-browser-here:" + browser_.string() + " --new-tab=%s --quiet").c_str(), 1);
+    EXPECT_EQ(openAndWait("http://example.org/"), "--new-tab=http://example.org/\n--quiet\n");
+
+    for (const char* refused : { "javascript:alert(1)", "file:///etc/passwd", "lk://threadTableView/5", "http:" }) {
+        auto r = console::UrlOpener::open(refused);
+        EXPECT_FALSE(r.opened) << refused;
+        EXPECT_EQ(r.message, std::string("only web and mail addresses open outside: ") + refused);
+    }
+    ::setenv("BROWSER", "no-such-browser-here", 1);
+    auto r = console::UrlOpener::open("https://example.org/");
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.message, "could not open https://example.org/: no-such-browser-here: No such file or directory");
+}
+
+TEST_F(UrlOpenerTest, TheApplicationAnswersWhetherTheAddressOpened)
+{
+    auto& application = kit::Application::shared();
+    std::vector<std::string> said;
+    application.setURLOpener([&](const std::string& url) {
+        auto r = console::UrlOpener::open(url);
+        said.push_back(r.message);
+        if (r.pid > 0)
+            ::waitpid(r.pid, nullptr, 0);
+        return r.opened;
+    });
+    ::setenv("BROWSER", browser_.c_str(), 1);
+    EXPECT_TRUE(application.openURL("https://example.org/rate"));
+    ::setenv("BROWSER", "no-such-browser-here", 1);
+    EXPECT_FALSE(application.openURL("https://example.org/rate"));
+    EXPECT_EQ(said.size(), 2u);
+    application.setURLOpener(nullptr);
+}
+
+TEST(ConsoleOptionsTerminalTest, NoColorAndTerminalsThatCannotPlaceTextAreHonoured)
+{
+    struct Case {
+        bool line;
+        bool tty;
+        const char* term;
+        const char* noColor;
+        bool lineMode;
+        bool colours;
+        bool note;
+    };
+    const Case cases[] = {
+        { false, true, "xterm-256color", nullptr, false, true, false },
+        { false, true, "xterm-256color", "1", false, false, false },
+        // NO_COLOR counts only when it is not empty.
+        { false, true, "screen", "", false, true, false },
+        { false, true, "dumb", nullptr, true, true, true },
+        { false, true, nullptr, nullptr, true, true, true },
+        // Asked for, or not a terminal: line mode without a note.
+        { true, true, "xterm", nullptr, true, true, false },
+        { false, false, "dumb", nullptr, true, true, false },
+    };
+    for (const auto& c : cases) {
+        console::ConsoleOptions options;
+        options.line = c.line;
+        const auto t = options.terminal(c.tty, c.tty, c.term, c.noColor);
+        EXPECT_EQ(t.lineMode, c.lineMode) << (c.term ? c.term : "unset");
+        EXPECT_EQ(t.colours, c.colours) << (c.noColor ? c.noColor : "unset");
+        EXPECT_EQ(!t.note.empty(), c.note) << (c.term ? c.term : "unset");
+    }
+}
+
+TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)
+{
+    std::string text;
+    for (const auto& line : console::CursesConsole::helpLines("Sample forum at http://127.0.0.1:5000/forum", "/tmp/x.log"))
+        text += line.plain() + "\n";
+    EXPECT_NE(text.find("Sample forum at http://127.0.0.1:5000/forum"), std::string::npos);
+    EXPECT_NE(text.find("/tmp/x.log"), std::string::npos);
+    for (const auto& group : console::CursesConsole::keys())
+        for (const auto& key : group.keys)
+            EXPECT_NE(text.find(key.does), std::string::npos) << key.keys;
+    // The whole list of commands, not its first line.
+    std::istringstream commands(console::CommandInterpreter::help());
+    std::string line;
+    int count = 0;
+    while (std::getline(commands, line)) {
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+        ++count;
+    }
+    EXPECT_GT(count, 15);
+}
+
+class LogFileTest : public cqtest::ScreenTest { };
+
+TEST_F(LogFileTest, EveryLineGoesToTheFileAndProblemsToTheStatusLine)
+{
+    const auto path = home() / "state" / "client.log";
+    std::filesystem::create_directories(path.parent_path());
+    std::vector<std::string> problems;
+    {
+        console::LogFile log({ .path = path, .toStandardError = false, .onProblem = [&](const std::string& m) { problems.push_back(m); } });
+        ASSERT_TRUE(log.isOpen());
+        kit::Log::captureTo(nullptr);
+        kit::Log::info("Started");
+        kit::Log::warning("No Secret Service answers");
+        runUntilIdle();
+    }
+    EXPECT_EQ(problems, (std::vector<std::string> { "WARNING: No Secret Service answers" }));
+    const std::string written = readFile(path);
+    EXPECT_NE(written.find("INFO: Started\nWARNING: No Secret Service answers\n"), std::string::npos);
+    // The log is the user's alone.
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+}

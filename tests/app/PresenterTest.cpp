@@ -1,0 +1,199 @@
+#include "support/ScreenTest.h"
+
+#include "console/BodyViewport.h"
+#include "console/CommandInterpreter.h"
+#include "console/ConsoleActions.h"
+#include "console/Presenter.h"
+#include "console/RedrawSource.h"
+
+#include "kit/base/RunLoop.h"
+#include "kit/ui/Display.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/TableLongTextItem.h"
+#include "kit/ui/TableSectionedDataSource.h"
+#include "kit/ui/TableTextItem.h"
+#include "kit/ui/TableViewController.h"
+#include "kit/ui/WebView.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cqtest::ScreenTest;
+
+std::shared_ptr<kit::TableViewController> listOf(std::vector<std::shared_ptr<kit::Object>> items)
+{
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setTitle("List");
+    screen->setDataSource(kit::TableSectionedDataSource::make({ std::move(items) }, { "" }));
+    return screen;
+}
+
+std::vector<std::shared_ptr<kit::Object>> threads(int count)
+{
+    std::vector<std::shared_ptr<kit::Object>> items;
+    for (int i = 1; i <= count; ++i)
+        items.push_back(kit::TableTextItem::make("Thread " + std::to_string(i)));
+    return items;
+}
+
+// The text of a frame as a 40 x `height` terminal shows it.
+std::string shown(const std::vector<console::TextLine>& lines)
+{
+    std::string out;
+    for (const auto& line : lines)
+        out += line.trimmedRight().plain() + "\n";
+    return out;
+}
+
+class PresenterTest : public ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+        presenter_->setColumns(40);
+        actions_ = std::make_unique<console::ConsoleActions>(*presenter_);
+    }
+
+    void TearDown() override
+    {
+        actions_.reset();
+        presenter_.reset();
+        ScreenTest::TearDown();
+    }
+
+    const console::Frame& frame()
+    {
+        runUntilIdle();
+        return presenter_->render();
+    }
+
+    std::unique_ptr<console::Presenter> presenter_;
+    std::unique_ptr<console::ConsoleActions> actions_;
+};
+
+TEST_F(PresenterTest, AReplyThatChangesARowIsDrawnOnceInTheNextPassAndNothingIsDrawnMeanwhile)
+{
+    auto first = kit::TableTextItem::make("Unread: 3");
+    auto screen = listOf({ first, kit::TableTextItem::make("Drafts") });
+    window().setRootViewController(screen);
+    std::vector<std::string> painted;
+    console::RedrawSource redraw(*presenter_, [&](const console::Frame& f) { painted.push_back(f.text()); });
+    redraw.start();
+    runUntilIdle();
+    ASSERT_EQ(painted.size(), 1u);
+
+    // Nothing changes: the loop passes without drawing.
+    for (int i = 0; i < 5; ++i)
+        kit::RunLoop::main().runOnce(0);
+    EXPECT_EQ(painted.size(), 1u);
+
+    // A reply arrives and its handler changes two rows' worth of state.
+    kit::RunLoop::main().post([&] {
+        first->setText("Unread: 4");
+        screen->tableView()->reloadData();
+        screen->setTitle("Messages");
+    });
+    runUntilIdle();
+    ASSERT_EQ(painted.size(), 2u);
+    EXPECT_NE(painted.back().find("Unread: 4"), std::string::npos);
+    redraw.stop();
+}
+
+TEST_F(PresenterTest, ALongListDrawsTheRowsNearTheCursorAndNumbersThemAll)
+{
+    window().setRootViewController(kit::NavigationController::withRoot(listOf(threads(10000))));
+    presenter_->setViewportHeight(20);
+
+    const auto& top = frame();
+    EXPECT_EQ(top.rowCount(), 10000);
+    EXPECT_EQ(top.cursor, 1);
+    ASSERT_FALSE(top.rows.empty());
+    EXPECT_EQ(top.rows.front().number, 1);
+    EXPECT_LE(top.rows.size(), 45u);
+
+    console::CommandInterpreter commands(*actions_);
+    EXPECT_EQ(commands.execute("row 7500").message, "");
+    const auto& middle = frame();
+    EXPECT_EQ(middle.cursor, 7500);
+    EXPECT_LE(middle.rows.size(), 45u);
+    const console::FrameRow* row = middle.drawnRow(7500);
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(middle.body[static_cast<std::size_t>(row->firstLine)].trimmedRight().plain(), ">  7500  Thread 7500");
+    // The rows drawn run without a gap, in the order of their numbers.
+    for (std::size_t i = 1; i < middle.rows.size(); ++i)
+        EXPECT_EQ(middle.rows[i].number, middle.rows[i - 1].number + 1);
+
+    // Rows are reached by number wherever they are drawn.
+    EXPECT_EQ(commands.execute("row 10000").message, "");
+    EXPECT_EQ(frame().cursor, 10000);
+    EXPECT_EQ(commands.execute("row 10001").message, "no row 10001 (rows 1 to 10000)");
+
+    // Line mode shows every row.
+    presenter_->setViewportHeight(0);
+    EXPECT_EQ(frame().rows.size(), 10000u);
+}
+
+TEST_F(PresenterTest, APageLongerThanTheScreenScrollsToItsEndWithTheListKeys)
+{
+    auto screen = std::make_shared<kit::ViewController>();
+    auto web = std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 400 });
+    screen->view()->addSubview(web);
+    window().setRootViewController(screen);
+    std::string html;
+    for (int i = 1; i <= 60; ++i)
+        html += "<p>Paragraph " + std::to_string(i) + "</p>";
+    web->loadHTMLString(html, "");
+
+    console::BodyViewport viewport(*actions_);
+    auto look = [&] { return shown(viewport.compose(frame(), 10)); };
+    EXPECT_EQ(look().substr(0, 24), "Paragraph 1\nParagraph 2\n");
+
+    viewport.down(frame());
+    EXPECT_EQ(look().substr(0, 12), "Paragraph 2\n");
+    int pages = 0;
+    while (look().find("Paragraph 60") == std::string::npos && pages < 20) {
+        EXPECT_EQ(viewport.pageDown(frame()), "");
+        ++pages;
+    }
+    // 60 lines, 10 a screen, a line kept from each page.
+    EXPECT_EQ(pages, 6);
+    EXPECT_EQ(look(), "Paragraph 51\nParagraph 52\nParagraph 53\nParagraph 54\nParagraph 55\nParagraph 56\nParagraph 57\n"
+                      "Paragraph 58\nParagraph 59\nParagraph 60\n");
+    viewport.toTop(frame());
+    EXPECT_EQ(look().substr(0, 12), "Paragraph 1\n");
+    viewport.toEnd(frame());
+    EXPECT_EQ(look().substr(0, 13), "Paragraph 51\n");
+}
+
+TEST_F(PresenterTest, ARowLongerThanTheScreenIsReadALineAtATimeBeforeTheCursorMovesOn)
+{
+    std::string story;
+    for (int i = 1; i <= 12; ++i)
+        story += "Line" + std::to_string(i) + " of a long post that fills the row.\n";
+    window().setRootViewController(listOf({ kit::TableLongTextItem::make(story), kit::TableTextItem::make("Next thread") }));
+    presenter_->setViewportHeight(6);
+    console::BodyViewport viewport(*actions_);
+    auto look = [&] { return shown(viewport.compose(frame(), 6)); };
+
+    EXPECT_NE(look().find("Line1 "), std::string::npos);
+    int steps = 0;
+    while (frame().cursor == 1 && steps < 40) {
+        viewport.down(frame());
+        look();
+        ++steps;
+    }
+    // Every line of the long row came into view before the next row took the cursor.
+    EXPECT_GT(steps, 6);
+    EXPECT_EQ(frame().cursor, 2);
+    EXPECT_NE(look().find("> 2  Next thread"), std::string::npos);
+    viewport.up(frame());
+    EXPECT_EQ(frame().cursor, 1);
+    EXPECT_NE(look().find("Line12"), std::string::npos);
+}
+
+}
