@@ -597,14 +597,14 @@ std::string ConsoleActions::focusField(int field)
     auto view = fields[static_cast<std::size_t>(field - 1)].lock();
     if (!view)
         return "the field is gone; look again";
-    if (isEditable(*view)) {
-        presenter_.setFocus({});
+    // The mark stays on a text input once the keyboard leaves it: e writes
+    // it in the editor, Enter types into it again.
+    presenter_.setFocus(view);
+    if (isEditable(*view))
         return this->field(field);
-    }
     // Other controls are only marked: Tab never changes one.
     if (auto current = kit::View::firstResponder(); current && isEditable(*current) && !current->resignFirstResponder())
         return "the field keeps the keyboard";
-    presenter_.setFocus(view);
     return {};
 }
 
@@ -633,7 +633,10 @@ bool ConsoleActions::activateFocus(std::string& result)
         shown = shown || (view && field.lock() == view);
     if (!shown)
         return false;
-    if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(view)) {
+    if (isEditable(*view)) {
+        if (!view->isFirstResponder() && !view->becomeFirstResponder())
+            result = "the field does not take input";
+    } else if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(view)) {
         if (!toggle->toggle())
             result = "the switch is off limits";
     } else if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {

@@ -67,15 +67,15 @@ public:
     // false when the user is on a first screen already.
     bool leaveScreen(std::string& result);
 
-    // Tab: field `field` (from 1) becomes the one to act on. A text input
-    // takes the keyboard; another control is only marked, and changes with
+    // Tab: field `field` (from 1) becomes the one to act on, marked. A text
+    // input also takes the keyboard; another control only changes with
     // activateFocus(), so moving never changes a control.
     std::string focusField(int field);
     // The next (or previous) field after the one with the keyboard or mark.
     std::string focusNextField(int direction);
-    // Space or Enter on the marked control: a switch flips, a segmented
-    // control, tab strip or picker moves to its next choice. Answers false
-    // when no control is marked.
+    // Space or Enter on the marked field: a switch flips, a segmented
+    // control, tab strip or picker moves to its next choice, a text input
+    // takes the keyboard again. Answers false when no field is marked.
     bool activateFocus(std::string& result);
 
     // Whether the user is on a screen with nothing to go back to: no alert,

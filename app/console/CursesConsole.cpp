@@ -680,6 +680,9 @@ void CursesConsole::runCommand(const std::string& line)
 
 void CursesConsole::step(std::string (BodyViewport::*move)(const Frame&))
 {
+    // Moving on leaves the marked field: Enter opens rows again.
+    if (presenter_.focus())
+        presenter_.setFocus({});
     setMessage((viewport_.*move)(presenter_.frame()));
     redraw_.setNeedsPaint();
 }
