@@ -29,8 +29,7 @@ public:
     // Tests capture lines instead of printing them; nullptr prints again.
     static void captureTo(std::string* sink);
     // Takes every line (with its prefix and newline) in place of standard
-    // error; called on the thread that logs, under the log's lock, so it
-    // must not log itself. Null prints again.
+    // error; it must not log itself. Null prints again.
     using Sink = std::function<void(LogLevel level, const std::string& line)>;
     static void setSink(Sink sink);
 };
