@@ -5,6 +5,7 @@
 
 #include "kit/base/Json.h"
 #include "kit/base/NotificationCenter.h"
+#include "kit/ui/Display.h"
 #include "kit/ui/StyledFrame.h"
 #include "kit/ui/StyledTextLabel.h"
 #include "kit/ui/StyledTextNode.h"
@@ -85,12 +86,14 @@ TEST_F(LKStyledTextTest, MissingPicturesAreAskedForOnceEachAcrossRelayouts)
     EXPECT_EQ(text->imageRequestCount(), 2u);
     EXPECT_EQ(fetches(), 2u);
 
+    kit::Display::take();
     transport().replyToURL("http://f.example/a.png", FakeReply::text(squarePng(), "image/png"));
     transport().replyToURL("http://f.example/b.png", FakeReply::text(squarePng(), "image/png"));
     transport().releaseAllHeld();
     runUntilIdle();
     EXPECT_EQ(text->imageRequestCount(), 0u);
     EXPECT_EQ(label->displayCount(), 2);
+    EXPECT_TRUE(kit::Display::take()); // the screen is drawn again with them
     EXPECT_TRUE(text->invalidImages().empty());
 }
 
@@ -106,7 +109,9 @@ TEST_F(LKStyledTextTest, APictureInTheCacheIsShownAtOnceWithoutARequest)
     // In the cache by the time it is laid out: taken then, and drawn again.
     auto late = LKStyledText::textFromXHTML(R"(<img src="http://f.example/b.png"/>)", true, true, 7, {}, {}, {}, {});
     kit::ImageCache::shared().storeImage(square(), "http://f.example/b.png");
+    kit::Display::take();
     label->setText(late);
+    EXPECT_TRUE(kit::Display::take()); // a new text is drawn
     late->height();
     EXPECT_TRUE(static_cast<const kit::StyledImageNode*>(late->rootNode()->nextSibling())->image());
     EXPECT_EQ(label->displayCount(), 1);

@@ -21,6 +21,7 @@ StyledTextLabel::~StyledTextLabel()
 void StyledTextLabel::setText(std::shared_ptr<StyledText> text)
 {
     if (text == text_) return;
+    setNeedsDisplay();
     highlightedNode_ = nullptr;
     if (text_) text_->setDelegate({});
     text_ = std::move(text);
@@ -65,6 +66,7 @@ void StyledTextLabel::endTouch()
 void StyledTextLabel::styledTextNeedsDisplay(StyledText&)
 {
     ++displayCount_;
+    setNeedsDisplay();
 }
 
 Size StyledTextLabel::sizeThatFits(Size limit) const
