@@ -110,18 +110,28 @@ std::size_t newlineLength(std::string_view text, std::size_t i)
     return 0;
 }
 
+// Bytes that may start a newline; any other is skipped at once.
+bool mayStartNewline(unsigned char c)
+{
+    return (c >= 0x0A && c <= 0x0D) || c == 0xC2 || c == 0xE2;
+}
+
+// The first "http://" from `from`, in any case: found by its "://", which
+// is rarer in text than its letters.
 std::size_t findHttp(std::string_view text, std::size_t from)
 {
-    static constexpr std::string_view scheme = "http://";
-    for (std::size_t i = from; i + scheme.size() <= text.size(); ++i) {
+    for (std::size_t colon = text.find("://", from < text.size() ? from + 4 : from); colon != std::string_view::npos;
+         colon = text.find("://", colon + 1)) {
+        if (colon < from + 4) continue;
+        const std::size_t start = colon - 4;
         std::size_t k = 0;
-        while (k < scheme.size()) {
-            char c = text[i + k];
+        while (k < 4) {
+            char c = text[start + k];
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-            if (c != scheme[k]) break;
+            if (c != "http"[k]) break;
             ++k;
         }
-        if (k == scheme.size()) return i;
+        if (k == 4) return start;
     }
     return std::string_view::npos;
 }
@@ -354,7 +364,7 @@ void LKStyledTextParser::parseText(std::string_view text)
     }
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size();) {
-        const std::size_t length = newlineLength(text, i);
+        const std::size_t length = mayStartNewline(static_cast<unsigned char>(text[i])) ? newlineLength(text, i) : 0;
         if (length == 0) {
             ++i;
             continue;

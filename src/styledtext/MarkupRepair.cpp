@@ -98,7 +98,11 @@ private:
         const auto& plain = plainBytes();
         while (i < end) {
             std::size_t j = i;
-            while (j < end && plain[static_cast<unsigned char>(in_[j])] && !(attribute && in_[j] == '"')) ++j;
+            if (attribute) {
+                while (j < end && plain[static_cast<unsigned char>(in_[j])] && in_[j] != '"') ++j;
+            } else {
+                while (j < end && plain[static_cast<unsigned char>(in_[j])]) ++j;
+            }
             out_.append(in_, i, j - i);
             i = j;
             if (i >= end) break;

@@ -280,16 +280,6 @@ void StyledLayout::addRun(const StyledNode& node, std::uint32_t from, std::uint3
 
 double StyledLayout::advance(RunStyle& run, std::string_view text, std::size_t offset, char32_t* cp, std::size_t* length) const
 {
-    const auto byte = static_cast<unsigned char>(text[offset]);
-    if (byte < 0x80) {
-        *cp = byte;
-        *length = 1;
-        // Control characters of layout measure as blanks.
-        const char32_t measured = isBlank(byte) ? U' ' : byte;
-        double& known = run.ascii[measured];
-        if (known < 0) known = measurer_->advance(measured, run.font);
-        return known;
-    }
     const auto g = decodeUtf8At(text, offset);
     *cp = g.cp;
     *length = g.length;
@@ -302,13 +292,25 @@ void StyledLayout::placeText(const StyledNode& node, std::string_view text, std:
     const std::size_t n = text.size();
     char32_t cp = 0;
     std::size_t length = 0;
+    // ASCII, most of any text, from the run's table of advances.
+    const auto step = [&](std::size_t offset) -> double {
+        const auto byte = static_cast<unsigned char>(text[offset]);
+        if (byte >= 0x80) return advance(style, text, offset, &cp, &length);
+        cp = byte;
+        length = 1;
+        // Control characters of layout measure as blanks.
+        const char32_t measured = isBlank(byte) ? U' ' : byte;
+        double& known = style.ascii[measured];
+        if (known < 0) known = measurer_->advance(measured, style.font);
+        return known;
+    };
     std::size_t i = 0;
     while (i < n) {
         // A stretch of blanks, then a word.
         std::size_t j = i;
         double blanks = 0;
         while (j < n) {
-            const double w = advance(style, text, j, &cp, &length);
+            const double w = step(j);
             if (!isBlank(cp)) break;
             blanks += w;
             j += length;
@@ -316,7 +318,7 @@ void StyledLayout::placeText(const StyledNode& node, std::string_view text, std:
         std::size_t k = j;
         double word = 0;
         while (k < n) {
-            const double w = advance(style, text, k, &cp, &length);
+            const double w = step(k);
             if (isBlank(cp)) break;
             word += w;
             k += length;
@@ -346,7 +348,7 @@ void StyledLayout::placeText(const StyledNode& node, std::string_view text, std:
         std::size_t cut = j;
         double used = 0;
         while (cut < k) {
-            const double w = advance(style, text, cut, &cp, &length);
+            const double w = step(cut);
             if (cut > j && used + w > right() - x_ + kSlack) break;
             used += w;
             cut += length;

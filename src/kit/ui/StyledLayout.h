@@ -117,7 +117,7 @@ private:
     void endLine(bool makeEmpty = false);
     void addRun(const StyledNode& node, std::uint32_t from, std::uint32_t to, double width, std::uint16_t run, bool synthetic);
     void noteLineContent(double ascent, double descent);
-    // The character at `offset` and the advance the run gives it.
+    // The character at `offset` (not ASCII) and the advance the run gives it.
     double advance(RunStyle& run, std::string_view text, std::size_t offset, char32_t* cp, std::size_t* length) const;
 
     std::shared_ptr<const Style> styleOf(const StyledElement& element);
