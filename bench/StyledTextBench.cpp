@@ -14,15 +14,18 @@
 #include <fcntl.h>
 #include <malloc.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -138,20 +141,32 @@ struct W3mFiles {
     ~W3mFiles() { std::filesystem::remove_all(folder); }
 };
 
-// The engine's own figure, measured beside w3m's in the same run.
-double enginePostsPerSecond()
+double cpuSeconds(int who)
+{
+    rusage usage {};
+    getrusage(who, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The engine's own figures, measured beside w3m's in the same run: posts
+// per second of wall time and of processor time.
+std::pair<double, double> enginePostsPerSecond()
 {
     using Clock = std::chrono::steady_clock;
     const auto start = Clock::now();
+    const double cpuStart = cpuSeconds(RUSAGE_SELF);
     int passes = 0;
     do {
         for (const auto& body : corpus()) layOutTerminal(body);
         ++passes;
     } while (Clock::now() - start < std::chrono::milliseconds(500));
+    const double posts = passes * static_cast<double>(corpus().size());
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    return passes * static_cast<double>(corpus().size()) / seconds;
+    return { posts / seconds, posts / (cpuSeconds(RUSAGE_SELF) - cpuStart) };
 }
 
+// On a loaded machine wall time wanders: the ratio of processor time
+// (w3m's counted in its processes) is the steadier of the two.
 void compareWithW3m(benchmark::State& state, bool perPost)
 {
     const std::string program = w3m();
@@ -160,9 +175,10 @@ void compareWithW3m(benchmark::State& state, bool perPost)
         return;
     }
     static const W3mFiles files;
-    const double engine = enginePostsPerSecond();
+    const auto [engine, engineCpu] = enginePostsPerSecond();
     std::size_t posts = 0;
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = cpuSeconds(RUSAGE_CHILDREN);
     for (auto _ : state) {
         if (perPost) {
             for (const auto& file : files.posts)
@@ -174,9 +190,13 @@ void compareWithW3m(benchmark::State& state, bool perPost)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double w3mRate = posts / seconds;
+    const double w3mCpuRate = posts / std::max(1e-9, cpuSeconds(RUSAGE_CHILDREN) - cpuStart);
     state.counters["w3m_posts_per_s"] = w3mRate;
     state.counters["engine_posts_per_s"] = engine;
     state.counters["ratio"] = engine / w3mRate;
+    state.counters["w3m_posts_per_cpu_s"] = w3mCpuRate;
+    state.counters["engine_posts_per_cpu_s"] = engineCpu;
+    state.counters["cpu_ratio"] = engineCpu / w3mCpuRate;
     state.SetItemsProcessed(static_cast<std::int64_t>(posts));
 }
 
