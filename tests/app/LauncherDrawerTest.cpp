@@ -1,9 +1,6 @@
-#include "support/ScreenTest.h"
+#include "ConsoleFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
 #include "console/LauncherDrawer.h"
-#include "console/Presenter.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/LauncherView.h"
@@ -19,24 +16,17 @@ public:
     std::vector<std::string> opened;
 };
 
-class LauncherDrawerTest : public cqtest::ScreenTest {
+class LauncherDrawerTest : public ConsoleFixture {
 protected:
     void SetUp() override
     {
-        ScreenTest::SetUp();
-        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+        ConsoleFixture::SetUp();
         presenter_->setColumns(80);
         grid_ = std::make_shared<kit::LauncherView>(kit::Rect { 0, 0, 320, 400 });
         grid_->setDelegate(listener_);
         auto screen = std::make_shared<kit::ViewController>();
         screen->view()->addSubview(grid_);
         window().setRootViewController(screen);
-    }
-
-    void TearDown() override
-    {
-        presenter_.reset();
-        ScreenTest::TearDown();
     }
 
     // Pages of tiles by title; "*" before a title makes it deletable.
@@ -67,23 +57,6 @@ protected:
 
     std::shared_ptr<kit::LauncherItem> tile(std::size_t page, std::size_t index) { return grid_->pages().at(page).at(index); }
 
-    std::string frame()
-    {
-        runUntilIdle();
-        return presenter_->render().text();
-    }
-
-    std::string run(const std::string& command)
-    {
-        console::ConsoleActions actions(*presenter_);
-        console::CommandInterpreter interpreter(actions);
-        presenter_->render();
-        auto result = interpreter.execute(command);
-        runUntilIdle();
-        return result.message;
-    }
-
-    std::unique_ptr<console::Presenter> presenter_;
     std::shared_ptr<kit::LauncherView> grid_;
     std::shared_ptr<GridListener> listener_ = std::make_shared<GridListener>();
 };
