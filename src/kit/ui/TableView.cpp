@@ -319,7 +319,8 @@ std::shared_ptr<TableViewCell> TableView::dequeueReusableCell(const std::string&
 std::shared_ptr<TableViewCell> TableView::makeCell(const TableCellClass& cellClass)
 {
     auto cell = cellClass.make();
-    cell->reuseIdentifier_ = cellClass.name();
+    if (cellClass.reusable())
+        cell->reuseIdentifier_ = cellClass.name();
     return cell;
 }
 
@@ -330,7 +331,9 @@ void TableView::enqueue(const std::shared_ptr<TableViewCell>& cell)
     if (cell->superview().get() == this) {
         cell->removeFromSuperview();
     }
-    reusable_[cell->reuseIdentifier()].push_back(cell);
+    // A cell made without a reuse identifier goes with its row.
+    if (!cell->reuseIdentifier().empty())
+        reusable_[cell->reuseIdentifier()].push_back(cell);
 }
 
 void TableView::enqueueAll()

@@ -36,7 +36,8 @@ public:
     // heights on. Subclasses declare their own.
     static double rowHeightForObject(const TableView& table, const Object& object);
 
-    // The cell class's name, given by the table that made the cell.
+    // The cell class's name, given by the table that made the cell; empty
+    // for a class whose cells are not reused.
     const std::string& reuseIdentifier() const { return reuseIdentifier_; }
 
     const std::shared_ptr<Object>& object() const { return object_; }

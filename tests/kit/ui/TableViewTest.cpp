@@ -63,6 +63,21 @@ public:
     std::vector<std::string> calls;
 };
 
+// Cells that every row gets afresh, as the post rows do.
+class OwnCell : public TableTextItemCell {
+public:
+    static constexpr bool kReusesCells = false;
+};
+
+class OwnCellList : public TableListDataSource {
+public:
+    using TableListDataSource::TableListDataSource;
+    const TableCellClass& cellClassForObject(const TableView&, const Object&) const override
+    {
+        return TableCellClass::of<OwnCell>();
+    }
+};
+
 // A list whose rows may be deleted and moved.
 class EditableList : public TableListDataSource {
 public:
@@ -190,6 +205,22 @@ TEST_F(TableViewTest, CellsAreReusedOnlyWithinTheirClass)
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 0 })->typeName(), "TableCaptionItemCell");
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 1 })->typeName(), "TableTextItemCell");
     EXPECT_EQ(table->cellForRowAtIndexPath({ 0, 1 })->reuseIdentifier(), "kit::TableTextItemCell");
+}
+
+TEST_F(TableViewTest, ACellClassWithoutReuseGivesEveryRowANewCellAndReleasesTheOld)
+{
+    auto source = std::make_shared<OwnCellList>(Items { text("Alpha") });
+    auto table = tableWith(source);
+    std::weak_ptr<TableViewCell> first = table->cellForRowAtIndexPath({ 0, 0 });
+    ASSERT_FALSE(first.expired());
+    EXPECT_EQ(first.lock()->reuseIdentifier(), "");
+
+    source->items() = { text("Beta") };
+    table->reloadData();
+
+    auto second = table->cellForRowAtIndexPath({ 0, 0 });
+    EXPECT_TRUE(first.expired()) << "the table keeps no cell of the class for later rows";
+    EXPECT_EQ(textOf(second), "Beta");
 }
 
 TEST_F(TableViewTest, ScrollingMakesCellsOnlyForRowsInViewAndRebindsThemOnTheWayBack)
