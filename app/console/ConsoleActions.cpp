@@ -23,6 +23,7 @@
 #include "kit/ui/TabStrip.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableView.h"
+#include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/WebView.h"
@@ -45,6 +46,21 @@ std::string lower(std::string_view s)
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return out;
+}
+
+// The buttons shown in a view, each of them pressable.
+void collectButtons(const kit::View& view, std::vector<std::shared_ptr<kit::Button>>& out)
+{
+    for (const auto& sub : view.subviews()) {
+        if (sub->isHidden())
+            continue;
+        if (auto button = std::dynamic_pointer_cast<kit::Button>(sub)) {
+            if (button->isEnabled())
+                out.push_back(std::move(button));
+            continue;
+        }
+        collectButtons(*sub, out);
+    }
 }
 
 std::optional<int> number(std::string_view s)
@@ -177,6 +193,26 @@ std::string ConsoleActions::openRow(std::optional<int> row)
         return text->tap() ? std::string() : "the field does not take input";
     if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(control))
         return toggle->toggle() ? std::string() : "the switch is off limits";
+    // A row that selecting does nothing for ("Load More", a form's button)
+    // is opened by pressing the button it holds.
+    std::vector<std::shared_ptr<kit::Button>> buttons;
+    if (auto button = std::dynamic_pointer_cast<kit::Button>(control)) {
+        buttons.push_back(button);
+    } else {
+        auto cell = t->cellForRowAtIndexPath(indexPath);
+        if (!cell && object)
+            cell = presenter_.cells().cellFor(*t, indexPath, object);
+        if (cell && cell->selectionStyle() == kit::TableViewCellSelectionStyle::None)
+            collectButtons(*cell, buttons);
+    }
+    if (buttons.size() == 1)
+        return buttons.front()->sendAction() ? std::string() : buttons.front()->currentTitle() + " does not respond now";
+    if (buttons.size() > 1) {
+        std::string titles;
+        for (const auto& b : buttons)
+            titles += (titles.empty() ? "" : ", ") + b->currentTitle();
+        return "press one of the row's buttons: " + titles;
+    }
     t->tapRowAtIndexPath(indexPath);
     return {};
 }

@@ -1,6 +1,7 @@
 #include "console/Drawers.h"
 
 #include "console/AdDrawers.h"
+#include "console/ButtonRowDrawer.h"
 #include "console/ControlDrawers.h"
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
@@ -20,6 +21,7 @@ void Drawers::install()
         AdDrawers::install();
         LauncherDrawer::install();
         StyledTextDrawer::install();
+        ButtonRowDrawer::install();
         return true;
     }();
     (void)installed;

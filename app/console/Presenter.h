@@ -65,6 +65,7 @@ public:
 
     TableCursors& cursors() { return cursors_; }
     WebPageLoader& pages() { return pages_; }
+    DetachedCells& cells() { return cells_; }
 
 private:
     void installMeasurer();

@@ -6,6 +6,7 @@
 #include "console/Presenter.h"
 #include "console/TextInput.h"
 
+#include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/SegmentedControl.h"
@@ -15,6 +16,7 @@
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "reading/ForumTableViewDataSource.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,34 @@ TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
     EXPECT_EQ(presenter_->focus(), lock_);
     presenter_->setFocus({});
     EXPECT_FALSE(actions_->activateFocus(result));
+}
+
+TEST_F(ConsoleActionsTest, OpeningARowThatOnlyHoldsButtonsPressesItsOnlyOne)
+{
+    int more = 0;
+    auto owner = std::make_shared<int>(0);
+    auto loadMore = cq::ButtonTableItem::itemWithCaption(std::string("Viewing 10 of 63 threads."));
+    loadMore->setCenterButton("Load More Threads", owner, [&](kit::Control&) { ++more; });
+    auto pager = std::make_shared<cq::ButtonTableItem>();
+    pager->setLeftButton("Previous", owner, [](kit::Control&) {});
+    pager->setRightButton("Next", owner, [](kit::Control&) {});
+    // Enough rows above for the button rows to lie past the table's own cells.
+    cq::ForumTableViewDataSource::Section rows;
+    for (int i = 0; i < 60; ++i)
+        rows.push_back(cq::ButtonTableItem::itemWithCaption("Row " + std::to_string(i + 1)));
+    rows.push_back(loadMore);
+    rows.push_back(pager);
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setDataSource(cq::ForumTableViewDataSource::make({ rows }, { "" }));
+    window().setRootViewController(screen);
+    frame();
+
+    EXPECT_EQ(commands_->execute("61").message, "");
+    EXPECT_EQ(more, 1);
+    EXPECT_EQ(commands_->execute("62").message, "press one of the row's buttons: Previous, Next");
+    // A caption alone is a row like any other: opening it does nothing and says nothing.
+    EXPECT_EQ(commands_->execute("1").message, "");
+    EXPECT_EQ(more, 1);
 }
 
 TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
