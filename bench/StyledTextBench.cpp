@@ -2,6 +2,7 @@
 // at 120 terminal columns, against w3m rendering the same bodies as text,
 // the memory that 1,000 laid-out posts hold, and one 1 MB body.
 #include "PostCorpus.h"
+#include "W3m.h"
 
 #include "console/StyledTextLines.h"
 #include "styledtext/LKStyledText.h"
@@ -11,11 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
 #include <malloc.h>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +25,6 @@
 #include <string>
 #include <utility>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -92,33 +88,6 @@ void BM_PostsToLinesTerminal120(benchmark::State& state)
 }
 BENCHMARK(BM_PostsToLinesTerminal120)->Unit(benchmark::kMillisecond);
 
-// w3m: one process per call, its output thrown away.
-std::string w3m()
-{
-    for (const char* path : { "/usr/bin/w3m", "/usr/local/bin/w3m" })
-        if (access(path, X_OK) == 0) return path;
-    return {};
-}
-
-bool runW3m(const std::string& program, const std::string& file)
-{
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    std::vector<std::string> args { program, "-dump", "-cols", "120", "-T", "text/html", "-O", "UTF-8", "-I", "UTF-8", file };
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return false;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 struct W3mFiles {
     std::filesystem::path folder;
     std::vector<std::string> posts;
@@ -169,7 +138,7 @@ std::pair<double, double> enginePostsPerSecond()
 // (w3m's counted in its processes) is the steadier of the two.
 void compareWithW3m(benchmark::State& state, bool perPost)
 {
-    const std::string program = w3m();
+    const std::string program = bench::W3m::program();
     if (program.empty()) {
         state.SkipWithError("w3m is not installed (scripts/bench installs it)");
         return;
@@ -182,8 +151,8 @@ void compareWithW3m(benchmark::State& state, bool perPost)
     for (auto _ : state) {
         if (perPost) {
             for (const auto& file : files.posts)
-                if (!runW3m(program, file)) state.SkipWithError("w3m failed");
-        } else if (!runW3m(program, files.joined)) {
+                if (!bench::W3m::run(program, file)) state.SkipWithError("w3m failed");
+        } else if (!bench::W3m::run(program, files.joined)) {
             state.SkipWithError("w3m failed");
         }
         posts += corpus().size();

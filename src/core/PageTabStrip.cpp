@@ -213,10 +213,10 @@ void PageTabStrip::showAlert()
     alert->show();
 }
 
-void PageTabStrip::returnToLastIndex(bool report)
+void PageTabStrip::returnToLastIndex()
 {
     if (lastIndex_ == selectedTabIndex() || lastIndex_ < 0 || lastIndex_ >= static_cast<int>(items().size())) return;
-    if (!report) ignoreChange_ = true;
+    ignoreChange_ = true;
     setSelectedTabIndex(lastIndex_);
 }
 
@@ -224,9 +224,9 @@ void PageTabStrip::alertViewClickedButtonAtIndex(kit::AlertView& alert, int butt
 {
     auto keep = shared_from_this();
     if (buttonIndex == alert.cancelButtonIndex()) {
-        // The toolkit reports the way back like a tap, so the list is told
-        // the page it comes back to.
-        returnToLastIndex(true);
+        // Cancel chose nothing: the selection goes back to the page shown
+        // without the list hearing of it, so nothing is loaded again.
+        returnToLastIndex();
         return;
     }
     const auto field = alert.textField();
@@ -234,7 +234,7 @@ void PageTabStrip::alertViewClickedButtonAtIndex(kit::AlertView& alert, int butt
     if (!page || *page < 1 || *page > numberOfPages()) {
         kit::AlertView::make(kit::localized("Error"), kit::localized("You must enter a valid value."), {}, kit::localized("OK"))->show();
         // A refused value chose nothing: the way back is not a choice either.
-        returnToLastIndex(false);
+        returnToLastIndex();
         return;
     }
     if (auto delegate = pageDelegate()) delegate->pageChanged(*this, *page);

@@ -70,9 +70,9 @@ private:
     // neighbours is a run of hidden pages.
     static std::vector<int> condensedPages(int pages, int currentPage, double width);
     void rebuild();
-    // Puts the selection back on the item the user came from, telling the
-    // delegate that page only when `report` is set.
-    void returnToLastIndex(bool report);
+    // Puts the selection back on the item the user came from, without telling
+    // the delegate.
+    void returnToLastIndex();
 
     std::weak_ptr<kit::ViewController> viewController_;
     std::weak_ptr<PageTabStripDelegate> pageDelegate_;

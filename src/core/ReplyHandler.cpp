@@ -95,6 +95,22 @@ void ReplyHandler::cancelAll()
     }
 }
 
+void ReplyHandler::cancel(int mode)
+{
+    std::vector<std::shared_ptr<CQFormDataRequest>> cancelled;
+    std::erase_if(running_, [&](const auto& r) {
+        if (r->mode() != mode) {
+            return false;
+        }
+        cancelled.push_back(r);
+        return true;
+    });
+    for (const auto& request : cancelled) {
+        request->clearDelegate();
+        request->cancel();
+    }
+}
+
 bool ReplyHandler::isRunning(int mode) const
 {
     return std::any_of(running_.begin(), running_.end(), [mode](const auto& r) { return r->mode() == mode; });

@@ -73,6 +73,8 @@ public:
 
     // Clears the delegates of the running requests and cancels them.
     void cancelAll();
+    // The same for the running requests with that tag.
+    void cancel(int mode);
     const std::vector<std::shared_ptr<CQFormDataRequest>>& running() const { return running_; }
     bool isRunning(int mode) const;
 

@@ -17,6 +17,7 @@
 #include "core/SettingsViewController.h"
 #include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
+#include "reading/ThreadTableViewController.h"
 
 namespace cq {
 
@@ -27,7 +28,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the thread screen, the single-post view, private
+    // factory and are not mapped: the single-post view, private
     // messages and a message, conversations and
     // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
@@ -50,7 +51,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             } },
         { "lk://newsSection/(initWithSectionID:)", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return NewsSectionTableViewController::initWithSectionID(argument, query); } },
-        { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0, {} },
+        { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ThreadTableViewController::initWithThreadID(argument, query); } },
         { "lk://postView/(initWithPostID:)", RouteKind::New, 0, {} },
         { "lk://settings", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return SettingsViewController::initWithNavigatorURL(argument, query); } },

@@ -111,6 +111,11 @@ std::string encodeURL(std::string_view text)
     if (text.find(' ') == std::string_view::npos) {
         return std::string(text);
     }
+    return escapeURLCharacters(text);
+}
+
+std::string escapeURLCharacters(std::string_view text)
+{
     static constexpr char hexDigits[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(text.size() + text.size() / 4);

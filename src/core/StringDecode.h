@@ -11,6 +11,8 @@ namespace cq {
 // escape already written ("%20"). An address without a space comes back as
 // it is.
 std::string encodeURL(std::string_view text);
+// The same escaping whether or not the address holds a space.
+std::string escapeURLCharacters(std::string_view text);
 
 // Decodes "&amp;", "&apos;", "&quot;", "&lt;", "&gt;" and numeric character
 // references ("&#65;", "&#x41;", the ";" optional). Everything else, the text

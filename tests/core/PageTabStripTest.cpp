@@ -202,7 +202,8 @@ TEST_F(PageTabStripTest, CancelReturnsToThePageShownEvenWhenTheRowWasRebuiltSinc
     openJumpPrompt();
     ASSERT_TRUE(pressAlertButton("Cancel"));
     EXPECT_EQ(strip->selectedTabItem()->title(), "10");
-    EXPECT_EQ(screen->pages, (std::vector<int> { 10 })) << "the way back is reported like a tap";
+    EXPECT_TRUE(screen->pages.empty()) << "the way back chooses nothing";
+    EXPECT_FALSE(strip->ignoreChange());
 }
 
 TEST_F(PageTabStripTest, AnInvalidPageShowsAnErrorAndReportsNothing)

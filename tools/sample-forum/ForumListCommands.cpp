@@ -3,6 +3,7 @@
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SampleSessions.h"
+#include "SampleText.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -38,62 +39,6 @@ bool pagesByCriteria(SampleCall& call)
 {
     const auto& platform = call.forum().options().platform;
     return platform == "phpbb30" || platform == "ipb3";
-}
-
-std::string timeText(std::int64_t seconds)
-{
-    const std::time_t time = static_cast<std::time_t>(seconds);
-    std::tm parts {};
-    gmtime_r(&time, &parts);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &parts);
-    return text;
-}
-
-// Post HTML as a line of plain text for previews.
-std::string plainText(const std::string& html, std::size_t limit = 100)
-{
-    std::string out;
-    bool inTag = false;
-    for (std::size_t i = 0; i < html.size(); ++i) {
-        const char c = html[i];
-        if (c == '<') {
-            inTag = true;
-            continue;
-        }
-        if (c == '>') {
-            inTag = false;
-            if (!out.empty() && out.back() != ' ') {
-                out.push_back(' ');
-            }
-            continue;
-        }
-        if (inTag) {
-            continue;
-        }
-        if (html.compare(i, 5, "&amp;") == 0) {
-            out.push_back('&');
-            i += 4;
-        } else if (c == '\n' || c == '\t' || c == ' ') {
-            if (!out.empty() && out.back() != ' ') {
-                out.push_back(' ');
-            }
-        } else {
-            out.push_back(c);
-        }
-    }
-    while (!out.empty() && out.back() == ' ') {
-        out.pop_back();
-    }
-    if (out.size() > limit) {
-        // Cut at a character boundary of the UTF-8 text.
-        std::size_t cut = limit;
-        while (cut > 0 && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80) {
-            --cut;
-        }
-        out = out.substr(0, cut) + "...";
-    }
-    return out;
 }
 
 // The protected forums this visitor has unlocked, by the cookie's token.
@@ -166,7 +111,8 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     auto& db = call.database().connection();
     SQLite::Statement thread(db, "SELECT t.title, t.prefix, f.name, t.announcement,"
                                  " (SELECT count(*) FROM posts p WHERE p.thread_id = t.id),"
-                                 " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id)"
+                                 " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id),"
+                                 " t.forum_id"
                                  " FROM threads t JOIN forums f ON f.id = t.forum_id WHERE t.id = ?");
     thread.bind(1, threadID);
     kit::Value record = kit::Value::object();
@@ -186,7 +132,6 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     SQLite::Statement post(db, sql);
     post.bind(1, postID.value_or(threadID));
 
-    record.set("thread_id", std::to_string(threadID));
     record.set("thread_title", thread.getColumn(0).getString());
     if (!thread.getColumn(1).isNull()) {
         record.set("prefix", thread.getColumn(1).getString());
@@ -194,9 +139,14 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     if (withForumTitle) {
         record.set("forum_title", thread.getColumn(2).getString());
     }
+    // An announcement is opened by its forum's id, as plug-ins list it,
+    // and named by its own.
     if (thread.getColumn(3).getInt() != 0) {
+        record.set("thread_id", std::to_string(thread.getColumn(6).getInt64()));
         record.set("announcement", 1);
         record.set("announcement_id", threadID);
+    } else {
+        record.set("thread_id", std::to_string(threadID));
     }
     record.set("total_posts", std::max(0, thread.getColumn(4).getInt() - 1));
     record.set("attach", thread.getColumn(5).getInt() != 0);
@@ -204,8 +154,8 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     record.set("new_posts", threadIsNew(call, threadID) ? 1 : 0);
     if (post.executeStep()) {
         record.set("post_username", post.getColumn(3).getString());
-        record.set("post_lastposttime", timeText(post.getColumn(1).getInt64()));
-        record.set("thread_preview", previews ? kit::Value(plainText(post.getColumn(2).getString())) : kit::Value::null());
+        record.set("post_lastposttime", SampleText::timeText(post.getColumn(1).getInt64()));
+        record.set("thread_preview", previews ? kit::Value(SampleText::plainText(post.getColumn(2).getString())) : kit::Value::null());
         if (const std::string avatar = post.getColumn(4).getString(); !avatar.empty()) {
             record.set("avatarurl", call.forumURL() + "/images/" + avatar + ".png");
         }
@@ -470,6 +420,21 @@ kit::Value ForumListCommands::listRecord(SampleCall& call, std::int64_t threadID
     return threadRecord(call, threadID, std::nullopt, withForumTitle);
 }
 
+std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std::int64_t forumID)
+{
+    SQLite::Statement forum(call.database().connection(), "SELECT password FROM forums WHERE id = ?");
+    forum.bind(1, forumID);
+    if (!forum.executeStep() || forum.getColumn(0).isNull() || unlocked(call, forumID)) {
+        return std::nullopt;
+    }
+    // A right password unlocks the forum for this visitor from now on.
+    if (!call.has("password") || call.field("password") != forum.getColumn(0).getString()) {
+        return SampleReply::failure("This forum is protected by a password.").set("code", 54);
+    }
+    unlock(call, forumID);
+    return std::nullopt;
+}
+
 void ForumListCommands::install(SampleForum& forum)
 {
     forum.registerCommand("get_forum", &ForumListCommands::getForum);
@@ -504,12 +469,8 @@ SampleReply ForumListCommands::getForum(SampleCall& call)
     if (!forum.getColumn(0).isNull()) {
         return SampleReply::failure("That forum is a link to another site.");
     }
-    if (!forum.getColumn(1).isNull() && !unlocked(call, *forumID)) {
-        // A right password unlocks the forum for this visitor from now on.
-        if (!call.has("password") || call.field("password") != forum.getColumn(1).getString()) {
-            return SampleReply::failure("This forum is protected by a password.").set("code", 54);
-        }
-        unlock(call, *forumID);
+    if (auto refused = passwordGate(call, *forumID)) {
+        return *refused;
     }
 
     const Paging paging = pagingOf(call);

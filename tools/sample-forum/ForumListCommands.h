@@ -5,6 +5,7 @@
 #include "kit/base/Value.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace sample {
 
@@ -33,6 +34,9 @@ public:
     // One thread as the lists show it (title, forum, poster, date, preview
     // by "previewtype", avatar, counts); the subscriptions list uses it too.
     static kit::Value listRecord(SampleCall& call, std::int64_t threadID, bool withForumTitle);
+    // A forum with a password refuses (code 54) until the visitor gives it;
+    // the right one unlocks the forum for that visitor from then on.
+    static std::optional<SampleReply> passwordGate(SampleCall& call, std::int64_t forumID);
 };
 
 }

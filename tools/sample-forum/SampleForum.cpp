@@ -6,6 +6,7 @@
 #include "ForumListCommands.h"
 #include "LauncherCommands.h"
 #include "MessageCommands.h"
+#include "ThreadCommands.h"
 #include "ModerationCommands.h"
 #include "ProfileCommands.h"
 #include "SampleAssets.h"
@@ -53,6 +54,7 @@ SampleForum::SampleForum(Options options)
     ProfileCommands::install(*this);
     ModerationCommands::install(*this);
     MessageCommands::install(*this);
+    ThreadCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)

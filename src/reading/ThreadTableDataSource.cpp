@@ -1,0 +1,53 @@
+#include "reading/ThreadTableDataSource.h"
+
+#include "core/ButtonTableItem.h"
+#include "core/ButtonTableItemCell.h"
+#include "core/CQTableLongTextItem.h"
+#include "core/CQTableLongTextItemCell.h"
+#include "kit/ui/AdMobBannerView.h"
+#include "kit/ui/JTAdWidget.h"
+#include "reading/AdMobTableItemCell.h"
+#include "reading/JTAdWidgetItemCell.h"
+#include "reading/PostTableButton.h"
+#include "reading/PostTableButtonCell.h"
+#include "reading/PostTableItem.h"
+#include "reading/PostTableItemCell.h"
+#include "reading/PostTableTopicCell.h"
+#include "reading/PostTableTopicItem.h"
+#include "reading/UIWebViewTableItemCell.h"
+
+namespace cq {
+
+const kit::TableCellClass& ThreadTableDataSource::cellClassForObject(const kit::TableView& table, const kit::Object& object) const
+{
+    if (dynamic_cast<const PostTableItem*>(&object)) {
+        return kit::TableCellClass::of<PostTableItemCell>();
+    }
+    if (dynamic_cast<const kit::JTAdWidget*>(&object)) {
+        return kit::TableCellClass::of<JTAdWidgetItemCell>();
+    }
+    if (dynamic_cast<const PostTableTopicItem*>(&object)) {
+        return kit::TableCellClass::of<PostTableTopicCell>();
+    }
+    if (dynamic_cast<const PostTableButton*>(&object)) {
+        return kit::TableCellClass::of<PostTableButtonCell>();
+    }
+    if (dynamic_cast<const ButtonTableItem*>(&object)) {
+        return kit::TableCellClass::of<ButtonTableItemCell>();
+    }
+    if (dynamic_cast<const kit::AdMobBannerView*>(&object)) {
+        return kit::TableCellClass::of<AdMobTableItemCell>();
+    }
+    // Any other view is the plug-in's ad page in a web view.
+    if (dynamic_cast<const kit::View*>(&object)) {
+        return kit::TableCellClass::of<UIWebViewTableItemCell>();
+    }
+    if (dynamic_cast<const CQTableLongTextItem*>(&object)) {
+        return kit::TableCellClass::of<CQTableLongTextItemCell>();
+    }
+    // FIXME: the customer forums' digg title row gets its own cell here once
+    // it exists.
+    return kit::TableSectionedDataSource::cellClassForObject(table, object);
+}
+
+}

@@ -1,0 +1,929 @@
+#include "reading/ThreadTableViewController.h"
+
+#include "community/SubscriptionViewController.h"
+#include "core/ButtonTableItem.h"
+#include "core/DataManager.h"
+#include "core/Edition.h"
+#include "core/ForumOpener.h"
+#include "core/PageTabStrip.h"
+#include "core/RouteIDs.h"
+#include "core/StringDecode.h"
+#include "kit/base/Device.h"
+#include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/base/URL.h"
+#include "kit/ui/ActionSheet.h"
+#include "kit/ui/ActivityLabel.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Navigator.h"
+#include "reading/AdViews.h"
+#include "reading/ForumTableViewController.h"
+#include "reading/LKThumbViewWithDefault.h"
+#include "reading/LoginPopupViewController.h"
+#include "reading/ThreadSummaryTableItem.h"
+#include "reading/ThreadTableDataSource.h"
+#include "reading/ThreadTableViewDelegate.h"
+#include "styledtext/LKTableView.h"
+
+#include <algorithm>
+#include <random>
+
+namespace cq {
+
+namespace {
+
+std::uint32_t newSeed()
+{
+    // 0 is the seed of smileys, which reach no screen.
+    std::random_device device;
+    std::uint32_t seed = 0;
+    while (seed == 0) {
+        seed = device();
+    }
+    return seed;
+}
+
+std::string decimal(int value)
+{
+    return std::to_string(value);
+}
+
+// The thread menu: each entry by what it does, so that the press is read by
+// its place and never by its localised title.
+enum class MenuEntry { RefreshPage, Home };
+
+}
+
+// The thread menu while it is up; its presses come back here.
+class ThreadMenu final : public kit::ActionSheetDelegate {
+public:
+    ThreadMenu(std::weak_ptr<ThreadTableViewController> screen, std::vector<MenuEntry> entries)
+        : screen_(std::move(screen))
+        , entries_(std::move(entries))
+    {
+    }
+
+    void actionSheetClickedButtonAtIndex(kit::ActionSheet&, int index) override
+    {
+        auto screen = screen_.lock();
+        if (!screen || index < 0 || index >= static_cast<int>(entries_.size())) {
+            return;
+        }
+        switch (entries_[static_cast<std::size_t>(index)]) {
+        case MenuEntry::RefreshPage:
+            screen->reloadPressed();
+            break;
+        case MenuEntry::Home:
+            ForumOpener::backForumOpener();
+            break;
+        }
+    }
+
+private:
+    std::weak_ptr<ThreadTableViewController> screen_;
+    std::vector<MenuEntry> entries_;
+};
+
+// ---- Making the screen --------------------------------------------------------
+
+std::shared_ptr<ThreadTableViewController> ThreadTableViewController::initWithThreadID(const std::string& threadID,
+    const kit::Value& query)
+{
+    const auto id = decimalID(threadID);
+    if (!id || *id <= 0) {
+        kit::Log::warning("The thread screen was asked to open the malformed id " + threadID);
+        return nullptr;
+    }
+    Kind kind = Kind::Thread;
+    if (query.has("cms") && query["cms"].boolValue()) {
+        kind = Kind::Article;
+    } else if (query.has("conversation")) {
+        kind = Kind::Conversation;
+    }
+    auto screen = std::make_shared<ThreadTableViewController>(*id, kind, query);
+    screen->start();
+    return screen;
+}
+
+ThreadTableViewController::ThreadTableViewController(int threadID, Kind kind, const kit::Value& query)
+    : threadID_(threadID)
+    , kind_(kind)
+    , seed_(newSeed())
+    , replies_(handling())
+{
+    auto& hub = DataManager::sharedDataManager();
+    perPage_ = std::max(1, hub.pPostsPerPage());
+    searchString_ = query["search"].stringValue();
+    isAnnouncement_ = kind_ == Kind::Thread && query["announcement"].intValue() != 0;
+    if (const auto id = decimalIDIn(query["announcementid"])) {
+        announcementID_ = id;
+    }
+    if (const auto post = decimalIDIn(query["gotopost"])) {
+        gotoPost_ = decimal(*post);
+    }
+    firstPage_ = query.has("firstpage");
+    setVariableHeightRows(true);
+    setAutoresizesForKeyboard(true);
+    threadTitle_ = query["title"].stringValue();
+    navigationItem().setTitle(threadTitle_);
+}
+
+void ThreadTableViewController::start()
+{
+    std::weak_ptr<ThreadTableViewController> weak = self();
+    imageObserver_ = kit::NotificationCenter::defaultCenter().addObserver(LKThumbViewWithDefault::tapNotificationName(seed_),
+        [weak](const kit::Notification& n) {
+            if (auto screen = weak.lock()) {
+                screen->imageThumbnailClicked(n.object);
+            }
+        });
+    refreshObserver_ = kit::NotificationCenter::defaultCenter().addObserver("refreshThread", [weak](const kit::Notification&) {
+        if (auto screen = weak.lock()) {
+            screen->refreshThread();
+        }
+    });
+    // FIXME: maps "lk://poll-<seed>/(initWithThreadID:)" to the poll screen
+    // (transition 1) once it exists; the "View Poll" row opens it.
+    replies_.handling().alertDelegate = weak;
+    if (!isAnnouncement_) {
+        headerBar_ = PageTabStrip::initWithViewController(self());
+        headerBar_->setPageDelegate(std::weak_ptr<PageTabStripDelegate>(weak));
+    }
+    sendFirstRequest();
+    setShowTableShadows(true);
+}
+
+ThreadTableViewController::~ThreadTableViewController()
+{
+    dropAdViews();
+    if (headerBar_) {
+        headerBar_->setPageDelegate({});
+    }
+    kit::Navigator::global()->removeAllOwnedBy(this);
+}
+
+std::shared_ptr<ThreadTableViewController> ThreadTableViewController::self()
+{
+    return std::static_pointer_cast<ThreadTableViewController>(selfController());
+}
+
+ReplyHandler::Handling ThreadTableViewController::handling()
+{
+    // The handler is a member: these calls never outlive the screen.
+    ReplyHandler::Handling h;
+    h.storesAds = true;
+    h.postsCounts = true;
+    h.hideLoading = [this] { showLoading(false); };
+    h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
+    h.passwordRequired = [this](CQFormDataRequest& request, const kit::Value&) { passwordRequired(request); };
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
+    h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
+    // FIXME: the composer's hand-over (Send given back after a failure) is
+    // installed here for the reply tags once the thread actions exist.
+    return h;
+}
+
+// ---- Requests ----------------------------------------------------------------
+
+std::string ThreadTableViewController::requestURL() const
+{
+    auto base = DataManager::sharedDataManager().forumRequestURL();
+    return base ? *base + "/colloquo/request.php" : std::string();
+}
+
+bool ThreadTableViewController::isLoadingList() const
+{
+    return replies_.isRunning(kLoadMode) || replies_.isRunning(kPageMode);
+}
+
+int ThreadTableViewController::pageCount() const
+{
+    return ThreadTableBuilder::pageCount(totalPosts_, perPage_);
+}
+
+void ThreadTableViewController::applyJumpTo()
+{
+    switch (DataManager::sharedDataManager().pJumpToWhere()) {
+    case 1:
+        currentPage_ = kFirstUnreadPage;
+        break;
+    case 2:
+        currentPage_ = 1;
+        break;
+    case 3:
+        currentPage_ = kLastPage;
+        break;
+    default:
+        break;
+    }
+}
+
+ThreadTableViewController::Fields ThreadTableViewController::commandFields(bool withSmilies) const
+{
+    Fields fields;
+    switch (kind_) {
+    case Kind::Article:
+        fields = { { "cmd", "get_cms_article" }, { "articleid", decimal(threadID_) } };
+        break;
+    case Kind::Conversation:
+        fields = { { "cmd", "get_conversation" }, { "conversationid", decimal(threadID_) } };
+        break;
+    case Kind::Thread:
+        if (isAnnouncement_) {
+            fields = { { "cmd", "get_announcement" }, { "forumid", decimal(threadID_) } };
+            if (announcementID_) {
+                fields.emplace_back("announcementid", decimal(*announcementID_));
+            }
+        } else {
+            fields = { { "cmd", "get_thread" }, { "threadid", decimal(threadID_) } };
+        }
+        break;
+    }
+    if (password_) {
+        fields.emplace_back("password", *password_);
+    }
+    if (withSmilies && kind_ == Kind::Thread && !isAnnouncement_ && DataManager::sharedDataManager().pShowSmilies()) {
+        fields.emplace_back("smilies", "1");
+    }
+    return fields;
+}
+
+void ThreadTableViewController::sendFirstRequest()
+{
+    auto& hub = DataManager::sharedDataManager();
+    Fields fields;
+    if (kind_ == Kind::Thread && isAnnouncement_) {
+        currentPage_ = 1;
+        fields = commandFields(false);
+    } else if (kind_ == Kind::Thread) {
+        fields = commandFields(false);
+        if (gotoPost_) {
+            fields.insert(fields.begin() + 1, { "postid", *gotoPost_ });
+        } else {
+            applyJumpTo();
+        }
+        if (firstPage_) {
+            currentPage_ = 1;
+        }
+        fields.emplace_back("perpage", decimal(perPage_));
+        fields.emplace_back("page", decimal(currentPage_));
+        if (hub.pShowSignatures()) {
+            fields.emplace_back("signature", 1);
+        }
+        if (hub.pShowSmilies()) {
+            fields.emplace_back("smilies", "1");
+        }
+    } else {
+        fields = commandFields(false);
+        fields.emplace_back("perpage", decimal(perPage_));
+        if (kind_ == Kind::Conversation) {
+            applyJumpTo();
+        }
+        fields.emplace_back("page", decimal(currentPage_));
+    }
+    // Every role shows that it is loading: a slow forum otherwise leaves an
+    // empty screen that looks finished.
+    showLoading(true);
+    send(kLoadMode, std::move(fields));
+}
+
+void ThreadTableViewController::reloadPressed()
+{
+    // Until a page has arrived there is no page to load again: the first
+    // request goes again, with its jump or post.
+    if (!committed_) {
+        sendFirstRequest();
+        return;
+    }
+    auto& hub = DataManager::sharedDataManager();
+    Fields fields = commandFields(false);
+    if (!(kind_ == Kind::Thread && isAnnouncement_)) {
+        fields.emplace_back("perpage", decimal(perPage_));
+        fields.emplace_back("page", decimal(currentPage_));
+    }
+    if (kind_ == Kind::Thread && !isAnnouncement_) {
+        if (hub.pShowSmilies()) {
+            fields.emplace_back("smilies", "1");
+        }
+        if (hub.pShowSignatures()) {
+            fields.emplace_back("signature", 1);
+        }
+    }
+    showLoading(true);
+    send(kLoadMode, std::move(fields));
+}
+
+void ThreadTableViewController::loadPreviousPage()
+{
+    if (currentPage_ >= 2) {
+        loadPage(currentPage_ - 1);
+    }
+}
+
+void ThreadTableViewController::loadNextPage()
+{
+    if (currentPage_ < pageCount()) {
+        loadPage(currentPage_ + 1);
+    }
+}
+
+void ThreadTableViewController::pageChanged(PageTabStrip&, int page)
+{
+    loadPage(page);
+}
+
+void ThreadTableViewController::loadPage(int page)
+{
+    Fields fields = commandFields(true);
+    if (DataManager::sharedDataManager().pShowSignatures()) {
+        fields.emplace_back("signature", 1);
+    }
+    fields.emplace_back("perpage", decimal(perPage_));
+    // The page becomes the current one only when it has arrived.
+    fields.emplace_back("page", decimal(page));
+    showLoading(true);
+    send(kPageMode, std::move(fields));
+}
+
+void ThreadTableViewController::cancelLoads()
+{
+    const bool pageWasLoading = replies_.isRunning(kPageMode);
+    replies_.cancel(kLoadMode);
+    replies_.cancel(kPageMode);
+    if (pageWasLoading) {
+        buildHeader();
+    }
+}
+
+void ThreadTableViewController::send(int mode, Fields fields)
+{
+    cancelLoads();
+    auto request = CQFormDataRequest::requestWithURL(requestURL());
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    replies_.send(std::move(request));
+}
+
+// ---- Replies -----------------------------------------------------------------
+
+void ThreadTableViewController::succeeded(CQFormDataRequest& request, const kit::Value& reply)
+{
+    loaded_ = true;
+    const auto& data = reply["data"];
+    switch (request.mode()) {
+    case kLoadMode:
+        storeLoad(request, data);
+        break;
+    case kPageMode:
+        storePage(request, data);
+        break;
+    default:
+        // FIXME: the replies of the post actions (tags 3 to 12) come with them.
+        break;
+    }
+}
+
+void ThreadTableViewController::pageView(CQFormDataRequest& request)
+{
+    std::string path;
+    if (auto id = request.getPostValueForKey("conversationid")) {
+        path = "/conversation/" + *id;
+    } else if (auto article = request.getPostValueForKey("articleid")) {
+        path = "/article/" + *article;
+    } else if (auto thread = request.getPostValueForKey("threadid")) {
+        path = "/thread/" + *thread;
+    } else {
+        path = "/announcement/" + request.getPostValueForKey("forumid").value_or("");
+    }
+    DataManager::sharedDataManager().googleAnalyticsPageview(path);
+}
+
+void ThreadTableViewController::commitPage(const kit::Value& data, const std::optional<std::string>& asked)
+{
+    // The plug-in names the page it served; without it the page asked for
+    // stands. Either way the page is one of the thread's: a jump-to value or
+    // a page past the end never stays the current page.
+    int page = 1;
+    if (data.has("page") && !data["page"].isNil()) {
+        page = data["page"].intValue();
+    } else if (asked) {
+        page = kit::Value(*asked).intValue();
+    }
+    currentPage_ = std::clamp(page, 1, pageCount());
+    committed_ = true;
+}
+
+void ThreadTableViewController::storeAttachRights(const kit::Value& data)
+{
+    if (data.has("canattach") && !data["canattach"].isNil()) {
+        canAttach_ = data["canattach"].boolValue();
+    }
+    if (!DataManager::sharedDataManager().loggedIn()) {
+        canPost_ = false;
+        canAttach_ = false;
+    }
+}
+
+void ThreadTableViewController::storeLoad(CQFormDataRequest& request, const kit::Value& data)
+{
+    pageView(request);
+    threadData_ = data["posts"].items();
+    totalPosts_ = std::max(0, data["total_posts"].intValue());
+    commitPage(data, request.getPostValueForKey("page"));
+    checkPage();
+
+    canPost_ = data["canpost"].boolValue();
+    canAttach_ = true;
+    storeAttachRights(data);
+
+    isSubscribed_ = data["subscribed"].boolValue();
+    scrollToPost_ = data["gotopostid"].intValue();
+    if (data.has("mod") && !data["mod"].isNil()) {
+        mod_ = data["mod"].intValue();
+    }
+    pollID_ = data["pollid"].intValue();
+    if (const auto& link = data["thread_link"]; !link.isNil()) {
+        threadLink_ = link.stringValue();
+    }
+    if (data.has("digg_count")) {
+        diggs_ = data["digg_count"];
+    }
+    if (data["show_diggs"].boolValue()) {
+        showDiggs_ = true;
+    }
+    if (data["has_digged"].boolValue()) {
+        hasDigged_ = true;
+    }
+    if (appeared_) {
+        updateButtons();
+    }
+    buildHeader();
+    if (const auto& title = data["title"]; !title.isNil()) {
+        threadTitle_ = title.stringValue();
+        navigationItem().setTitle(threadTitle_);
+    }
+    if (kind_ == Kind::Article && data.has("threadid")) {
+        associatedThreadID_ = data["threadid"].intValue();
+    }
+    if (kind_ == Kind::Conversation && !data["recipients"].isNil()) {
+        recipients_ = data["recipients"].stringValue();
+    }
+    updateTableWithData();
+}
+
+void ThreadTableViewController::storePage(CQFormDataRequest& request, const kit::Value& data)
+{
+    pageView(request);
+    threadData_ = data["posts"].items();
+    totalPosts_ = std::max(0, data["total_posts"].intValue());
+    commitPage(data, request.getPostValueForKey("page"));
+    canPost_ = data["canpost"].boolValue();
+    canAttach_ = true;
+    checkPage();
+    storeAttachRights(data);
+    isSubscribed_ = data["subscribed"].boolValue();
+    scrollToPost_ = 0;
+    buildHeader();
+    tableView()->scrollToTop(false);
+    updateTableWithData();
+}
+
+void ThreadTableViewController::buildHeader()
+{
+    auto table = tableView();
+    if (headerBar_ && committed_ && perPage_ < totalPosts_) {
+        headerBar_->buildPager(totalPosts_, perPage_, currentPage_);
+        table->setTableHeaderView(headerBar_);
+    } else {
+        table->setTableHeaderView(nullptr);
+    }
+}
+
+void ThreadTableViewController::loadFailed(CQFormDataRequest& request)
+{
+    loaded_ = true;
+    // The strip shows the page that is still shown, whatever was tapped on it.
+    if (request.mode() == kPageMode) {
+        buildHeader();
+    }
+}
+
+void ThreadTableViewController::checkPage()
+{
+    if (currentPage_ != pageCount()) {
+        return;
+    }
+    auto nav = navigationController();
+    if (!nav) {
+        return;
+    }
+    const auto& stack = nav->viewControllers();
+    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+    if (here == stack.end() || here == stack.begin()) {
+        return;
+    }
+    const auto& below = *std::prev(here);
+    std::shared_ptr<ThreadSummaryTableItem> item;
+    if (auto forum = std::dynamic_pointer_cast<ForumTableViewController>(below)) {
+        item = forum->tappedItem();
+    } else if (auto subscriptions = std::dynamic_pointer_cast<SubscriptionViewController>(below)) {
+        item = subscriptions->tappedItem();
+    }
+    // FIXME: the conversations screen's tapped row too, once it exists.
+    if (item) {
+        item->setThreadNew(0);
+    }
+}
+
+void ThreadTableViewController::refreshThread()
+{
+    reloadOnAppear_ = true;
+}
+
+// ---- Password ----------------------------------------------------------------
+
+void ThreadTableViewController::passwordRequired(CQFormDataRequest& request)
+{
+    loaded_ = true;
+    if (hasPromptedForPassword_) {
+        auto alert = kit::AlertView::make(kit::localized("Error"), kit::localized("Incorrect password specified."), self(),
+            kit::localized("OK"));
+        alert->setTag(1);
+        wrongPasswordAlert_ = alert;
+        alert->show();
+        return;
+    }
+    awaitingPassword_ = { request.mode(), kit::Value(request.getPostValueForKey("page").value_or("")).intValue() };
+    auto navigator = kit::Navigator::global();
+    navigator->map("lk://loginPopup", &LoginPopupViewController::initWithNavigatorURL, kit::RouteKind::Modal, 0, this);
+    std::weak_ptr<ThreadTableViewController> weak = self();
+    passwordObserver_ = kit::NotificationCenter::defaultCenter().addObserver("passwordReceived", [weak](const kit::Notification& n) {
+        if (auto screen = weak.lock()) {
+            screen->passwordReceived(n.object);
+        }
+    });
+    auto query = kit::Value::object();
+    query.set("message", "passwordReceived");
+    navigator->open("lk://loginPopup", query, true);
+    navigator->remove("lk://loginPopup", this);
+}
+
+void ThreadTableViewController::passwordReceived(const kit::Value& password)
+{
+    // One answer per prompt.
+    passwordObserver_.reset();
+    const std::string text = password.isString() ? password.string() : std::string();
+    if (text.empty()) {
+        closeScreen();
+        return;
+    }
+    hasPromptedForPassword_ = true;
+    // Kept for the screen's life: reloads and other pages need it too.
+    password_ = text;
+    const auto awaiting = awaitingPassword_.value_or(std::pair { kLoadMode, 0 });
+    awaitingPassword_.reset();
+    if (awaiting.first == kPageMode) {
+        loadPage(awaiting.second);
+    } else {
+        reloadPressed();
+    }
+}
+
+void ThreadTableViewController::alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int)
+{
+    if (&alert == wrongPasswordAlert_.lock().get()) {
+        closeScreen();
+    }
+}
+
+void ThreadTableViewController::alertViewCancel(kit::AlertView& alert)
+{
+    alertViewDidDismissWithButtonIndex(alert, -1);
+}
+
+void ThreadTableViewController::closeScreen()
+{
+    auto nav = navigationController();
+    if (!nav || closing_) {
+        return;
+    }
+    // Back to the screen below this one, whatever was pushed above it.
+    const auto& stack = nav->viewControllers();
+    auto here = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
+    if (here != stack.end() && here != stack.begin()) {
+        closing_ = true;
+        nav->popToViewController(std::prev(here)->get(), true);
+    }
+}
+
+// ---- Rows --------------------------------------------------------------------
+
+std::optional<std::string> ThreadTableViewController::webLink() const
+{
+    return ThreadTableBuilder::webLink(threadID_, isAnnouncement_, announcementID_, threadLink_);
+}
+
+bool ThreadTableViewController::showsForum(int forumID) const
+{
+    auto nav = navigationController();
+    if (!nav) {
+        return false;
+    }
+    const auto& stack = nav->viewControllers();
+    return std::any_of(stack.rbegin(), stack.rend(), [forumID](const auto& vc) {
+        auto forum = std::dynamic_pointer_cast<ForumTableViewController>(vc);
+        return forum && forum->forumID() == forumID;
+    });
+}
+
+std::shared_ptr<kit::Object> ThreadTableViewController::pagerRow()
+{
+    auto me = self();
+    const int pages = pageCount();
+    auto pager = std::make_shared<ButtonTableItem>();
+    if (currentPage_ >= 2) {
+        pager->setLeftButtonText(&ThreadTableViewController::loadPreviousPage, me, kit::localized("Previous Page"));
+        if (currentPage_ != pages) {
+            pager->setRightButtonText(&ThreadTableViewController::loadNextPage, me, kit::localized("Next Page"));
+        }
+    } else if (pages > 1) {
+        pager->setRightButtonText(&ThreadTableViewController::loadNextPage, me, kit::localized("Next Page"));
+    }
+    pager->setCaption(ThreadTableBuilder::pagerCaption(kind_, currentPage_, pages, totalPosts_));
+    return pager;
+}
+
+std::shared_ptr<kit::Object> ThreadTableViewController::adRow(bool top)
+{
+    if (!AdViews::shown(top ? AdViews::kAfterFirstPost : AdViews::kThreadBottom)) {
+        return nullptr;
+    }
+    // One ad view per place for the life of the screen, so that turning the
+    // pages does not fetch another ad each time.
+    auto& view = top ? topAd_ : bottomAd_;
+    switch (AdViews::kind()) {
+    case AdViews::Kind::JumpTap:
+        if (!std::dynamic_pointer_cast<kit::JTAdWidget>(view)) {
+            view = AdViews::makeJumpTap(self());
+        }
+        break;
+    case AdViews::Kind::AdMob:
+        if (!std::dynamic_pointer_cast<kit::AdMobBannerView>(view)) {
+            view = AdViews::makeAdMob(self());
+        }
+        break;
+    case AdViews::Kind::WebPage:
+        if (!std::dynamic_pointer_cast<kit::WebView>(view)) {
+            auto web = AdViews::makeWebPage(top ? "tt" : "tb", self());
+            web->setTag(top ? 0 : 1);
+            view = web;
+        }
+        break;
+    }
+    return view;
+}
+
+void ThreadTableViewController::dropAdViews()
+{
+    for (auto* view : { &topAd_, &bottomAd_ }) {
+        if (auto web = std::dynamic_pointer_cast<kit::WebView>(*view)) {
+            web->setDelegate({});
+        }
+        view->reset();
+    }
+}
+
+void ThreadTableViewController::updateTableWithData()
+{
+    auto& hub = DataManager::sharedDataManager();
+    photoData_ = kit::Value::array();
+    if (threadData_.empty()) {
+        setDataSource(ThreadTableDataSource::make({}, {}));
+        return;
+    }
+    ThreadTableBuilder::Context context;
+    context.kind = kind_;
+    context.announcement = isAnnouncement_;
+    context.seed = seed_;
+    context.threadID = threadID_;
+    context.pollID = pollID_;
+    context.threadTitle = threadTitle_;
+    context.webLink = webLink();
+    context.recipients = recipients_;
+    context.searchString = searchString_;
+    for (const auto& key : selectedThreadData_.keys()) {
+        context.selectedPostIDs.insert(key);
+    }
+    context.canPost = canPost_;
+    context.pictures = ThreadTableBuilder::PictureRules::current();
+    context.viglinkSubID = hub.viglinkSubID();
+    context.viglinkAPIKey = hub.viglinkAPIKey();
+    context.forumURL = hub.forumRequestURL().value_or("");
+    context.showsForum = [this](int forumID) { return showsForum(forumID); };
+    context.adRow = [this](bool top) { return adRow(top); };
+    context.pagerRow = pagerRow();
+    context.actionTarget = std::weak_ptr<PostActionTarget>(self());
+
+    auto table = ThreadTableBuilder::build(threadData_, context);
+    photoData_ = std::move(table.photos);
+    if (table.forumID) {
+        forumID_ = table.forumID;
+    }
+    setDataSource(ThreadTableDataSource::make({ std::move(table.rows) }, { "" }));
+    scrollToPostRow(table.postRows);
+}
+
+void ThreadTableViewController::scrollToPostRow(const std::vector<std::size_t>& postRows)
+{
+    if (scrollToPost_ < 1) {
+        return;
+    }
+    for (std::size_t i = 0; i < threadData_.size() && i < postRows.size(); ++i) {
+        if (decimalIDIn(threadData_[i]["post_id"]) != scrollToPost_) {
+            continue;
+        }
+        if (i > 0) {
+            tableView()->scrollToRowAtIndexPath({ 0, static_cast<int>(postRows[i]) }, kit::TableViewScrollPosition::Top, true);
+        }
+        scrollToPost_ = 0;
+        return;
+    }
+}
+
+// ---- Pictures ----------------------------------------------------------------
+
+void ThreadTableViewController::imageThumbnailClicked(const kit::Value& object)
+{
+    auto query = kit::Value::object();
+    query.set("photos", photoData_);
+    const bool thumbnail = static_cast<bool>(object.refAs<LKThumbViewWithDefault>());
+    if (thumbnail || object.isString()) {
+        const auto address = LKThumbViewWithDefault::addressForTapObject(object);
+        if (!address) {
+            return;
+        }
+        // The browser's entries hold the escaped address of a picture whose
+        // address had to be escaped.
+        std::string shown = *address;
+        const auto& photos = photoData_.items();
+        const auto holds = [&photos](const std::string& url) {
+            return std::any_of(photos.begin(), photos.end(), [&url](const auto& p) { return p["image"].stringValue() == url; });
+        };
+        if (!holds(shown) && holds(escapeURLCharacters(shown))) {
+            shown = escapeURLCharacters(shown);
+        }
+        query.set("default", shown);
+    }
+    kit::Navigator::global()->open("lk://photoView", query, true);
+}
+
+// ---- Post actions --------------------------------------------------------------
+
+// FIXME: Quote, Edit, Like, Report and Share open the composer, send their
+// commands or show their menus with the thread actions.
+void ThreadTableViewController::replyClicked(kit::Button&) { }
+void ThreadTableViewController::editClicked(kit::Button&) { }
+void ThreadTableViewController::likeClicked(kit::Button&) { }
+void ThreadTableViewController::reportClicked(kit::Button&) { }
+void ThreadTableViewController::shareClicked(kit::Button&) { }
+void ThreadTableViewController::otherLikesClicked(const std::string&) { }
+
+void ThreadTableViewController::queueThread(int postID, bool selected)
+{
+    const std::string key = decimal(postID);
+    for (const auto& post : threadData_) {
+        if (decimalIDIn(post["post_id"]) != postID) {
+            continue;
+        }
+        if (selected) {
+            selectedThreadData_.set(key, post);
+        } else {
+            selectedThreadData_.erase(key);
+        }
+    }
+}
+
+void ThreadTableViewController::updateButtons()
+{
+    auto menu = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Action);
+    menu->setTarget(self(), &ThreadTableViewController::multiButtonPressed);
+    navigationItem().setRightBarButtonItem(menu);
+}
+
+void ThreadTableViewController::multiButtonPressed()
+{
+    // FIXME: the replies, subscription and moderation entries come with the
+    // thread actions; so does the phone's sheet in the tab bar's view.
+    std::vector<MenuEntry> entries { MenuEntry::RefreshPage };
+    std::vector<std::string> titles { kit::localized("Refresh Page") };
+    if (!cqIsBranded) {
+        entries.push_back(MenuEntry::Home);
+        titles.push_back(kit::localized("Home"));
+    }
+    menu_ = std::make_shared<ThreadMenu>(self(), std::move(entries));
+    auto sheet = kit::ActionSheet::make("", menu_, kit::localized("Cancel"), std::nullopt, std::move(titles));
+    sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
+}
+
+// ---- Table and lifecycle -------------------------------------------------------
+
+std::shared_ptr<kit::TableViewDelegate> ThreadTableViewController::createDelegate()
+{
+    return std::make_shared<ThreadTableViewDelegate>(self());
+}
+
+void ThreadTableViewController::showLoading(bool show)
+{
+    if (!show) {
+        kit::TableViewController::showLoading(false);
+        return;
+    }
+    setLoadingView(std::make_shared<kit::ActivityLabel>(kit::ActivityLabel::Style::BlackBezel, kit::localized("Loading...")));
+}
+
+void ThreadTableViewController::viewDidLoad()
+{
+    kit::TableViewController::viewDidLoad();
+    buildHeader();
+}
+
+void ThreadTableViewController::viewWillAppear(bool animated)
+{
+    kit::TableViewController::viewWillAppear(animated);
+    // No separators below the last row.
+    auto footer = std::make_shared<kit::View>();
+    footer->setBackgroundColor(kit::Color::clear());
+    tableView()->setTableFooterView(footer);
+}
+
+void ThreadTableViewController::viewDidAppear(bool animated)
+{
+    kit::TableViewController::viewDidAppear(animated);
+    appeared_ = true;
+    if (reloadOnAppear_) {
+        reloadOnAppear_ = false;
+        reloadPressed();
+        updateButtons();
+    }
+    if (loaded_) {
+        updateButtons();
+    }
+    if (headerBar_) {
+        headerBar_->pagerRotated();
+    }
+    std::weak_ptr<ThreadTableViewController> weak = self();
+    kit::Navigator::global()->mapObject("lk://likes/(otherLikesClicked:)", self(), [weak](const std::string& postID, const kit::Value&) {
+        if (auto screen = weak.lock()) {
+            screen->otherLikesClicked(postID);
+        }
+    });
+    reload();
+}
+
+void ThreadTableViewController::viewDidDisappear(bool animated)
+{
+    kit::TableViewController::viewDidDisappear(animated);
+    kit::Navigator::global()->remove("lk://likes/(otherLikesClicked:)", this);
+}
+
+bool ThreadTableViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
+{
+    return DataManager::sharedDataManager().allowsOrientation(orientation);
+}
+
+void ThreadTableViewController::didRotateFromInterfaceOrientation(kit::Orientation from)
+{
+    kit::TableViewController::didRotateFromInterfaceOrientation(from);
+    if (headerBar_) {
+        headerBar_->pagerRotated();
+    }
+    reload();
+}
+
+// ---- Ads ---------------------------------------------------------------------
+
+bool ThreadTableViewController::webViewShouldStartLoad(kit::WebView&, const std::string& url, NavigationType type)
+{
+    return AdViews::shouldStartLoad(url, type);
+}
+
+std::string ThreadTableViewController::publisherId(kit::JTAdWidget&)
+{
+    return AdViews::publisherId();
+}
+
+std::string ThreadTableViewController::site(kit::JTAdWidget&)
+{
+    return AdViews::site();
+}
+
+std::string ThreadTableViewController::adSpot(kit::JTAdWidget&)
+{
+    return AdViews::adSpot();
+}
+
+}

@@ -1,0 +1,155 @@
+// The sample forum's thread commands over loopback HTTP, and its text forms.
+
+#include "SampleForum.h"
+#include "SampleText.h"
+
+#include "kit/base/Json.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <string>
+
+namespace {
+
+using sample::SampleForum;
+using sample::SampleText;
+
+class SampleThreadsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        forum_.start(0);
+        client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_.port());
+    }
+
+    kit::Value forum(const httplib::Params& fields)
+    {
+        httplib::Headers headers;
+        if (!cookie_.empty())
+            headers.emplace("Cookie", cookie_);
+        auto result = client_->Post("/forum/colloquo/request.php", headers, fields);
+        if (!result) {
+            ADD_FAILURE() << "no reply";
+            return {};
+        }
+        for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
+            const auto value = result->get_header_value("Set-Cookie", i);
+            if (value.rfind("sample_session=", 0) == 0)
+                cookie_ = value.substr(0, value.find(';'));
+        }
+        auto parsed = kit::Json::parse(result->body);
+        EXPECT_TRUE(parsed) << result->body;
+        return parsed.value_or(kit::Value());
+    }
+
+    void signIn()
+    {
+        const auto [name, password] = forum_.account();
+        ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", name }, { "password", password } })["success"].boolValue());
+    }
+
+    // A thread of a forum's list, by its title.
+    std::string threadID(const std::string& forumID, const std::string& title)
+    {
+        const auto reply = forum({ { "cmd", "get_forum" }, { "forumid", forumID } });
+        for (const auto& thread : reply["data"]["threads"].items()) {
+            if (thread["thread_title"].stringValue() == title)
+                return thread["thread_id"].stringValue();
+        }
+        ADD_FAILURE() << "no thread " << title;
+        return {};
+    }
+
+    kit::Value page(const std::string& thread, const std::string& page, const std::string& perPage = "20")
+    {
+        return forum({ { "cmd", "get_thread" }, { "threadid", thread }, { "perpage", perPage }, { "page", page } });
+    }
+
+    SampleForum forum_;
+    std::unique_ptr<httplib::Client> client_;
+    std::string cookie_;
+};
+
+TEST_F(SampleThreadsTest, JumpsLandOnTheFirstUnreadOrTheLastPostAndReadingMovesTheMark)
+{
+    signIn();
+    const std::string lenses = threadID("21", "The big lens thread: ask anything");
+    // The demo account stopped at the 47th post.
+    auto first = page(lenses, "7571719");
+    ASSERT_TRUE(first["success"].boolValue()) << first.toJson();
+    const auto& data = first["data"];
+    EXPECT_EQ(data["total_posts"].intValue(), 120);
+    EXPECT_EQ(data["page"].intValue(), 3);
+    EXPECT_EQ(data["gotopostid"].stringValue(), data["posts"][7]["post_id"].stringValue());
+
+    // Page 3 was read: the first unread post opens page 4, on its first post.
+    auto next = page(lenses, "7571719")["data"];
+    EXPECT_EQ(next["page"].intValue(), 4);
+    EXPECT_EQ(next["gotopostid"].stringValue(), next["posts"][0]["post_id"].stringValue());
+    // Going back does not move the mark back.
+    page(lenses, "1");
+    EXPECT_EQ(page(lenses, "7571719")["data"]["page"].intValue(), 5);
+
+    auto last = page(lenses, "9999999")["data"];
+    EXPECT_EQ(last["page"].intValue(), 6);
+    EXPECT_EQ(last["gotopostid"].stringValue(), last["posts"][19]["post_id"].stringValue());
+    // Read to its end, the thread's first unread post is its last.
+    EXPECT_EQ(page(lenses, "7571719")["data"]["page"].intValue(), 6);
+
+    // A post opens its own page; a page past the end is the last.
+    const std::string post = last["posts"][3]["post_id"].stringValue();
+    auto at = forum({ { "cmd", "get_thread" }, { "postid", post }, { "perpage", "20" } })["data"];
+    EXPECT_EQ(at["page"].intValue(), 6);
+    EXPECT_EQ(at["gotopostid"].stringValue(), post);
+    EXPECT_EQ(page(lenses, "40")["data"]["page"].intValue(), 6);
+}
+
+TEST_F(SampleThreadsTest, PostsCarryTheirPosterPicturesAndDeletionAndProtectedThreadsAskForThePassword)
+{
+    const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
+    auto reply = forum({ { "cmd", "get_thread" }, { "threadid", sunset }, { "perpage", "15" }, { "page", "1" }, { "signature", "1" } });
+    const auto& posts = reply["data"]["posts"];
+    ASSERT_EQ(posts.size(), 15u) << reply.toJson();
+    EXPECT_EQ(posts[0]["username"].stringValue(), "Marta");
+    EXPECT_EQ(posts[0]["sig"].stringValue(), "<i>Light is everything.</i>");
+    EXPECT_EQ(posts[0]["images"].size(), 1u);
+    EXPECT_EQ(posts[0]["cq_images"][0]["img"].stringValue(), forum_.forumURL() + "/images/sunset.png");
+    EXPECT_EQ(posts[1]["quotable"].stringValue(), "Challenge accepted!\n[IMG]" + forum_.forumURL()
+            + "/images/pier.png[/IMG]\nThe old pier, ten minutes after the sun went down.");
+    EXPECT_TRUE(posts[6]["deleted"].boolValue());
+    EXPECT_EQ(posts[6]["del_username"].stringValue(), "Marta");
+    EXPECT_EQ(posts[6]["del_reason"].stringValue(), "Advertising");
+    EXPECT_EQ(posts[6]["text"].stringValue(), "") << "only moderators read a deleted post";
+
+    auto locked = forum({ { "cmd", "get_thread" }, { "threadid", "9" } });
+    EXPECT_EQ(locked["code"].intValue(), 54);
+    EXPECT_TRUE(forum({ { "cmd", "get_thread" }, { "threadid", "9" }, { "password", "letmein" } })["success"].boolValue());
+}
+
+TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
+{
+    struct Case {
+        std::string message;
+        std::string html;
+    };
+    const Case cases[] = {
+        { "Hi <b>&\n[B]bold[/B] [i]it[/I]", "Hi &lt;b&gt;&amp;<br/><b>bold</b> <i>it</i>" },
+        { "[QUOTE=\"Olaf;12\"]\nOne [quote=Marta]two[/quote][/QUOTE]\n\nMine",
+            "<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>One <div class=\"quoted1\"><b>Marta wrote:</b><br/>two</div></div>Mine" },
+        { "[URL=https://e.org/a?x=1&y=2]site[/URL] [url]http://e.org[/url]",
+            "<a href=\"https://e.org/a?x=1&amp;y=2\">site</a> <a href=\"http://e.org\">http://e.org</a>" },
+        { "[URL=javascript:alert(1)]x[/URL] [IMG]file:///etc/passwd[/IMG] [IMG]https://e.org/p.png[/IMG]",
+            "[URL=javascript:alert(1)]x[/URL] [IMG]file:///etc/passwd[/IMG] <img src=\"https://e.org/p.png\"/>" },
+        { "[QUOTE]never closed", "<div class=\"quotedRoot\">never closed</div>" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SampleText::postHTML(c.message), c.html) << c.message;
+    }
+    // What a quote starts from leaves the quotes out and reads the entities.
+    EXPECT_EQ(SampleText::quotable("<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>x<div class=\"quoted1\">y</div></div>"
+                                   "Fish &amp; chips &euro;5<br/><a href=\"https://e.org\">site</a>"),
+        "Fish & chips \xE2\x82\xAC" "5\n[URL=https://e.org]site[/URL]");
+}
+
+}
