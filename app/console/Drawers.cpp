@@ -6,6 +6,7 @@
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
+#include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
 
@@ -22,6 +23,7 @@ void Drawers::install()
         LauncherDrawer::install();
         StyledTextDrawer::install();
         ButtonRowDrawer::install();
+        PostCellDrawer::install();
         return true;
     }();
     (void)installed;

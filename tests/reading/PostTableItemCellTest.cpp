@@ -1,11 +1,10 @@
 #include "core/StyleSheetFixture.h"
+#include "support/PostRows.h"
 
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/Button.h"
-#include "kit/ui/TableListDataSource.h"
 #include "kit/ui/TableView.h"
 #include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostActionTarget.h"
 #include "reading/PostTableItem.h"
 #include "reading/PostTableItemCell.h"
 #include "styledtext/LKStyledText.h"
@@ -23,32 +22,8 @@ using cq::PostTableItemCell;
 
 namespace {
 
-class PostRows : public kit::TableListDataSource {
-public:
-    using kit::TableListDataSource::TableListDataSource;
-    const kit::TableCellClass& cellClassForObject(const kit::TableView& table, const kit::Object& object) const override
-    {
-        if (dynamic_cast<const PostTableItem*>(&object))
-            return kit::TableCellClass::of<PostTableItemCell>();
-        return kit::TableListDataSource::cellClassForObject(table, object);
-    }
-};
-
-class RecordingScreen : public cq::PostActionTarget {
-public:
-    void replyClicked(kit::Button& sender) override { record("Quote", sender); }
-    void editClicked(kit::Button& sender) override { record("Edit", sender); }
-    void likeClicked(kit::Button& sender) override { record("Like", sender); }
-    void reportClicked(kit::Button& sender) override { record("Report", sender); }
-    void shareClicked(kit::Button& sender) override { record("Share", sender); }
-    void queueThread(int postID, bool selected) override
-    {
-        calls.push_back("tick " + std::to_string(postID) + (selected ? " on" : " off"));
-    }
-    void record(const std::string& what, kit::Button& sender) { calls.push_back(what + " " + std::to_string(sender.tag())); }
-
-    std::vector<std::string> calls;
-};
+using PostRows = cqtest::PostRows;
+using RecordingScreen = cqtest::RecordingPostTarget;
 
 std::vector<std::string> repeated(const std::string& text, int count) { return std::vector<std::string>(static_cast<std::size_t>(count), text); }
 

@@ -1,0 +1,209 @@
+#include "console/PostCellDrawer.h"
+
+#include "console/Lines.h"
+#include "console/RenderContext.h"
+#include "console/ViewRenderers.h"
+
+#include "kit/base/Localization.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/ImageView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/StyledTextLabel.h"
+#include "reading/LKThumbViewWithDefault.h"
+#include "reading/PostTableItem.h"
+#include "reading/PostTableItemCell.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace console {
+
+namespace {
+
+using Lines = std::vector<TextLine>;
+
+// What the online badge shows, in words.
+std::string onlineWords(const std::string& badge)
+{
+    if (badge.ends_with("online_on.png"))
+        return kit::localized("online");
+    if (badge.ends_with("online_hidden.png"))
+        return kit::localized("online, hidden");
+    if (badge.ends_with("online_off.png"))
+        return kit::localized("offline");
+    return {};
+}
+
+// A number that taps `control` as a finger would.
+int numberTap(RenderContext& context, const std::shared_ptr<kit::Button>& control, std::string what)
+{
+    std::weak_ptr<kit::Button> weak = control;
+    return context.addLink({}, [weak, what = std::move(what)](const std::shared_ptr<kit::TableView>&) -> std::string {
+        auto shown = weak.lock();
+        if (!shown)
+            return "the " + what + " is gone; look again";
+        return shown->sendAction() ? std::string() : "the " + what + " does not respond now";
+    });
+}
+
+TextLine numbered(std::string text, int number, TextAttr attr = {})
+{
+    TextLine out(std::move(text), attr);
+    if (number > 0)
+        out.append("[" + std::to_string(number) + "]");
+    return out;
+}
+
+// The lines of a view of the cell, in the whole width of the row.
+Lines linesOf(kit::View& view, int width, RenderContext& context)
+{
+    if (view.isHidden())
+        return {};
+    if (auto drawing = ViewRenderers::draw(view, width, context))
+        return std::move(drawing->lines);
+    return context.drawView(view, width);
+}
+
+// Pieces side by side, wrapped onto further lines where they do not fit.
+void flow(Lines& out, const std::vector<TextLine>& pieces, int width)
+{
+    TextLine line;
+    for (const auto& piece : pieces) {
+        if (!line.empty() && line.width() + 1 + piece.width() > width) {
+            out.push_back(line.clipped(width));
+            line = TextLine();
+        }
+        if (!line.empty())
+            line.append(" ");
+        line.append(piece);
+    }
+    if (!line.empty())
+        out.push_back(line.clipped(width));
+}
+
+Lines header(cq::PostTableItemCell& cell, const cq::PostTableItem& item, int width, RenderContext& context)
+{
+    TextLine left;
+    if (item.selected())
+        left.append("[x] ", TextAttr::strong());
+    const int profile = cell.profileURL().empty() ? 0 : numberTap(context, cell.postAvatar(), "poster");
+    TextLine poster = numbered({}, profile);
+    const std::string online = onlineWords(cell.postUserOnline()->urlPath());
+    TextLine right(cell.postDateLabel()->text(), TextAttr::faint());
+    if (!item.isPM()) {
+        const int menu = numberTap(context, cell.postReply(), "menu");
+        right.append(right.empty() ? "" : " ");
+        right.append(numbered(cell.buttonBarUp() ? "[close]" : "[menu]", menu));
+    }
+    // The poster's name gives way first, then the badge's words.
+    const int fixed = left.width() + poster.width() + (right.empty() ? 0 : right.width() + 1);
+    const int onlineWidth = online.empty() ? 0 : TextLine::columns(online) + 3;
+    const int nameRoom = std::max(4, width - fixed - onlineWidth);
+    left.append(lines::shortened(cell.postPosterLabel()->text(), nameRoom, TextAttr::strong()));
+    left.append(poster);
+    if (!online.empty() && left.width() + onlineWidth + (right.empty() ? 0 : right.width() + 1) <= width)
+        left.append(" \u00B7 " + online, TextAttr::faint());
+
+    Lines out;
+    if (!right.empty() && left.width() + 1 + right.width() <= width) {
+        left.overlay(width - right.width(), right);
+        out.push_back(left);
+    } else {
+        out.push_back(left.clipped(width));
+        if (!right.empty())
+            out.push_back(right.clipped(width));
+    }
+
+    // The tablet's details of the poster.
+    std::string details;
+    for (const auto& label : cell.userDetailLabels())
+        details += (details.empty() ? "" : " \u00B7 ") + label->text();
+    for (auto& l : lines::wrapped(details, width, TextAttr::faint()))
+        out.push_back(l);
+    if (const auto& title = cell.postTitleLabel()->text(); !title.empty())
+        for (auto& l : lines::wrapped(title, width, TextAttr::strong()))
+            out.push_back(l);
+    return out;
+}
+
+void thumbnails(Lines& out, cq::PostTableItemCell& cell, int width, RenderContext& context)
+{
+    std::vector<TextLine> pieces;
+    int n = 0;
+    for (const auto& thumbnail : cell.thumbnails())
+        pieces.push_back(numbered("[" + kit::localized("picture") + " " + std::to_string(++n) + "]",
+            numberTap(context, thumbnail, "picture")));
+    flow(out, pieces, width);
+}
+
+// The bar's tick box and buttons, pressed by title.
+void buttonBar(Lines& out, cq::PostTableItemCell& cell, int width, RenderContext& context)
+{
+    const auto& bar = cell.buttonBar();
+    if (!cell.buttonBarUp() || !bar)
+        return;
+    std::vector<TextLine> pieces;
+    for (const auto& view : bar->subviews()) {
+        if (auto tick = std::dynamic_pointer_cast<cq::LKThumbViewWithDefault>(view)) {
+            const std::string title = kit::localized("Select");
+            const bool ticked = tick->thumbURL().ends_with("checkfull.png");
+            context.addControl({ FrameControl::Kind::Button, title, tick });
+            pieces.emplace_back(std::string(ticked ? "[x] " : "[ ] ") + title);
+            continue;
+        }
+        for (auto& l : linesOf(*view, width, context))
+            pieces.push_back(l.trimmedRight());
+    }
+    flow(out, pieces, width);
+}
+
+// Lines under the header start where the body's text does.
+void indent(Lines& out, std::size_t from, int margin, int width)
+{
+    if (margin <= 0)
+        return;
+    for (std::size_t i = from; i < out.size(); ++i) {
+        TextLine line(std::string(static_cast<std::size_t>(margin), ' '));
+        line.append(out[i]);
+        out[i] = line.clipped(width);
+    }
+}
+
+std::optional<Drawing> drawPostCell(cq::PostTableItemCell& cell, int width, RenderContext& context)
+{
+    auto item = cell.item();
+    if (!item)
+        return std::nullopt;
+    auto body = cell.postBodyLabel();
+    const int margin = std::clamp(static_cast<int>(std::lround(body->contentInset().left / context.pointsPerColumn())), 0, 2);
+    const int inner = std::max(1, width - margin);
+
+    Lines out;
+    Lines head = header(cell, *item, width, context);
+    out.push_back(head.front());
+    Lines below(head.begin() + 1, head.end());
+    if (const auto& video = cell.videoView(); video && !video->isHidden())
+        below.emplace_back("[" + kit::localized("video") + "]", TextAttr::faint());
+    indent(below, 0, margin, width);
+    out.insert(out.end(), below.begin(), below.end());
+    for (auto& l : linesOf(*body, width, context))
+        out.push_back(l.clipped(width));
+    std::size_t from = out.size();
+    thumbnails(out, cell, inner, context);
+    indent(out, from, margin, width);
+    for (auto& l : linesOf(*cell.likesTextLabel(), width, context))
+        out.push_back(l.clipped(width));
+    from = out.size();
+    buttonBar(out, cell, inner, context);
+    indent(out, from, margin, width);
+    return Drawing(std::move(out));
+}
+
+}
+
+void PostCellDrawer::install()
+{
+    ViewRenderers::addFor<cq::PostTableItemCell>(drawPostCell);
+}
+
+}
