@@ -644,30 +644,65 @@ std::string ConsoleActions::focusField(int field)
     return {};
 }
 
+std::vector<std::shared_ptr<kit::Object>> ConsoleActions::tabStops() const
+{
+    const auto& frame = presenter_.frame();
+    std::vector<std::shared_ptr<kit::Object>> stops;
+    for (const auto& field : frame.fields)
+        if (auto view = field.lock())
+            stops.push_back(std::move(view));
+    for (const auto& control : frame.controls) {
+        auto target = control.target.lock();
+        bool on = false;
+        if (auto button = std::dynamic_pointer_cast<kit::Button>(target); control.kind == FrameControl::Kind::Button && button)
+            on = button->isEnabled();
+        else if (auto item = std::dynamic_pointer_cast<kit::BarButtonItem>(target); control.kind == FrameControl::Kind::BarButton && item)
+            on = item->isEnabled();
+        if (on && std::find(stops.begin(), stops.end(), target) == stops.end())
+            stops.push_back(std::move(target));
+    }
+    return stops;
+}
+
 std::string ConsoleActions::focusNextField(int direction)
 {
-    const auto& fields = presenter_.frame().fields;
-    if (fields.empty())
+    const auto stops = tabStops();
+    if (stops.empty())
         return "no fields here";
-    const int count = static_cast<int>(fields.size());
-    std::shared_ptr<kit::View> current = kit::View::firstResponder();
-    if (!current || !isEditable(*current))
-        current = presenter_.focus();
+    const int count = static_cast<int>(stops.size());
+    std::shared_ptr<kit::Object> current = presenter_.focusedObject();
+    if (auto typing = kit::View::firstResponder(); typing && isEditable(*typing))
+        current = typing;
     int at = direction > 0 ? -1 : count;
     for (int i = 0; i < count; ++i)
-        if (current && fields[static_cast<std::size_t>(i)].lock() == current)
+        if (current && stops[static_cast<std::size_t>(i)] == current)
             at = i;
-    return focusField(((at + direction) % count + count) % count + 1);
+    const auto& next = stops[static_cast<std::size_t>(((at + direction) % count + count) % count)];
+    const auto& fields = presenter_.frame().fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].lock() == next)
+            return focusField(static_cast<int>(i) + 1);
+    // A button is only marked; the field being typed in lets go of the keyboard.
+    presenter_.setFocus(next);
+    if (auto typing = kit::View::firstResponder(); typing && isEditable(*typing) && !typing->resignFirstResponder())
+        return "the field keeps the keyboard";
+    return {};
 }
 
 bool ConsoleActions::activateFocus(std::string& result)
 {
     result.clear();
-    auto view = presenter_.focus();
-    bool shown = false;
-    for (const auto& field : presenter_.frame().fields)
-        shown = shown || (view && field.lock() == view);
-    if (!shown)
+    auto marked = presenter_.focusedObject();
+    const auto stops = tabStops();
+    if (!marked || std::find(stops.begin(), stops.end(), marked) == stops.end())
+        return false;
+    if (auto item = std::dynamic_pointer_cast<kit::BarButtonItem>(marked)) {
+        if (!item->sendAction())
+            result = item->displayTitle() + " does not respond now";
+        return true;
+    }
+    auto view = std::dynamic_pointer_cast<kit::View>(marked);
+    if (!view)
         return false;
     if (isEditable(*view)) {
         if (!view->isFirstResponder() && !view->becomeFirstResponder())

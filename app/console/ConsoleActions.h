@@ -6,8 +6,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
+class Object;
 class TableView;
 class View;
 class ViewController;
@@ -71,11 +73,13 @@ public:
     // input also takes the keyboard; another control only changes with
     // activateFocus(), so moving never changes a control.
     std::string focusField(int field);
-    // The next (or previous) field after the one with the keyboard or mark.
+    // The next (or previous) field after the one with the keyboard or mark;
+    // after the fields come the buttons and bar buttons shown.
     std::string focusNextField(int direction);
     // Space or Enter on the marked field: a switch flips, a segmented
     // control, tab strip or picker moves to its next choice, a text input
-    // takes the keyboard again. Answers false when no field is marked.
+    // takes the keyboard again, a button is pressed. Answers false when
+    // nothing is marked.
     bool activateFocus(std::string& result);
 
     // Whether the user is on a screen with nothing to go back to: no alert,
@@ -105,6 +109,9 @@ private:
     std::shared_ptr<kit::TableView> table() const;
     std::shared_ptr<kit::ViewController> inputScreen() const;
     std::string blocked() const;
+    // Where Tab stops: the fields in order, then the buttons and bar buttons
+    // that can be pressed.
+    std::vector<std::shared_ptr<kit::Object>> tabStops() const;
 
     Presenter& presenter_;
 };

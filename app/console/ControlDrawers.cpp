@@ -68,7 +68,8 @@ std::optional<Drawing> drawButton(kit::Button& button, int, RenderContext& conte
         return Drawing {};
     const bool on = button.isEnabled();
     context.addControl({ FrameControl::Kind::Button, title, button.shared_from_this() });
-    return Drawing(Lines { TextLine(on ? "[" + title + "]" : "(" + title + ")", on ? TextAttr {} : TextAttr::faint()) });
+    const TextAttr attr = context.isFocused(button) ? lines::reversed() : on ? TextAttr {} : TextAttr::faint();
+    return Drawing(Lines { TextLine(on ? "[" + title + "]" : "(" + title + ")", attr) });
 }
 
 // What a one-line input shows between its brackets, `room` columns: the
@@ -264,18 +265,19 @@ std::optional<Drawing> drawToolbar(kit::Toolbar& toolbar, int, RenderContext& co
 
 }
 
-std::string ControlDrawers::barItemText(const kit::BarButtonItem& item, RenderContext& context)
+TextLine ControlDrawers::barItemText(const kit::BarButtonItem& item, RenderContext& context)
 {
+    const TextAttr attr = context.isFocused(item) ? lines::reversed() : TextAttr {};
     std::string text = item.displayTitle();
     if (text.empty() && item.customView() && !item.customView()->isHidden()) {
         auto drawn = context.drawView(*item.customView(), std::max(8, context.lineWidth() / 2));
-        return drawn.empty() ? std::string() : drawn.front().trimmedRight().plain();
+        return TextLine(drawn.empty() ? std::string() : drawn.front().trimmedRight().plain(), attr);
     }
     if (text.empty() && !item.image().empty())
         text = lines::pictureName(item.image());
     if (text.empty())
         text = "?";
-    return item.isEnabled() ? "[" + text + "]" : "(" + text + ")";
+    return TextLine(item.isEnabled() ? "[" + text + "]" : "(" + text + ")", attr);
 }
 
 void ControlDrawers::install()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/TextLine.h"
+
 #include <memory>
 #include <string>
 
@@ -18,8 +20,9 @@ class ControlDrawers {
 public:
     static void install();
 
-    // A bar button as "[Title]" ("(Title)" when disabled), or its custom view's text.
-    static std::string barItemText(const kit::BarButtonItem& item, RenderContext& context);
+    // A bar button as "[Title]" ("(Title)" when disabled), or its custom
+    // view's text; reversed while Tab rests on it.
+    static TextLine barItemText(const kit::BarButtonItem& item, RenderContext& context);
 };
 
 }

@@ -112,15 +112,15 @@ const std::vector<CursesConsole::KeyGroup>& CursesConsole::keys()
             } },
         { "Acting",
             {
-                { "Enter, l, Right", "open the row under the cursor; on a marked switch or choice, change it" },
+                { "Enter, l, Right", "open the row under the cursor; change the marked switch or choice, or press the marked button" },
                 { "h, Left, Backspace", "back" },
                 { "Esc", "close the alert, menu, pop-over or form on top (its cancel button)" },
                 { "q", "leave the screen on top; on a first screen, quit" },
                 { "Q, Ctrl-C", "quit at once" },
                 { "1 to 9", "choose that tab; with an alert or menu up, press that button" },
                 { "[ and ]", "the left and right buttons of the navigation bar" },
-                { "Tab, Shift-Tab", "the next or previous field; never changes a control" },
-                { "Space (on a field)", "flip the marked switch, or take the next choice" },
+                { "Tab, Shift-Tab", "the next or previous field, then the buttons; never changes a control" },
+                { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button" },
                 { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
                 { "r", "pull the list down to refresh it" },
                 { "s", "send the message being written" },
@@ -379,7 +379,7 @@ void CursesConsole::handleNormal(int status, unsigned key)
     } else if (isBackspace(status, key) || key == 'h') {
         result = actions_.back();
     } else if (key == kEscape) {
-        if (presenter_.focus()) {
+        if (presenter_.focusedObject()) {
             presenter_.setFocus({});
             return;
         }
@@ -681,7 +681,7 @@ void CursesConsole::runCommand(const std::string& line)
 void CursesConsole::step(std::string (BodyViewport::*move)(const Frame&))
 {
     // Moving on leaves the marked field: Enter opens rows again.
-    if (presenter_.focus())
+    if (presenter_.focusedObject())
         presenter_.setFocus({});
     setMessage((viewport_.*move)(presenter_.frame()));
     redraw_.setNeedsPaint();

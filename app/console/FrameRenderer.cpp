@@ -108,7 +108,7 @@ void FrameRenderer::addControl(FrameControl control)
         frame_.controls.push_back(std::move(control));
 }
 
-bool FrameRenderer::isFocused(const kit::View& field) const
+bool FrameRenderer::isFocused(const kit::Object& field) const
 {
     return interactive_ && state_.focus.lock().get() == &field;
 }
@@ -267,8 +267,8 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
     if (!top)
         return { lines::rule(width) };
     auto& item = top->navigationItem();
-    std::string left;
-    std::string right;
+    TextLine left;
+    TextLine right;
     if (const auto& l = item.leftBarButtonItem(); l && !l->isSpace()) {
         left = ControlDrawers::barItemText(*l, *this);
         addControl({ FrameControl::Kind::BarButton, l->displayTitle(), l });
@@ -284,7 +284,7 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
             else
                 back = prev->title();
         }
-        left = "< " + (back.empty() ? kit::localized("Back") : back);
+        left = TextLine("< " + (back.empty() ? kit::localized("Back") : back));
     }
     if (const auto& r = item.rightBarButtonItem(); r && !r->isSpace()) {
         right = ControlDrawers::barItemText(*r, *this);
@@ -299,9 +299,9 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
         title = TextLine(item.title().empty() ? top->title() : item.title(), TextAttr::strong());
     }
 
-    TextLine line(left);
-    const int leftEnd = TextLine::columns(left);
-    const int rightStart = width - TextLine::columns(right);
+    TextLine line = left;
+    const int leftEnd = left.width();
+    const int rightStart = width - right.width();
     int room = rightStart - leftEnd - (left.empty() ? 0 : 1) - (right.empty() ? 0 : 1);
     if (room > 0 && !title.empty()) {
         TextLine t = title.clipped(room);
@@ -311,7 +311,7 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
         line.overlay(at, t);
     }
     if (!right.empty())
-        line.overlay(std::max(rightStart, leftEnd + 1), TextLine(right));
+        line.overlay(std::max(rightStart, leftEnd + 1), right);
     return { line.clipped(width), lines::rule(width) };
 }
 

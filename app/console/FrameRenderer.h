@@ -45,7 +45,7 @@ public:
         DetachedCells& cells;
         // Body lines shown at once, 0 for all.
         int viewportHeight = 0;
-        std::weak_ptr<kit::View> focus;
+        std::weak_ptr<kit::Object> focus;
     };
 
     FrameRenderer(State state, int width, double pointsPerColumn);
@@ -63,7 +63,7 @@ public:
     int addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow) override;
     int addField(const std::shared_ptr<kit::View>& field) override;
     void addControl(FrameControl control) override;
-    bool isFocused(const kit::View& field) const override;
+    bool isFocused(const kit::Object& field) const override;
     void addBox(std::vector<TextLine> box) override;
     int boxWidth() const override;
     bool claimRows(const std::shared_ptr<kit::TableView>& table, std::vector<int> sectionRows, int cursor) override;

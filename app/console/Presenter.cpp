@@ -52,7 +52,12 @@ void Presenter::setViewportHeight(int lines)
     kit::Display::setNeeded();
 }
 
-void Presenter::setFocus(std::weak_ptr<kit::View> field)
+std::shared_ptr<kit::View> Presenter::focus() const
+{
+    return std::dynamic_pointer_cast<kit::View>(focus_.lock());
+}
+
+void Presenter::setFocus(std::weak_ptr<kit::Object> field)
 {
     focus_ = std::move(field);
     kit::Display::setNeeded();

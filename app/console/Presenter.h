@@ -11,6 +11,7 @@
 #include <vector>
 
 namespace kit {
+class Object;
 class View;
 class Window;
 }
@@ -55,8 +56,10 @@ public:
 
     // The field Tab rests on (switches and other controls have no keyboard
     // to show it), drawn highlighted.
-    std::shared_ptr<kit::View> focus() const { return focus_.lock(); }
-    void setFocus(std::weak_ptr<kit::View> field);
+    std::shared_ptr<kit::View> focus() const;
+    // The same, or the bar button Tab rests on.
+    std::shared_ptr<kit::Object> focusedObject() const { return focus_.lock(); }
+    void setFocus(std::weak_ptr<kit::Object> field);
 
     // What the platform's services say to the user (an address opened, a
     // link copied), for the status line or the next frame in line mode.
@@ -74,7 +77,7 @@ private:
     int columns_ = 80;
     int viewportHeight_ = 0;
     int renderCount_ = 0;
-    std::weak_ptr<kit::View> focus_;
+    std::weak_ptr<kit::Object> focus_;
     std::vector<std::string> notices_;
     std::shared_ptr<CellMeasurer> measurer_;
     TableCursors cursors_;

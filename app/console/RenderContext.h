@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace kit {
+class Object;
 class TableView;
 class View;
 class WebView;
@@ -51,8 +52,9 @@ public:
     // Answers the field's number (from 1), or 0.
     virtual int addField(const std::shared_ptr<kit::View>& field) = 0;
     virtual void addControl(FrameControl control) = 0;
-    // The field the user moved to with Tab, drawn highlighted.
-    virtual bool isFocused(const kit::View& field) const = 0;
+    // The field, button or bar button the user moved to with Tab, drawn
+    // highlighted.
+    virtual bool isFocused(const kit::Object& field) const = 0;
 
     // A box drawn over the screen (a progress overlay), at most boxWidth()
     // columns inside.

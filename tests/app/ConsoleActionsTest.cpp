@@ -8,6 +8,8 @@
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
+#include "kit/ui/BarButtonItem.h"
+#include "kit/ui/NavigationController.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/Switch.h"
@@ -51,8 +53,9 @@ protected:
         return presenter_->render();
     }
 
-    // A form of a text field, a switch and a choice.
-    void openForm()
+    // A form of a text field, a switch and a choice, with a Save button
+    // above when `save` is given.
+    void openForm(std::shared_ptr<kit::BarButtonItem> save = nullptr)
     {
         name_ = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
         lock_ = std::make_shared<kit::Switch>();
@@ -63,7 +66,12 @@ protected:
             { { kit::TableControlItem::make("Name", name_), kit::TableControlItem::make("Lock Portrait", lock_),
                 kit::TableControlItem::make("Order", order_) } },
             { "" }));
-        window().setRootViewController(screen);
+        if (save) {
+            screen->navigationItem().setRightBarButtonItem(save);
+            window().setRootViewController(kit::NavigationController::withRoot(screen));
+        } else {
+            window().setRootViewController(screen);
+        }
         frame();
     }
 
@@ -105,6 +113,33 @@ TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
     EXPECT_EQ(presenter_->focus(), lock_);
     presenter_->setFocus({});
     EXPECT_FALSE(actions_->activateFocus(result));
+}
+
+TEST_F(ConsoleActionsTest, TabReachesTheButtonsAfterTheFieldsAndOnlyEnterPressesThem)
+{
+    int saved = 0;
+    auto owner = std::make_shared<int>(0);
+    auto save = kit::BarButtonItem::withTitle("Save");
+    save->setTarget(owner, [&](kit::BarButtonItem&) { ++saved; });
+    openForm(save);
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(presenter_->focusedObject(), save);
+    EXPECT_EQ(saved, 0);
+    std::string result;
+    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_EQ(result, "");
+    EXPECT_EQ(saved, 1);
+    // Round again to the text field, which takes the keyboard.
+    frame();
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_TRUE(name_->isFirstResponder());
+    EXPECT_EQ(actions_->focusNextField(-1), "");
+    EXPECT_EQ(presenter_->focusedObject(), save);
+    EXPECT_FALSE(name_->isFirstResponder());
+    EXPECT_EQ(saved, 1);
 }
 
 TEST_F(ConsoleActionsTest, OpeningARowThatOnlyHoldsButtonsPressesItsOnlyOne)
