@@ -9,6 +9,7 @@
 #include "kit/base/RunLoop.h"
 #include "kit/ui/Display.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/TabBarController.h"
 #include "kit/ui/TableLongTextItem.h"
 #include "kit/ui/TableSectionedDataSource.h"
 #include "kit/ui/TableTextItem.h"
@@ -102,6 +103,20 @@ TEST_F(PresenterTest, AReplyThatChangesARowIsDrawnOnceInTheNextPassAndNothingIsD
     ASSERT_EQ(painted.size(), 2u);
     EXPECT_NE(painted.back().find("Unread: 4"), std::string::npos);
     redraw.stop();
+}
+
+TEST_F(PresenterTest, ATabChosenAgainIsDrawnAtOnce)
+{
+    auto tabs = std::make_shared<kit::TabBarController>();
+    tabs->setViewControllers({ listOf({ kit::TableTextItem::make("Forums list") }), listOf({ kit::TableTextItem::make("News list") }) });
+    window().setRootViewController(tabs);
+    frame();
+    // The second visit loads nothing new: the switch itself must be drawn.
+    for (const auto& [tab, text] : { std::pair { "2", "News list" }, { "1", "Forums list" }, { "2", "News list" } }) {
+        ASSERT_EQ(actions_->chooseTab(tab), "");
+        ASSERT_TRUE(presenter_->renderIfNeeded()) << "tab " << tab;
+        EXPECT_NE(presenter_->frame().text().find(text), std::string::npos) << presenter_->frame().text();
+    }
 }
 
 TEST_F(PresenterTest, ALongListDrawsTheRowsNearTheCursorAndNumbersThemAll)

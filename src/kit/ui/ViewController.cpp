@@ -169,6 +169,8 @@ void ViewController::disappear(bool animated)
 void ViewController::transitionChild(const std::shared_ptr<ViewController>& from, const std::shared_ptr<ViewController>& to, bool animated)
 {
     if (from == to) return;
+    // The window shows another child, loaded before or not.
+    Display::setNeeded();
     // The incoming view loads before anything disappears, as on the platform.
     if (to && (appearance_ == Appearance::Appeared || appearance_ == Appearance::Appearing)) to->loadVisibleViews();
     switch (appearance_) {
