@@ -63,6 +63,7 @@ const char* CommandInterpreter::help()
            "  picture PATH       in the picture picker: take the picture in that file\n"
            "                     (a JPEG, PNG or GIF)\n"
            "  refresh            pull the list down to reload it\n"
+           "  delete [N]         swipe the row under the cursor (or row N) and delete it\n"
            "  url ADDRESS        open an address (lk:// routes and web pages)\n"
            "  link N             follow link N\n"
            "  cancel             cancel the alert, menu or pop-over on top\n"
@@ -196,6 +197,13 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         result.message = actions_.pickPicture(arg);
     } else if (word == "refresh" || word == "r") {
         result.message = actions_.refresh();
+    } else if (word == "delete" || word == "del") {
+        if (rest.empty())
+            result.message = actions_.deleteRow();
+        else if (auto n = number(rest))
+            result.message = actions_.deleteRow(*n);
+        else
+            return need("N");
     } else if (word == "url" || word == "go") {
         if (rest.empty())
             return need("ADDRESS");

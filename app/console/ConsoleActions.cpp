@@ -171,20 +171,29 @@ std::string ConsoleActions::moveCursorTo(int row)
     return {};
 }
 
-std::string ConsoleActions::openRow(std::optional<int> row)
+std::string ConsoleActions::rowToActOn(std::optional<int> row, std::shared_ptr<kit::TableView>& t, kit::IndexPath& indexPath)
 {
     if (auto why = blocked(); !why.empty())
         return why;
     const auto& frame = presenter_.frame();
-    auto t = table();
+    t = table();
     if (!t || frame.rowCount() == 0)
         return "no list here";
     const int n = row ? *row : std::max(frame.cursor, 1);
     if (auto why = moveCursorTo(n); !why.empty())
         return why;
-    const auto indexPath = *frame.indexPathOfRow(n);
+    indexPath = *frame.indexPathOfRow(n);
     if (!t->isValid(indexPath))
         return "the list changed; look again";
+    return {};
+}
+
+std::string ConsoleActions::openRow(std::optional<int> row)
+{
+    std::shared_ptr<kit::TableView> t;
+    kit::IndexPath indexPath;
+    if (auto why = rowToActOn(row, t, indexPath); !why.empty())
+        return why;
     auto object = t->objectAtIndexPath(indexPath);
     std::shared_ptr<kit::View> control = std::dynamic_pointer_cast<kit::View>(object);
     if (auto item = std::dynamic_pointer_cast<kit::TableControlItem>(object))
@@ -530,6 +539,17 @@ std::string ConsoleActions::refresh()
         return "no list to refresh here";
     // A pull past the point where the list reloads, then letting go.
     t->dragTo({ t->contentOffset().x, -70 }, false);
+    return {};
+}
+
+std::string ConsoleActions::deleteRow(std::optional<int> row)
+{
+    std::shared_ptr<kit::TableView> t;
+    kit::IndexPath indexPath;
+    if (auto why = rowToActOn(row, t, indexPath); !why.empty())
+        return why;
+    if (!t->userDeletesRow(indexPath))
+        return "that row cannot be deleted";
     return {};
 }
 

@@ -2,6 +2,8 @@
 
 #include "console/ExternalEditor.h"
 
+#include "kit/ui/IndexPath.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,6 +58,8 @@ public:
     std::string pickPicture(const std::string& path);
     bool isPickingPicture() const;
     std::string refresh();
+    // Swipes the row under the cursor (or row N) and confirms its Delete.
+    std::string deleteRow(std::optional<int> row = std::nullopt);
     std::string openURL(const std::string& url);
     std::string followLink(int link);
     // Escape: the alert's or sheet's cancel button, a tap outside the
@@ -112,6 +116,8 @@ private:
     // Where Tab stops: the fields in order, then the buttons and bar buttons
     // that can be pressed.
     std::vector<std::shared_ptr<kit::Object>> tabStops() const;
+    // Row N (or the one under the cursor), the cursor moved there; else why not.
+    std::string rowToActOn(std::optional<int> row, std::shared_ptr<kit::TableView>& table, kit::IndexPath& indexPath);
 
     Presenter& presenter_;
 };

@@ -123,6 +123,7 @@ const std::vector<CursesConsole::KeyGroup>& CursesConsole::keys()
                 { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button" },
                 { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
                 { "r", "pull the list down to refresh it" },
+                { "d", "swipe the row under the cursor and delete it" },
                 { "s", "send the message being written" },
                 { "u", "go to an address (:url)" },
                 { "L", "follow a numbered link (:link)" },
@@ -417,6 +418,8 @@ void CursesConsole::handleNormal(int status, unsigned key)
         }
     } else if (key == 'r') {
         result = actions_.refresh();
+    } else if (key == 'd') {
+        result = actions_.deleteRow();
     } else if (key == 's') {
         result = actions_.send();
     } else if (key == ':') {

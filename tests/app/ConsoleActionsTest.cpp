@@ -15,6 +15,7 @@
 #include "kit/ui/Switch.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableSectionedDataSource.h"
+#include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
@@ -189,6 +190,37 @@ TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
     EXPECT_FALSE(actions_->closeTop(result));
     EXPECT_EQ(result, "nothing to close here");
     EXPECT_TRUE(actions_->isOnFirstScreen());
+}
+
+// Rows that can be swiped away, all but the last.
+class SwipeableRows : public kit::TableSectionedDataSource {
+public:
+    using TableSectionedDataSource::TableSectionedDataSource;
+    bool canEditRowAtIndexPath(const kit::TableView& table, const kit::IndexPath& indexPath) const override
+    {
+        return indexPath.row + 1 < numberOfRowsInSection(table, indexPath.section);
+    }
+};
+
+TEST_F(ConsoleActionsTest, DeleteSwipesTheRowAwayWhereTheListAllowsIt)
+{
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setDataSource(std::make_shared<SwipeableRows>(
+        std::vector<kit::TableSectionedDataSource::Section> {
+            { kit::TableTextItem::make("Apples"), kit::TableTextItem::make("Pears"), kit::TableTextItem::make("Total") } },
+        std::vector<std::string> { "" }));
+    window().setRootViewController(screen);
+    frame();
+
+    EXPECT_EQ(commands_->execute("delete 3").message, "that row cannot be deleted");
+    EXPECT_EQ(commands_->execute("delete x").message, "say which N: delete N");
+    EXPECT_EQ(commands_->execute("delete 1").message, "");
+    frame();
+    EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Pears", "Total" }));
+    // Without a number: the row under the cursor.
+    EXPECT_EQ(actions_->deleteRow(), "");
+    frame();
+    EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Total" }));
 }
 
 TEST_F(ConsoleActionsTest, SecretsTypedInLineModeAreEchoedMasked)
