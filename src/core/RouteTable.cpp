@@ -15,6 +15,7 @@
 #include "core/LoginViewController.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
+#include "messaging/PMTableViewController.h"
 #include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
 #include "reading/ThreadTableViewController.h"
@@ -28,8 +29,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the single-post view, private
-    // messages and a message, conversations and
+    // factory and are not mapped: the single-post view, a private
+    // message, conversations and
     // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
@@ -68,7 +69,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string&, const kit::Value& query) { return PhotoViewController::initWithQuery(query); } },
         { "lk://online", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return OnlineTableViewController::initWithNavigatorURL(argument, query); } },
-        { "lk://PMs", RouteKind::New, 0, {} },
+        { "lk://PMs", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return PMTableViewController::initWithNavigatorURL(argument, query); } },
         { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },
         { "lk://profile", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithNavigatorURL(argument, query); } },

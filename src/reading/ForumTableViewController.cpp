@@ -755,13 +755,7 @@ void ForumTableViewController::tabBar(kit::TabStrip& strip, int)
 
 kit::Rect ForumTableViewController::rectForOverlayView()
 {
-    kit::Rect rect = kit::TableViewController::rectForOverlayView();
-    if (const auto& header = tableView()->tableHeaderView()) {
-        const double height = header->frame().height;
-        rect.y += height;
-        rect.height = std::max(0.0, rect.height - height);
-    }
-    return rect;
+    return rectBelowTableHeader();
 }
 
 std::shared_ptr<kit::TableViewDelegate> ForumTableViewController::createDelegate()

@@ -325,9 +325,10 @@ TEST_F(ForumShellOwnRoutes, OnlyScreensThatExistBecomeTabs)
     ASSERT_NE(shell, nullptr);
 
     EXPECT_EQ(shell->tabKeys(),
-        (std::vector<std::string> { "forums", "current", "profile", "search", "subs", "online", "push", "help" }));
+        (std::vector<std::string> { "forums", "current", "pms", "profile", "search", "subs", "online", "push", "help" }));
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("forums"))->typeName(), "ForumTableViewController");
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("current"))->title(), "Current");
+    EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("pms"))->typeName(), "PMTableViewController");
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("profile"))->typeName(), "ProfileViewController");
     EXPECT_NE(std::dynamic_pointer_cast<cq::SettingsViewController>(cq::ForumTabBarController::rootOf(shell->tabForKey("push"))), nullptr);
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("help"))->typeName(), "HelpViewController");

@@ -183,6 +183,20 @@ Rect TableViewController::rectForOverlayView()
     return tableView_ ? tableView_->frame() : Rect {};
 }
 
+Rect TableViewController::rectBelowTableHeader() const
+{
+    if (!tableView_) {
+        return {};
+    }
+    Rect rect = tableView_->frame();
+    if (const auto& header = tableView_->tableHeaderView()) {
+        const double height = header->frame().height;
+        rect.y += height;
+        rect.height = std::max(0.0, rect.height - height);
+    }
+    return rect;
+}
+
 void TableViewController::updateOverlay()
 {
     if (!isViewLoaded()) {

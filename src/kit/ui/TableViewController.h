@@ -72,6 +72,9 @@ public:
     std::shared_ptr<View> overlayView() const;
     // Where the overlay goes: the table's frame.
     virtual Rect rectForOverlayView();
+    // The table's frame less its header view at the top: for screens whose
+    // header (tabs, a page strip) stays usable under a loading overlay.
+    Rect rectBelowTableHeader() const;
     // Places the overlay again (after a rotation or a header change).
     void layoutOverlayView();
 
