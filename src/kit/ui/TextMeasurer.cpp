@@ -64,6 +64,10 @@ int TextMeasurer::columns(char32_t cp)
     return 1;
 }
 
+// Sums of advances stray from the width they add up to (11 columns of 64/11
+// points come to a hair over 64): a text measured to fit must fit.
+constexpr double kFitSlack = 1e-6;
+
 double TextMeasurer::advance(char32_t cp, const Font& font) const
 {
     return columns(cp) * advanceOf(font);
@@ -120,7 +124,7 @@ std::vector<std::string> TextMeasurer::wrap(std::string_view text, const Font& f
                     if (j < glyphs.size() && !isBlank(glyphs[j].cp)) breakAt = j;
                     continue;
                 }
-                if (w + gw > maxWidth && j > start) {
+                if (w + gw > maxWidth + kFitSlack && j > start) {
                     if (words && breakAt > start && blankStart > start) {
                         lines.push_back(bytes(start, blankStart));
                         i = breakAt;
@@ -165,7 +169,7 @@ Size TextMeasurer::size(std::string_view text, const Font& font) const
 
 std::string TextMeasurer::truncate(std::string_view line, const Font& font, double maxWidth, LineBreakMode mode) const
 {
-    if (width(line, font) <= maxWidth) return std::string(line);
+    if (width(line, font) <= maxWidth + kFitSlack) return std::string(line);
     auto glyphs = decodeUtf8(line);
     const double dots = mode == LineBreakMode::Clip ? 0 : width(ellipsis, font);
     const double room = maxWidth - dots;
@@ -174,13 +178,13 @@ std::string TextMeasurer::truncate(std::string_view line, const Font& font, doub
     auto prefixEnd = [&](double budget) {
         std::size_t k = 0;
         double used = 0;
-        while (k < glyphs.size() && used + w(k) <= budget) used += w(k++);
+        while (k < glyphs.size() && used + w(k) <= budget + kFitSlack) used += w(k++);
         return k;
     };
     auto suffixStart = [&](double budget) {
         std::size_t k = glyphs.size();
         double used = 0;
-        while (k > 0 && used + w(k - 1) <= budget) used += w(--k);
+        while (k > 0 && used + w(k - 1) <= budget + kFitSlack) used += w(--k);
         return k;
     };
     auto byteAt = [&](std::size_t k) { return k < glyphs.size() ? glyphs[k].offset : line.size(); };

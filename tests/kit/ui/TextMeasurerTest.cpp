@@ -127,4 +127,21 @@ TEST_F(TextMeasurerTest, AnInstalledMeasurerDecidesWrappingAndLabelSizes)
     EXPECT_EQ(TextMeasurer::shared()->wrap("ab cd ef", Font::system(17), 5), (Lines { "ab cd", "ef" }));
 }
 
+TEST_F(TextMeasurerTest, ATextSizedToFitIsShownWholeWhateverTheAdvancesAddUpTo)
+{
+    // A terminal of 55 columns across 320 points: 11 columns sum to a hair over 64.
+    class Columns : public CellMeasurer {
+    public:
+        double advance(char32_t, const Font&) const override { return 320.0 / 55; }
+    };
+    TextMeasurer::setShared(std::make_shared<Columns>());
+    for (auto mode : { LineBreakMode::TruncateTail, LineBreakMode::WordWrap }) {
+        Label date("Jan 1, 2024", Font::system(10));
+        date.setLineBreakMode(mode);
+        date.sizeToFit();
+        EXPECT_EQ(date.frame().width, 64);
+        EXPECT_EQ(date.displayLines(), (Lines { "Jan 1, 2024" }));
+    }
+}
+
 }
