@@ -4,6 +4,9 @@
 #include "console/FrameRenderer.h"
 
 #include "kit/ui/Display.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/Popover.h"
+#include "kit/ui/TabBarController.h"
 #include "kit/ui/Window.h"
 
 #include <algorithm>
@@ -15,6 +18,28 @@ namespace {
 
 // Room kept for the row numbers in front of every row.
 constexpr int kGutter = 5;
+
+void markForLayout(kit::View& view)
+{
+    view.setNeedsLayout();
+    for (const auto& sub : view.subviews())
+        markForLayout(*sub);
+}
+
+// Every loaded screen, shown or not (other tabs, screens lower in a stack).
+void layOutAgain(kit::ViewController& screen)
+{
+    if (screen.isViewLoaded()) {
+        markForLayout(*screen.view());
+        screen.view()->layoutIfNeeded();
+    }
+    if (auto tabs = dynamic_cast<kit::TabBarController*>(&screen))
+        for (const auto& tab : tabs->viewControllers())
+            layOutAgain(*tab);
+    if (auto nav = dynamic_cast<kit::NavigationController*>(&screen))
+        for (const auto& below : nav->viewControllers())
+            layOutAgain(*below);
+}
 
 }
 
@@ -40,6 +65,8 @@ void Presenter::setColumns(int columns)
     if (columns == columns_)
         return;
     columns_ = columns;
+    // Screens made from here on measure their text in this terminal's cells.
+    installMeasurer();
     kit::Display::setNeeded();
 }
 
@@ -72,6 +99,16 @@ void Presenter::installMeasurer()
     if (!measurer_ || measurer_->pointsPerColumn() != perColumn || kit::TextMeasurer::shared() != measurer_) {
         measurer_ = std::make_shared<CellMeasurer>(perColumn);
         kit::TextMeasurer::setShared(measurer_);
+        // What was laid out with other measures (before the first frame, or
+        // at another width) is laid out again with these.
+        cells_ = DetachedCells {};
+        auto& w = window();
+        if (auto root = w.rootViewController())
+            layOutAgain(*root);
+        for (const auto& modal : w.modalViewControllers())
+            layOutAgain(*modal);
+        if (auto popover = w.topPopover(); popover && popover->contentViewController())
+            layOutAgain(*popover->contentViewController());
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/Display.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableLongTextItem.h"
@@ -116,6 +117,36 @@ TEST_F(PresenterTest, ATabChosenAgainIsDrawnAtOnce)
         ASSERT_EQ(actions_->chooseTab(tab), "");
         ASSERT_TRUE(presenter_->renderIfNeeded()) << "tab " << tab;
         EXPECT_NE(presenter_->frame().text().find(text), std::string::npos) << presenter_->frame().text();
+    }
+}
+
+TEST_F(PresenterTest, AfterAResizeTextSizedToFitIsLaidOutAgainAndShownWhole)
+{
+    // A view that sizes its label to fit when it lays itself out, as cells do.
+    class Dated : public kit::View {
+    public:
+        Dated()
+        {
+            label->setText("Jan 1, 2024");
+            addSubview(label);
+        }
+        void layoutSubviews() override
+        {
+            label->sizeToFit();
+            label->setFrame({ 0, 0, label->frame().width, label->frame().height });
+        }
+        std::shared_ptr<kit::Label> label = std::make_shared<kit::Label>();
+    };
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->setView(std::make_shared<Dated>());
+    window().setRootViewController(screen);
+    // Laid out once at the first width, as a list lays out its cells.
+    presenter_->setColumns(120);
+    screen->view()->setNeedsLayout();
+    screen->view()->layoutIfNeeded();
+    for (int columns : { 120, 30, 80 }) {
+        presenter_->setColumns(columns);
+        EXPECT_NE(frame().text().find("Jan 1, 2024"), std::string::npos) << columns << " columns:\n" << presenter_->frame().text();
     }
 }
 
