@@ -15,6 +15,7 @@
 #include "core/LoginViewController.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
+#include "messaging/PMDetailTableViewController.h"
 #include "messaging/PMTableViewController.h"
 #include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
@@ -29,8 +30,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the single-post view, a private
-    // message, conversations and
+    // factory and are not mapped: the single-post view, conversations and
     // the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
@@ -71,7 +71,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return OnlineTableViewController::initWithNavigatorURL(argument, query); } },
         { "lk://PMs", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return PMTableViewController::initWithNavigatorURL(argument, query); } },
-        { "lk://PMs/(initWithPMID:)", RouteKind::New, 0, {} },
+        { "lk://PMs/(initWithPMID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return PMDetailTableViewController::initWithPMID(argument, query); } },
         { "lk://profile", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithNavigatorURL(argument, query); } },
         { "lk://profileNormal/(initWithUserID:)", RouteKind::New, 0,

@@ -199,4 +199,20 @@ std::string stringByDecodingXMLEntities(std::string_view text)
     return out;
 }
 
+std::string escapeXMLEntities(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
 }

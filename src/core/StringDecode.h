@@ -19,5 +19,8 @@ std::string escapeURLCharacters(std::string_view text);
 // between entities and any "&" that starts no known entity included, is kept
 // as written, and decoding goes on right after such an "&".
 std::string stringByDecodingXMLEntities(std::string_view text);
+// Outside text made safe to put into markup: "&", "<", ">" and '"' become
+// their entities.
+std::string escapeXMLEntities(std::string_view text);
 
 }

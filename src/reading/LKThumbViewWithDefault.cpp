@@ -1,7 +1,11 @@
 #include "reading/LKThumbViewWithDefault.h"
 
+#include "core/StringDecode.h"
 #include "kit/base/Localization.h"
 #include "kit/base/NotificationCenter.h"
+
+#include <algorithm>
+#include <random>
 
 namespace cq {
 
@@ -22,6 +26,41 @@ std::optional<std::string> LKThumbViewWithDefault::addressForTapObject(const kit
         address.reset();
     }
     return address;
+}
+
+std::optional<kit::Value> LKThumbViewWithDefault::photoBrowserQuery(const kit::Value& object, const kit::Value& photos)
+{
+    auto query = kit::Value::object();
+    query.set("photos", photos);
+    const bool thumbnail = static_cast<bool>(object.refAs<LKThumbViewWithDefault>());
+    if (thumbnail || object.isString()) {
+        const auto address = addressForTapObject(object);
+        if (!address) {
+            return std::nullopt;
+        }
+        // The browser's entries hold the escaped address of a picture whose
+        // address had to be escaped.
+        std::string shown = *address;
+        const auto& entries = photos.items();
+        const auto holds = [&entries](const std::string& url) {
+            return std::any_of(entries.begin(), entries.end(), [&url](const auto& p) { return p["image"].stringValue() == url; });
+        };
+        if (!holds(shown) && holds(escapeURLCharacters(shown))) {
+            shown = escapeURLCharacters(shown);
+        }
+        query.set("default", shown);
+    }
+    return query;
+}
+
+std::uint32_t LKThumbViewWithDefault::newSeed()
+{
+    std::random_device device;
+    std::uint32_t seed = 0;
+    while (seed == 0) {
+        seed = device();
+    }
+    return seed;
 }
 
 void LKThumbViewWithDefault::postTap(unsigned seed)

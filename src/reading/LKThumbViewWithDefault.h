@@ -3,6 +3,7 @@
 #include "kit/base/Value.h"
 #include "kit/ui/ThumbView.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,10 +16,17 @@ class LKThumbViewWithDefault : public kit::ThumbView {
 public:
     // The name of the image-tap notification of the text with this seed.
     static std::string tapNotificationName(unsigned seed);
+    // A random seed for a screen's texts, never 0 (the seed of smileys,
+    // whose taps reach no screen).
+    static std::uint32_t newSeed();
     // The address a tap's notification object leads to: a thumbnail's
     // full-size address, or the object itself when it is a text. Nothing for
     // a thumbnail without one, an empty text or any other object.
     static std::optional<std::string> addressForTapObject(const kit::Value& object);
+    // The photo browser's query ("lk://photoView") for a tap on a screen
+    // whose pictures are `photos`: {"photos", "default": the tapped picture
+    // as the entries hold it}. Nothing for a thumbnail without an address.
+    static std::optional<kit::Value> photoBrowserQuery(const kit::Value& object, const kit::Value& photos);
 
     using kit::ThumbView::ThumbView;
 

@@ -36,18 +36,7 @@ std::optional<std::string> optionalText(const kit::Value& value)
 // Outside text put into post markup.
 std::string escapeMarkup(std::string_view raw)
 {
-    std::string out;
-    out.reserve(raw.size());
-    for (char c : raw) {
-        switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
+    return escapeXMLEntities(raw);
 }
 
 char lowerASCII(char c)

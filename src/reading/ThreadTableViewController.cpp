@@ -7,7 +7,6 @@
 #include "core/ForumOpener.h"
 #include "core/PageTabStrip.h"
 #include "core/RouteIDs.h"
-#include "core/StringDecode.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -27,22 +26,10 @@
 #include "styledtext/LKTableView.h"
 
 #include <algorithm>
-#include <random>
 
 namespace cq {
 
 namespace {
-
-std::uint32_t newSeed()
-{
-    // 0 is the seed of smileys, which reach no screen.
-    std::random_device device;
-    std::uint32_t seed = 0;
-    while (seed == 0) {
-        seed = device();
-    }
-    return seed;
-}
 
 std::string decimal(int value)
 {
@@ -109,7 +96,7 @@ std::shared_ptr<ThreadTableViewController> ThreadTableViewController::initWithTh
 ThreadTableViewController::ThreadTableViewController(int threadID, Kind kind, const kit::Value& query)
     : threadID_(threadID)
     , kind_(kind)
-    , seed_(newSeed())
+    , seed_(LKThumbViewWithDefault::newSeed())
     , replies_(handling())
 {
     auto& hub = DataManager::sharedDataManager();
@@ -758,27 +745,9 @@ void ThreadTableViewController::scrollToPostRow(const std::vector<std::size_t>& 
 
 void ThreadTableViewController::imageThumbnailClicked(const kit::Value& object)
 {
-    auto query = kit::Value::object();
-    query.set("photos", photoData_);
-    const bool thumbnail = static_cast<bool>(object.refAs<LKThumbViewWithDefault>());
-    if (thumbnail || object.isString()) {
-        const auto address = LKThumbViewWithDefault::addressForTapObject(object);
-        if (!address) {
-            return;
-        }
-        // The browser's entries hold the escaped address of a picture whose
-        // address had to be escaped.
-        std::string shown = *address;
-        const auto& photos = photoData_.items();
-        const auto holds = [&photos](const std::string& url) {
-            return std::any_of(photos.begin(), photos.end(), [&url](const auto& p) { return p["image"].stringValue() == url; });
-        };
-        if (!holds(shown) && holds(escapeURLCharacters(shown))) {
-            shown = escapeURLCharacters(shown);
-        }
-        query.set("default", shown);
+    if (auto query = LKThumbViewWithDefault::photoBrowserQuery(object, photoData_)) {
+        kit::Navigator::global()->open("lk://photoView", *query, true);
     }
-    kit::Navigator::global()->open("lk://photoView", query, true);
 }
 
 // ---- Post actions --------------------------------------------------------------
