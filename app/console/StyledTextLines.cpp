@@ -214,7 +214,10 @@ std::string StyledTextLines::pictureName(const kit::StyledImageNode& node)
 {
     if (!node.alt().empty())
         return node.alt();
-    std::string name = node.URL();
+    // A thumbnail's address names the forum's resizing script: the full
+    // picture's names the picture.
+    auto own = dynamic_cast<const cq::LKStyledImageNode*>(&node);
+    std::string name = own && !own->originalURL().empty() ? own->originalURL() : node.URL();
     if (auto query = name.find_first_of("?#"); query != std::string::npos)
         name.erase(query);
     while (!name.empty() && name.back() == '/')

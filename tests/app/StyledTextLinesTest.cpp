@@ -88,6 +88,12 @@ TEST_F(StyledTextLinesTest, PicturesAreOneLinePlaceholders)
                      R"(<cqimg src="bundle://Smilies.bundle/smile.gif"/> done)",
                   50),
         (Lines { "Look", "[image: kitten.jpg][1] [image: A cat][2]", "[smile] done" }));
+    // A thumbnail is named after its full picture.
+    const kit::Value images(kit::Array { kit::Dictionary { { "img", "http://f.example/pics/harbour.png" }, { "tmb", "http://f.example/image.php?w=90" } } });
+    text = cq::LKStyledText::textFromXHTML(R"(<img src="http://f.example/pics/harbour.png"/>)", true, true, 5, images, {}, {}, {});
+    lines = console::StyledTextLines::lines(text->rootNode(), 50, [](const kit::StyledNode&) { return 1; });
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].plain(), "[image: harbour.png][1]");
     // Wider than the line: cut, never past it.
     EXPECT_EQ(render(R"(<img src="http://f.example/a-very-long-picture-name-indeed.jpg"/>)", 20),
         (Lines { "[image: a-very-long-" }));
