@@ -18,6 +18,7 @@
 #include "kit/base/Text.h"
 #include "kit/services/PushRegistration.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Window.h"
 
 #include <charconv>
 #include <cstdio>
@@ -190,6 +191,9 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     if (lines)
         lines->stop();
     UrlOpener::reap();
+    // The screens go now, while the navigator and the hubs their
+    // destructors reach are still there (process-wide ones end after main).
+    kit::Window::resetShared();
     return 0;
 }
 

@@ -143,6 +143,22 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
 
+    // The branded edition in line mode, in a home of its own, on `forum`.
+    ::Run runSlatewise(const sample::SampleForum& forum, const std::string& script)
+    {
+        return runProgram(CQ_SLATEWISE_PATH, { "--line", "--width=60" },
+            {
+                { "HOME", home_.string() },
+                { "XDG_CONFIG_HOME", (home_ / ".config").string() },
+                { "XDG_DATA_HOME", (home_ / ".local/share").string() },
+                { "XDG_CACHE_HOME", (home_ / ".cache").string() },
+                { "CQ_BRANDED_FORUM_URL", forum.forumURL() },
+                { "CQ_CENTRAL_URL", forum.centralURL() },
+                { "CQ_DEVICE_TOKEN", "0123456789abcdef0123456789abcdef" },
+            },
+            script, 120);
+    }
+
     std::filesystem::path home_;
 };
 
@@ -163,17 +179,7 @@ TEST_F(SlatewiseRunTest, AUserSignsInToTheSampleForumAndChoosesATab)
                                "return\n"
                                "tab Help\n"
                                "quit\n";
-    const auto run = runProgram(CQ_SLATEWISE_PATH, { "--line", "--width=60" },
-        {
-            { "HOME", home_.string() },
-            { "XDG_CONFIG_HOME", (home_ / ".config").string() },
-            { "XDG_DATA_HOME", (home_ / ".local/share").string() },
-            { "XDG_CACHE_HOME", (home_ / ".cache").string() },
-            { "CQ_BRANDED_FORUM_URL", forum.forumURL() },
-            { "CQ_CENTRAL_URL", forum.centralURL() },
-            { "CQ_DEVICE_TOKEN", "0123456789abcdef0123456789abcdef" },
-        },
-        script, 120);
+    const auto run = runSlatewise(forum, script);
     ASSERT_EQ(run.status, 0) << run.output;
     const auto frames = framesOf(run.output);
     // One frame at start and one after each command but the last.
@@ -208,6 +214,24 @@ TEST_F(SlatewiseRunTest, AUserSignsInToTheSampleForumAndChoosesATab)
     const auto tokens = forum.withDatabase([](sample::SampleDatabase& db) { return db.pushTokens(); });
     ASSERT_FALSE(tokens.empty());
     EXPECT_EQ(tokens.back().second, "<01234567 89abcdef 01234567 89abcdef>");
+    forum.stop();
+}
+
+TEST_F(SlatewiseRunTest, AReaderOpensAPostWithQuotesLinksAndPicturesAndQuits)
+{
+    sample::SampleForum forum;
+    forum.start(0);
+    // Help & Support, its formatting guide, and out: the screens go before
+    // the program's process-wide services do.
+    const auto run = runSlatewise(forum, "3\n1\nwait\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto frames = framesOf(run.output);
+    ASSERT_EQ(frames.size(), 4u) << run.output;
+    const auto& post = frames[3].text;
+    EXPECT_TRUE(contains(post, "\xE2\x94\x82 Marta wrote:")) << post;
+    EXPECT_TRUE(contains(post, "the counting thread[")) << post;
+    EXPECT_TRUE(contains(post, "[image: harbour.png][")) << post;
+    EXPECT_TRUE(contains(post, "caf\xC3\xA9")) << post;
     forum.stop();
 }
 
