@@ -90,11 +90,26 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     };
 }
 
+const std::vector<std::string>& RouteTable::contentRoutes()
+{
+    static const std::vector<std::string> patterns {
+        "lk://forumTableView/(initWithForumID:)",
+        "lk://threadTableView/(initWithThreadID:)",
+        "lk://postView/(initWithPostID:)",
+        "lk://profile/(initWithUserID:)",
+        "lk://profileNormal/(initWithUserID:)",
+        "lk://likes/(otherLikesClicked:)",
+    };
+    return patterns;
+}
+
 void RouteTable::registerAll(kit::Navigator& navigator, const std::vector<Entry>& entries)
 {
     for (const auto& entry : entries)
         if (entry.factory)
             navigator.map(entry.pattern, entry.factory, entry.kind, entry.transition);
+    for (const auto& pattern : contentRoutes())
+        navigator.allowFromContent(pattern);
 }
 
 bool RouteTable::setFactory(std::vector<Entry>& entries, std::string_view pattern, kit::Navigator::Factory factory)

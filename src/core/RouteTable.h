@@ -26,7 +26,12 @@ public:
     // Every route, in the order the launch maps them.
     static std::vector<Entry> standard();
 
-    // Maps, in order, the entries that have a factory.
+    // The routes a link in a post may open: screens that only show forum
+    // content. The likes route is mapped later by the thread screen.
+    static const std::vector<std::string>& contentRoutes();
+
+    // Maps, in order, the entries that have a factory, and lets content
+    // open the content routes.
     static void registerAll(kit::Navigator& navigator, const std::vector<Entry>& entries);
 
     // Gives the entry of `pattern` a factory. False when no entry has it.
