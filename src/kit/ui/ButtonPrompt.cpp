@@ -40,7 +40,9 @@ void ButtonPrompt::present()
 {
     dismissedIndex_.reset();
     visible_ = true;
-    Window::shared()->addPresented(shared_from_this());
+    auto window = Window::shared();
+    window_ = window;
+    window->addPresented(shared_from_this());
 }
 
 bool ButtonPrompt::pressButton(int index)
@@ -87,7 +89,7 @@ void ButtonPrompt::remove()
 {
     visible_ = false;
     willLeaveWindow();
-    Window::shared()->removePresented(this);
+    if (auto window = window_.lock()) window->removePresented(this);
 }
 
 std::string ButtonPrompt::buttonNotes(int index) const

@@ -3,11 +3,14 @@
 #include "kit/ui/Display.h"
 #include "kit/base/Value.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kit {
+
+class Window;
 
 // What alerts and action sheets share: a title, a row of buttons, and the way
 // one is shown through the shared window and then ended. A press reports its
@@ -87,6 +90,8 @@ private:
     bool visible_ = false;
     bool closing_ = false;
     std::optional<int> dismissedIndex_;
+    // The window shown in; a prompt going away with it (at exit) leaves it be.
+    std::weak_ptr<Window> window_;
 };
 
 }

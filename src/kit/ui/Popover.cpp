@@ -40,7 +40,9 @@ void Popover::present(Anchor anchor, bool animated)
     animated_ = animated;
     if (visible_) return; // presented again from another place: only the anchor moves
     visible_ = true;
-    Window::shared()->addPresented(shared_from_this());
+    auto window = Window::shared();
+    window_ = window;
+    window->addPresented(shared_from_this());
     if (content_) content_->appear(animated);
 }
 
@@ -64,7 +66,7 @@ void Popover::dismiss(bool animated)
     if (!visible_) return;
     auto keep = shared_from_this();
     visible_ = false;
-    Window::shared()->removePresented(this);
+    if (auto window = window_.lock()) window->removePresented(this);
     if (content_) content_->disappear(animated);
 }
 

@@ -11,6 +11,7 @@ class BarButtonItem;
 class Popover;
 class View;
 class ViewController;
+class Window;
 
 class PopoverDelegate {
 public:
@@ -65,6 +66,8 @@ private:
     std::weak_ptr<View> anchorView_;
     std::weak_ptr<BarButtonItem> anchorItem_;
     bool animated_ = false;
+    // The window shown in; a pop-over going away with it (at exit) leaves it be.
+    std::weak_ptr<Window> window_;
 };
 
 }
