@@ -4,6 +4,7 @@
 #include "console/TextInput.h"
 
 #include "kit/base/Localization.h"
+#include "kit/base/Text.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
@@ -79,9 +80,10 @@ int findTitle(int count, const std::string& wanted, TitleAt titleAt)
     for (int i = 0; i < count; ++i)
         if (titleAt(i) == wanted)
             return i;
+    // Titles padded with blanks ("     OK     ") are typed without them.
     const std::string w = lower(wanted);
     for (int i = 0; i < count; ++i)
-        if (lower(titleAt(i)) == w)
+        if (lower(std::string(kit::trim(titleAt(i)))) == w)
             return i;
     return -1;
 }
