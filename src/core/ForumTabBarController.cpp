@@ -523,6 +523,21 @@ void ForumTabBarController::setupTabs()
     }
 }
 
+bool ForumTabBarController::replaceTab(const kit::ViewController& tab, std::shared_ptr<kit::ViewController> replacement)
+{
+    const kit::ViewController* oldRoot = nullptr;
+    for (const auto& vc : viewControllers())
+        if (vc.get() == &tab)
+            oldRoot = rootOf(vc).get();
+    auto newRoot = rootOf(replacement);
+    if (!replaceViewController(tab, replacement))
+        return false;
+    for (auto& entry : tabs_)
+        if (entry.root.lock().get() == oldRoot)
+            entry.root = newRoot;
+    return true;
+}
+
 std::vector<std::string> ForumTabBarController::tabKeys() const
 {
     std::vector<std::string> keys;

@@ -86,6 +86,9 @@ public:
     std::shared_ptr<kit::ViewController> tabForKey(const std::string& key) const;
     // A tab's first screen.
     static std::shared_ptr<kit::ViewController> rootOf(const std::shared_ptr<kit::ViewController>& tab);
+    // Puts `replacement` in the place of a tab, under the same key (the
+    // forums tab showing the index in place of a sub-forum).
+    bool replaceTab(const kit::ViewController& tab, std::shared_ptr<kit::ViewController> replacement);
 
     // "setCounts": {"pm_notices", "sub_notices"}; a null count leaves its
     // badge as it is, an absent one counts 0.

@@ -191,6 +191,9 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         return;
     }
 
+    if (auto owns = handling_.ownsFailure; owns && owns(*request, reply)) {
+        return;
+    }
     const int code = reply["code"].intValue();
     ReplyCall own;
     if (code == 54 && handling_.passwordRequired) {

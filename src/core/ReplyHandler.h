@@ -42,6 +42,9 @@ public:
 
         // Failure replies the screen handles itself, tested in this order;
         // an unset one falls through to the "Error" alert with "message".
+        // First any reply the screen answers in place of the alert (a
+        // refused sign-out still signs out here): true when it did.
+        std::function<bool(CQFormDataRequest& request, const kit::Value& reply)> ownsFailure;
         ReplyCall passwordRequired;       // "code" 54
         ReplyCall messagesUnavailable;    // "code" 55
         ReplyCall requiresAuthentication; // "requires_authentication" true

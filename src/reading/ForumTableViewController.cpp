@@ -4,15 +4,22 @@
 #include "core/DataManager.h"
 #include "core/Edition.h"
 #include "core/ForumOpener.h"
+#include "core/ForumTabBarController.h"
 #include "core/RouteIDs.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/Text.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/MessageController.h"
+#include "kit/ui/MessageField.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
+#include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
+#include "messaging/CQMessageController.h"
 #include "reading/AdViews.h"
 #include "reading/ForumTableViewDataSource.h"
 #include "reading/ForumTableViewDelegate.h"
@@ -128,8 +135,6 @@ std::shared_ptr<ForumTableViewController> ForumTableViewController::initWithForu
     if (const auto& title = query["title"]; title.isString()) {
         screen->navigationItem().setTitle(title.string());
     }
-    // FIXME: its left button ("fakeBackPressed") puts the forum index in
-    // this tab's place once the forum screen's actions are built.
     return screen;
 }
 
@@ -146,10 +151,7 @@ ForumTableViewController::ForumTableViewController(Kind kind, int forumID)
         reloadOnAppear_ = true;
     });
     refreshCurrentMenuTabsObserver_ = center.addObserver("refreshCurrentMenuTabs", [this](const kit::Notification&) {
-        // FIXME: the "Current" screen also rebuilds its tabs here.
-        if (kind_ == Kind::Current) {
-            reloadOnAppear_ = true;
-        }
+        refreshCurrentMenuTabs();
     });
 }
 
@@ -159,6 +161,9 @@ ForumTableViewController::~ForumTableViewController()
 {
     if (auto web = std::dynamic_pointer_cast<kit::WebView>(adView_)) {
         web->setDelegate({});
+    }
+    if (actionSheet_) {
+        actionSheet_->setDelegate({});
     }
 }
 
@@ -209,6 +214,15 @@ ReplyHandler::Handling ForumTableViewController::handling()
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
     h.passwordRequired = [this](CQFormDataRequest&, const kit::Value&) { passwordRequired(); };
+    // A sign-out that the forum refused or never got still signs out here:
+    // the user asked for it.
+    h.ownsFailure = [this](CQFormDataRequest& request, const kit::Value&) {
+        if (request.mode() != kLogoutMode) {
+            return false;
+        }
+        doLogout(false);
+        return true;
+    };
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
         loaded_ = true;
         failed(request);
@@ -217,6 +231,7 @@ ReplyHandler::Handling ForumTableViewController::handling()
         loaded_ = true;
         failed(request);
         updateButtons();
+        logoutFailed(request);
     };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) {
         // A forum that does not load must still let the user leave it. A
@@ -228,6 +243,7 @@ ReplyHandler::Handling ForumTableViewController::handling()
         }
         reloadOnAppear_ = true;
         failed(request);
+        logoutFailed(request);
     };
     // The new-thread composer gets Send back after every failure.
     handOver_.install(h, kNewThreadMode);
@@ -349,6 +365,8 @@ ForumTableViewController::Fields ForumTableViewController::forumFields() const
 void ForumTableViewController::reloadPressed()
 {
     abandonRunning();
+    // This is the reload that was waiting for the next appearance.
+    reloadOnAppear_ = false;
     showLoading(true);
     auto& hub = DataManager::sharedDataManager();
     const kit::Value preview(hub.pShowThreadPreview() ? 1 : 0);
@@ -428,6 +446,7 @@ void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::
     switch (request.mode()) {
     case kForumMode:
     case kCurrentMode: {
+        currentListLoaded_ = true;
         const auto forum = request.getPostValueForKey("forumid");
         DataManager::sharedDataManager().googleAnalyticsPageview(forum ? "/forum/" + *forum : std::string("/forum"));
         storeForumReply(data);
@@ -463,9 +482,14 @@ void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::
         reloadOnAppear_ = true;
         handOver_.succeeded();
         break;
-    case kMarkReadMode:
+    case kMarkReadMode: {
+        // Every list of this forum shows new posts: the others reload when
+        // next shown, this one now.
+        auto keep = self();
+        kit::NotificationCenter::defaultCenter().post("refreshForumList");
         reloadPressed();
         break;
+    }
     case kLogoutMode:
         doLogout(data["requires_authentication"].boolValue());
         break;
@@ -609,7 +633,7 @@ void ForumTableViewController::dropStickiesStrip()
 
 void ForumTableViewController::buildTableHeader()
 {
-    // FIXME: the "Current" screen keeps its own header, the strip of its tabs.
+    // The "Current" screen keeps its own header, the strip of its tabs.
     if (kind_ == Kind::Current) {
         return;
     }
@@ -749,8 +773,9 @@ void ForumTableViewController::tabBar(kit::TabStrip& strip, int)
             tableView()->setContentOffset({ 0, kHeaderBarHeight }, false);
         }
         updateTableWithData();
+    } else if (strip.tag() == kCurrentStripTag && &strip == headerBar_.get()) {
+        switchCurrentTab(strip.selectedTabIndex());
     }
-    // FIXME: the "Current" strip (kCurrentStripTag) switches its tab's saved list.
 }
 
 kit::Rect ForumTableViewController::rectForOverlayView()
@@ -770,7 +795,13 @@ bool ForumTableViewController::shouldOpenURL(const std::string&)
 
 void ForumTableViewController::doneSearching()
 {
-    // FIXME: ends a search in progress once the search bar's actions exist.
+    if (!overlayView_ || !searchBar_) {
+        return;
+    }
+    searchBar_->setText({});
+    searchBar_->resignFirstResponder();
+    endSearchEditing();
+    searchWithoutText();
 }
 
 // ---- Ads ---------------------------------------------------------------------
@@ -846,31 +877,447 @@ void ForumTableViewController::updateButtons()
         auto refresh = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Refresh);
         refresh->setTarget(screen, &ForumTableViewController::reloadPressed);
         item.setRightBarButtonItem(refresh);
+    } else {
+        auto action = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Action);
+        action->setTarget(screen, &ForumTableViewController::multiButtonPressed);
+        item.setRightBarButtonItem(action);
     }
-    // FIXME: the other lists' action button (refresh, new thread, mark read,
-    // favourites, logout) and the jump screen's forum-name button come with
-    // the forum screen's actions.
-    if (fakeForum_ || (kind_ != Kind::Current && kind_ != Kind::Index)) {
+    if (fakeForum_) {
+        auto back = kit::BarButtonItem::withTitle(DataManager::sharedDataManager().getCurrentForumInfo()["name"].stringValue(),
+            kit::BarButtonItem::Style::Bordered);
+        back->setTarget(screen, &ForumTableViewController::fakeBackPressed);
+        item.setLeftBarButtonItem(back);
+    } else if (kind_ == Kind::Current || kind_ == Kind::Index) {
+        // The forum's first screens lead out of the forum in the multi-forum
+        // edition; an edition's own corner picture takes that place.
+        if (!cqIsBranded) {
+            auto exit = kit::BarButtonItem::withTitle(kit::localized("Exit"), kit::BarButtonItem::Style::Bordered);
+            exit->setTarget(screen, &ForumTableViewController::exitPressed);
+            item.setLeftBarButtonItem(exit);
+        }
+        const auto& icon = DataManager::sharedDataManager().option("CQ_UPPER_LEFT_ICON");
+        if (icon.isString() && isSafeImageName(icon.string()) && kit::Bundle::main().pathForResource(icon.string(), "")) {
+            item.setLeftBarButtonItem(kit::BarButtonItem::withImage(icon.string(), kit::BarButtonItem::Style::Plain));
+        }
+    }
+    // New buttons wait, as the old ones did, while the menu or a search is open.
+    if (actionSheet_ || overlayView_) {
+        setBarButtonsEnabled(false);
+    }
+}
+
+void ForumTableViewController::setBarButtonsEnabled(bool on)
+{
+    for (const auto& button : { navigationItem().leftBarButtonItem(), navigationItem().rightBarButtonItem() }) {
+        if (button) {
+            button->setEnabled(on);
+        }
+    }
+}
+
+// ---- "Current" tabs ----------------------------------------------------------
+
+void ForumTableViewController::rebuildCurrentTabs()
+{
+    auto table = tableView();
+    table->setTableHeaderView(nullptr);
+    dropStickiesStrip();
+    // What showed belonged to tabs that may be gone: every list starts over.
+    abandonRunning();
+    headerBarTabSelectedIndex_ = 0;
+    currentTabs_.reset();
+    parts_.threads.clear();
+    parts_.totalThreads = 0;
+    currentThreadPage_ = 1;
+    searchID_ = {};
+    currentListLoaded_ = false;
+    if (dataSource()) {
+        updateTableWithData();
+    }
+
+    const auto titles = CurrentMenuTabs::titles();
+    if (titles.size() < 2) {
         return;
     }
-    // The forum's first screens lead out of the forum in the multi-forum
-    // edition; an edition's own corner picture takes that place.
-    if (!cqIsBranded) {
-        auto exit = kit::BarButtonItem::withTitle(kit::localized("Exit"), kit::BarButtonItem::Style::Bordered);
-        exit->setTarget(screen, &ForumTableViewController::exitPressed);
-        item.setLeftBarButtonItem(exit);
+    headerBar_ = std::make_shared<kit::TabStrip>(kit::Rect { 0, 0, screenWidth(), kHeaderBarHeight });
+    headerBar_->setTag(kCurrentStripTag);
+    std::vector<std::shared_ptr<kit::TabItem>> tabs;
+    for (const auto& title : titles) {
+        tabs.push_back(std::make_shared<kit::TabItem>(title));
     }
-    const auto& icon = DataManager::sharedDataManager().option("CQ_UPPER_LEFT_ICON");
-    if (icon.isString() && isSafeImageName(icon.string()) && kit::Bundle::main().pathForResource(icon.string(), "")) {
-        item.setLeftBarButtonItem(kit::BarButtonItem::withImage(icon.string(), kit::BarButtonItem::Style::Plain));
+    headerBar_->setItems(std::move(tabs));
+    headerBar_->setSelectedTabIndex(0);
+    headerBar_->setDelegate(self());
+    table->setTableHeaderView(headerBar_);
+}
+
+void ForumTableViewController::refreshCurrentMenuTabs()
+{
+    if (kind_ != Kind::Current) {
+        return;
+    }
+    // A screen not loaded yet builds its tabs when it loads.
+    if (isViewLoaded()) {
+        rebuildCurrentTabs();
+    }
+    reloadOnAppear_ = true;
+}
+
+void ForumTableViewController::switchCurrentTab(int position)
+{
+    // A page still on its way belongs to the tab being left.
+    abandonRunning();
+    auto& left = currentTabs_.slot(headerBarTabSelectedIndex_);
+    left.threads = currentListLoaded_ ? std::optional<kit::Array>(parts_.threads) : std::nullopt;
+    left.currentThreadPage = currentThreadPage_;
+    left.totalThreads = parts_.totalThreads;
+    left.mode = mode_;
+    left.searchID = searchID_;
+
+    const auto& shown = currentTabs_.slot(position);
+    headerBarTabSelectedIndex_ = position;
+    parts_.threads = shown.threads.value_or(kit::Array {});
+    currentThreadPage_ = shown.currentThreadPage;
+    parts_.totalThreads = shown.totalThreads;
+    mode_ = shown.mode;
+    searchID_ = shown.searchID;
+    currentListLoaded_ = shown.threads.has_value();
+    updateTableWithData();
+    if (!currentListLoaded_) {
+        reloadPressed();
+    }
+}
+
+// ---- Search bar --------------------------------------------------------------
+
+kit::Value ForumTableViewController::searchQueryForText(const std::string& text) const
+{
+    kit::Value query = kit::Value::object();
+    query.set("query", text);
+    if (forumID_ > 0) {
+        query.set("forumid", forumID_);
+    }
+    if (DataManager::sharedDataManager().hasOption("CQ_SEARCH_TITLEONLY_DEFAULT")) {
+        query.set("titleonly", "1");
+    }
+    return query;
+}
+
+void ForumTableViewController::searchBarTextDidBeginEditing(kit::SearchBar& bar)
+{
+    bar.setShowsCancelButton(true, true);
+    auto table = tableView();
+    table->setScrollEnabled(false);
+    setBarButtonsEnabled(false);
+    if (!overlayView_) {
+        const auto frame = table->frame();
+        overlayView_ = std::make_shared<kit::View>(
+            kit::Rect { 0, kHeaderBarHeight, screenWidth(), std::max(0.0, frame.height - kHeaderBarHeight) });
+        overlayView_->setBackgroundColor(kit::Color::black());
+        overlayView_->setAlpha(0.75);
+        table->addSubview(overlayView_);
+    }
+}
+
+bool ForumTableViewController::searchBarShouldEndEditing(kit::SearchBar& bar)
+{
+    bar.setShowsCancelButton(false, true);
+    return true;
+}
+
+void ForumTableViewController::endSearchEditing()
+{
+    tableView()->setScrollEnabled(true);
+    if (overlayView_) {
+        overlayView_->removeFromSuperview();
+        overlayView_.reset();
+    }
+    setBarButtonsEnabled(true);
+}
+
+void ForumTableViewController::searchBarSearchButtonClicked(kit::SearchBar& bar)
+{
+    endSearchEditing();
+    const std::string text = bar.text();
+    if (kit::trim(text).empty()) {
+        searchWithoutText();
+        return;
+    }
+    const auto query = searchQueryForText(text);
+    bar.setText({});
+    bar.resignFirstResponder();
+    tableView()->setContentOffset({ 0, kHeaderBarHeight }, true);
+    kit::Navigator::global()->open("lk://forumTableView/searchresults", query, true);
+}
+
+void ForumTableViewController::searchBarCancelButtonClicked(kit::SearchBar& bar)
+{
+    bar.setText({});
+    endSearchEditing();
+    searchWithoutText();
+}
+
+void ForumTableViewController::searchWithoutText()
+{
+    if (appeared_) {
+        updateButtons();
+    }
+    // The bar and the stickies strip never leave the header here, so there
+    // is nothing to put back.
+    updateTableWithData();
+    tableView()->setContentOffset({ 0, kHeaderBarHeight }, true);
+    if (searchBar_) {
+        searchBar_->resignFirstResponder();
+    }
+}
+
+// ---- Action menu -------------------------------------------------------------
+
+ForumActionMenu::Screen ForumTableViewController::menuScreen() const
+{
+    switch (kind_) {
+    case Kind::Current:
+        return ForumActionMenu::Screen::Current;
+    case Kind::Index:
+        return ForumActionMenu::Screen::Index;
+    default:
+        return ForumActionMenu::Screen::Forum;
+    }
+}
+
+int ForumTableViewController::favoriteID() const
+{
+    return kind_ == Kind::Forum ? forumID_ : -1;
+}
+
+void ForumTableViewController::multiButtonPressed(kit::BarButtonItem&)
+{
+    if (actionSheet_) {
+        return;
+    }
+    auto& hub = DataManager::sharedDataManager();
+    ForumActionMenu::Situation situation;
+    situation.screen = menuScreen();
+    situation.branded = cqIsBranded;
+    situation.signedIn = hub.loggedIn();
+    situation.canPost = canPost_;
+    situation.favorite = hub.isFavoriteForum(favoriteID());
+    std::vector<std::string> titles;
+    sheetActions_.clear();
+    for (auto& entry : ForumActionMenu::entries(situation)) {
+        sheetActions_.push_back(entry.action);
+        titles.push_back(std::move(entry.title));
+    }
+
+    setBarButtonsEnabled(false);
+    navigationItem().setHidesBackButton(true, true);
+    actionSheet_ = kit::ActionSheet::make("", std::weak_ptr<kit::ActionSheetDelegate>(self()), kit::localized("Cancel"),
+        std::nullopt, std::move(titles));
+    if (kit::Device::current().isTablet()) {
+        if (const auto& right = navigationItem().rightBarButtonItem()) {
+            actionSheet_->showFromBarButtonItem(right, true);
+            return;
+        }
+    }
+    auto shell = tabBarController();
+    actionSheet_->showInView(shell ? shell->view() : view());
+}
+
+void ForumTableViewController::menuClosed()
+{
+    actionSheet_.reset();
+    setBarButtonsEnabled(true);
+    navigationItem().setHidesBackButton(false, true);
+}
+
+void ForumTableViewController::actionSheetClickedButtonAtIndex(kit::ActionSheet& sheet, int buttonIndex)
+{
+    if (&sheet != actionSheet_.get()) {
+        return;
+    }
+    menuClosed();
+    // "Cancel" comes after the entries.
+    if (buttonIndex < 0 || buttonIndex >= static_cast<int>(sheetActions_.size())) {
+        return;
+    }
+    perform(sheetActions_[static_cast<std::size_t>(buttonIndex)]);
+}
+
+void ForumTableViewController::actionSheetCancel(kit::ActionSheet& sheet)
+{
+    if (&sheet == actionSheet_.get()) {
+        menuClosed();
+    }
+}
+
+void ForumTableViewController::perform(ForumActionMenu::Action action)
+{
+    switch (action) {
+    case ForumActionMenu::Action::Refresh:
+        reloadPressed();
+        break;
+    case ForumActionMenu::Action::NewThread:
+        newThread();
+        break;
+    case ForumActionMenu::Action::MarkRead:
+        markAsRead(false);
+        break;
+    case ForumActionMenu::Action::Favorite:
+        favoriteToggle();
+        break;
+    case ForumActionMenu::Action::Logout:
+        confirmLogout();
+        break;
+    }
+}
+
+std::shared_ptr<kit::AlertView> ForumTableViewController::confirm(const std::string& message)
+{
+    // "Yes" stands at the cancel index: only its press goes ahead.
+    auto alert = kit::AlertView::make("", message, self(), kit::localized("Yes"), { kit::localized("No") });
+    alert->show();
+    return alert;
+}
+
+void ForumTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex)
+{
+    if (buttonIndex != 0) {
+        return;
+    }
+    if (&alert == markReadAlert_.lock().get()) {
+        markAsRead(true);
+    } else if (&alert == logoutAlert_.lock().get()) {
+        if (cqIsBranded) {
+            kit::Application::shared().setIconBadgeNumber(0);
+        }
+        showLoading(true);
+        sendRequest(kLogoutMode, { { "cmd", "logout" } });
+    }
+}
+
+void ForumTableViewController::markAsRead(bool confirmed)
+{
+    if (!confirmed) {
+        markReadAlert_ = confirm(kind_ == Kind::Forum
+                ? kit::localized("This will mark all posts in this forum and all subforums read.  Continue?")
+                : kit::localized("This will mark all posts in all forums as read.  Continue?"));
+        return;
+    }
+    Fields fields { { "cmd", "mark_read" } };
+    if (kind_ == Kind::Forum) {
+        fields.emplace_back("forumid", std::to_string(forumID_));
+    }
+    showLoading(true);
+    sendRequest(kMarkReadMode, fields);
+}
+
+void ForumTableViewController::favoriteToggle()
+{
+    auto& hub = DataManager::sharedDataManager();
+    const int id = favoriteID();
+    const bool favorite = !hub.isFavoriteForum(id);
+    hub.setFavoriteForum(id, favorite, id > 0 ? navigationItem().title() : std::string());
+    if (favorite) {
+        kit::AlertView::make("", ForumActionMenu::favoriteAddedMessage(cqIsBranded, id < 0), {}, kit::localized("OK"))->show();
+    }
+}
+
+// ---- New thread --------------------------------------------------------------
+
+void ForumTableViewController::newThread()
+{
+    if (kind_ != Kind::Forum) {
+        return;
+    }
+    auto composer = CQMessageController::initWithForumID(forumID_, std::nullopt);
+    composer->setDelegate(std::weak_ptr<kit::MessageControllerDelegate>(self()));
+    composer->setFields({ kit::MessageField::subject(kit::localized("Subject"), true) });
+    composer->setPrefixes(kit::Value(prefixes_));
+    composer->setPrefixRequired(prefixRequired_);
+    composer->setCanAttach(canAttach_);
+    handOver_.present(*this, composer);
+}
+
+void ForumTableViewController::composeController(kit::MessageController& composer,
+    const std::vector<std::shared_ptr<kit::MessageField>>& fields)
+{
+    auto* post = dynamic_cast<CQMessageController*>(&composer);
+    if (!post || fields.size() < 2) {
+        return;
+    }
+    auto& hub = DataManager::sharedDataManager();
+    Fields send { { "cmd", "post_message" }, { "forumid", std::to_string(forumID_) }, { "subject", fields[0]->text() },
+        { "message", fields[1]->text() }, { "poststarttime", std::to_string(post->postStartTime()) } };
+    if (hub.pSendSignature()) {
+        send.emplace_back("sig", hub.pDefaultSignature());
+    }
+    if (hub.isPHPBB()) {
+        send.emplace_back("attachmentids", post->joinedAttachmentIDs());
+    }
+    if (auto prefix = post->prefixIDToSend()) {
+        send.emplace_back("prefixid", *prefix);
+    }
+    handOver_.sending(kNewThreadMode);
+    sendRequest(kNewThreadMode, send);
+}
+
+// ---- Logout ------------------------------------------------------------------
+
+void ForumTableViewController::confirmLogout()
+{
+    logoutAlert_ = confirm(kit::localized("Are you sure you wish to logout?"));
+}
+
+void ForumTableViewController::logoutFailed(CQFormDataRequest& request)
+{
+    if (request.mode() == kLogoutMode) {
+        doLogout(false);
     }
 }
 
 void ForumTableViewController::doLogout(bool leave)
 {
-    // FIXME: signs the forum out (and leaves it when `leave`) with the forum
-    // screen's actions.
-    (void)leave;
+    auto keep = self();
+    auto& hub = DataManager::sharedDataManager();
+    hub.setLoggedIn(false);
+    hub.clearCredentialsForCurrentForum();
+    if (leave) {
+        // The forum shows guests nothing.
+        ForumOpener::leaveAfterSignOut();
+        return;
+    }
+    auto& center = kit::NotificationCenter::defaultCenter();
+    for (const char* name : { "refreshCurrentMenuTabs", "refreshPMs", "refreshProfile", "refreshSubs", "refreshThread" }) {
+        center.post(name);
+    }
+    reloadPressed();
+    if (auto nav = navigationController()) {
+        nav->setToolbarHidden(false, true);
+    }
+}
+
+// ---- Jump screen -------------------------------------------------------------
+
+void ForumTableViewController::fakeBackPressed()
+{
+    auto tabs = tabBarController();
+    auto nav = navigationController();
+    if (!tabs || !nav) {
+        return;
+    }
+    auto index = kit::Navigator::global()->viewControllerForURL("lk://forumTableView/index");
+    if (!index) {
+        return;
+    }
+    auto replacement = kit::NavigationController::withRoot(index);
+    // The tab shows its screen's item, as every tab does.
+    replacement->setTabBarItem(index->tabBarItem());
+    auto keep = self();
+    if (auto shell = std::dynamic_pointer_cast<ForumTabBarController>(tabs)) {
+        shell->replaceTab(*nav, replacement);
+    } else {
+        tabs->replaceViewController(*nav, replacement);
+    }
 }
 
 // ---- Lifecycle ---------------------------------------------------------------
@@ -893,7 +1340,9 @@ void ForumTableViewController::viewDidLoad()
     auto reg = kit::BarButtonItem::withTitle(kit::localized("Register"), kit::BarButtonItem::Style::Bordered);
     reg->setTarget(screen, &ForumTableViewController::doRegister);
     setToolbarItems({ login, kit::BarButtonItem::flexibleSpace(), reg });
-    // FIXME: the "Current" screen builds its tabs here.
+    if (kind_ == Kind::Current) {
+        rebuildCurrentTabs();
+    }
     reloadPressed();
 }
 

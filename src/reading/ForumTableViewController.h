@@ -5,12 +5,16 @@
 #include "messaging/ComposerHandOver.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/JTAdWidget.h"
+#include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/TabStrip.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/WebView.h"
+#include "reading/CurrentMenuTabs.h"
+#include "reading/ForumActionMenu.h"
 #include "reading/ForumTableBuilder.h"
 
 #include <array>
@@ -20,6 +24,10 @@
 #include <utility>
 #include <vector>
 
+namespace kit {
+class BarButtonItem;
+}
+
 namespace cq {
 
 class ThreadSummaryTableItem;
@@ -28,7 +36,9 @@ class ThreadSummaryTableItem;
 // stickies, announcements and threads; the forum index; the "Current"
 // threads; and search results. It sends the list's request, keeps the reply's
 // parts and rebuilds its rows from them; "Load More" pages on, a pull
-// reloads every page loaded so far at once.
+// reloads every page loaded so far at once. The "Current" screen switches
+// between its tabs' lists; the search bar opens search results; the action
+// menu refreshes, starts a thread, marks read, keeps favourites and signs out.
 //
 // Routes: "lk://forumTableView/(initWithForumID:)" with "index",
 // "newthreads", "searchresults" or a forum's number, and
@@ -40,6 +50,8 @@ class ForumTableViewController : public kit::TableViewController,
                                  public kit::WebViewDelegate,
                                  public kit::JTAdWidgetDelegate,
                                  public kit::AlertViewDelegate,
+                                 public kit::ActionSheetDelegate,
+                                 public kit::MessageControllerDelegate,
                                  public ReloadsOnPull {
 public:
     // Request tags.
@@ -127,6 +139,16 @@ public:
     CurrentTab getCurrentMenuTab() const;
     // The fields last sent for a "Current" tab (0 to 2).
     const Fields& savedSearchCriteria(int tab) const { return savedSearchCriteria_.at(static_cast<std::size_t>(tab)); }
+    // The strip of tabs for the sign-in and forum as they are now, every
+    // tab's list forgotten; no strip with fewer than two tabs.
+    void rebuildCurrentTabs();
+    // Signed in or out: new tabs now, a new list when next shown.
+    void refreshCurrentMenuTabs();
+
+    // The query that the search bar's text opens search results with.
+    kit::Value searchQueryForText(const std::string& text) const;
+    // The cover over the list while the search bar is edited.
+    const std::shared_ptr<kit::View>& searchCover() const { return overlayView_; }
 
     // The new-thread composer's opener: Send comes back after any failure of
     // its request, success closes it.
@@ -148,6 +170,24 @@ public:
     void doRegister();
     // Leaves the forum for the screen that opened it (multi-forum edition).
     void exitPressed();
+    // The jump screen's way out: the forums tab shows the forum index.
+    void fakeBackPressed();
+
+    // The action menu and what it offers.
+    void multiButtonPressed(kit::BarButtonItem& sender);
+    const std::shared_ptr<kit::ActionSheet>& actionSheet() const { return actionSheet_; }
+    void markAsRead(bool confirmed);
+    void favoriteToggle();
+    // The favourite entry's id: -1 (the whole forum) on the index and the
+    // "Current" screen, else the forum's.
+    int favoriteID() const;
+    void newThread();
+    // Asks first; "Yes" signs out.
+    void confirmLogout();
+    // Signed out by the forum (or, when it failed, here only): forgets the
+    // sign-in, then leaves a forum that is for members only, or shows it to
+    // the guest.
+    void doLogout(bool leave);
 
     // Table delegate hooks.
     // A touch on the table ends a search in progress.
@@ -172,9 +212,21 @@ public:
     std::string publisherId(kit::JTAdWidget& widget) override;
     std::string site(kit::JTAdWidget& widget) override;
     std::string adSpot(kit::JTAdWidget& widget) override;
-    // The wrong-password alert closes the screen.
+    // The wrong-password alert closes the screen; "Yes" of a confirmation
+    // goes ahead, any other end of it does nothing.
+    void alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex) override;
     void alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex) override;
     void alertViewCancel(kit::AlertView& alert) override;
+    // The action menu.
+    void actionSheetClickedButtonAtIndex(kit::ActionSheet& sheet, int buttonIndex) override;
+    void actionSheetCancel(kit::ActionSheet& sheet) override;
+    // The new-thread composer's Send.
+    void composeController(kit::MessageController& composer, const std::vector<std::shared_ptr<kit::MessageField>>& fields) override;
+    // The search bar.
+    void searchBarTextDidBeginEditing(kit::SearchBar& bar) override;
+    bool searchBarShouldEndEditing(kit::SearchBar& bar) override;
+    void searchBarSearchButtonClicked(kit::SearchBar& bar) override;
+    void searchBarCancelButtonClicked(kit::SearchBar& bar) override;
 
     std::string typeName() const override { return "ForumTableViewController"; }
 
@@ -202,6 +254,21 @@ private:
     void undoLoadMore();
     static bool isLoadMore(int mode);
 
+    // "Current" tabs.
+    void switchCurrentTab(int position);
+
+    // Search bar.
+    void endSearchEditing();
+    void searchWithoutText();
+
+    // Buttons and actions.
+    void setBarButtonsEnabled(bool on);
+    void menuClosed();
+    void perform(ForumActionMenu::Action action);
+    ForumActionMenu::Screen menuScreen() const;
+    std::shared_ptr<kit::AlertView> confirm(const std::string& message);
+    void logoutFailed(CQFormDataRequest& request);
+
     // Table.
     void buildTableHeader();
     void dropStickiesStrip();
@@ -209,9 +276,7 @@ private:
     void removeLoadMoreRow();
     double screenWidth() const;
 
-    // 2.106 hooks.
     void updateButtons();
-    void doLogout(bool leave);
 
     Kind kind_;
     int forumID_;
@@ -236,6 +301,14 @@ private:
 
     int headerBarTabSelectedIndex_ = 0;
     std::array<Fields, 3> savedSearchCriteria_;
+    CurrentMenuTabs currentTabs_;
+    // The list shown belongs to the selected "Current" tab (it has arrived).
+    bool currentListLoaded_ = false;
+    std::shared_ptr<kit::View> overlayView_;
+    std::shared_ptr<kit::ActionSheet> actionSheet_;
+    std::vector<ForumActionMenu::Action> sheetActions_;
+    std::weak_ptr<kit::AlertView> markReadAlert_;
+    std::weak_ptr<kit::AlertView> logoutAlert_;
 
     std::shared_ptr<kit::SearchBar> searchBar_;
     std::shared_ptr<kit::TabStrip> headerBar_;

@@ -6,6 +6,8 @@
 #include "reading/ForumTableViewController.h"
 #include "reading/ThreadSummaryTableItem.h"
 
+#include <utility>
+
 namespace cq {
 
 ForumTableViewDelegate::ForumTableViewDelegate(std::weak_ptr<ForumTableViewController> screen)
@@ -18,6 +20,10 @@ void ForumTableViewDelegate::didSelectRowAtIndexPath(kit::TableView& table, cons
 {
     auto screen = screen_.lock();
     if (!screen) {
+        return;
+    }
+    if (std::exchange(touchOnCover_, false)) {
+        table.deselectRowAtIndexPath(indexPath, false);
         return;
     }
     auto object = table.objectAtIndexPath(indexPath);
@@ -42,7 +48,9 @@ void ForumTableViewDelegate::didSelectRowAtIndexPath(kit::TableView& table, cons
 void ForumTableViewDelegate::touchesBegan(kit::TableView& table, const std::vector<kit::Touch>& touches, const kit::TouchEvent& event)
 {
     PullToRefreshDelegate::touchesBegan(table, touches, event);
+    touchOnCover_ = false;
     if (auto screen = screen_.lock()) {
+        touchOnCover_ = screen->searchCover() != nullptr;
         screen->doneSearching();
     }
 }

@@ -1,5 +1,6 @@
 #include "ForumListCommands.h"
 
+#include "ForumActionCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SampleSessions.h"
@@ -435,6 +436,11 @@ std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std
     return std::nullopt;
 }
 
+bool ForumListCommands::canRead(SampleCall& call, std::int64_t forumID)
+{
+    return readable(call, forumID);
+}
+
 void ForumListCommands::install(SampleForum& forum)
 {
     forum.registerCommand("get_forum", &ForumListCommands::getForum);
@@ -493,6 +499,7 @@ SampleReply ForumListCommands::getForum(SampleCall& call)
     data.set("total_threads", static_cast<std::int64_t>(threadIDs(call, *forumID, "t.sticky = 0 AND t.announcement = 0", std::nullopt).size()));
     data.set("canpost", user != nullptr);
     data.set("canattach", user != nullptr);
+    ForumActionCommands::addPostingRules(call, *forumID, data);
     return SampleReply::success(std::move(data));
 }
 

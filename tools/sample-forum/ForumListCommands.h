@@ -31,6 +31,10 @@ public:
     static SampleReply searchFindUser(SampleCall& call);
     static SampleReply searchSearchID(SampleCall& call);
 
+    // Whether the visitor may read the forum's threads: it exists and asks
+    // for no password, or this visitor has given it.
+    static bool canRead(SampleCall& call, std::int64_t forumID);
+
     // One thread as the lists show it (title, forum, poster, date, preview
     // by "previewtype", avatar, counts); the subscriptions list uses it too.
     static kit::Value listRecord(SampleCall& call, std::int64_t threadID, bool withForumTitle);

@@ -3,6 +3,7 @@
 #include "CentralCommands.h"
 #include "CommunityCommands.h"
 #include "DirectoryCommands.h"
+#include "ForumActionCommands.h"
 #include "ForumListCommands.h"
 #include "LauncherCommands.h"
 #include "MessageCommands.h"
@@ -51,6 +52,7 @@ SampleForum::SampleForum(Options options)
     UploadCommands::install(*this);
     CommunityCommands::install(*this);
     ForumListCommands::install(*this);
+    ForumActionCommands::install(*this);
     ProfileCommands::install(*this);
     ModerationCommands::install(*this);
     MessageCommands::install(*this);

@@ -4,6 +4,7 @@
 #include "kit/ui/NavigationController.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kit {
 
@@ -26,6 +27,21 @@ void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewContro
     auto it = std::find(tabs_.begin(), tabs_.end(), from);
     selected_ = it != tabs_.end() ? static_cast<int>(it - tabs_.begin()) : (tabs_.empty() ? -1 : 0);
     transitionChild(from, selectedViewController(), animated);
+}
+
+bool TabBarController::replaceViewController(const ViewController& old, std::shared_ptr<ViewController> replacement)
+{
+    auto it = std::find_if(tabs_.begin(), tabs_.end(), [&old](const auto& t) { return t.get() == &old; });
+    if (it == tabs_.end() || !replacement || replacement.get() == this
+        || std::find(tabs_.begin(), tabs_.end(), replacement) != tabs_.end() || replacement->isOwnedElsewhere(this))
+        return false;
+    auto keep = selfController();
+    const bool selected = it - tabs_.begin() == selected_;
+    auto gone = std::exchange(*it, replacement);
+    if (gone->parent_.lock().get() == this) gone->clearParent();
+    replacement->setParent(keep);
+    if (selected) transitionChild(gone, replacement, false);
+    return true;
 }
 
 std::shared_ptr<ViewController> TabBarController::selectedViewController() const

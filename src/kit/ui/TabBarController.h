@@ -38,6 +38,11 @@ public:
     // skipped. The selection keeps its screen when it stays, else the first tab.
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated = false);
 
+    // Puts `replacement` in the place of the tab `old`, selected when `old`
+    // was. False, with nothing changed, when `old` is no tab here or
+    // `replacement` cannot be one.
+    bool replaceViewController(const ViewController& old, std::shared_ptr<ViewController> replacement);
+
     // -1 when there are no tabs.
     int selectedIndex() const { return selected_; }
     // Out-of-range indexes are ignored. Code changes do not tell the delegate.
