@@ -1025,6 +1025,13 @@ bool ForumTableViewController::searchBarShouldEndEditing(kit::SearchBar& bar)
     return true;
 }
 
+void ForumTableViewController::searchBarTextDidEndEditing(kit::SearchBar&)
+{
+    if (overlayView_) {
+        endSearchEditing();
+    }
+}
+
 void ForumTableViewController::endSearchEditing()
 {
     tableView()->setScrollEnabled(true);

@@ -225,6 +225,9 @@ public:
     // The search bar.
     void searchBarTextDidBeginEditing(kit::SearchBar& bar) override;
     bool searchBarShouldEndEditing(kit::SearchBar& bar) override;
+    // Left without searching (the keyboard put away): the list is usable
+    // again, the text stays.
+    void searchBarTextDidEndEditing(kit::SearchBar& bar) override;
     void searchBarSearchButtonClicked(kit::SearchBar& bar) override;
     void searchBarCancelButtonClicked(kit::SearchBar& bar) override;
 

@@ -309,24 +309,26 @@ TEST_F(ForumScreenActionsTest, CancelATouchOnTheListOrNoTextEndsASearchWithoutRe
 {
     auto screen = openList("lk://forumTableView/12");
     auto bar = screen->searchBar();
-    for (const char* end : { "cancel", "touch", "blank" }) {
+    for (const std::string end : { "cancel", "touch", "blank", "keyboard away" }) {
         SCOPED_TRACE(end);
-        ASSERT_TRUE(bar->type(std::string(end) == "blank" ? "   " : "abc"));
+        ASSERT_TRUE(bar->type(end == "blank" ? "   " : "abc"));
         ASSERT_TRUE(screen->searchCover());
-        if (std::string(end) == "cancel") {
+        if (end == "cancel") {
             ASSERT_TRUE(bar->pressCancel());
-        } else if (std::string(end) == "touch") {
+        } else if (end == "touch") {
             // The touch only ends the search: the row under the cover stays shut.
             ASSERT_TRUE(tapRowTitled("Thread 1"));
-        } else {
+        } else if (end == "blank") {
             ASSERT_TRUE(bar->pressSearch());
+        } else {
+            ASSERT_TRUE(bar->resignFirstResponder());
         }
         runUntilIdle();
         EXPECT_EQ(visibleScreen(), screen);
         EXPECT_FALSE(screen->searchCover());
         EXPECT_FALSE(bar->isEditing());
         EXPECT_FALSE(bar->showsCancelButton());
-        EXPECT_EQ(bar->text(), std::string(end) == "blank" ? "   " : "");
+        EXPECT_EQ(bar->text(), end == "blank" ? "   " : end == "keyboard away" ? "abc" : "");
         EXPECT_TRUE(screen->tableView()->isScrollEnabled());
         EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()->isEnabled());
         bar->setText({});
