@@ -1,55 +1,16 @@
-#include "SampleForum.h"
-
-#include "kit/base/Json.h"
+#include "app/SampleVisitorFixture.h"
 
 #include <SQLiteCpp/Statement.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 #include <vector>
 
 namespace {
 
-using sample::SampleForum;
-
 // The sample forum's commands of the subscriptions, news, who's-online and
 // registration screens, over loopback HTTP.
-class SampleCommunityTest : public testing::Test {
+class SampleCommunityTest : public cqtest::SampleVisitorFixture {
 protected:
-    void SetUp() override
-    {
-        forum_.start(0);
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_.port());
-    }
-
-    kit::Value forum(const httplib::Params& fields)
-    {
-        httplib::Headers headers;
-        if (!cookie_.empty())
-            headers.emplace("Cookie", cookie_);
-        auto result = client_->Post("/forum/colloquo/request.php", headers, fields);
-        if (!result) {
-            ADD_FAILURE() << "no reply";
-            return {};
-        }
-        for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
-            const auto value = result->get_header_value("Set-Cookie", i);
-            if (value.rfind("sample_session=", 0) == 0)
-                cookie_ = value.substr(0, value.find(';'));
-        }
-        auto parsed = kit::Json::parse(result->body);
-        EXPECT_TRUE(parsed) << result->body;
-        return parsed.value_or(kit::Value());
-    }
-
-    void signIn()
-    {
-        const auto [name, password] = forum_.account();
-        ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", name }, { "password", password } })["success"].boolValue());
-    }
-
     static std::vector<std::string> texts(const kit::Value& list, const char* key)
     {
         std::vector<std::string> out;
@@ -57,10 +18,6 @@ protected:
             out.push_back(item[key].stringValue());
         return out;
     }
-
-    SampleForum forum_;
-    std::unique_ptr<httplib::Client> client_;
-    std::string cookie_;
 };
 
 TEST_F(SampleCommunityTest, SubscriptionsArePagedByForumAndCanBeDropped)

@@ -1,55 +1,16 @@
-#include "SampleForum.h"
-
-#include "kit/base/Json.h"
+#include "app/SampleVisitorFixture.h"
 
 #include <SQLiteCpp/Statement.h>
-
-#include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <cstdint>
 #include <string>
 
 namespace {
 
-using sample::SampleForum;
-
 // The sample forum's answers to the forum screen's actions, over loopback
 // HTTP: marking read and starting threads.
-class SampleForumActionsTest : public testing::Test {
+class SampleForumActionsTest : public cqtest::SampleVisitorFixture {
 protected:
-    void SetUp() override
-    {
-        forum_.start(0);
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_.port());
-    }
-
-    kit::Value forum(const httplib::Params& fields)
-    {
-        httplib::Headers headers;
-        if (!cookie_.empty())
-            headers.emplace("Cookie", cookie_);
-        auto result = client_->Post("/forum/colloquo/request.php", headers, fields);
-        if (!result) {
-            ADD_FAILURE() << "no reply";
-            return {};
-        }
-        for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
-            const auto value = result->get_header_value("Set-Cookie", i);
-            if (value.rfind("sample_session=", 0) == 0)
-                cookie_ = value.substr(0, value.find(';'));
-        }
-        auto parsed = kit::Json::parse(result->body);
-        EXPECT_TRUE(parsed) << result->body;
-        return parsed.value_or(kit::Value());
-    }
-
-    void signIn()
-    {
-        const auto [name, password] = forum_.account();
-        ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", name }, { "password", password } })["success"].boolValue());
-    }
-
     // How many threads of a forum's first page are new to the visitor.
     int newThreads(const std::string& forumID)
     {
@@ -68,10 +29,6 @@ protected:
             return query.executeStep() ? query.getColumn(0).getString() : std::string();
         });
     }
-
-    SampleForum forum_;
-    std::unique_ptr<httplib::Client> client_;
-    std::string cookie_;
 };
 
 TEST_F(SampleForumActionsTest, MarkingReadCoversAForumWithItsSubForumsOrEveryForum)
