@@ -56,7 +56,9 @@ void collectButtons(const kit::View& view, std::vector<std::shared_ptr<kit::Butt
         if (sub->isHidden())
             continue;
         if (auto button = std::dynamic_pointer_cast<kit::Button>(sub)) {
-            if (button->isEnabled())
+            // Pictures (avatars, thumbnails) are buttons without a title:
+            // they are no button of the row to press by its name.
+            if (button->isEnabled() && !button->currentTitle().empty())
                 out.push_back(std::move(button));
             continue;
         }

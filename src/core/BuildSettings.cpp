@@ -42,6 +42,7 @@ BuildSettings BuildSettings::fromEnvironment()
     s.facebookAppID = variable("CQ_FACEBOOK_APP_ID", "184025741692031");
     s.affiliateHost = variable("CQ_AFFILIATE_HOST", "api.affiliate.example");
     s.staticMapURL = baseAddress("CQ_STATIC_MAP_URL", "https://maps.example");
+    s.makersWebSite = variable("CQ_MAKERS_WEBSITE", "https://www.colloquo.example");
     return s;
 }
 

@@ -21,6 +21,7 @@ public:
     std::string facebookAppID;      // CQ_FACEBOOK_APP_ID, decimal text
     std::string affiliateHost;      // CQ_AFFILIATE_HOST, a host name
     std::string staticMapURL;       // CQ_STATIC_MAP_URL, no trailing "/"
+    std::string makersWebSite;      // CQ_MAKERS_WEBSITE, the makers' web site
 
     // The central service's request address.
     std::string centralRequestURL() const { return centralURL + "/colloquo/request.php"; }

@@ -16,6 +16,13 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/services/SocialSession.h"
+#include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/TextMeasurer.h"
+#include "messaging/CQMessageController.h"
+#include "reading/ModerationViewController.h"
 #include "reading/AdViews.h"
 #include "reading/ForumTableViewController.h"
 #include "reading/LKThumbViewWithDefault.h"
@@ -26,6 +33,7 @@
 #include "styledtext/LKTableView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace cq {
 
@@ -36,17 +44,17 @@ std::string decimal(int value)
     return std::to_string(value);
 }
 
-// The thread menu: each entry by what it does, so that the press is read by
-// its place and never by its localised title.
-enum class MenuEntry { RefreshPage, Home };
+using Entry = ThreadActionForms::Entry;
 
-}
+} // namespace
 
-// The thread menu while it is up; its presses come back here.
+// A sheet of the screen while it is up (thread, moderation or share menu);
+// its presses come back to the screen by entry.
 class ThreadMenu final : public kit::ActionSheetDelegate {
 public:
-    ThreadMenu(std::weak_ptr<ThreadTableViewController> screen, std::vector<MenuEntry> entries)
+    ThreadMenu(std::weak_ptr<ThreadTableViewController> screen, int tag, std::vector<Entry> entries)
         : screen_(std::move(screen))
+        , tag_(tag)
         , entries_(std::move(entries))
     {
     }
@@ -54,22 +62,26 @@ public:
     void actionSheetClickedButtonAtIndex(kit::ActionSheet&, int index) override
     {
         auto screen = screen_.lock();
-        if (!screen || index < 0 || index >= static_cast<int>(entries_.size())) {
+        if (!screen) {
             return;
         }
-        switch (entries_[static_cast<std::size_t>(index)]) {
-        case MenuEntry::RefreshPage:
-            screen->reloadPressed();
-            break;
-        case MenuEntry::Home:
-            ForumOpener::backForumOpener();
-            break;
+        screen->menuClosed();
+        if (index >= 0 && index < static_cast<int>(entries_.size())) {
+            screen->menuChosen(tag_, entries_[static_cast<std::size_t>(index)]);
+        }
+    }
+
+    void actionSheetCancel(kit::ActionSheet&) override
+    {
+        if (auto screen = screen_.lock()) {
+            screen->menuClosed();
         }
     }
 
 private:
     std::weak_ptr<ThreadTableViewController> screen_;
-    std::vector<MenuEntry> entries_;
+    int tag_;
+    std::vector<Entry> entries_;
 };
 
 // ---- Making the screen --------------------------------------------------------
@@ -167,8 +179,8 @@ ReplyHandler::Handling ThreadTableViewController::handling()
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
     h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
-    // FIXME: the composer's hand-over (Send given back after a failure) is
-    // installed here for the reply tags once the thread actions exist.
+    // The composer gets Send back after every failure of its post.
+    handOver_.install(h, kPostMode);
     return h;
 }
 
@@ -369,7 +381,7 @@ void ThreadTableViewController::succeeded(CQFormDataRequest& request, const kit:
         storePage(request, data);
         break;
     default:
-        // FIXME: the replies of the post actions (tags 3 to 12) come with them.
+        actionSucceeded(request, reply);
         break;
     }
 }
@@ -589,6 +601,9 @@ void ThreadTableViewController::alertViewDidDismissWithButtonIndex(kit::AlertVie
 
 void ThreadTableViewController::alertViewCancel(kit::AlertView& alert)
 {
+    if (&alert == question_.lock().get() && alert.tag() == kReportAlert) {
+        reportID_ = 0;
+    }
     alertViewDidDismissWithButtonIndex(alert, -1);
 }
 
@@ -752,14 +767,52 @@ void ThreadTableViewController::imageThumbnailClicked(const kit::Value& object)
 
 // ---- Post actions --------------------------------------------------------------
 
-// FIXME: Quote, Edit, Like, Report and Share open the composer, send their
-// commands or show their menus with the thread actions.
-void ThreadTableViewController::replyClicked(kit::Button&) { }
-void ThreadTableViewController::editClicked(kit::Button&) { }
-void ThreadTableViewController::likeClicked(kit::Button&) { }
-void ThreadTableViewController::reportClicked(kit::Button&) { }
-void ThreadTableViewController::shareClicked(kit::Button&) { }
-void ThreadTableViewController::otherLikesClicked(const std::string&) { }
+const kit::Value* ThreadTableViewController::postRecord(int postID) const
+{
+    for (const auto& post : threadData_) {
+        if (decimalIDIn(post["post_id"]) == postID) {
+            return &post;
+        }
+    }
+    return nullptr;
+}
+
+void ThreadTableViewController::replyClicked(kit::Button& sender)
+{
+    replyID_ = sender.tag();
+    const auto* record = postRecord(replyID_);
+    const std::string body = record ? ThreadActionForms::quote(*record, DataManager::sharedDataManager()) : std::string();
+    showMessageController(body, kind_ == Kind::Conversation ? CQMessageController::kConversationReply : CQMessageController::kReply);
+}
+
+void ThreadTableViewController::editClicked(kit::Button& sender)
+{
+    editID_ = sender.tag();
+    const auto* record = postRecord(editID_);
+    showMessageController(record ? (*record)["edittext"].stringValue() : std::string(), CQMessageController::kEdit,
+        record && (*record)["candelete"].boolValue());
+}
+
+void ThreadTableViewController::reportClicked(kit::Button& sender)
+{
+    reportID_ = sender.tag();
+    askYesNo(kReportAlert, kit::localized("Are you sure you wish to report this post?"));
+}
+
+void ThreadTableViewController::likeClicked(kit::Button& sender)
+{
+    sendAction(kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } }, false);
+}
+
+void ThreadTableViewController::shareClicked(kit::Button& sender)
+{
+    shareID_ = sender.tag();
+    std::shared_ptr<kit::View> button;
+    if (auto shared = std::dynamic_pointer_cast<kit::View>(sender.shared_from_this())) {
+        button = shared;
+    }
+    showSheet(kShareMenuTag, ThreadActionForms::shareMenu(DataManager::sharedDataManager(), cqIsBranded), button);
+}
 
 void ThreadTableViewController::queueThread(int postID, bool selected)
 {
@@ -776,26 +829,453 @@ void ThreadTableViewController::queueThread(int postID, bool selected)
     }
 }
 
+void ThreadTableViewController::askYesNo(int tag, const std::string& message)
+{
+    // "No" is the cancel button: only a press of "Yes" acts.
+    auto alert = kit::AlertView::make("", message, self(), kit::localized("No"), { kit::localized("Yes") });
+    alert->setTag(tag);
+    question_ = alert;
+    alert->show();
+}
+
+void ThreadTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex)
+{
+    if (&alert != question_.lock().get()) {
+        return;
+    }
+    const bool yes = buttonIndex == 1;
+    switch (alert.tag()) {
+    case kReportAlert:
+        if (yes) {
+            showMessageController("", CQMessageController::kReport);
+        } else {
+            reportID_ = 0;
+        }
+        break;
+    case kEMailUpdatesAlert:
+        if (buttonIndex == 1 || buttonIndex == 2) {
+            subscribe({ { "emailupdate", buttonIndex == 1 ? "1" : "0" } });
+        }
+        break;
+    case kSubscriptionTypeAlert:
+        if (buttonIndex >= 1 && buttonIndex <= 3) {
+            static const char* const types[] = { "none", "immediate", "delayed" };
+            subscribe({ { "subtype", types[buttonIndex - 1] } });
+        }
+        break;
+    case kDeleteThreadAlert:
+        if (yes) {
+            sendAction(kDeleteMode, { { "cmd", "moderation" }, { "threadid", decimal(threadID_) }, { "do", "deletethread" } }, true);
+        }
+        break;
+    case kDeletePostsAlert:
+        if (yes) {
+            sendAction(kDeleteMode,
+                { { "cmd", "moderation" }, { "threadid", decimal(threadID_) }, { "do", "deleteposts" },
+                    { "postids", ThreadActionForms::postIDs(selectedThreadData_) } },
+                true);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- The composer --------------------------------------------------------------
+
+void ThreadTableViewController::showMessageController(const std::string& body, int type, bool canDelete)
+{
+    auto composer = CQMessageController::initWithForumID(forumID_, threadID_);
+    composer->setCQdelegate(std::weak_ptr<CQMessageControllerDelegate>(self()));
+    composer->setBody(body);
+    composer->setCanAttach(canAttach_);
+    composer->setPostType(type);
+    composer->setCanDelete(canDelete);
+    handOver_.present(*this, composer);
+}
+
+void ThreadTableViewController::composeController(kit::MessageController& composer,
+    const std::vector<std::shared_ptr<kit::MessageField>>& fields)
+{
+    auto* post = dynamic_cast<CQMessageController*>(&composer);
+    if (!post) {
+        return;
+    }
+    ThreadActionForms::Post form;
+    form.type = post->postType();
+    form.kind = kind_;
+    form.forumID = forumID_.value_or(0);
+    form.threadID = threadID_;
+    form.associatedThreadID = associatedThreadID_;
+    form.replyID = replyID_;
+    form.editID = editID_;
+    form.reportID = reportID_;
+    form.message = fields.empty() || !fields.front() ? std::string() : fields.front()->text();
+    form.attachmentIDs = post->joinedAttachmentIDs();
+    Fields request { { "poststarttime", std::to_string(post->postStartTime()) } };
+    for (auto& field : ThreadActionForms::postFields(form, DataManager::sharedDataManager())) {
+        request.push_back(std::move(field));
+    }
+    handOver_.sending(kPostMode);
+    sendAction(kPostMode, std::move(request), false);
+}
+
+void ThreadTableViewController::deletePost(CQMessageController&, const std::string&)
+{
+    sendAction(kDeletePostMode, { { "cmd", "delete_post" }, { "threadid", decimal(threadID_) }, { "postid", decimal(editID_) } }, true);
+}
+
+// ---- Requests of the actions and their replies ------------------------------------
+
+void ThreadTableViewController::sendAction(int mode, Fields fields, bool showsLoading)
+{
+    if (showsLoading) {
+        showLoading(true);
+    }
+    auto request = CQFormDataRequest::requestWithURL(requestURL());
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    replies_.send(std::move(request));
+}
+
+void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, const kit::Value& reply)
+{
+    switch (request.mode()) {
+    case kPostMode:
+        replyID_ = 0;
+        editID_ = 0;
+        reportID_ = 0;
+        selectedThreadData_ = kit::Value::object();
+        reloadOnAppear_ = true;
+        handOver_.succeeded();
+        break;
+    case kSubscribeMode:
+        isSubscribed_ = !isSubscribed_;
+        kit::NotificationCenter::defaultCenter().post("refreshSubs");
+        break;
+    case kModerateMode:
+    case kLikeMode:
+        reloadPressed();
+        break;
+    case kUndeleteMode:
+        selectedThreadData_ = kit::Value::object();
+        reloadPressed();
+        break;
+    case kDeleteMode:
+        closeScreen();
+        break;
+    case kShareMode:
+        shareFacebook(reply["data"]);
+        break;
+    case kDeletePostMode: {
+        // Only the thread's own first post takes the thread with it; the
+        // first post of a later page is just a post.
+        const bool threadGone = currentPage_ <= 1 && !threadData_.empty() && decimalIDIn(threadData_.front()["post_id"]) == editID_;
+        if (threadGone) {
+            closeScreen();
+        } else {
+            editID_ = 0;
+            reloadPressed();
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+// ---- Menus -----------------------------------------------------------------------
+
+void ThreadTableViewController::setBarsEnabled(bool enabled)
+{
+    if (const auto& left = navigationItem().leftBarButtonItem()) {
+        left->setEnabled(enabled);
+    }
+    if (const auto& right = navigationItem().rightBarButtonItem()) {
+        right->setEnabled(enabled);
+    }
+    navigationItem().setHidesBackButton(!enabled, true);
+}
+
+void ThreadTableViewController::showSheet(int tag, const std::vector<Entry>& entries, const std::shared_ptr<kit::View>& from)
+{
+    setBarsEnabled(false);
+    std::vector<std::string> titles;
+    for (const auto entry : entries) {
+        titles.push_back(ThreadActionForms::title(entry));
+    }
+    menu_ = std::make_shared<ThreadMenu>(self(), tag, entries);
+    popup_ = kit::ActionSheet::make("", menu_, kit::localized("Cancel"), std::nullopt, std::move(titles));
+    popup_->setTag(tag);
+    if (kit::Device::current().isTablet()) {
+        if (from) {
+            popup_->showFromRect({ from->frame().width / 2, 0, 0, 0 }, from, true);
+            return;
+        }
+        if (const auto& right = navigationItem().rightBarButtonItem()) {
+            popup_->showFromBarButtonItem(right, true);
+            return;
+        }
+    }
+    auto shell = tabBarController();
+    popup_->showInView(shell ? shell->view() : view());
+}
+
+void ThreadTableViewController::menuClosed()
+{
+    setBarsEnabled(true);
+}
+
+void ThreadTableViewController::multiButtonPressed()
+{
+    auto& hub = DataManager::sharedDataManager();
+    ThreadActionForms::MenuFacts facts;
+    facts.loggedIn = hub.loggedIn();
+    facts.canPost = canPost_;
+    facts.ticked = !selectedThreadData_.keys().empty();
+    facts.kind = kind_;
+    facts.subscribed = isSubscribed_;
+    facts.mod = mod_;
+    facts.branded = cqIsBranded;
+    showSheet(kThreadMenuTag, ThreadActionForms::threadMenu(facts));
+}
+
+void ThreadTableViewController::moderationButtonPressed()
+{
+    showSheet(kModerationMenuTag,
+        ThreadActionForms::moderationMenu(mod_, !selectedThreadData_.keys().empty(), DataManager::sharedDataManager()));
+}
+
+void ThreadTableViewController::menuChosen(int, Entry entry)
+{
+    const bool conversation = kind_ == Kind::Conversation;
+    switch (entry) {
+    case Entry::RefreshPage:
+        reloadPressed();
+        break;
+    case Entry::ReplyToThread:
+    case Entry::ReplyToArticle:
+        showMessageController("", CQMessageController::kReply);
+        break;
+    case Entry::ReplyToConversation:
+        showMessageController("", CQMessageController::kConversationReply);
+        break;
+    case Entry::MultiQuoteReply:
+        showMessageController(ThreadActionForms::multiQuote(selectedThreadData_, DataManager::sharedDataManager()),
+            conversation ? CQMessageController::kConversationReply : CQMessageController::kReply);
+        break;
+    case Entry::Subscribe:
+    case Entry::Unsubscribe:
+        toggleSubscription();
+        break;
+    case Entry::Home:
+        ForumOpener::backForumOpener();
+        break;
+    case Entry::ModerationMenu:
+        moderationButtonPressed();
+        break;
+    case Entry::EMail:
+        shareByMail();
+        break;
+    case Entry::Facebook:
+        sendAction(kShareMode, { { "cmd", "get_post" }, { "postid", decimal(shareID_) }, { "type", "facebook" } }, false);
+        break;
+    default:
+        if (const auto action = ThreadActionForms::action(entry)) {
+            doModeration(*action);
+        }
+        break;
+    }
+}
+
+// ---- Subscription ------------------------------------------------------------------
+
+void ThreadTableViewController::toggleSubscription()
+{
+    if (isSubscribed_) {
+        sendAction(kSubscribeMode, { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, false);
+        return;
+    }
+    std::shared_ptr<kit::AlertView> alert;
+    switch (ThreadActionForms::subscription(DataManager::sharedDataManager())) {
+    case ThreadActionForms::Subscription::AskEMail:
+        alert = kit::AlertView::make("", kit::localized("Do you want to also be notified by e-mail when this thread is updated?"), self(),
+            kit::localized("Cancel"), { kit::localized("Yes"), kit::localized("No") });
+        alert->setTag(kEMailUpdatesAlert);
+        break;
+    case ThreadActionForms::Subscription::AskType:
+        alert = kit::AlertView::make("", kit::localized("Which type of Email subscription would you like?"), self(), kit::localized("Cancel"),
+            { kit::localized("None"), kit::localized("Immediate"), kit::localized("Delayed") });
+        alert->setTag(kSubscriptionTypeAlert);
+        break;
+    case ThreadActionForms::Subscription::Direct:
+        subscribe({});
+        return;
+    }
+    question_ = alert;
+    alert->show();
+}
+
+void ThreadTableViewController::subscribe(Fields extra)
+{
+    Fields fields { { "cmd", "subscribe_thread" }, { "threadid", decimal(threadID_) } };
+    for (auto& field : extra) {
+        fields.push_back(std::move(field));
+    }
+    sendAction(kSubscribeMode, std::move(fields), true);
+}
+
+// ---- Moderation ----------------------------------------------------------------------
+
+void ThreadTableViewController::doModeration(int action)
+{
+    if (action < 0 || action > ThreadActionForms::kUndelete) {
+        return;
+    }
+    auto& hub = DataManager::sharedDataManager();
+    const bool ownScreen = hub.isVB() || hub.isXEN() || hub.isIPB();
+    switch (action) {
+    case ThreadActionForms::kDeleteThread:
+        if (ownScreen) {
+            pushModeration(ModerationViewController::kDeleteThread, kit::Value::object().set("threadid", decimal(threadID_)));
+        } else {
+            askYesNo(kDeleteThreadAlert, kit::localized("Are you sure you wish to delete this thread?  This operation cannot be undone."));
+        }
+        return;
+    case ThreadActionForms::kDeletePosts:
+        if (ownScreen) {
+            auto ids = kit::Value::array();
+            for (const auto& key : selectedThreadData_.keys()) {
+                ids.push(key);
+            }
+            // In the posts' order, whatever order the ticks were kept in.
+            auto sorted = kit::Value::array();
+            const std::string joined = ThreadActionForms::postIDs(selectedThreadData_);
+            for (std::size_t at = 0; at < joined.size();) {
+                const auto comma = joined.find(',', at);
+                sorted.push(joined.substr(at, comma == std::string::npos ? std::string::npos : comma - at));
+                at = comma == std::string::npos ? joined.size() : comma + 1;
+            }
+            pushModeration(ModerationViewController::kDeletePosts, kit::Value::object().set("postids", sorted));
+        } else {
+            askYesNo(kDeletePostsAlert,
+                kit::format(kit::localized("Are you sure you wish to delete %d post(s) from this thread?  This operation cannot be undone."),
+                    { kit::arg(static_cast<int>(selectedThreadData_.keys().size())) }));
+        }
+        return;
+    case ThreadActionForms::kMoveThread:
+        pushModeration(ModerationViewController::kMoveThread,
+            kit::Value::object().set("threadid", decimal(threadID_)).set("thread_title", threadTitle_));
+        return;
+    default:
+        break;
+    }
+    const auto fields = ThreadActionForms::moderationFields(static_cast<ThreadActionForms::Action>(action), threadID_,
+        ThreadActionForms::postIDs(selectedThreadData_), hub);
+    if (fields) {
+        sendAction(action == ThreadActionForms::kUndelete ? kUndeleteMode : kModerateMode, *fields, true);
+    }
+}
+
+void ThreadTableViewController::pushModeration(int mode, kit::Value data)
+{
+    mvc_ = ModerationViewController::init();
+    mvc_->setModerationMode(mode);
+    mvc_->setPermissions(mod_);
+    mvc_->setData(std::move(data));
+    if (auto nav = navigationController()) {
+        nav->pushViewController(mvc_, true);
+    }
+}
+
+// ---- Sharing ---------------------------------------------------------------------------
+
+void ThreadTableViewController::shareByMail()
+{
+    auto& hub = DataManager::sharedDataManager();
+    const auto mail = ThreadActionForms::shareMail(postRecord(shareID_), shareID_, threadID_, threadTitle_,
+        hub.getCurrentForumInfo()["name"].stringValue(), hub, cqIsBranded);
+    mail_ = kit::MailComposeViewController::make();
+    mail_->setMailComposeDelegate(std::weak_ptr<kit::MailComposeViewControllerDelegate>(self()));
+    mail_->setSubject(mail.subject);
+    mail_->setMessageBody(mail.body, true);
+    presentModalViewController(mail_, true);
+}
+
+void ThreadTableViewController::mailComposeControllerDidFinish(kit::MailComposeViewController&,
+    kit::MailComposeViewControllerDelegate::Result)
+{
+    dismissModalViewController(true);
+    mail_.reset();
+}
+
+void ThreadTableViewController::shareFacebook(const kit::Value& data)
+{
+    auto& hub = DataManager::sharedDataManager();
+    const auto& session = hub.facebook();
+    if (!session) {
+        return;
+    }
+    session->openDialog("feed", ThreadActionForms::feedParameters(data, shareID_, threadTitle_, hub), std::weak_ptr<kit::Object>(self()));
+}
+
+// ---- Likes ---------------------------------------------------------------------------
+
+void ThreadTableViewController::otherLikesClicked(const std::string& postID)
+{
+    const auto id = decimalID(postID);
+    const kit::Value* record = id ? postRecord(*id) : nullptr;
+    if (record) {
+        closeLikes();
+        auto root = view();
+        const kit::Rect bounds = root->frame();
+        const std::string text = (*record)["likesusers"].stringValue();
+        const auto font = kit::Font::boldSystem(10);
+        const double h = std::min(300.0, kit::TextMeasurer::shared()->size(text, font, { 250, 100000 }).height);
+        auto mask = std::make_shared<kit::Button>(kit::Rect { 0, 0, bounds.width, bounds.height });
+        mask->setBackgroundColor(kit::Color::clear());
+        mask->setTitle(kit::localized("Close"));
+        std::weak_ptr<ThreadTableViewController> weak = self();
+        mask->addTarget(std::weak_ptr<const void>(self()), [weak](kit::Control&) {
+            if (auto screen = weak.lock()) {
+                screen->closeLikes();
+            }
+        });
+        auto box = std::make_shared<kit::View>(
+            kit::Rect { std::floor(bounds.width / 2 - 125), std::floor(bounds.height / 2 - (h + 20) / 2), 250, h + 20 });
+        box->setBackgroundColor(kit::Color::black());
+        box->setAlpha(0.9);
+        auto label = std::make_shared<kit::Label>(kit::Rect { 5, 5, 240, h + 10 });
+        label->setText(text);
+        label->setNumberOfLines(0);
+        label->setBackgroundColor(kit::Color::clear());
+        label->setFont(font);
+        label->setTextColor(kit::Color::whiteColor());
+        box->addSubview(label);
+        root->addSubview(mask);
+        root->addSubview(box);
+        likeMaskView_ = mask;
+        likeBox_ = box;
+    }
+}
+
+void ThreadTableViewController::closeLikes()
+{
+    for (auto* view : { &likeMaskView_, &likeBox_ }) {
+        if (*view) {
+            (*view)->removeFromSuperview();
+            view->reset();
+        }
+    }
+}
+
 void ThreadTableViewController::updateButtons()
 {
     auto menu = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Action);
     menu->setTarget(self(), &ThreadTableViewController::multiButtonPressed);
     navigationItem().setRightBarButtonItem(menu);
-}
-
-void ThreadTableViewController::multiButtonPressed()
-{
-    // FIXME: the replies, subscription and moderation entries come with the
-    // thread actions; so does the phone's sheet in the tab bar's view.
-    std::vector<MenuEntry> entries { MenuEntry::RefreshPage };
-    std::vector<std::string> titles { kit::localized("Refresh Page") };
-    if (!cqIsBranded) {
-        entries.push_back(MenuEntry::Home);
-        titles.push_back(kit::localized("Home"));
-    }
-    menu_ = std::make_shared<ThreadMenu>(self(), std::move(entries));
-    auto sheet = kit::ActionSheet::make("", menu_, kit::localized("Cancel"), std::nullopt, std::move(titles));
-    sheet->showFromBarButtonItem(navigationItem().rightBarButtonItem(), true);
 }
 
 // ---- Table and lifecycle -------------------------------------------------------

@@ -6,10 +6,15 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/JTAdWidget.h"
+#include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/WebView.h"
+#include "messaging/CQMessageControllerDelegate.h"
+#include "messaging/ComposerHandOver.h"
 #include "reading/PostActionTarget.h"
+#include "reading/ThreadActionForms.h"
 #include "reading/ThreadTableBuilder.h"
 
 #include <cstdint>
@@ -21,6 +26,7 @@
 
 namespace cq {
 
+class ModerationViewController;
 class PageTabStrip;
 class ThreadMenu;
 
@@ -40,7 +46,9 @@ class ThreadTableViewController : public kit::TableViewController,
                                   public kit::WebViewDelegate,
                                   public kit::JTAdWidgetDelegate,
                                   public kit::AlertViewDelegate,
-                                  public ReloadsOnPull {
+                                  public ReloadsOnPull,
+                                  public CQMessageControllerDelegate,
+                                  public kit::MailComposeViewControllerDelegate {
 public:
     using Kind = ThreadTableBuilder::Kind;
     using Fields = std::vector<std::pair<std::string, kit::Value>>;
@@ -48,6 +56,26 @@ public:
     // Request tags.
     static constexpr int kLoadMode = 1;
     static constexpr int kPageMode = 2;
+    static constexpr int kPostMode = 3;
+    static constexpr int kSubscribeMode = 4;
+    static constexpr int kModerateMode = 5;
+    static constexpr int kUndeleteMode = 6;
+    static constexpr int kDeleteMode = 7;
+    static constexpr int kLikeMode = 10;
+    static constexpr int kShareMode = 11;
+    static constexpr int kDeletePostMode = 12;
+
+    // Sheet tags.
+    static constexpr int kThreadMenuTag = 0;
+    static constexpr int kModerationMenuTag = 1;
+    static constexpr int kShareMenuTag = 2;
+    // Alert tags.
+    static constexpr int kWrongPasswordAlert = 1;
+    static constexpr int kEMailUpdatesAlert = 2;
+    static constexpr int kDeleteThreadAlert = 3;
+    static constexpr int kDeletePostsAlert = 4;
+    static constexpr int kReportAlert = 5;
+    static constexpr int kSubscriptionTypeAlert = 6;
 
     // The jump-to preference's pages: the first unread post and the last page.
     static constexpr int kFirstUnreadPage = 7571719;
@@ -119,10 +147,34 @@ public:
     void reportClicked(kit::Button& sender) override;
     void shareClicked(kit::Button& sender) override;
     void queueThread(int postID, bool selected) override;
-    // The thread menu.
+    // The thread menu, the moderation menu and a press on one of the
+    // screen's sheets (by its entry); a sheet closed without one.
     void multiButtonPressed();
-    // The likes route: who liked that post.
+    void moderationButtonPressed();
+    void menuChosen(int sheetTag, ThreadActionForms::Entry entry);
+    void menuClosed();
+    // Runs a moderation action (ThreadActionForms::Action); others are ignored.
+    void doModeration(int action);
+    // The likes route: who liked that post; the pop-up goes at the next touch.
     void otherLikesClicked(const std::string& postID);
+    void closeLikes();
+    const std::shared_ptr<kit::View>& likeMaskView() const { return likeMaskView_; }
+    const std::shared_ptr<kit::View>& likeBox() const { return likeBox_; }
+
+    // The composer for a reply (0), an edit (1), a report (2) or a reply in
+    // a conversation (3), with its body.
+    void showMessageController(const std::string& body, int type, bool canDelete = false);
+    const ComposerHandOver& handOver() const { return handOver_; }
+    void composeController(kit::MessageController& composer, const std::vector<std::shared_ptr<kit::MessageField>>& fields) override;
+    void deletePost(CQMessageController& composer, const std::string& message) override;
+    // A "get_post" reply's data: the feed dialog.
+    void shareFacebook(const kit::Value& data);
+    void mailComposeControllerDidFinish(kit::MailComposeViewController& controller, kit::MailComposeViewControllerDelegate::Result result) override;
+    int replyID() const { return replyID_; }
+    int editID() const { return editID_; }
+    int reportID() const { return reportID_; }
+    int shareID() const { return shareID_; }
+    const std::shared_ptr<kit::ActionSheet>& popup() const { return popup_; }
 
     std::shared_ptr<kit::TableViewDelegate> createDelegate() override;
     void showLoading(bool show) override;
@@ -142,6 +194,8 @@ public:
     std::string adSpot(kit::JTAdWidget& widget) override;
     // The wrong-password alert closes the screen.
     void alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex) override;
+    // The questions of the actions (report, subscription, deletions).
+    void alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex) override;
     void alertViewCancel(kit::AlertView& alert) override;
 
     std::string typeName() const override { return "ThreadTableViewController"; }
@@ -177,6 +231,18 @@ private:
     void loadFailed(CQFormDataRequest& request);
     void passwordRequired(CQFormDataRequest& request);
     void closeScreen();
+
+    // Actions.
+    const kit::Value* postRecord(int postID) const;
+    void showSheet(int tag, const std::vector<ThreadActionForms::Entry>& entries, const std::shared_ptr<kit::View>& from = nullptr);
+    void setBarsEnabled(bool enabled);
+    void sendAction(int mode, Fields fields, bool showsLoading);
+    void actionSucceeded(CQFormDataRequest& request, const kit::Value& reply);
+    void toggleSubscription();
+    void subscribe(Fields extra);
+    void shareByMail();
+    void pushModeration(int mode, kit::Value data);
+    void askYesNo(int tag, const std::string& message);
 
     // Rows.
     std::shared_ptr<kit::Object> pagerRow();
@@ -232,6 +298,17 @@ private:
     std::shared_ptr<kit::View> bottomAd_;
     std::weak_ptr<kit::AlertView> wrongPasswordAlert_;
     std::shared_ptr<ThreadMenu> menu_;
+    std::shared_ptr<kit::ActionSheet> popup_;
+    std::weak_ptr<kit::AlertView> question_;
+    std::shared_ptr<kit::MailComposeViewController> mail_;
+    std::shared_ptr<ModerationViewController> mvc_;
+    std::shared_ptr<kit::View> likeMaskView_;
+    std::shared_ptr<kit::View> likeBox_;
+    ComposerHandOver handOver_;
+    int replyID_ = 0;
+    int editID_ = 0;
+    int reportID_ = 0;
+    int shareID_ = 0;
 
     ReplyHandler replies_;
     kit::ObserverToken imageObserver_;

@@ -127,6 +127,50 @@ TEST_F(SampleThreadsTest, PostsCarryTheirPosterPicturesAndDeletionAndProtectedTh
     EXPECT_TRUE(forum({ { "cmd", "get_thread" }, { "threadid", "9" }, { "password", "letmein" } })["success"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
+{
+    const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
+    EXPECT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", sunset }, { "message", "Hi" } })["requires_authentication"].boolValue());
+    signIn();
+    auto reply = forum({ { "cmd", "post_reply" }, { "postid", page(sunset, "1")["data"]["posts"][1]["post_id"].stringValue() },
+        { "message", "[QUOTE=\"Olaf;2\"]Challenge accepted![/QUOTE]\n\nMe <too> & [B]more[/B]" }, { "poststarttime", "1700000000" } });
+    ASSERT_TRUE(reply["success"].boolValue()) << reply.toJson();
+    const std::string mine = reply["data"]["postid"].stringValue();
+    auto last = page(sunset, "9999999", "15")["data"];
+    EXPECT_EQ(last["total_posts"].intValue(), 16);
+    const auto& post = last["posts"][0];
+    EXPECT_EQ(post["post_id"].stringValue(), mine);
+    EXPECT_EQ(post["text"].stringValue(),
+        "<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>Challenge accepted!</div>Me &lt;too&gt; &amp; <b>more</b>");
+    EXPECT_TRUE(post["canedit"].boolValue());
+    EXPECT_FALSE(post["canlike"].boolValue()) << "nobody likes their own post";
+
+    EXPECT_TRUE(forum({ { "cmd", "post_edit" }, { "postid", mine }, { "message", "Edited" } })["success"].boolValue());
+    EXPECT_FALSE(forum({ { "cmd", "post_edit" }, { "postid", page(sunset, "1")["data"]["posts"][0]["post_id"].stringValue() },
+                           { "message", "Not mine" } })["success"].boolValue());
+    EXPECT_EQ(page(sunset, "2", "15")["data"]["posts"][0]["text"].stringValue(), "Edited");
+
+    // A like counts once and a second takes it back.
+    const std::string first = page(sunset, "1")["data"]["posts"][0]["post_id"].stringValue();
+    ASSERT_TRUE(forum({ { "cmd", "like" }, { "postid", first } })["success"].boolValue());
+    auto liked = page(sunset, "1")["data"]["posts"][0];
+    EXPECT_TRUE(liked["likes"].boolValue());
+    EXPECT_EQ(liked["likesusers"].stringValue(), "demo");
+    forum({ { "cmd", "like" }, { "postid", first } });
+    EXPECT_FALSE(page(sunset, "1")["data"]["posts"][0]["likes"].boolValue());
+
+    EXPECT_TRUE(forum({ { "cmd", "subscribe_thread" }, { "threadid", sunset } })["success"].boolValue());
+    EXPECT_TRUE(page(sunset, "1")["data"]["subscribed"].boolValue());
+    EXPECT_TRUE(forum({ { "cmd", "report" }, { "postid", first }, { "reason", "Spam" } })["success"].boolValue());
+    auto shared = forum({ { "cmd", "get_post" }, { "postid", first }, { "type", "facebook" } })["data"];
+    EXPECT_EQ(shared["thread_id"].stringValue(), sunset);
+    EXPECT_EQ(shared["image"].stringValue(), forum_.forumURL() + "/images/sunset.png");
+
+    // Deleting one's own later post leaves the thread.
+    EXPECT_TRUE(forum({ { "cmd", "delete_post" }, { "threadid", sunset }, { "postid", mine } })["success"].boolValue());
+    EXPECT_TRUE(page(sunset, "2", "15")["data"]["posts"][0]["deleted"].boolValue());
+}
+
 TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
 {
     struct Case {

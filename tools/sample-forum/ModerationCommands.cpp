@@ -1,6 +1,7 @@
 #include "ModerationCommands.h"
 
 #include "PasswordHash.h"
+#include "PostCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -350,6 +351,9 @@ SampleReply ModerationCommands::moderation(SampleCall& call)
     }
     if (what == "dodeletethread" || what == "dodeleteposts" || what == "dodeletespam") {
         return deleteContent(call, what);
+    }
+    if (auto reply = PostCommands::moderateThread(call, what)) {
+        return *reply;
     }
     return SampleReply::failure("Unknown moderation: " + what);
 }

@@ -7,6 +7,7 @@
 #include "ForumListCommands.h"
 #include "LauncherCommands.h"
 #include "MessageCommands.h"
+#include "PostCommands.h"
 #include "ThreadCommands.h"
 #include "ModerationCommands.h"
 #include "ProfileCommands.h"
@@ -57,6 +58,7 @@ SampleForum::SampleForum(Options options)
     ModerationCommands::install(*this);
     MessageCommands::install(*this);
     ThreadCommands::install(*this);
+    PostCommands::install(*this);
 }
 
 void SampleForum::serveForum(SampleSite& site)

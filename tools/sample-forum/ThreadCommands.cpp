@@ -295,7 +295,23 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
     record.set("canedit", own || moderator);
     record.set("candelete", own || moderator);
     record.set("canlike", user != nullptr && !own);
-    record.set("likes", false);
+    // Who liked it: the list behind the likes route, and whether the asker did.
+    SQLite::Statement likers(db, "SELECT u.id, u.username FROM post_likes l JOIN users u ON u.id = l.user_id WHERE l.post_id = ? ORDER BY u.username");
+    likers.bind(1, postID);
+    std::string names;
+    int likes = 0;
+    bool liked = false;
+    while (likers.executeStep()) {
+        names += (names.empty() ? "" : ", ") + likers.getColumn(1).getString();
+        liked = liked || (user && likers.getColumn(0).getInt64() == user->id);
+        ++likes;
+    }
+    record.set("likes", liked);
+    if (likes > 0) {
+        record.set("likesusers", names);
+        record.set("likestext", "<a href=\"lk://likes/" + std::to_string(postID) + "\">" + std::to_string(likes)
+                + (likes == 1 ? " member likes" : " members like") + " this</a>");
+    }
 
     if (post.getColumn(14).getInt() != 0) {
         record.set("deleted", true);

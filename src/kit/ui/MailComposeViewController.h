@@ -1,0 +1,72 @@
+#pragma once
+
+#include "kit/ui/ViewController.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kit {
+
+class MailComposeViewController;
+class TextField;
+class TextView;
+
+class MailComposeViewControllerDelegate {
+public:
+    enum class Result { Cancelled, Saved, Sent, Failed };
+    virtual ~MailComposeViewControllerDelegate() = default;
+    // The user sent or cancelled; the receiver dismisses the composer.
+    virtual void mailComposeControllerDidFinish(MailComposeViewController& controller, Result result) { (void)controller, (void)result; }
+};
+
+// The platform's e-mail composer: recipients, a subject and a body (HTML or
+// plain) that the user may change, with Cancel and Send. There is no mail
+// service here: Send hands the message to the outbox that tests and the
+// presenter read, and reports it sent.
+class MailComposeViewController : public ViewController {
+public:
+    using Result = MailComposeViewControllerDelegate::Result;
+
+    struct Message {
+        std::vector<std::string> recipients;
+        std::string subject;
+        std::string body;
+        bool isHTML = false;
+    };
+
+    MailComposeViewController();
+    static std::shared_ptr<MailComposeViewController> make();
+    // Whether the device can send mail at all.
+    static bool canSendMail() { return true; }
+
+    std::weak_ptr<MailComposeViewControllerDelegate> mailComposeDelegate() const { return delegate_; }
+    void setMailComposeDelegate(std::weak_ptr<MailComposeViewControllerDelegate> delegate) { delegate_ = std::move(delegate); }
+
+    void setToRecipients(std::vector<std::string> recipients);
+    void setSubject(std::string subject);
+    void setMessageBody(std::string body, bool isHTML);
+    // The message as the user has it now.
+    Message message() const;
+
+    void cancel();
+    void send();
+
+    // Messages sent since the start (or the last clear), oldest first.
+    static const std::vector<Message>& outbox();
+    static void clearOutbox();
+
+    void loadView() override;
+    std::string typeName() const override { return "MailComposeViewController"; }
+
+private:
+    void finish(Result result);
+
+    std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
+    Message message_;
+    std::shared_ptr<TextField> to_;
+    std::shared_ptr<TextField> subject_;
+    std::shared_ptr<TextView> body_;
+};
+
+}

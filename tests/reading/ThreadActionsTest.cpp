@@ -1,0 +1,319 @@
+#include "core/ForumScreenFixture.h"
+
+#include "kit/ui/Button.h"
+#include "kit/ui/MailComposeViewController.h"
+#include "messaging/CQMessageController.h"
+#include "reading/ModerationViewController.h"
+#include "reading/ThreadActionForms.h"
+#include "reading/ThreadTableViewController.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using cq::ThreadActionForms;
+using cq::ThreadTableViewController;
+using cqtest::FakeReply;
+using Entry = ThreadActionForms::Entry;
+using Kind = ThreadActionForms::Kind;
+using Fields = std::vector<std::pair<std::string, std::string>>;
+
+std::string postsReply(int first, int count, int total, int page, const std::string& extra = "")
+{
+    std::string posts;
+    for (int id = first; id < first + count; ++id) {
+        posts += std::string(posts.empty() ? "" : ",") + R"({"post_id":")" + std::to_string(id)
+            + R"(","forum_id":"12","username":"Olaf","text":"Post","quotable":"Text )" + std::to_string(id)
+            + R"(","edittext":"Mine","candelete":true,"post_link":"https://f/p<)" + std::to_string(id) + R"(>"})";
+    }
+    return R"({"success":true,"data":{"posts":[)" + posts + R"(],"total_posts":)" + std::to_string(total) + R"(,"page":)"
+        + std::to_string(page) + extra + "}}";
+}
+
+class ThreadActionsTest : public cqtest::ForumScreenFixture {
+protected:
+    void SetUp() override
+    {
+        ForumScreenFixture::SetUp();
+        mapStandardRoutes({ "lk://threadTableView/(initWithThreadID:)", "lk://forumTableView/(initWithForumID:)", "*" });
+        platform("vb40");
+        defaults().setObject("CQ_POSTS_PER_PAGE", 15);
+        defaults().setObject("CQ_JUMP_TO_WHERE", 2);
+        hub().readPreferences();
+    }
+
+    void platform(const std::string& code)
+    {
+        hub().setForumPlatform(code);
+        hub().setForumVersion("1.8.0");
+    }
+
+    std::shared_ptr<ThreadTableViewController> openThread(const std::string& reply = postsReply(1, 15, 30, 1))
+    {
+        transport().clearRepliesToCommand("get_thread");
+        transport().replyToCommand("get_thread", FakeReply::json(reply));
+        open("lk://threadTableView/42?title=Lenses");
+        runUntilIdle();
+        return topScreen<ThreadTableViewController>();
+    }
+
+    static std::shared_ptr<kit::Button> button(int postID)
+    {
+        auto b = std::make_shared<kit::Button>();
+        b->setTag(postID);
+        return b;
+    }
+
+    Fields lastFields()
+    {
+        auto* request = transport().lastRequest();
+        return request ? request->formFields() : Fields {};
+    }
+
+    std::shared_ptr<cq::CQMessageController> composer()
+    {
+        return std::dynamic_pointer_cast<cq::CQMessageController>(visibleScreen());
+    }
+};
+
+TEST_F(ThreadActionsTest, TheThreadMenuFollowsTheUserTheRightsAndTheEdition)
+{
+    struct Case {
+        ThreadActionForms::MenuFacts facts;
+        std::vector<Entry> entries;
+    };
+    const Case cases[] = {
+        { { false, true, true, Kind::Thread, false, 0xff, true }, { Entry::RefreshPage, Entry::ModerationMenu } },
+        { { false, false, false, Kind::Thread, false, 0, false }, { Entry::RefreshPage, Entry::Home } },
+        { { true, true, false, Kind::Thread, false, 0, true }, { Entry::ReplyToThread, Entry::Subscribe, Entry::RefreshPage } },
+        { { true, true, true, Kind::Thread, true, 1, true },
+            { Entry::MultiQuoteReply, Entry::Unsubscribe, Entry::RefreshPage, Entry::ModerationMenu } },
+        { { true, false, false, Kind::Thread, false, 0, true }, { Entry::Subscribe, Entry::RefreshPage } },
+        { { true, true, false, Kind::Article, false, 1, true }, { Entry::ReplyToArticle, Entry::RefreshPage } },
+        { { true, true, false, Kind::Conversation, false, 0, false }, { Entry::ReplyToConversation, Entry::RefreshPage, Entry::Home } },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ThreadActionForms::threadMenu(c.facts), c.entries) << &c - cases;
+    }
+}
+
+TEST_F(ThreadActionsTest, ModerationEntriesAndCommandsFollowThePlatform)
+{
+    platform("xen10");
+    EXPECT_EQ(ThreadActionForms::moderationMenu(0x31, true, hub()),
+        (std::vector<Entry> { Entry::OpenThread, Entry::CloseThread, Entry::DeletePosts, Entry::UndeletePosts }));
+    EXPECT_EQ(ThreadActionForms::moderationMenu(0x31, false, hub()), (std::vector<Entry> { Entry::OpenThread, Entry::CloseThread }));
+    platform("phpbb30");
+    EXPECT_EQ(ThreadActionForms::moderationMenu(0x7f, true, hub()),
+        (std::vector<Entry> { Entry::OpenThread, Entry::CloseThread, Entry::StickThread, Entry::UnstickThread, Entry::MoveThread,
+            Entry::DeleteThread, Entry::DeletePosts }));
+
+    struct Case {
+        std::string platform;
+        ThreadActionForms::Action action;
+        std::optional<std::string> command;
+    };
+    const Case cases[] = {
+        { "vb40", ThreadActionForms::kUnstick, "stick" },
+        { "vb40", ThreadActionForms::kOpen, "openclosethread" },
+        { "vb50", ThreadActionForms::kClose, "lock" },
+        { "phpbb30", ThreadActionForms::kUnstick, "unstick" },
+        { "phpbb30", ThreadActionForms::kUndelete, std::nullopt },
+        { "mybb16", ThreadActionForms::kUndelete, std::nullopt },
+        { "ipb3", ThreadActionForms::kUndelete, "undeleteposts" },
+        { "xen10", ThreadActionForms::kDeleteThread, std::nullopt },
+    };
+    for (const auto& c : cases) {
+        platform(c.platform);
+        const auto fields = ThreadActionForms::moderationFields(c.action, 42, "7,9", hub());
+        ASSERT_EQ(fields.has_value(), c.command.has_value()) << c.platform << " " << c.action;
+        if (fields) {
+            EXPECT_EQ((*fields)[2].second.stringValue(), *c.command) << c.platform;
+            EXPECT_EQ(fields->size(), c.action == ThreadActionForms::kUndelete ? 4u : 3u);
+        }
+    }
+}
+
+TEST_F(ThreadActionsTest, QuotesFollowThePostsOrderAndTheDeletedMarksValue)
+{
+    auto selected = kit::Value::object();
+    for (const auto* id : { "100", "99", "7" }) {
+        selected.set(id, kit::Value::object().set("post_id", id).set("username", "Olaf").set("quotable", std::string("q") + id));
+    }
+    selected.set("7", kit::Value(selected["7"]).set("deleted", true));
+    selected.set("99", kit::Value(selected["99"]).set("deleted", false));
+    EXPECT_EQ(ThreadActionForms::multiQuote(selected, hub()),
+        "[QUOTE=\"Olaf;99\"]q99[/QUOTE]\n\n[QUOTE=\"Olaf;100\"]q100[/QUOTE]\n\n");
+    EXPECT_EQ(ThreadActionForms::postIDs(selected), "7,99,100");
+    platform("xen10");
+    EXPECT_EQ(ThreadActionForms::quote(selected["99"], hub()), "[QUOTE=\"Olaf\"]q99[/QUOTE]\n\n");
+}
+
+TEST_F(ThreadActionsTest, PostFieldsFollowTheTypeAndThePlatform)
+{
+    defaults().setObject("CQ_SEND_SIGNATURE", true);
+    hub().readPreferences();
+    const std::string sig = hub().pDefaultSignature();
+    ThreadActionForms::Post post;
+    post.forumID = 12;
+    post.threadID = 42;
+    post.associatedThreadID = 77;
+    post.replyID = 5;
+    post.editID = 6;
+    post.reportID = 8;
+    post.message = "Hi";
+    post.attachmentIDs = "3;4";
+    struct Case {
+        std::string platform;
+        int type;
+        Kind kind;
+        Fields fields;
+    };
+    const Case cases[] = {
+        { "vb40", 0, Kind::Thread, { { "cmd", "post_reply" }, { "postid", "5" }, { "message", "Hi" }, { "sig", sig } } },
+        { "vb50", 0, Kind::Thread, { { "cmd", "post_reply" }, { "postid", "5" }, { "threadid", "42" }, { "message", "Hi" }, { "sig", sig } } },
+        { "phpbb30", 0, Kind::Thread,
+            { { "cmd", "post_reply" }, { "forumid", "12" }, { "threadid", "42" }, { "attachmentids", "3;4" }, { "message", "Hi" }, { "sig", sig } } },
+        { "xen10", 0, Kind::Article, { { "cmd", "post_reply" }, { "threadid", "77" }, { "message", "Hi" }, { "sig", sig } } },
+        { "phpbb30", 1, Kind::Thread, { { "cmd", "post_edit" }, { "forumid", "12" }, { "postid", "6" }, { "message", "Hi" } } },
+        { "vb40", 2, Kind::Thread, { { "cmd", "report" }, { "postid", "8" }, { "reason", "Hi" } } },
+        { "xen10", 3, Kind::Conversation, { { "cmd", "reply_conversation" }, { "conversationid", "42" }, { "message", "Hi" }, { "sig", sig } } },
+    };
+    for (const auto& c : cases) {
+        platform(c.platform);
+        post.type = c.type;
+        post.kind = c.kind;
+        Fields got;
+        for (const auto& [key, value] : ThreadActionForms::postFields(post, hub())) {
+            got.emplace_back(key, value.stringValue());
+        }
+        EXPECT_EQ(got, c.fields) << c.platform << " type " << c.type;
+    }
+}
+
+TEST_F(ThreadActionsTest, AQuoteIsSentFromTheComposerAndItsSuccessClosesItAndReloads)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    ASSERT_TRUE(screen);
+    screen->replyClicked(*button(3));
+    auto post = composer();
+    ASSERT_TRUE(post) << describeScreens();
+    EXPECT_EQ(post->body(), "[QUOTE=\"Olaf;3\"]Text 3[/QUOTE]\n\n");
+    post->setBody(post->body() + "Agreed.");
+
+    transport().replyToCommand("post_reply", FakeReply::json(R"({"success":false,"message":"Too fast"})"));
+    post->doSend();
+    runUntilIdle();
+    EXPECT_EQ(lastFields(), (Fields { { "poststarttime", std::to_string(post->postStartTime()) }, { "cmd", "post_reply" },
+                                { "postid", "3" }, { "message", "[QUOTE=\"Olaf;3\"]Text 3[/QUOTE]\n\nAgreed." } }));
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_EQ(composer(), post) << "a refused reply keeps the composer and its text";
+
+    transport().clearRepliesToCommand("post_reply");
+    transport().replyToCommand("post_reply", FakeReply::json(R"({"success":true})"));
+    transport().clearRepliesToCommand("get_thread");
+    transport().replyToCommand("get_thread", FakeReply::json(postsReply(1, 15, 31, 1)));
+    const auto before = transport().requestsFor("get_thread").size();
+    post->doSend();
+    runUntilIdle();
+    EXPECT_EQ(visibleScreen(), screen) << describeScreens();
+    EXPECT_EQ(screen->replyID(), 0);
+    EXPECT_EQ(transport().requestsFor("get_thread").size(), before + 1) << "the page shows the reply";
+}
+
+TEST_F(ThreadActionsTest, DeletingAPostClosesTheThreadOnlyForItsFirstPost)
+{
+    hub().setLoggedIn(true);
+    struct Case {
+        int page;
+        int first;
+        bool closes;
+    };
+    for (const auto& c : { Case { 1, 1, true }, Case { 2, 16, false } }) {
+        auto screen = openThread(postsReply(c.first, 15, 30, c.page));
+        ASSERT_TRUE(screen);
+        screen->editClicked(*button(c.first));
+        auto editor = composer();
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(editor->canDelete());
+        transport().replyToCommand("delete_post", FakeReply::json(R"({"success":true})"));
+        transport().clearRepliesToCommand("get_thread");
+        transport().replyToCommand("get_thread", FakeReply::json(postsReply(c.first, 14, 29, c.page)));
+        // The composer tells the screen, then closes.
+        screen->deletePost(*editor, "");
+        editor->dismiss(false);
+        runUntilIdle();
+        EXPECT_EQ(visibleScreen() == screen, !c.closes) << "page " << c.page << "\n" << describeScreens();
+        if (!c.closes) {
+            EXPECT_EQ(transport().requestsFor("delete_post").back().formFields().back().second, std::to_string(c.first));
+            pressBack();
+            runUntilIdle();
+        }
+    }
+}
+
+TEST_F(ThreadActionsTest, TheMenusSubscribeAndModerate)
+{
+    hub().setLoggedIn(true);
+    platform("phpbb30");
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":63)"));
+    ASSERT_TRUE(screen);
+    int refreshes = 0;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("refreshSubs", [&](const kit::Notification&) { ++refreshes; });
+
+    transport().replyToCommand("subscribe_thread", FakeReply::json(R"({"success":true})"));
+    screen->multiButtonPressed();
+    EXPECT_TRUE(screen->navigationItem().hidesBackButton());
+    ASSERT_TRUE(pressSheetButton("Subscribe to Thread")) << describeScreens();
+    runUntilIdle();
+    EXPECT_FALSE(screen->navigationItem().hidesBackButton());
+    EXPECT_EQ(lastFields(), (Fields { { "cmd", "subscribe_thread" }, { "threadid", "42" } }));
+    EXPECT_TRUE(screen->isSubscribed());
+    EXPECT_EQ(refreshes, 1);
+
+    // phpBB asks before deleting; "No" sends nothing.
+    screen->queueThread(4, true);
+    screen->queueThread(2, true);
+    screen->doModeration(ThreadActionForms::kDeletePosts);
+    const auto sent = transport().requests().size();
+    ASSERT_TRUE(pressAlertButton("No"));
+    EXPECT_EQ(transport().requests().size(), sent);
+    transport().replyToCommand("moderation", FakeReply::json(R"({"success":true})"));
+    screen->doModeration(ThreadActionForms::kDeletePosts);
+    ASSERT_TRUE(pressAlertButton("Yes"));
+    runUntilIdle();
+    EXPECT_EQ(lastFields(), (Fields { { "cmd", "moderation" }, { "threadid", "42" }, { "do", "deleteposts" }, { "postids", "2,4" } }));
+
+    // XenForo deletes through the moderation screen.
+    platform("xen10");
+    screen = openThread(postsReply(1, 15, 30, 1, R"(,"mod":63)"));
+    ASSERT_TRUE(screen);
+    screen->moderationButtonPressed();
+    ASSERT_TRUE(pressSheetButton("Delete Thread")) << describeScreens();
+    auto moderation = topScreen<cq::ModerationViewController>();
+    ASSERT_TRUE(moderation) << describeScreens();
+    EXPECT_EQ(moderation->moderationMode(), cq::ModerationViewController::kDeleteThread);
+    EXPECT_EQ(moderation->data()["threadid"].stringValue(), "42");
+    EXPECT_EQ(moderation->permissions(), 63);
+}
+
+TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsText)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread(postsReply(1, 2, 2, 1));
+    ASSERT_TRUE(screen);
+    screen->shareClicked(*button(2));
+    ASSERT_TRUE(pressSheetButton("E-Mail")) << describeScreens();
+    auto mail = std::dynamic_pointer_cast<kit::MailComposeViewController>(visibleScreen());
+    ASSERT_TRUE(mail) << describeScreens();
+    const auto body = mail->message().body;
+    EXPECT_NE(body.find("<a href=\"https://f/p&lt;2&gt;\">Lenses</a>"), std::string::npos) << body;
+    EXPECT_EQ(mail->message().subject.find("by Olaf from thread 'Lenses'") != std::string::npos, true) << mail->message().subject;
+    mail->cancel();
+    runUntilIdle();
+    EXPECT_EQ(visibleScreen(), screen);
+}
+
+}
