@@ -117,7 +117,7 @@ const std::vector<CursesConsole::KeyGroup>& CursesConsole::keys()
                 { "Esc", "close the alert, menu, pop-over or form on top (its cancel button)" },
                 { "q", "leave the screen on top; on a first screen, quit" },
                 { "Q, Ctrl-C", "quit at once" },
-                { "1 to 9", "choose that tab; with an alert or menu up, press that button" },
+                { "1 to 9, 0", "choose that tab (0 the tenth); with an alert or menu up, press that button" },
                 { "[ and ]", "the left and right buttons of the navigation bar" },
                 { "Tab, Shift-Tab", "the next or previous field, then the buttons; never changes a control" },
                 { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button" },
@@ -366,8 +366,8 @@ void CursesConsole::handleNormal(int status, unsigned key)
         setMessage(result);
         return;
     }
-    if (key >= '1' && key <= '9') {
-        const std::string n(1, static_cast<char>(key));
+    if (key >= '0' && key <= '9') {
+        const std::string n = key == '0' ? "10" : std::string(1, static_cast<char>(key));
         result = overlay ? actions_.press(n) : actions_.chooseTab(n);
     } else if (isEnter(status, key) || key == 'l' || key == 'o') {
         if (!actions_.activateFocus(result))
