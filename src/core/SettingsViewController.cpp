@@ -91,9 +91,11 @@ void SettingsViewController::clearLoginsAction(kit::SettingsViewController& send
     // The screen answers the alert, so the file keeps this button on the
     // screen's own page rather than on a child pane.
     std::shared_ptr<kit::AlertViewDelegate> delegate = std::dynamic_pointer_cast<SettingsViewController>(sender.shared_from_this());
+    // "Yes" stays first but is no cancel button: what closes an alert by its
+    // cancel button (a dismissal, Escape) must not clear every login.
     auto alert = kit::AlertView::make("",
         kit::localized("Are you sure you wish to clear all your saved forum credentials? (This may take a few seconds)"),
-        delegate, kit::localized("Yes"), { kit::localized("No") });
+        delegate, std::nullopt, { kit::localized("Yes"), kit::localized("No") });
     alert->setTag(kClearLoginsAlertTag);
     alert->show();
 }

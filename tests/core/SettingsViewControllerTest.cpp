@@ -293,6 +293,8 @@ TEST_F(ClearLoginsTest, NoOrADismissalClearsNothing)
     ASSERT_TRUE(tapRowTitled("Clear Stored Logins"));
     ASSERT_TRUE(pressAlertButton("No"));
     ASSERT_TRUE(tapRowTitled("Clear Stored Logins"));
+    // Nothing that backs out of an alert by its cancel button answers "Yes".
+    EXPECT_LT(kit::Window::shared()->topAlert()->cancelButtonIndex(), 0);
     kit::Window::shared()->dismissAllPresented();
     EXPECT_TRUE(saved(3));
     EXPECT_TRUE(saved(kForumID));

@@ -243,10 +243,11 @@ void MessageController::cancel()
 
 void MessageController::confirmCancel()
 {
-    // "Yes" is the cancel button: only a press of it cancels, never an
-    // alert that went away otherwise.
+    // Only a press of "Yes" cancels, never an alert that went away otherwise.
+    // "Yes" comes first but is no cancel button: what backs out of an alert
+    // by its cancel button (Escape) must not throw the text away.
     cancelAlert_ = AlertView::make(localized("Cancel"), localized("Are you sure you want to cancel?"),
-        std::static_pointer_cast<MessageController>(selfController()), localized("Yes"), { localized("No") });
+        std::static_pointer_cast<MessageController>(selfController()), std::nullopt, { localized("Yes"), localized("No") });
     cancelAlert_->show();
 }
 
@@ -254,7 +255,7 @@ void MessageController::alertViewClickedButtonAtIndex(AlertView& alert, int butt
 {
     if (&alert != cancelAlert_.get()) return;
     auto keep = std::move(cancelAlert_);
-    if (buttonIndex == alert.cancelButtonIndex()) cancelNow();
+    if (buttonIndex == 0) cancelNow();
 }
 
 void MessageController::cancelNow()

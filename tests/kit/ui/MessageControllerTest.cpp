@@ -173,8 +173,10 @@ TEST_F(MessageControllerTest, CancelAsksOnlyAfterTypingAndOnlyYesCancels)
     ASSERT_TRUE(pressAlertButton("No"));
     EXPECT_EQ(receiver->cancels, 1);
 
-    // An alert that goes away without a press is no "Yes", though "Yes" is its cancel button.
+    // An alert that goes away without a press is no "Yes", and nothing that
+    // backs out of it by its cancel button presses "Yes".
     ASSERT_TRUE(pressBarButton("Cancel"));
+    EXPECT_LT(window().topAlert()->cancelButtonIndex(), 0);
     window().dismissAllPresented();
     EXPECT_EQ(receiver->cancels, 1);
     EXPECT_EQ(window().modalViewControllers().size(), 1u);
