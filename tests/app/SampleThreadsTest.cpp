@@ -194,6 +194,8 @@ TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
     EXPECT_EQ(SampleText::quotable("<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>x<div class=\"quoted1\">y</div></div>"
                                    "Fish &amp; chips &euro;5<br/><a href=\"https://e.org\">site</a>"),
         "Fish & chips \xE2\x82\xAC" "5\n[URL=https://e.org]site[/URL]");
+    // A list's preview shows the text as it was typed.
+    EXPECT_EQ(SampleText::plainText("Line &lt;two&gt; &amp; &quot;more&quot;<br/>&copy;"), "Line <two> & \"more\" &copy;");
 }
 
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <iterator>
 #include <string_view>
+#include <utility>
 
 namespace sample {
 
@@ -134,9 +136,19 @@ std::string SampleText::plainText(const std::string& html, std::size_t limit)
         if (inTag) {
             continue;
         }
-        if (html.compare(i, 5, "&amp;") == 0) {
-            out.push_back('&');
-            i += 4;
+        if (c == '&') {
+            // The entities that escaping writes read back as their characters.
+            static constexpr std::pair<std::string_view, char> entities[] {
+                { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' }
+            };
+            const auto* entity = std::find_if(std::begin(entities), std::end(entities),
+                [&](const auto& e) { return html.compare(i, e.first.size(), e.first) == 0; });
+            if (entity != std::end(entities)) {
+                out.push_back(entity->second);
+                i += entity->first.size() - 1;
+            } else {
+                out.push_back(c);
+            }
         } else if (c == '\n' || c == '\t' || c == ' ') {
             if (!out.empty() && out.back() != ' ') {
                 out.push_back(' ');
