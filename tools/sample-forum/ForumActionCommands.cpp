@@ -170,13 +170,7 @@ SampleReply ForumActionCommands::postMessage(SampleCall& call)
         transaction.commit();
     }
     if (stamp) {
-        const std::string pictures = UploadCommands::claimForPost(call.database(), call.forumURL(), user->id, *stamp, postID);
-        if (!pictures.empty()) {
-            SQLite::Statement append(db, "UPDATE posts SET html = html || ? WHERE id = ?");
-            append.bind(1, pictures);
-            append.bind(2, postID);
-            append.exec();
-        }
+        UploadCommands::attachToPost(call.database(), call.forumURL(), user->id, *stamp, postID);
     }
     return SampleReply::success(kit::Value::object().set("threadid", std::to_string(threadID)).set("postid", std::to_string(postID)));
 }

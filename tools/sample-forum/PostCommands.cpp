@@ -136,13 +136,7 @@ SampleReply PostCommands::postReply(SampleCall& call)
     insert.exec();
     const std::int64_t postID = db.getLastInsertRowid();
     if (const auto stamp = call.integer("poststarttime")) {
-        const std::string pictures = UploadCommands::claimForPost(call.database(), call.forumURL(), user->id, *stamp, postID);
-        if (!pictures.empty()) {
-            SQLite::Statement append(db, "UPDATE posts SET html = html || ? WHERE id = ?");
-            append.bind(1, pictures);
-            append.bind(2, postID);
-            append.exec();
-        }
+        UploadCommands::attachToPost(call.database(), call.forumURL(), user->id, *stamp, postID);
     }
     markNewForSubscribers(call, *threadID, user->id);
     return SampleReply::success(kit::Value::object().set("postid", std::to_string(postID)));

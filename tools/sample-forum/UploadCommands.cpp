@@ -171,6 +171,19 @@ std::string UploadCommands::claimForPost(SampleDatabase& database, const std::st
     return html;
 }
 
+void UploadCommands::attachToPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
+    std::int64_t postStartTime, std::int64_t postID)
+{
+    const std::string pictures = claimForPost(database, forumURL, userID, postStartTime, postID);
+    if (pictures.empty()) {
+        return;
+    }
+    SQLite::Statement append(database.connection(), "UPDATE posts SET html = html || ? WHERE id = ?");
+    append.bind(1, pictures);
+    append.bind(2, postID);
+    append.exec();
+}
+
 std::vector<std::int64_t> UploadCommands::picturesOfPost(SampleDatabase& database, std::int64_t postID)
 {
     SQLite::Statement query(database.connection(), "SELECT id FROM uploads WHERE post_id = ? ORDER BY id");

@@ -19,7 +19,7 @@ class SampleForum;
 // signed-in member's JPEG, PNG or GIF (up to kMaxBytes) in the database
 // under the post's start stamp, "delete_attachment" takes it back while the
 // post is unsent, and "<forum>/colloquo/attachment.php?id=N" serves it.
-// The commands that save a post call claimForPost, which ties the pictures
+// The commands that save a post call attachToPost (claimForPost), which ties the pictures
 // to the post and gives the HTML that shows them in it.
 class UploadCommands {
 public:
@@ -38,6 +38,9 @@ public:
     // answers the HTML to append to the post: one image per picture, in
     // upload order; empty when there is none.
     static std::string claimForPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
+        std::int64_t postStartTime, std::int64_t postID);
+    // Claims them for a post just saved and shows them at its end.
+    static void attachToPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
         std::int64_t postStartTime, std::int64_t postID);
     // The ids of the pictures a post claimed, in upload order.
     static std::vector<std::int64_t> picturesOfPost(SampleDatabase& database, std::int64_t postID);
