@@ -1,54 +1,18 @@
 // The sample forum's thread commands over loopback HTTP, and its text forms.
 
-#include "SampleForum.h"
 #include "SampleText.h"
-
-#include "kit/base/Json.h"
+#include "SampleVisitorFixture.h"
 
 #include <gtest/gtest.h>
-#include <httplib.h>
 
 #include <string>
 
 namespace {
 
-using sample::SampleForum;
 using sample::SampleText;
 
-class SampleThreadsTest : public testing::Test {
+class SampleThreadsTest : public cqtest::SampleVisitorFixture {
 protected:
-    void SetUp() override
-    {
-        forum_.start(0);
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_.port());
-    }
-
-    kit::Value forum(const httplib::Params& fields)
-    {
-        httplib::Headers headers;
-        if (!cookie_.empty())
-            headers.emplace("Cookie", cookie_);
-        auto result = client_->Post("/forum/colloquo/request.php", headers, fields);
-        if (!result) {
-            ADD_FAILURE() << "no reply";
-            return {};
-        }
-        for (std::size_t i = 0; i < result->get_header_value_count("Set-Cookie"); ++i) {
-            const auto value = result->get_header_value("Set-Cookie", i);
-            if (value.rfind("sample_session=", 0) == 0)
-                cookie_ = value.substr(0, value.find(';'));
-        }
-        auto parsed = kit::Json::parse(result->body);
-        EXPECT_TRUE(parsed) << result->body;
-        return parsed.value_or(kit::Value());
-    }
-
-    void signIn()
-    {
-        const auto [name, password] = forum_.account();
-        ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", name }, { "password", password } })["success"].boolValue());
-    }
-
     // A thread of a forum's list, by its title.
     std::string threadID(const std::string& forumID, const std::string& title)
     {
@@ -65,10 +29,6 @@ protected:
     {
         return forum({ { "cmd", "get_thread" }, { "threadid", thread }, { "perpage", perPage }, { "page", page } });
     }
-
-    SampleForum forum_;
-    std::unique_ptr<httplib::Client> client_;
-    std::string cookie_;
 };
 
 TEST_F(SampleThreadsTest, JumpsLandOnTheFirstUnreadOrTheLastPostAndReadingMovesTheMark)
