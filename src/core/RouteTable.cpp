@@ -15,10 +15,12 @@
 #include "core/LoginViewController.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
+#include "messaging/ConversationViewController.h"
 #include "messaging/PMDetailTableViewController.h"
 #include "messaging/PMTableViewController.h"
 #include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
+#include "reading/PostViewController.h"
 #include "reading/ThreadTableViewController.h"
 
 namespace cq {
@@ -30,8 +32,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // navigator lets the later one win.
     //
     // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the single-post view, conversations and
-    // the push-account settings. Each gets its
+    // factory and are not mapped: the push-account settings. Each gets its
     // factory here, at its place, when it is built.
     return {
         { "*", RouteKind::New, 0,
@@ -54,7 +55,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return NewsSectionTableViewController::initWithSectionID(argument, query); } },
         { "lk://threadTableView/(initWithThreadID:)", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return ThreadTableViewController::initWithThreadID(argument, query); } },
-        { "lk://postView/(initWithPostID:)", RouteKind::New, 0, {} },
+        { "lk://postView/(initWithPostID:)", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return PostViewController::initWithPostID(argument, query); } },
         { "lk://settings", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return SettingsViewController::initWithNavigatorURL(argument, query); } },
         { "lk://loginView", RouteKind::New, 0,
@@ -81,7 +83,8 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return ProfileViewController::initWithUserID(argument, query); } },
         { "lk://subscriptions", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return SubscriptionViewController::initWithNavigatorURL(argument, query); } },
-        { "lk://conversations", RouteKind::New, 0, {} },
+        { "lk://conversations", RouteKind::New, 0,
+            [](const std::string& argument, const kit::Value& query) { return ConversationViewController::initWithNavigatorURL(argument, query); } },
         { "lk://help", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return HelpViewController::initWithNavigatorURL(argument, query); } },
         { "lk://search", RouteKind::New, 0,

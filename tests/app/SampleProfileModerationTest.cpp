@@ -170,7 +170,9 @@ TEST_F(SampleProfileModerationTest, MessagesReachExistingMembersOnly)
     EXPECT_EQ(count("SELECT count(*) FROM private_messages WHERE title = 'Hi' AND html LIKE '%<b>%'"), 0) << "typed text stays text";
 
     ASSERT_TRUE(send({ { "cmd", "start_conversation" }, { "recipients", "Olaf" }, { "title", "Lenses" }, { "message", "?" } }, me)["success"].boolValue());
-    EXPECT_EQ(count("SELECT count(*) FROM conversation_members"), 2);
+    EXPECT_EQ(count("SELECT count(*) FROM conversation_members m JOIN conversations c ON c.id = m.conversation_id"
+                    " WHERE c.title = 'Lenses'"),
+        2);
     EXPECT_FALSE(send({ { "cmd", "send_pm" }, { "recipients", "Olaf" }, { "title", "Hi" }, { "message", "x" } })["success"].boolValue());
 }
 

@@ -334,6 +334,14 @@ TEST_F(ForumShellOwnRoutes, OnlyScreensThatExistBecomeTabs)
     EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("help"))->typeName(), "HelpViewController");
 }
 
+TEST_F(ForumShellOwnRoutes, OnConversationPlatformsTheMessagesTabIsTheConversationList)
+{
+    auto shell = openSignedInShell(R"({"p":"xen10","v":"1.3.0","authenticated":true,"username":"demo"})");
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(shell->tabForKey("pms"));
+    EXPECT_EQ(cq::ForumTabBarController::rootOf(shell->tabForKey("pms"))->typeName(), "ConversationViewController");
+}
+
 TEST_F(ForumShellOwnRoutes, CancellingTheLoginFormOfAMembersOnlyForumAsksAgainInTheBrandedEdition)
 {
     auto shell = openSignedInShell(R"({"requires_authentication":true})");

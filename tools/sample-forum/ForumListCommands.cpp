@@ -1,6 +1,7 @@
 #include "ForumListCommands.h"
 
 #include "ForumActionCommands.h"
+#include "PollCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SampleSessions.h"
@@ -75,18 +76,6 @@ void unlock(SampleCall& call, std::int64_t forumID)
     insert.exec();
 }
 
-// Threads of forums that ask for a password stay out of lists and searches
-// until the visitor has unlocked them.
-bool readable(SampleCall& call, std::int64_t forumID)
-{
-    SQLite::Statement query(call.database().connection(), "SELECT password IS NOT NULL FROM forums WHERE id = ?");
-    query.bind(1, forumID);
-    if (!query.executeStep()) {
-        return false;
-    }
-    return query.getColumn(0).getInt() == 0 || unlocked(call, forumID);
-}
-
 std::int64_t newestPost(SampleCall& call)
 {
     SQLite::Statement query(call.database().connection(), "SELECT coalesce(max(posted), 0) FROM posts");
@@ -151,7 +140,7 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     }
     record.set("total_posts", std::max(0, thread.getColumn(4).getInt() - 1));
     record.set("attach", thread.getColumn(5).getInt() != 0);
-    record.set("poll", false);
+    record.set("poll", PollCommands::hasPoll(call.database(), threadID));
     record.set("new_posts", threadIsNew(call, threadID) ? 1 : 0);
     if (post.executeStep()) {
         record.set("post_username", post.getColumn(3).getString());
@@ -338,7 +327,7 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
     }
     std::vector<Hit> hits;
     while (query.executeStep()) {
-        if (!readable(call, query.getColumn(2).getInt64())) {
+        if (!ForumListCommands::readable(call, query.getColumn(2).getInt64())) {
             continue;
         }
         Hit hit { query.getColumn(0).getInt64(), std::nullopt };
@@ -419,6 +408,16 @@ Criteria searchCriteria(SampleCall& call)
 kit::Value ForumListCommands::listRecord(SampleCall& call, std::int64_t threadID, bool withForumTitle)
 {
     return threadRecord(call, threadID, std::nullopt, withForumTitle);
+}
+
+bool ForumListCommands::readable(SampleCall& call, std::int64_t forumID)
+{
+    SQLite::Statement query(call.database().connection(), "SELECT password IS NOT NULL FROM forums WHERE id = ?");
+    query.bind(1, forumID);
+    if (!query.executeStep()) {
+        return false;
+    }
+    return query.getColumn(0).getInt() == 0 || unlocked(call, forumID);
 }
 
 std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std::int64_t forumID)

@@ -41,6 +41,10 @@ public:
     // A forum with a password refuses (code 54) until the visitor gives it;
     // the right one unlocks the forum for that visitor from then on.
     static std::optional<SampleReply> passwordGate(SampleCall& call, std::int64_t forumID);
+    // Threads of forums that ask for a password stay out of lists, searches,
+    // posts and polls until the visitor has unlocked them; a forum that does
+    // not exist is not readable.
+    static bool readable(SampleCall& call, std::int64_t forumID);
 };
 
 }

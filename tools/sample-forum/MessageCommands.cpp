@@ -216,32 +216,47 @@ SampleReply MessageCommands::startConversation(SampleCall& call)
     if (!message) {
         return SampleReply::failure(error);
     }
+    // IP.Board sends a copy to each member, as a conversation of its own,
+    // when asked; otherwise all recipients share one.
+    const std::string type = call.field("type");
+    if (!type.empty() && type != "invitation" && type != "copy") {
+        return SampleReply::failure("Unknown kind of conversation: " + type);
+    }
     auto& db = call.database().connection();
     const auto now = static_cast<std::int64_t>(std::time(nullptr));
     SQLite::Transaction transaction(db);
-    SQLite::Statement start(db, "INSERT INTO conversations (title, starter_id, started) VALUES (?, ?, ?)");
-    start.bind(1, message->title);
-    start.bind(2, call.user()->id);
-    start.bind(3, now);
-    start.exec();
-    const auto conversation = db.getLastInsertRowid();
-    auto member = [&](std::int64_t user, bool unread) {
-        SQLite::Statement insert(db, "INSERT OR IGNORE INTO conversation_members (conversation_id, user_id, unread) VALUES (?, ?, ?)");
-        insert.bind(1, conversation);
-        insert.bind(2, user);
-        insert.bind(3, unread ? 1 : 0);
+    auto start = [&](const std::vector<SampleUser>& recipients) {
+        SQLite::Statement insert(db, "INSERT INTO conversations (title, starter_id, started) VALUES (?, ?, ?)");
+        insert.bind(1, message->title);
+        insert.bind(2, call.user()->id);
+        insert.bind(3, now);
         insert.exec();
+        const auto conversation = db.getLastInsertRowid();
+        auto member = [&](std::int64_t user, bool unread) {
+            SQLite::Statement add(db, "INSERT OR IGNORE INTO conversation_members (conversation_id, user_id, unread) VALUES (?, ?, ?)");
+            add.bind(1, conversation);
+            add.bind(2, user);
+            add.bind(3, unread ? 1 : 0);
+            add.exec();
+        };
+        member(call.user()->id, false);
+        for (const auto& recipient : recipients) {
+            member(recipient.id, true);
+        }
+        SQLite::Statement first(db, "INSERT INTO conversation_messages (conversation_id, sender_id, html, sent) VALUES (?, ?, ?, ?)");
+        first.bind(1, conversation);
+        first.bind(2, call.user()->id);
+        first.bind(3, message->html);
+        first.bind(4, now);
+        first.exec();
     };
-    member(call.user()->id, false);
-    for (const auto& recipient : message->recipients) {
-        member(recipient.id, true);
+    if (type == "copy") {
+        for (const auto& recipient : message->recipients) {
+            start({ recipient });
+        }
+    } else {
+        start(message->recipients);
     }
-    SQLite::Statement first(db, "INSERT INTO conversation_messages (conversation_id, sender_id, html, sent) VALUES (?, ?, ?, ?)");
-    first.bind(1, conversation);
-    first.bind(2, call.user()->id);
-    first.bind(3, message->html);
-    first.bind(4, now);
-    first.exec();
     transaction.commit();
     return SampleReply::success();
 }

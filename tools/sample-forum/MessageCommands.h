@@ -12,7 +12,8 @@ class SampleForum;
 // "send_pm" (a private message: the sender's copy in its sent items, each
 // recipient's in its inbox; with "pmid", the answered message is marked
 // replied) and "start_conversation" (a conversation with the sender and the
-// recipients). Recipients are names separated by ";"; every one must exist.
+// recipients; IP.Board's "type" "copy" starts one for each recipient
+// instead). Recipients are names separated by ";"; every one must exist.
 //
 // "get_pm_folders", "get_pms", "get_pm" (which marks the message read) and
 // "delete_pm" read and remove the member's own copies. Folders travel as

@@ -1,5 +1,6 @@
 #include "PostCommands.h"
 
+#include "ForumListCommands.h"
 #include "ModerationCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
@@ -10,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <ctime>
+#include <string>
 
 namespace sample {
 
@@ -47,6 +49,15 @@ namespace {
             return std::nullopt;
         }
         return PostFacts { query.getColumn(0).getInt64(), query.getColumn(1).getInt64() };
+    }
+
+    // Threads of a forum with a password take no replies until the visitor
+    // has unlocked it.
+    bool threadReadable(SampleCall& call, std::int64_t threadID)
+    {
+        SQLite::Statement query(call.database().connection(), "SELECT forum_id FROM threads WHERE id = ?");
+        query.bind(1, threadID);
+        return query.executeStep() && ForumListCommands::readable(call, query.getColumn(0).getInt64());
     }
 
     bool threadClosed(SampleCall& call, std::int64_t threadID)
@@ -116,7 +127,7 @@ SampleReply PostCommands::postReply(SampleCall& call)
             threadID = quoted->threadID;
         }
     }
-    if (!threadID || threadClosed(call, *threadID)) {
+    if (!threadID || threadClosed(call, *threadID) || !threadReadable(call, *threadID)) {
         return SampleReply::failure("This thread is closed or does not exist.");
     }
     const std::string message = call.field("message");
@@ -287,18 +298,39 @@ SampleReply PostCommands::getPost(SampleCall& call)
         return SampleReply::failure("Invalid post specified.");
     }
     kit::Value record = ThreadCommands::postRecord(call, *postID);
-    if (record["deleted"].boolValue()) {
+    // Posts of a forum with a password stay hidden until the visitor has unlocked it.
+    if (record["deleted"].boolValue() || !ForumListCommands::readable(call, std::stoll(record["forum_id"].stringValue()))) {
         return SampleReply::failure("Invalid post specified.");
     }
     kit::Value data = kit::Value::object();
     data.set("post_id", record["post_id"]);
+    data.set("forum_id", record["forum_id"]);
     data.set("thread_id", std::to_string(post->threadID));
     data.set("username", record["username"]);
-    data.set("html", record["quotable"]);
     data.set("post_link", record["post_link"]);
     if (const auto& images = record["images"]; images.size() > 0) {
         data.set("image", images[0]);
     }
+    if (call.field("type") == "facebook") {
+        // A share's description: the post's text.
+        data.set("html", record["quotable"]);
+        return SampleReply::success(std::move(data));
+    }
+    // The post by itself: its body (with the signature when asked), its
+    // poster and what the member may do with it.
+    std::string html = record["text"].stringValue();
+    if (record.has("sig")) {
+        html += "<br/><span class=\"signature\">" + record["sig"].stringValue() + "</span>";
+    }
+    data.set("html", html);
+    for (const char* key : { "avatarurl", "userid", "post_timestamp", "quotable", "usertitle", "joindate", "numposts" }) {
+        if (record.has(key)) {
+            data.set(key, record[key]);
+        }
+    }
+    const bool canPost = call.user() != nullptr && !threadClosed(call, post->threadID);
+    data.set("canpost", canPost);
+    data.set("canattach", canPost);
     return SampleReply::success(std::move(data));
 }
 

@@ -16,8 +16,9 @@ class SampleForum;
 // "delete_post" removes it (soft for a moderator's, physically for the
 // member's own), "like" counts once per member, "report" is filed for the
 // moderators, "subscribe_thread" lists the thread under the member's
-// subscriptions and "get_post" gives a post for sharing. Saved posts claim
-// the pictures uploaded under their "poststarttime".
+// subscriptions and "get_post" gives a post by itself (its body, poster and
+// text for quoting), or with "type" "facebook" its text for sharing. Saved
+// posts claim the pictures uploaded under their "poststarttime".
 class PostCommands {
 public:
     static void install(SampleForum& forum);

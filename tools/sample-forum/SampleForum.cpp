@@ -2,6 +2,7 @@
 
 #include "CentralCommands.h"
 #include "CommunityCommands.h"
+#include "ConversationCommands.h"
 #include "DirectoryCommands.h"
 #include "ForumActionCommands.h"
 #include "ForumListCommands.h"
@@ -10,6 +11,7 @@
 #include "PostCommands.h"
 #include "ThreadCommands.h"
 #include "ModerationCommands.h"
+#include "PollCommands.h"
 #include "ProfileCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
@@ -58,6 +60,8 @@ SampleForum::SampleForum(Options options)
     ModerationCommands::install(*this);
     MessageCommands::install(*this);
     ThreadCommands::install(*this);
+    ConversationCommands::install(*this);
+    PollCommands::install(*this);
     PostCommands::install(*this);
 }
 
@@ -232,7 +236,10 @@ void SampleForum::addNotices(SampleReply& reply, SampleDatabase& database, const
         return;
     }
     if (!reply.has("pm_notices")) {
-        reply.set("pm_notices", user ? database.unreadMessages(user->id) : 0);
+        // Where messages are conversations, the badge counts those with news.
+        const bool conversations = ConversationCommands::platformHasConversations(options_.platform);
+        reply.set("pm_notices", !user ? 0 : conversations ? ConversationCommands::unreadConversations(database, user->id)
+                                                          : database.unreadMessages(user->id));
     }
     if (!reply.has("sub_notices")) {
         reply.set("sub_notices", user ? database.subscriptionsWithNews(user->id) : 0);

@@ -2,6 +2,7 @@
 
 #include "ForumListCommands.h"
 #include "ModerationCommands.h"
+#include "PollCommands.h"
 #include "ProfileCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
@@ -222,6 +223,10 @@ namespace {
             subscribed = query.executeStep();
         }
         data.set("subscribed", subscribed);
+        // The sample forum keeps one poll per thread, named by the thread.
+        if (PollCommands::hasPoll(call.database(), thread.id)) {
+            data.set("pollid", thread.id);
+        }
         if (isModerator(call)) {
             // Close, stick or unstick, move, delete the thread or posts, ban.
             data.set("mod", 0x20 | (thread.sticky ? 0x04 : 0x02) | 0x40 | 0x08 | 0x01 | 0x80);

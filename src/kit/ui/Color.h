@@ -30,6 +30,8 @@ struct Color {
     static Color yellow() { return { 1, 1, 0, 1 }; }
 
     Color withAlpha(double alpha) const { return { r, g, b, alpha }; }
+    // Every component within 0 to 1 (computed colours can overshoot).
+    Color clamped() const;
     bool isClear() const { return a <= 0; }
     // Equal within 1/1000 per component, so 2/3 and 0.667 match.
     bool operator==(const Color& o) const;
