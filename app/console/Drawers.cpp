@@ -2,6 +2,7 @@
 
 #include "console/AdDrawers.h"
 #include "console/ButtonRowDrawer.h"
+#include "console/ChartDrawers.h"
 #include "console/ControlDrawers.h"
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
@@ -24,6 +25,7 @@ void Drawers::install()
         StyledTextDrawer::install();
         ButtonRowDrawer::install();
         PostCellDrawer::install();
+        ChartDrawers::install();
         return true;
     }();
     (void)installed;

@@ -1,0 +1,102 @@
+#include "support/ScreenTest.h"
+
+#include "console/ChartDrawers.h"
+#include "console/Presenter.h"
+
+#include "kit/base/Bundle.h"
+#include "kit/image/Image.h"
+#include "kit/ui/GraphHostingView.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/PieChart.h"
+#include "kit/ui/XYGraph.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Votes of one, three and no option.
+struct Votes : kit::PieChartDataSource {
+    std::vector<double> values { 1, 3, 0 };
+    int numberOfRecordsForPlot(kit::PieChart&) override { return static_cast<int>(values.size()); }
+    std::optional<double> numberForPlot(kit::PieChart&, kit::PieChartField, int index) override
+    {
+        return values[static_cast<std::size_t>(index)];
+    }
+    std::optional<kit::Color> sliceFillForPieChart(kit::PieChart&, int index) override
+    {
+        return index == 0 ? kit::Color::red() : kit::Color { 0.1, 1.1, 0.1, 1 };
+    }
+};
+
+class ChartDrawersTest : public cqtest::ScreenTest {
+protected:
+    void SetUp() override
+    {
+        ScreenTest::SetUp();
+        auto pie = std::make_shared<kit::PieChart>();
+        pie->setDataSource(votes);
+        pie->setPieRadius(100);
+        graph->addPlot(pie);
+        host->setHostedGraph(graph);
+    }
+
+    std::shared_ptr<Votes> votes = std::make_shared<Votes>();
+    std::shared_ptr<kit::XYGraph> graph = std::make_shared<kit::XYGraph>();
+    std::shared_ptr<kit::GraphHostingView> host = std::make_shared<kit::GraphHostingView>(kit::Rect { 0, 0, 300, 260 });
+};
+
+TEST_F(ChartDrawersTest, ThePresenterDrawsEachSliceAsABarInItsColourAndSavesThePicture)
+{
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->setTitle("Poll");
+    screen->view()->addSubview(host);
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    console::Presenter presenter(kit::Window::shared());
+    presenter.setColumns(40);
+    runUntilIdle();
+    const auto frame = presenter.render();
+    const std::string text = frame.text();
+    const auto path = kit::Bundle::main().cachesDir() / "charts" / "chart.png";
+    EXPECT_NE(text.find("  1 █████                  25%\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("  2 ████████████████       75%\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("  3 "), std::string::npos) << "an option without votes has no bar";
+    EXPECT_NE(text.find("Chart picture: "), std::string::npos) << text;
+
+    std::ifstream file(path, std::ios::binary);
+    const kit::Bytes saved((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    auto picture = kit::Image::decode(saved);
+    ASSERT_TRUE(picture) << path;
+    EXPECT_EQ(picture->width(), 300);
+    EXPECT_EQ(picture->height(), 260);
+
+    const auto bars = console::ChartDrawers::bars(*host, 40);
+    ASSERT_EQ(bars.size(), 2u);
+    ASSERT_GE(bars[1].spans().size(), 2u);
+    EXPECT_EQ(bars[1].spans()[1].attr.colour, (kit::Color { 0.1, 1, 0.1, 1 })) << "drawn clamped";
+}
+
+TEST_F(ChartDrawersTest, APictureIsWrittenOnlyWhenItChanges)
+{
+    const auto folder = kit::Bundle::main().cachesDir();
+    const auto first = console::ChartDrawers::savePicture(*host, folder);
+    ASSERT_TRUE(first);
+    std::filesystem::last_write_time(*first, std::filesystem::file_time_type {});
+    ASSERT_EQ(console::ChartDrawers::savePicture(*host, folder), first);
+    EXPECT_EQ(std::filesystem::last_write_time(*first), std::filesystem::file_time_type {}) << "the same picture is not written again";
+    votes->values = { 2, 1, 1 };
+    ASSERT_EQ(console::ChartDrawers::savePicture(*host, folder), first);
+    EXPECT_NE(std::filesystem::last_write_time(*first), std::filesystem::file_time_type {});
+
+    host->setHostedGraph(nullptr);
+    EXPECT_FALSE(console::ChartDrawers::savePicture(*host, folder)) << "nothing hosted, nothing saved";
+    EXPECT_TRUE(console::ChartDrawers::bars(*host, 40).empty());
+}
+
+}
