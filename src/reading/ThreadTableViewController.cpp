@@ -22,11 +22,13 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TextMeasurer.h"
 #include "messaging/CQMessageController.h"
+#include "messaging/ConversationViewController.h"
 #include "reading/ModerationViewController.h"
 #include "reading/AdViews.h"
 #include "reading/ForumTableViewController.h"
 #include "reading/LKThumbViewWithDefault.h"
 #include "reading/LoginPopupViewController.h"
+#include "reading/PollTableViewController.h"
 #include "reading/ThreadSummaryTableItem.h"
 #include "reading/ThreadTableDataSource.h"
 #include "reading/ThreadTableViewDelegate.h"
@@ -142,8 +144,8 @@ void ThreadTableViewController::start()
             screen->refreshThread();
         }
     });
-    // FIXME: maps "lk://poll-<seed>/(initWithThreadID:)" to the poll screen
-    // (transition 1) once it exists; the "View Poll" row opens it.
+    // The "View Poll" row opens this screen's own poll address.
+    PollTableViewController::mapRoute(*kit::Navigator::global(), seed_, this);
     replies_.handling().alertDelegate = weak;
     if (!isAnnouncement_) {
         headerBar_ = PageTabStrip::initWithViewController(self());
@@ -531,8 +533,9 @@ void ThreadTableViewController::checkPage()
         item = forum->tappedItem();
     } else if (auto subscriptions = std::dynamic_pointer_cast<SubscriptionViewController>(below)) {
         item = subscriptions->tappedItem();
+    } else if (auto conversations = std::dynamic_pointer_cast<ConversationViewController>(below)) {
+        item = conversations->tappedItem();
     }
-    // FIXME: the conversations screen's tapped row too, once it exists.
     if (item) {
         item->setThreadNew(0);
     }

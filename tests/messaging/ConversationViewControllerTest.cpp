@@ -11,6 +11,7 @@
 #include "kit/ui/TabBarItem.h"
 #include "messaging/ConversationViewController.h"
 #include "reading/ThreadSummaryTableItem.h"
+#include "reading/ThreadTableViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -150,6 +151,25 @@ TEST_F(ConversationScreenTest, TheTappedRowIsDroppedWhenTheRowsAreRebuilt)
     screen->viewWillAppear(false);
     EXPECT_FALSE(screen->reloadOnAppear());
     EXPECT_EQ(transport().requestsFor("get_conversations").size(), 3u);
+}
+
+TEST_F(ConversationScreenTest, TheThreadScreenShowsTheConversationAndItsLastPageMarksTheRowRead)
+{
+    mapStandardRoutes({ "lk://threadTableView/(initWithThreadID:)" });
+    answer("get_conversations", listReply(7, 1, 1));
+    answer("get_conversation", R"({"success":true,"data":{"title":"Talk 7","total_posts":1,"page":1,
+        "posts":[{"post_id":"70","username":"Olaf","text":"See you at the pier"}]}})");
+    auto screen = openConversations();
+    ASSERT_TRUE(screen);
+    auto row = itemAt<ThreadSummaryTableItem>(0, 0);
+    ASSERT_TRUE(row);
+    ASSERT_EQ(row->threadNew(), 1);
+    ASSERT_TRUE(tapRow(0, 0));
+    runUntilIdle();
+    auto thread = topScreen<cq::ThreadTableViewController>();
+    ASSERT_TRUE(thread);
+    EXPECT_EQ(formOf(last()).front(), (std::pair<std::string, std::string> { "cmd", "get_conversation" }));
+    EXPECT_EQ(row->threadNew(), 0) << "its only page is its last";
 }
 
 TEST_F(ConversationScreenTest, ThePageStripAndThePagingRowFollowTheTotal)

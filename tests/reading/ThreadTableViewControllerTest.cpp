@@ -11,6 +11,7 @@
 #include "reading/ForumTableViewController.h"
 #include "reading/LKThumbViewWithDefault.h"
 #include "reading/LoginPopupViewController.h"
+#include "reading/PollTableViewController.h"
 #include "reading/PostTableItem.h"
 #include "reading/ThreadSummaryTableItem.h"
 #include "reading/ThreadTableViewController.h"
@@ -540,6 +541,26 @@ TEST_F(ThreadScreenTest, TheLastPageMarksTheOpeningRowRead)
     ASSERT_TRUE(pressPagerButton("Next Page"));
     runUntilIdle();
     EXPECT_EQ(row->threadNew(), 0);
+}
+
+TEST_F(ThreadScreenTest, TheViewPollRowOpensThePollThroughTheScreensOwnRoute)
+{
+    transport().replyToCommand("get_thread", FakeReply::json(postsReply(1, 2, 2, 1, R"(,"pollid":6)")));
+    transport().replyToCommand("get_poll", FakeReply::json(R"({"success":true,"data":{"title":"Which lens?","options":[]}})"));
+    std::weak_ptr<ThreadTableViewController> weak = openThread("lk://threadTableView/42");
+    ASSERT_FALSE(weak.expired());
+    const std::string pollURL = "lk://poll-" + std::to_string(weak.lock()->seed()) + "/42";
+    ASSERT_TRUE(tapRowTitled("View Poll"));
+    runUntilIdle();
+    EXPECT_EQ(navigator().lastOpen()->url, pollURL);
+    ASSERT_TRUE(topScreen<cq::PollTableViewController>());
+    EXPECT_EQ(transport().lastRequest()->formFields(), (Fields { { "cmd", "get_poll" }, { "threadid", "42" } }));
+
+    pressBack();
+    pressBack();
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(navigator().patternForURL(pollURL), "*") << "the poll route goes with its thread screen";
 }
 
 TEST_F(ThreadScreenTest, ReleaseRemovesTheScreensRoutesAndObservers)
