@@ -1204,7 +1204,10 @@ void ThreadTableViewController::shareByMail()
     mail_->setMailComposeDelegate(std::weak_ptr<kit::MailComposeViewControllerDelegate>(self()));
     mail_->setSubject(mail.subject);
     mail_->setMessageBody(mail.body, true);
-    presentModalViewController(mail_, true);
+    // In a navigation bar of its own, for its Cancel and Send.
+    auto nav = std::make_shared<kit::NavigationController>();
+    nav->pushViewController(mail_, false);
+    presentModalViewController(nav, true);
 }
 
 void ThreadTableViewController::mailComposeControllerDidFinish(kit::MailComposeViewController&,

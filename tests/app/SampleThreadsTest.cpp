@@ -131,6 +131,28 @@ TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
     EXPECT_TRUE(page(sunset, "2", "15")["data"]["posts"][0]["deleted"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, TheModeratorClosesSticksAndUndeletesFromTheThread)
+{
+    const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
+    ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", "Marta" }, { "password", "sample-mod" } })["success"].boolValue());
+    auto data = page(sunset, "1")["data"];
+    EXPECT_NE(data["mod"].intValue() & 0x20, 0);
+    const std::string removed = data["posts"][6]["post_id"].stringValue();
+    ASSERT_TRUE(data["posts"][6]["deleted"].boolValue());
+
+    for (const auto* what : { "lock", "stick", "unlock", "unstick" }) {
+        EXPECT_TRUE(forum({ { "cmd", "moderation" }, { "threadid", sunset }, { "do", what } })["success"].boolValue()) << what;
+    }
+    EXPECT_TRUE(forum({ { "cmd", "moderation" }, { "threadid", sunset }, { "do", "lock" } })["success"].boolValue());
+    EXPECT_FALSE(forum({ { "cmd", "post_reply" }, { "threadid", sunset }, { "message", "Late" } })["success"].boolValue())
+        << "a closed thread takes no replies";
+    data = page(sunset, "1")["data"];
+    EXPECT_FALSE(data["canpost"].boolValue());
+    EXPECT_EQ(data["mod"].intValue() & 0x30, 0x10) << "it can be opened again";
+    EXPECT_TRUE(forum({ { "cmd", "moderation" }, { "threadid", sunset }, { "do", "undeleteposts" }, { "postids", removed } })["success"].boolValue());
+    EXPECT_FALSE(page(sunset, "1")["data"]["posts"][6]["deleted"].boolValue());
+}
+
 TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
 {
     struct Case {

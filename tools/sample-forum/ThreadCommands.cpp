@@ -213,7 +213,10 @@ namespace {
     {
         const SampleUser* user = call.user();
         data.set("title", thread.title);
-        data.set("canpost", user != nullptr);
+        SQLite::Statement closedQuery(call.database().connection(), "SELECT closed FROM threads WHERE id = ?");
+        closedQuery.bind(1, thread.id);
+        const bool closed = closedQuery.executeStep() && closedQuery.getColumn(0).getInt() != 0;
+        data.set("canpost", user != nullptr && !closed);
         data.set("canattach", user != nullptr);
         bool subscribed = false;
         if (user) {
@@ -228,8 +231,8 @@ namespace {
             data.set("pollid", thread.id);
         }
         if (isModerator(call)) {
-            // Close, stick or unstick, move, delete the thread or posts, ban.
-            data.set("mod", 0x20 | (thread.sticky ? 0x04 : 0x02) | 0x40 | 0x08 | 0x01 | 0x80);
+            // Open or close, stick or unstick, move, delete the thread or posts, ban.
+            data.set("mod", (closed ? 0x10 : 0x20) | (thread.sticky ? 0x04 : 0x02) | 0x40 | 0x08 | 0x01 | 0x80);
         }
         // vBulletin 5 and XenForo name their own thread addresses.
         if (platformIs(call, { "vb50", "xen10" })) {
