@@ -304,7 +304,8 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
     const int rightStart = width - right.width();
     int room = rightStart - leftEnd - (left.empty() ? 0 : 1) - (right.empty() ? 0 : 1);
     if (room > 0 && !title.empty()) {
-        TextLine t = title.clipped(room);
+        // A title too long for the bar ends in "…", as cut labels do.
+        TextLine t = title.width() > room ? lines::shortened(title.plain(), room, TextAttr::strong()) : title;
         int at = (width - t.width()) / 2;
         at = std::max(at, leftEnd + (left.empty() ? 0 : 1));
         at = std::min(at, rightStart - (right.empty() ? 0 : 1) - t.width());

@@ -74,6 +74,10 @@ TEST_F(FrameRendererTest, AListUnderANavigationBarShowsSectionsNumberedRowsAndTh
 
     EXPECT_EQ(run("down"), "");
     EXPECT_NE(frame().find("> 2  Chat"), std::string::npos);
+
+    // A title longer than the bar's room ends in an ellipsis.
+    general->setTitle("What are you reading this month?");
+    EXPECT_EQ(frame().substr(0, frame().find('\n')), "< Forums What are you reading t\u2026 [Login]");
 }
 
 TEST_F(FrameRendererTest, TheTabBarShowsEveryTabWithItsBadgeAndMarksTheSelectedOne)
