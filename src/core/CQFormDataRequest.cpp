@@ -210,6 +210,21 @@ std::shared_ptr<CQFormDataRequest> CQFormDataRequest::repeatRequest() const
     return again;
 }
 
+std::shared_ptr<CQFormDataRequest> CQFormDataRequest::repeatAfterFailure()
+{
+    // A failure fed in without its error counts as one that reached nothing.
+    const kit::HttpError failure = error().value_or(kit::HttpError::connectionFailure({}, false));
+    if (!failure.isConnectionFailure()) {
+        return nullptr;
+    }
+    const int before = errorCount_;
+    errorCount_ = before + 1;
+    if (before != 0 || failure.requestSent) {
+        return nullptr;
+    }
+    return repeatRequest();
+}
+
 void CQFormDataRequest::beginActivity()
 {
     if (!showingActivity_) {

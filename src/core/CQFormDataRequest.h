@@ -63,6 +63,11 @@ public:
     // A new request for the same exchange: address, posted fields, files,
     // time-out, tag, delegate and error count. Not started.
     std::shared_ptr<CQFormDataRequest> repeatRequest() const;
+    // After this request failed: counts a connection failure and answers the
+    // one repeat, not started, when it is the exchange's first and nothing
+    // reached the server (otherwise a slow forum would get the same post
+    // twice); null when it is not to be repeated.
+    std::shared_ptr<CQFormDataRequest> repeatAfterFailure();
 
 protected:
     void onFinish() override;

@@ -5,9 +5,9 @@
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/SignInRefresh.h"
 #include "core/JSONValue.h"
 #include "core/ReloadsOnAppear.h"
+#include "core/SignInRefresh.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
@@ -114,6 +114,14 @@ public:
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
     {
         request->clearDelegate();
+        // The one repeat after a connection failure, as every request has.
+        auto ours = std::dynamic_pointer_cast<CQFormDataRequest>(request);
+        if (auto again = owner_ && ours ? ours->repeatAfterFailure() : nullptr) {
+            owner_->checkInRequest_ = again;
+            again->setDelegate(owner_->checkIn_);
+            again->startAsynchronous();
+            return;
+        }
         if (owner_)
             owner_->checkInRequest_.reset();
         const auto& error = request->error();
@@ -395,8 +403,10 @@ void ForumTabBarController::showLoginFailure(bool forgetCredentials)
 void ForumTabBarController::noteAlert()
 {
     std::erase_if(alerts_, [](const auto& a) { return a.expired(); });
-    if (auto alert = kit::Window::shared()->topAlert())
+    if (auto alert = kit::Window::shared()->topAlert()) {
         alerts_.push_back(alert);
+        lastFailure_ = alert->message().empty() ? alert->title() : alert->message();
+    }
 }
 
 void ForumTabBarController::openModalLogin()
@@ -487,9 +497,21 @@ std::shared_ptr<kit::ViewController> ForumTabBarController::rootOf(const std::sh
 void ForumTabBarController::setupTabs()
 {
     auto keep = self();
+    buildTabs(tabOrder());
+    ++tabBuildCount_;
+
+    setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
+    if (jumpToForum_ != 0) {
+        if (auto forums = tabForKey("forums"))
+            setSelectedViewController(forums.get());
+    }
+}
+
+void ForumTabBarController::buildTabs(const std::vector<std::string>& keys)
+{
     std::vector<std::pair<std::string, std::string>> wanted;
     std::vector<std::string> urls;
-    for (const auto& key : tabOrder()) {
+    for (const auto& key : keys) {
         if (auto route = routeForTab(key)) {
             wanted.emplace_back(key, *route);
             urls.push_back(*route);
@@ -514,13 +536,32 @@ void ForumTabBarController::setupTabs()
         tabs_.push_back({ wanted[next].first, root });
         ++next;
     }
-    ++tabBuildCount_;
+}
 
-    setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
-    if (jumpToForum_ != 0) {
-        if (auto forums = tabForKey("forums"))
-            setSelectedViewController(forums.get());
+void ForumTabBarController::showSignInRetry()
+{
+    // Tabs that an earlier sign-in built lack nothing.
+    if (tabBuildCount_ > 0)
+        return;
+    if (auto screen = retryScreen_.lock()) {
+        screen->setReason(lastFailure_);
+        return;
     }
+    auto keep = self();
+    buildTabs({ "push", "help" });
+    std::weak_ptr<ForumTabBarController> weak = keep;
+    auto retry = std::make_shared<SignInRetryViewController>(lastFailure_, [weak] {
+        if (auto shell = weak.lock())
+            shell->initialLoad();
+    });
+    auto tab = kit::NavigationController::withRoot(retry);
+    tab->setTabBarItem(retry->tabBarItem());
+    auto tabs = viewControllers();
+    tabs.insert(tabs.begin(), tab);
+    setViewControllers(std::move(tabs));
+    setSelectedIndex(0);
+    tabs_.insert(tabs_.begin(), { "signin", retry });
+    retryScreen_ = retry;
 }
 
 bool ForumTabBarController::replaceTab(const kit::ViewController& tab, std::shared_ptr<kit::ViewController> replacement)
@@ -649,6 +690,11 @@ void ForumTabBarController::applicationWillEnterForeground()
     // be sent to it.
     if (hub.currentForumID() != forumID_)
         return;
+    // A shell that never got through tries again at every return.
+    if (!retryScreen_.expired()) {
+        initialLoad();
+        return;
+    }
     if (hub.pRefreshLogin()) {
         reloggingIn_ = true;
         initialLoad();
@@ -730,7 +776,7 @@ void ForumTabBarController::fitOverlay()
 
 void ForumTabBarController::alertViewDidDismissWithButtonIndex(kit::AlertView&, int)
 {
-    leave();
+    leaveOrStay();
 }
 
 void ForumTabBarController::alertViewCancel(kit::AlertView&)
@@ -748,26 +794,34 @@ void ForumTabBarController::alertViewCancel(kit::AlertView&)
             return alert && alert->isVisible();
         });
         if (!anotherUp)
-            shell->leave();
+            shell->leaveOrStay();
     });
+}
+
+void ForumTabBarController::leaveOrStay()
+{
+    auto keep = self();
+    if (!leave())
+        showSignInRetry();
 }
 
 // Pops the shell off its navigation stack, once: a second alert must not pop
 // the screen below it.
-void ForumTabBarController::leave()
+bool ForumTabBarController::leave()
 {
     if (left_)
-        return;
+        return true;
     auto nav = navigationController();
     if (!nav)
-        return;
+        return false;
     const auto& stack = nav->viewControllers();
     auto it = std::find_if(stack.begin(), stack.end(), [this](const auto& vc) { return vc.get() == this; });
     if (it == stack.end() || it == stack.begin())
-        return;
+        return false;
     auto keep = self();
     left_ = true;
     nav->popToViewController((it - 1)->get(), true);
+    return true;
 }
 
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ReplyHandler.h"
+#include "core/SignInRetryViewController.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
 #include "kit/ui/AlertView.h"
@@ -103,7 +104,11 @@ public:
     void tabBarControllerDidEndCustomizingViewControllers(kit::TabBarController& tabBar,
         const std::vector<std::shared_ptr<kit::ViewController>>& viewControllers, bool changed) override;
 
-    // Any end of the shell's alerts leaves the shell, once.
+    // Any end of the shell's alerts leaves the shell, once. A shell that has
+    // nowhere to go back to (the branded edition's first screen) stays, and
+    // when no sign-in ever got through it shows the tabs that need none
+    // beside a "Try Again" screen; the sign-in is tried again from there and
+    // on every return to the foreground.
     void alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex) override;
     void alertViewCancel(kit::AlertView& alert) override;
 
@@ -126,7 +131,11 @@ private:
     void signedInOrGuest();
     void noteAlert();
     void showLoginFailure(bool forgetCredentials);
-    void leave();
+    // Pops the shell; false when it is the first screen of its stack.
+    bool leave();
+    void leaveOrStay();
+    void showSignInRetry();
+    void buildTabs(const std::vector<std::string>& keys);
     void fitOverlay();
     void openModalLogin();
     // A tab's count and its badge; answers whether the badge changed.
@@ -150,6 +159,9 @@ private:
     // The alerts this shell showed; one that another of them replaced does
     // not end the shell, the newer one does.
     std::vector<std::weak_ptr<kit::AlertView>> alerts_;
+    // What the last failure alert said, for the "Try Again" screen.
+    std::string lastFailure_;
+    std::weak_ptr<SignInRetryViewController> retryScreen_;
 
     ReplyHandler replies_;
     std::shared_ptr<CheckIn> checkIn_;

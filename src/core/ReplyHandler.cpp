@@ -220,13 +220,8 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
     std::string text = error.description;
     if (error.isConnectionFailure()) {
-        const int before = request->errorCount();
-        request->setErrorCount(before + 1);
-        // The one repeat, whole, and only when nothing reached the server:
-        // otherwise a slow forum would get the same post twice.
-        if (before == 0 && !error.requestSent) {
+        if (auto again = request->repeatAfterFailure()) {
             request->clearDelegate();
-            auto again = request->repeatRequest();
             again->setDelegate(relay_);
             auto slot = std::find(running_.begin(), running_.end(), request);
             if (slot != running_.end()) {

@@ -1,9 +1,10 @@
 #include "ShellFixture.h"
 
-#include "kit/ui/Application.h"
+#include "core/SignInRetryViewController.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -384,6 +385,15 @@ TEST_P(ForumShellCheckIn, AFailedCheckInIsLoggedAndChangesNothingElse)
     EXPECT_NE(log().find("check-in"), std::string::npos) << log();
 }
 
+TEST_F(ForumShellSignInTest, ACheckInThatReachedNoServerIsSentOnceMore)
+{
+    transport().replyToCommand("p", cqtest::FakeReply::connectionFailure("The network is down."));
+    transport().replyToCommand("p", cqtest::FakeReply::json(R"({"success":true,"data":{"vigsubid":"sub-7"}})"));
+    openShell();
+    EXPECT_EQ(transport().requestsFor("p").size(), 2u);
+    EXPECT_EQ(hub().viglinkSubID(), "sub-7");
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, ForumShellCheckIn,
     ::testing::Values(CheckInCase { "Unreadable", cqtest::FakeReply::text("<html>", "text/html") },
         CheckInCase { "Failure", cqtest::FakeReply::json(R"({"success":false,"message":"Unknown forum"})") },
@@ -451,6 +461,44 @@ TEST_F(ForumShellSignInTest, AShellAlertReplacedByAnotherScreensAlertStillLeaves
 }
 
 // ---- Foreground ---------------------------------------------------------------------
+
+TEST_F(ForumShellSignInTest, TheBrandedFirstScreenThatCannotSignInKeepsAWayForward)
+{
+    saveCredentials();
+    transport().replyToCommand("login", cqtest::FakeReply::connectionFailure("The network is down."));
+    auto shell = openShell();
+    ASSERT_NE(shell, nullptr);
+    ASSERT_TRUE(pressAlertButton("OK"));
+    runUntilIdle();
+
+    // No blank screen: the tabs that need no sign-in, and a way to try again.
+    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "signin", "push", "help" }));
+    auto retry = topScreen<cq::SignInRetryViewController>();
+    ASSERT_NE(retry, nullptr);
+    EXPECT_EQ(retry->messageView()->subtitle(), "Connection error: The network is down.");
+
+    // Returning to the foreground tries again; a refusal is said in its place.
+    transport().clearRepliesToCommand("login");
+    transport().replyToCommand("login", cqtest::FakeReply::json(R"({"success":false,"message":"Board closed"})"));
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
+    runUntilIdle();
+    ASSERT_TRUE(pressAlertButton("OK"));
+    runUntilIdle();
+    EXPECT_EQ(retry->messageView()->subtitle(), "Board closed");
+    EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "signin", "push", "help" }));
+
+    // The button tries again, and a sign-in that gets through builds the forum's tabs.
+    transport().clearRepliesToCommand("login");
+    replyToLogin(R"({"success":true,"data":{"authenticated":true,"username":"ann"}})");
+    ASSERT_TRUE(pressButton("Try Again"));
+    runUntilIdle();
+    // The first sign-in and its one repeat, the foreground's, the button's.
+    EXPECT_EQ(transport().requestsFor("login").size(), 4u);
+    EXPECT_TRUE(hub().loggedIn());
+    EXPECT_EQ(shell->tabBuildCount(), 1);
+    EXPECT_EQ(shell->tabKeys().front(), "forums");
+    EXPECT_FALSE(window().topAlert());
+}
 
 TEST_F(ForumShellSignInTest, ReturningToTheForegroundWithNoForumOpenDoesNothing)
 {
