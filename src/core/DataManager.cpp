@@ -162,6 +162,15 @@ std::optional<std::filesystem::path> DataManager::copyDBToFinalPath()
     auto seed = bundle.pathForResource("Colloquo", "sqlite");
     std::error_code error;
 
+    // The store holds who the user is on which forum: like the defaults, it is
+    // the user's alone (a store made before this rule is brought in line too).
+    auto keepPrivate = [&] {
+        std::error_code ignored;
+        std::filesystem::permissions(folder, std::filesystem::perms::owner_all, std::filesystem::perm_options::replace, ignored);
+        if (std::filesystem::exists(file, ignored))
+            std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                std::filesystem::perm_options::replace, ignored);
+    };
     auto copySeed = [&]() -> bool {
         if (!seed) {
             error = std::make_error_code(std::errc::no_such_file_or_directory);
@@ -173,12 +182,17 @@ std::optional<std::filesystem::path> DataManager::copyDBToFinalPath()
         partial += ".partial";
         if (!std::filesystem::copy_file(*seed, partial, std::filesystem::copy_options::overwrite_existing, error))
             return false;
+        std::filesystem::permissions(partial, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+            std::filesystem::perm_options::replace, error);
+        if (error)
+            return false;
         std::filesystem::rename(partial, file, error);
         return !error;
     };
 
     auto status = std::filesystem::status(folder, error);
     if (std::filesystem::is_directory(status)) {
+        keepPrivate();
         if (std::filesystem::exists(file, error))
             return file;
         if (copySeed())
@@ -191,6 +205,7 @@ std::optional<std::filesystem::path> DataManager::copyDBToFinalPath()
 
     if (!std::filesystem::create_directories(folder, error))
         kit::Log::error("DBCopy: Failed to create directory.");
+    keepPrivate();
     if (copySeed())
         return file;
     kit::Log::error(kit::format("DBCopy: Failed to copy database %@ to %@: error = %@",

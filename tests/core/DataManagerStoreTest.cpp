@@ -48,6 +48,23 @@ TEST_F(DataManagerStoreTest, FirstUseCopiesTheSeedIntoTheBundleNameFolderAndMigr
     EXPECT_EQ(hub().navbarTint(), kit::Color::rgb(40, 109, 160));
 }
 
+TEST_F(DataManagerStoreTest, TheStoreIsTheUsersAloneAndAnOlderOneIsBroughtInLine)
+{
+    namespace fs = std::filesystem;
+    const auto mode = [](const fs::path& p) { return fs::status(p).permissions() & fs::perms::all; };
+    hub();
+    EXPECT_EQ(mode(databaseFile()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(databaseFile().parent_path()), fs::perms::owner_all);
+
+    // A store left readable by an earlier version.
+    fs::permissions(databaseFile(), fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(databaseFile().parent_path(), fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+    relaunch();
+    hub();
+    EXPECT_EQ(mode(databaseFile()), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(mode(databaseFile().parent_path()), fs::perms::owner_all);
+}
+
 TEST_F(DataManagerStoreTest, RowsSurviveANewProcessState)
 {
     ASSERT_TRUE(hub().cacheForumInfo(12, "Twelve", "http://12.example", "-1", std::nullopt));
