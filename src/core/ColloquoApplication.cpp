@@ -1,5 +1,6 @@
 #include "core/ColloquoApplication.h"
 #include "kit/base/SharedInstances.h"
+#include "kit/services/JumpTapService.h"
 #include "kit/ui/ImageCache.h"
 #include "kit/ui/ImageLoader.h"
 
@@ -147,8 +148,8 @@ void ColloquoApplication::launchApplication(std::optional<int> forumID)
 
     RouteTable::registerAll(*navigator, routes_);
 
-    // FIXME: start the JumpTap ad service when "CQ_JUMPTAP_PUBLISHER_ID" is
-    // set; the kit has no ad service yet.
+    if (hub.hasOption("CQ_JUMPTAP_PUBLISHER_ID"))
+        kit::JumpTapService::shared().initializeAdService(true, hub.option("CQ_JUMPTAP_PUBLISHER_ID").stringValue());
 
     if (cqIsBranded) {
         goBranded();

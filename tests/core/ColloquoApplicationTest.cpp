@@ -1,10 +1,11 @@
 #include "LaunchFixture.h"
 
 #include "core/BuildSettings.h"
+#include "kit/services/JumpTapService.h"
 #include "kit/services/PushRegistration.h"
+#include "kit/services/SocialSession.h"
 #include "kit/ui/ImageCache.h"
 #include "kit/ui/ImageLoader.h"
-#include "kit/services/SocialSession.h"
 
 #include <cstdlib>
 
@@ -229,6 +230,26 @@ TEST_F(LaunchFixture, WithoutOptionsCopyLinkStaysAndNothingIsSaved)
 
     EXPECT_FALSE(navigator().hideCopyLink());
     EXPECT_EQ(navigator().persistenceMode(), kit::NavigatorPersistence::None);
+    EXPECT_FALSE(kit::JumpTapService::shared().isStarted());
+}
+
+void jumpTapEditionMenuInit()
+{
+    kit::Value options = kit::Value::object();
+    options.set("CQ_JUMPTAP_PUBLISHER_ID", "pa_slatewise");
+    cq::ColloquoApplication::application().setOptions(options);
+}
+
+TEST_F(LaunchFixture, WithItsPublisherIdTheLaunchStartsTheJumpTapAdService)
+{
+    useEdition(false);
+    cq::Branding::setCurrent({ &jumpTapEditionMenuInit, nullptr });
+
+    launch();
+
+    EXPECT_TRUE(kit::JumpTapService::shared().isStarted());
+    EXPECT_TRUE(kit::JumpTapService::shared().isEnabled());
+    EXPECT_EQ(kit::JumpTapService::shared().publisherId(), "pa_slatewise");
 }
 
 TEST_F(LaunchFixture, OnlyTheMultiForumEditionMakesASocialSession)
