@@ -457,11 +457,12 @@ std::vector<TextLine> FrameRenderer::alertBox(kit::AlertView& alert, int width)
         for (auto& l : lines::wrapped(alert.message(), width))
             inner.push_back(l);
     }
-    if (auto field = alert.textField()) {
+    const auto fields = alert.textFields();
+    if (!fields.empty())
         inner.emplace_back();
+    for (const auto& field : fields)
         for (auto& l : drawView(*field, width))
             inner.push_back(l);
-    }
     inner.emplace_back();
     TextLine buttons;
     for (int i = 0; i < alert.numberOfButtons(); ++i) {

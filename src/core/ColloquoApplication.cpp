@@ -1,6 +1,8 @@
 #include "core/ColloquoApplication.h"
 #include "kit/base/SharedInstances.h"
+#include "kit/net/HttpClient.h"
 #include "kit/services/JumpTapService.h"
+#include "kit/ui/AuthenticationPrompt.h"
 #include "kit/ui/ImageCache.h"
 #include "kit/ui/ImageLoader.h"
 
@@ -143,6 +145,8 @@ void ColloquoApplication::launchApplication(std::optional<int> forumID)
     navigator->setPersistenceMode(hub.pRestoreSession() ? kit::NavigatorPersistence::Top : kit::NavigatorPersistence::None);
 
     hub.restoreCookies();
+    // A forum behind HTTP authentication asks the user in a prompt.
+    kit::HttpClient::shared().setCredentialProvider(kit::AuthenticationPrompt::provider());
     if (!cqIsBranded)
         hub.initFacebook(BuildSettings::current().facebookAppID);
 

@@ -2,7 +2,6 @@
 
 #include "kit/base/URL.h"
 
-
 #include <algorithm>
 
 namespace kit {
@@ -12,16 +11,15 @@ void CredentialStore::setProvider(Provider provider)
     provider_ = std::move(provider);
 }
 
-std::optional<Credential> CredentialStore::ask(const AuthChallenge& challenge) const
+void CredentialStore::ask(const AuthChallenge& challenge, Answer answer) const
 {
-    Provider provider;
-    {
-        provider = provider_;
-    }
+    // A copy: the provider may replace itself while it runs.
+    Provider provider = provider_;
     if (!provider) {
-        return std::nullopt;
+        answer(std::nullopt);
+        return;
     }
-    return provider(challenge);
+    provider(challenge, std::move(answer));
 }
 
 void CredentialStore::remember(const AuthChallenge& space, const Credential& credential)

@@ -13,9 +13,13 @@ namespace kit {
 // port and realm and never sent anywhere else.
 class CredentialStore {
 public:
-    // Asked when a server wants credentials that are not known yet; answers
-    // nullopt to give up (the request then fails with an authentication error).
-    using Provider = std::function<std::optional<Credential>(const AuthChallenge&)>;
+    using Answer = std::function<void(std::optional<Credential>)>;
+    // Asked when a server wants credentials that are not known yet. It
+    // answers exactly once, at once or later on the main loop (after a
+    // prompt), never in a nested loop; nullopt gives up (the request then
+    // fails with an authentication error). The request waits meanwhile,
+    // without its time-out running.
+    using Provider = std::function<void(const AuthChallenge&, Answer answer)>;
 
     struct Entry {
         AuthChallenge space;
@@ -23,7 +27,8 @@ public:
     };
 
     void setProvider(Provider provider);
-    std::optional<Credential> ask(const AuthChallenge& challenge) const;
+    // Without a provider the answer is nullopt, at once.
+    void ask(const AuthChallenge& challenge, Answer answer) const;
 
     void remember(const AuthChallenge& space, const Credential& credential);
     std::optional<Credential> find(const AuthChallenge& space) const;

@@ -164,30 +164,68 @@ CurlTransport::Next CurlTransport::afterPass(CurlTransfer& transfer, CURLcode co
         if (!challenge) {
             return Next { false, std::move(result) };
         }
+        if (transfer.authAttempts >= kMaxAuthAttempts) {
+            return Next { false, TransportResult::of(HttpError::authentication(challenge->realm)), std::nullopt };
+        }
+        challenge->previousFailureCount = transfer.authAttempts;
         std::optional<Credential> credential;
-        if (transfer.authAttempts < kMaxAuthAttempts) {
-            challenge->previousFailureCount = transfer.authAttempts;
-            if (used && used->space.sameSpace(*challenge)) {
-                // The server refused what it was given: never offer it again.
-                credentials_->forget(*challenge);
-            } else {
-                credential = credentials_->find(*challenge);
-            }
-            if (!credential) {
-                credential = credentials_->ask(*challenge);
-            }
+        if (used && used->space.sameSpace(*challenge)) {
+            // The server refused what it was given: never offer it again.
+            credentials_->forget(*challenge);
+        } else {
+            credential = credentials_->find(*challenge);
         }
         if (!credential) {
-            return Next { false, TransportResult::of(HttpError::authentication(challenge->realm)) };
+            return Next { false, {}, std::move(challenge) };
         }
-        ++transfer.authAttempts;
-        transfer.useCredential(CredentialStore::Entry { *challenge, *credential });
-        return Next { true, {} };
+        useAnswer(transfer, *challenge, *credential);
+        return Next { true, {}, std::nullopt };
     }
     if (used) {
         credentials_->remember(used->space, used->credential);
     }
-    return Next { false, std::move(result) };
+    return Next { false, std::move(result), std::nullopt };
+}
+
+void CurlTransport::useAnswer(CurlTransfer& transfer, const AuthChallenge& challenge, const Credential& credential)
+{
+    ++transfer.authAttempts;
+    transfer.useCredential(CredentialStore::Entry { challenge, credential });
+}
+
+void CurlTransport::waitForCredential(TaskId id, const AuthChallenge& challenge)
+{
+    auto it = tasks_.find(id);
+    if (it == tasks_.end()) {
+        return;
+    }
+    // The user may take their time over a prompt.
+    it->second.timeout.cancel();
+    std::weak_ptr<CurlTransport> weak = weak_from_this();
+    credentials_->ask(challenge, [weak, id, challenge](std::optional<Credential> credential) {
+        if (auto self = weak.lock()) {
+            self->credentialAnswered(id, challenge, std::move(credential));
+        }
+    });
+}
+
+void CurlTransport::credentialAnswered(TaskId id, const AuthChallenge& challenge, std::optional<Credential> credential)
+{
+    auto it = tasks_.find(id);
+    // Cancelled meanwhile, or answered already.
+    if (it == tasks_.end() || !it->second.transfer || it->second.inMulti) {
+        return;
+    }
+    if (!credential) {
+        finish(id, TransportResult::of(HttpError::authentication(challenge.realm)));
+        return;
+    }
+    Task& task = it->second;
+    useAnswer(*task.transfer, challenge, *credential);
+    curl_multi_add_handle(multi_.get(), task.transfer->handle());
+    task.inMulti = true;
+    armTimeout(id, task.transfer->request().timeoutSeconds);
+    updateRegistration();
 }
 
 void CurlTransport::readMessages()
@@ -210,6 +248,10 @@ void CurlTransport::readMessages()
         curl_multi_remove_handle(multi_.get(), easy);
         task.inMulti = false;
         Next next = afterPass(*task.transfer, code);
+        if (next.ask) {
+            waitForCredential(id, *next.ask);
+            continue;
+        }
         if (next.sendAgain) {
             curl_multi_add_handle(multi_.get(), easy);
             task.inMulti = true;
@@ -378,6 +420,18 @@ TransportResult CurlTransport::perform(const TransportRequest& request)
         }
         curl_multi_remove_handle(multi.get(), easy);
         Next next = afterPass(*transfer, code);
+        if (next.ask) {
+            // A blocking send cannot wait for a prompt: only an answer given
+            // at once is used.
+            // Shared: a late answer must find something alive to write to.
+            auto answer = std::make_shared<std::optional<std::optional<Credential>>>();
+            credentials_->ask(*next.ask, [answer](std::optional<Credential> credential) { *answer = std::move(credential); });
+            if (!*answer || !**answer) {
+                return TransportResult::of(HttpError::authentication(next.ask->realm));
+            }
+            useAnswer(*transfer, *next.ask, ***answer);
+            continue;
+        }
         if (!next.sendAgain) {
             return std::move(next.result);
         }

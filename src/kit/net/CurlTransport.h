@@ -1,6 +1,7 @@
 #pragma once
 
 #include "kit/base/RunLoop.h"
+#include "kit/net/AuthChallenge.h"
 #include "kit/net/CurlHandles.h"
 #include "kit/net/Transport.h"
 
@@ -47,6 +48,8 @@ private:
     struct Next {
         bool sendAgain = false;
         TransportResult result;
+        // Set when the credential provider must be asked before sending again.
+        std::optional<AuthChallenge> ask;
     };
 
     static int onSocket(CURL* easy, curl_socket_t socket, int what, void* self, void* socketData);
@@ -55,6 +58,10 @@ private:
     std::unique_ptr<CurlTransfer> makeTransfer(const TransportRequest& request, std::function<double()> now,
         std::optional<HttpError>& error) const;
     Next afterPass(CurlTransfer& transfer, CURLcode code) const;
+    static void useAnswer(CurlTransfer& transfer, const AuthChallenge& challenge, const Credential& credential);
+    // The exchange waits, without its time-out, for the provider's answer.
+    void waitForCredential(TaskId id, const AuthChallenge& challenge);
+    void credentialAnswered(TaskId id, const AuthChallenge& challenge, std::optional<Credential> credential);
     void readMessages();
     void armTimeout(TaskId id, double after);
     void checkTimeout(TaskId id);

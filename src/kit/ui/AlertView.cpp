@@ -30,11 +30,29 @@ void AlertView::setAlertViewStyle(Style s)
     if (s == Style::Default) return;
     if (!textField_) textField_ = std::make_shared<TextField>(Rect { 12, 45, 260, 25 });
     textField_->setSecure(s == Style::SecureTextInput);
+    if (s == Style::LoginAndPasswordInput && !passwordField_) {
+        passwordField_ = std::make_shared<TextField>(Rect { 12, 75, 260, 25 });
+        passwordField_->setSecure(true);
+    }
 }
 
 std::shared_ptr<TextField> AlertView::textField()
 {
     return style_ == Style::Default ? nullptr : textField_;
+}
+
+std::vector<std::shared_ptr<TextField>> AlertView::textFields()
+{
+    std::vector<std::shared_ptr<TextField>> fields;
+    if (auto first = textField()) fields.push_back(first);
+    if (style_ == Style::LoginAndPasswordInput) fields.push_back(passwordField_);
+    return fields;
+}
+
+std::shared_ptr<TextField> AlertView::textFieldAtIndex(std::size_t index)
+{
+    auto fields = textFields();
+    return index < fields.size() ? fields[index] : nullptr;
 }
 
 void AlertView::show()
@@ -71,6 +89,7 @@ void AlertView::tellCancel()
 void AlertView::willLeaveWindow()
 {
     if (textField_) textField_->endEditing(true);
+    if (passwordField_) passwordField_->endEditing(true);
 }
 
 std::string AlertView::describe() const

@@ -28,7 +28,7 @@ public:
 
 class AlertView : public ButtonPrompt {
 public:
-    enum class Style { Default, PlainTextInput, SecureTextInput };
+    enum class Style { Default, PlainTextInput, SecureTextInput, LoginAndPasswordInput };
 
     // The cancel button, when given, is button 0; the others follow in order.
     AlertView(std::string title, std::string message, std::weak_ptr<AlertViewDelegate> delegate,
@@ -45,11 +45,15 @@ public:
         Display::setNeeded();
     }
 
-    // The text styles make the text field on first use.
+    // The text styles make their fields on first use: one, or a login field
+    // and a secure password field.
     Style alertViewStyle() const { return style_; }
     void setAlertViewStyle(Style s);
-    // Null for the default style.
+    // The first field; null for the default style.
     std::shared_ptr<TextField> textField();
+    // The style's fields in order (none for the default style).
+    std::vector<std::shared_ptr<TextField>> textFields();
+    std::shared_ptr<TextField> textFieldAtIndex(std::size_t index);
 
     std::weak_ptr<AlertViewDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<AlertViewDelegate> d) { delegate_ = std::move(d); }
@@ -72,6 +76,7 @@ private:
     std::weak_ptr<AlertViewDelegate> delegate_;
     Style style_ = Style::Default;
     std::shared_ptr<TextField> textField_;
+    std::shared_ptr<TextField> passwordField_;
 };
 
 }

@@ -303,9 +303,9 @@ TEST_F(CurlTransportTest, BasicAuthenticationIsAskedOnceAndReusedOnlyForTheSameO
     second.on("/a", guarded);
     second.start();
     std::vector<kit::AuthChallenge> asked;
-    kit::HttpClient::shared().setCredentialProvider([&](const kit::AuthChallenge& challenge) {
+    kit::HttpClient::shared().setCredentialProvider([&](const kit::AuthChallenge& challenge, kit::CredentialStore::Answer answer) {
         asked.push_back(challenge);
-        return std::optional<kit::Credential>(kit::Credential { "ann", "s3cret" });
+        answer(kit::Credential { "ann", "s3cret" });
     });
 
     auto one = request(first.url("/a"));
@@ -338,12 +338,14 @@ TEST_F(CurlTransportTest, RefusedCredentialsAreAskedForAgainAndGivingUpIsAnAuthe
     });
     s.start();
     std::vector<int> failures;
-    kit::HttpClient::shared().setCredentialProvider([&](const kit::AuthChallenge& challenge) -> std::optional<kit::Credential> {
+    kit::HttpClient::shared().setCredentialProvider([&](const kit::AuthChallenge& challenge, kit::CredentialStore::Answer answer) {
         failures.push_back(challenge.previousFailureCount);
+        // Answered later, as a prompt does.
+        std::optional<kit::Credential> credential;
         if (challenge.previousFailureCount == 0) {
-            return kit::Credential { "ann", "wrong" };
+            credential = kit::Credential { "ann", "wrong" };
         }
-        return std::nullopt;
+        kit::RunLoop::main().post([answer, credential] { answer(credential); });
     });
     auto r = request(s.url("/"));
     send(r);
