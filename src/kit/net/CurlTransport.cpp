@@ -221,6 +221,9 @@ void CurlTransport::credentialAnswered(TaskId id, const AuthChallenge& challenge
         return;
     }
     Task& task = it->second;
+    // Kept at once, so that a request challenged after the answer uses it
+    // rather than asking again; refused, it is forgotten at its next 401.
+    credentials_->remember(challenge, *credential);
     useAnswer(*task.transfer, challenge, *credential);
     curl_multi_add_handle(multi_.get(), task.transfer->handle());
     task.inMulti = true;
