@@ -497,11 +497,16 @@ void DataManager::forumLogout()
 {
     saveCookies();
     loggedIn_ = false;
-    adMobPublisherID_.clear();
-    logoutAnalytics();
     loggedInUsername_.clear();
-    showAds_ = 0;
     currentForumID_.reset();
+    forgetForumConfig();
+}
+
+void DataManager::forgetForumConfig()
+{
+    logoutAnalytics();
+    adMobPublisherID_.clear();
+    showAds_ = 0;
     showCMS_ = false;
     allowRegistration_ = false;
     albumsEnabled_ = false;

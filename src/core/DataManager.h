@@ -186,6 +186,10 @@ public:
 
     // Leaves the open forum: saves the cookies and clears the session.
     void forumLogout();
+    // Turns off what the open forum's sign-in and check-in switched on (news,
+    // registration, albums, ads, analytics, link affiliation), so the next forum starts
+    // from its own word only.
+    void forgetForumConfig();
 
     // ---- Credentials --------------------------------------------------------
 

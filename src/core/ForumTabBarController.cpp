@@ -196,6 +196,8 @@ void ForumTabBarController::start()
     replies_.handling().alertDelegate = std::weak_ptr<kit::AlertViewDelegate>(me);
     checkIn_ = std::make_shared<CheckIn>(this);
 
+    // Nothing that the forum open before said reaches this one, however it was left.
+    DataManager::sharedDataManager().forgetForumConfig();
     DataManager::sharedDataManager().setCurrentForumID(forumID_);
 
     std::weak_ptr<ForumTabBarController> weak = me;
@@ -370,10 +372,10 @@ void ForumTabBarController::applyForumFlags(const kit::Value& data)
         if (data.has("cms_section"))
             hub.setDefaultCMSSection(data["cms_section"].intValue());
     }
-    if (data.has("reg"))
-        hub.setAllowRegistration(true);
-    if (data.has("albums"))
-        hub.setAlbumsEnabled(true);
+    // Each sign-in's reply says all of the forum's flags: one it leaves out
+    // is off, whatever the forum open before said.
+    hub.setAllowRegistration(data.has("reg"));
+    hub.setAlbumsEnabled(data.has("albums"));
     if (data.has("navbg")) {
         if (auto tint = navbarColor(data["navbg"]))
             hub.setNavbarTint(*tint);
@@ -384,8 +386,7 @@ void ForumTabBarController::applyForumFlags(const kit::Value& data)
         hub.googleAnalyticsStart(data["gan"].string());
     if (cqIsBranded && data["fb"].isString() && !data["fb"].string().empty())
         hub.initFacebook(data["fb"].string());
-    if (data.has("admob"))
-        hub.setAdMobPublisherID(data["admob"].stringValue());
+    hub.setAdMobPublisherID(data.has("admob") ? data["admob"].stringValue() : std::string());
     setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
 }
 

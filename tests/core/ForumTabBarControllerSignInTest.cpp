@@ -309,12 +309,20 @@ TEST_P(ForumShellFlags, TheSignInReplySetsTheForumsFlags)
     const auto& c = GetParam();
     hub().setOptions(kit::Value::object().set("CQ_NAVBAR_TINT", kit::Array { 110, 41, 97 }));
     hub().setNavbarTint(kit::Color::rgb(1, 2, 3));
-    // The section of the forum open before must not reach this one.
+    // What the forum open before said must not reach this one, however it was left.
     hub().setDefaultCMSSection(5);
+    hub().setShowCMS(true);
+    hub().setAllowRegistration(true);
+    hub().setAlbumsEnabled(true);
+    hub().setAdMobPublisherID("unit-of-the-forum-before");
+    hub().setViglinkSubID("sub-of-the-forum-before");
     replyToLogin(std::string(R"({"success":true,"data":)") + c.data + "}");
 
     auto shell = openShell();
     ASSERT_NE(shell, nullptr);
+
+    EXPECT_EQ(hub().adMobPublisherID(), "");
+    EXPECT_EQ(hub().viglinkSubID(), "");
 
     EXPECT_EQ(hub().showCMS(), c.showCMS);
     EXPECT_EQ(hub().defaultCMSSection(), c.cmsSection);
@@ -536,6 +544,26 @@ TEST_F(ForumShellSignInTest, WithRefreshLoginTheForegroundSignsInAgainAndOnlyRef
     EXPECT_EQ(notes.seen, (std::vector<std::string> { "reloadPMs", "reloadSubs" }));
     EXPECT_FALSE(shell->reloggingIn());
     EXPECT_EQ(shell->tabBuildCount(), 1);
+}
+
+TEST_F(ForumShellSignInTest, ALaterSignInTurnsOffTheFlagsItsReplyLeavesOut)
+{
+    saveCredentials();
+    defaults().setObject("CQ_REFRESH_LOGIN", true);
+    hub().readPreferences();
+    replyToLogin(R"({"success":true,"data":{"authenticated":true,"reg":1,"albums":1,"admob":"unit-1"}})");
+    replyToLogin(R"({"success":true,"data":{"authenticated":true}})");
+    auto shell = openShell();
+    ASSERT_TRUE(hub().allowRegistration());
+    ASSERT_TRUE(hub().albumsEnabled());
+
+    kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
+    runUntilIdle();
+
+    ASSERT_EQ(transport().requestsFor("login").size(), 2u);
+    EXPECT_FALSE(hub().allowRegistration());
+    EXPECT_FALSE(hub().albumsEnabled());
+    EXPECT_EQ(hub().adMobPublisherID(), "");
 }
 
 TEST_F(ForumShellSignInTest, AForegroundSignInThatOvertakesTheFirstStillBuildsTheTabs)
