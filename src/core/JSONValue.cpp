@@ -6,6 +6,7 @@
 #include "kit/base/Log.h"
 #include "kit/base/Text.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 
@@ -38,7 +39,9 @@ std::string_view withoutByteOrderMark(std::string_view text)
 // escape sequence. Answers whether any was found.
 bool stripMarkers(std::string& text, const std::vector<std::size_t>& escapeEnds)
 {
-    auto markedAt = [&](std::size_t offset) { return text.compare(offset, Marker.size(), Marker) == 0; };
+    auto markedAt = [&](std::size_t offset) {
+        return offset < text.size() && text[offset] == '|' && text.compare(offset, Marker.size(), Marker) == 0;
+    };
     bool found = !text.empty() && markedAt(0);
     for (std::size_t end : escapeEnds) {
         if (found) {
@@ -89,6 +92,29 @@ void decodeMarkedValue(std::string& text)
     text.assign(bytes.begin(), bytes.end());
 }
 
+// The text around where reading stopped, whole characters only, with "…"
+// where it was cut and then the whole reply's length.
+std::string failureExcerpt(std::string_view text, std::size_t offset)
+{
+    constexpr std::size_t kSide = 120;
+    offset = std::min(offset, text.size());
+    const std::size_t begin = kit::utf8BoundaryAtOrBefore(text, offset > kSide ? offset - kSide : 0);
+    const std::size_t end = kit::utf8BoundaryAtOrBefore(text, std::min(text.size(), offset + kSide));
+    if (begin == 0 && end == text.size()) {
+        return std::string(text);
+    }
+    std::string out;
+    if (begin > 0) {
+        out += "\u2026";
+    }
+    out.append(text, begin, end - begin);
+    if (end < text.size()) {
+        out += "\u2026";
+    }
+    out += kit::format(" [%lu bytes in all]", { kit::arg(static_cast<unsigned long>(text.size())) });
+    return out;
+}
+
 // Only called after a failed read, to tell a well-formed scalar reply apart
 // from text that is no JSON at all.
 bool isValidScalar(std::string_view body)
@@ -134,6 +160,7 @@ ReplyParse readReply(std::string_view text)
         result.value = std::move(*value);
         return result;
     }
+    result.errorOffset = (text.size() - body.size()) + error.offset;
     if (isValidScalar(body)) {
         result.errorTrace = "Valid fragment, but not JSON";
     } else {
@@ -146,7 +173,8 @@ kit::Value JSONValue(std::string_view text)
 {
     ReplyParse parsed = readReply(text);
     if (!parsed.ok()) {
-        kit::Log::error(kit::format("-JSONValue failed. Error trace is: %@ %@", { kit::arg(text), kit::arg(parsed.errorTrace) }));
+        kit::Log::error(kit::format("-JSONValue failed. Error trace is: %@ %@",
+            { kit::arg(failureExcerpt(text, parsed.errorOffset)), kit::arg(parsed.errorTrace) }));
     }
     return std::move(parsed.value);
 }

@@ -12,6 +12,8 @@ namespace cq {
 struct ReplyParse {
     kit::Value value;
     std::string errorTrace;
+    // Where in the text reading stopped, on a failure.
+    std::size_t errorOffset = 0;
 
     bool ok() const { return value.exists(); }
 };
@@ -28,7 +30,9 @@ struct ReplyParse {
 //   no bytes or no valid UTF-8.
 ReplyParse readReply(std::string_view text);
 
-// readReply() that logs a failure and answers an absent value for it.
+// readReply() that logs a failure and answers an absent value for it. The log
+// shows the reply's text only around where reading stopped: a reply may be
+// megabytes long and hold private messages.
 kit::Value JSONValue(std::string_view text);
 
 }

@@ -3,6 +3,7 @@
 #include "kit/base/Base64.h"
 #include "kit/base/Json.h"
 #include "kit/base/Log.h"
+#include "kit/base/Text.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +106,24 @@ TEST(ReplyReaderErrors, AFailureIsLoggedWithTheInputAndTheTrace)
     kit::Log::captureTo(nullptr);
     EXPECT_TRUE(value.isAbsent());
     EXPECT_NE(log.find("-JSONValue failed. Error trace is: {\"a\": "), std::string::npos) << log;
+}
+
+TEST(ReplyReaderErrors, ALongFailureLogsOnlyTheTextAroundWhereReadingStopped)
+{
+    // A private message early in a long reply that breaks near its end.
+    const std::string reply = R"({"data":{"message":"my private words","posts":[)" + std::string(50000, ' ')
+        + "\"caf\xC3\xA9 before the break\",]}}";
+    std::string log;
+    kit::Log::captureTo(&log);
+    const kit::Value value = cq::JSONValue(reply);
+    kit::Log::captureTo(nullptr);
+    EXPECT_TRUE(value.isAbsent());
+    EXPECT_LT(log.size(), 600u) << log.substr(0, 600);
+    EXPECT_EQ(log.find("private"), std::string::npos);
+    EXPECT_NE(log.find("\u2026"), std::string::npos) << log;
+    EXPECT_NE(log.find("caf\xC3\xA9 before the break\",]"), std::string::npos) << log;
+    EXPECT_NE(log.find("[" + std::to_string(reply.size()) + " bytes in all]"), std::string::npos) << log;
+    EXPECT_TRUE(kit::isValidUtf8(log)) << log;
 }
 
 TEST(ReplyReaderErrors, ASuccessLogsNothing)

@@ -3,15 +3,105 @@
 #include "kit/base/Base64.h"
 #include "kit/base/Text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <unordered_map>
+#include <functional>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kit {
 
 namespace {
 
+    // True for a byte a string copies as it stands: not a quote, a backslash,
+    // a control character or the start of a multi-byte sequence.
+    inline bool isPlainStringByte(unsigned char c)
+    {
+        return c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
+    }
+
+    // Bytes of a string's text need room for this many more past what they
+    // fill: plain text is copied sixteen bytes at a time.
+    constexpr std::size_t kCopySlack = 16;
+
+    // Copies plain bytes from `p` to `w` up to the first byte that is not
+    // plain (or `end`), moving both on. Strings are most of a reply's bytes,
+    // so this runs sixteen bytes at a time where it can, copying a whole
+    // block before looking at it: `w` has kCopySlack bytes of room beyond
+    // the text still to read.
+    void copyPlainStringBytes(const char*& p, const char* end, char*& w)
+    {
+#if defined(__SSE2__)
+        const __m128i quote = _mm_set1_epi8('"');
+        const __m128i backslash = _mm_set1_epi8('\\');
+        const __m128i space = _mm_set1_epi8(0x20);
+        while (end - p >= 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(w), bytes);
+            // A signed compare: bytes from 0x80 up read as negative, so one
+            // compare finds control characters and multi-byte sequences.
+            const __m128i special = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, quote), _mm_cmpeq_epi8(bytes, backslash)),
+                _mm_cmplt_epi8(bytes, space));
+            const int mask = _mm_movemask_epi8(special);
+            if (mask != 0) {
+                const int plain = __builtin_ctz(static_cast<unsigned>(mask));
+                p += plain;
+                w += plain;
+                return;
+            }
+            p += 16;
+            w += 16;
+        }
+#endif
+        while (p != end && isPlainStringByte(static_cast<unsigned char>(*p))) {
+            *w++ = *p++;
+        }
+    }
+
+    // The closing quote of a string whose text starts at `p` (or `end`): a
+    // quote after an even run of backslashes. Only a size hint.
+    const char* findStringEnd(const char* p, const char* end)
+    {
+        auto closes = [p](const char* quote) {
+            std::size_t backslashes = 0;
+            for (const char* b = quote; b != p && b[-1] == '\\'; --b) {
+                ++backslashes;
+            }
+            return backslashes % 2 == 0;
+        };
+        const char* from = p;
+#if defined(__SSE2__)
+        // Most strings are short: no call for them.
+        const __m128i quote = _mm_set1_epi8('"');
+        while (end - from >= 16) {
+            unsigned mask = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), quote)));
+            while (mask != 0) {
+                const char* at = from + __builtin_ctz(mask);
+                if (closes(at)) {
+                    return at;
+                }
+                mask &= mask - 1;
+            }
+            from += 16;
+        }
+#endif
+        for (;;) {
+            const void* q = std::memchr(from, '"', static_cast<std::size_t>(end - from));
+            if (!q) {
+                return end;
+            }
+            const char* at = static_cast<const char*>(q);
+            if (closes(at)) {
+                return at;
+            }
+            from = at + 1;
+        }
+    }
 
     class Parser {
     public:
@@ -123,9 +213,12 @@ namespace {
             }
             ++p_;
             Dictionary dict;
-            // Built only for large objects, so that a reply with many keys
-            // cannot make duplicate checks quadratic.
-            std::unordered_map<std::string, std::size_t> index;
+            // An object in an array is most often the shape of the one before
+            // it (posts, threads, forums): room for as many members at once.
+            if (objectSizeHint_ != 0) {
+                dict.reserve(objectSizeHint_);
+                objectSizeHint_ = 0;
+            }
             skipSpace();
             if (p_ != end_ && *p_ == '}') {
                 ++p_;
@@ -133,6 +226,9 @@ namespace {
                 out = Value(std::move(dict));
                 return true;
             }
+            // Built only for large objects, so that a reply with many keys
+            // cannot make duplicate checks quadratic.
+            std::vector<std::uint32_t> index;
             for (;;) {
                 skipSpace();
                 if (p_ == end_ || *p_ != '"') {
@@ -148,11 +244,10 @@ namespace {
                 }
                 ++p_;
                 skipSpace();
-                Value member;
-                if (!parseValue(member, JsonStringRole::MemberValue)) {
+                // Read in place: nothing below touches this object's members.
+                if (!parseValue(memberFor(dict, index, std::move(key)), JsonStringRole::MemberValue)) {
                     return false;
                 }
-                addMember(dict, index, std::move(key), std::move(member));
                 skipSpace();
                 if (p_ == end_) {
                     return fail("unterminated object");
@@ -172,29 +267,51 @@ namespace {
             return true;
         }
 
-        static void addMember(Dictionary& dict, std::unordered_map<std::string, std::size_t>& index, std::string key, Value member)
+        // Where a member's value goes: an earlier member of the same name
+        // (the last duplicate wins, in the first one's place), or a new one.
+        static Value& memberFor(Dictionary& dict, std::vector<std::uint32_t>& index, std::string key)
         {
-            constexpr std::size_t kLinearLimit = 16;
-            if (dict.size() < kLinearLimit) {
-                if (Value* existing = dict.find(key)) {
-                    *existing = std::move(member); // the last duplicate wins, in the first one's place
-                    return;
+            // A post has about twenty members: below that, a scan is cheaper
+            // than an index.
+            constexpr std::size_t kLinearLimit = 24;
+            const std::size_t count = dict.size();
+            if (count < kLinearLimit) {
+                for (auto& [name, value] : dict) {
+                    if (name.size() == key.size() && std::memcmp(name.data(), key.data(), key.size()) == 0) {
+                        return value;
+                    }
                 }
-                dict.append(std::move(key), std::move(member));
-                return;
+                dict.append(std::move(key), Value());
+                return (dict.end() - 1)->second;
             }
-            if (index.empty()) {
-                std::size_t i = 0;
-                for (const auto& entry : dict) {
-                    index.emplace(entry.first, i++);
+            // Open addressing over the members' positions (plus one; zero is
+            // free), kept at most half full; the keys are not copied.
+            auto at = [&dict](std::size_t i) -> Dictionary::Entry& { return *(dict.begin() + static_cast<std::ptrdiff_t>(i)); };
+            auto slotFor = [&](std::string_view k) {
+                const std::size_t mask = index.size() - 1;
+                std::size_t slot = std::hash<std::string_view> {}(k) & mask;
+                while (index[slot] != 0 && at(index[slot] - 1).first != k) {
+                    slot = (slot + 1) & mask;
+                }
+                return slot;
+            };
+            if (index.size() < 2 * (count + 1)) {
+                std::size_t size = 32;
+                while (size < 4 * (count + 1)) {
+                    size *= 2;
+                }
+                index.assign(size, 0);
+                for (std::size_t i = 0; i < count; ++i) {
+                    index[slotFor(at(i).first)] = static_cast<std::uint32_t>(i + 1);
                 }
             }
-            auto [it, inserted] = index.emplace(key, dict.size());
-            if (!inserted) {
-                (dict.begin() + static_cast<std::ptrdiff_t>(it->second))->second = std::move(member);
-                return;
+            const std::size_t slot = slotFor(key);
+            if (index[slot] != 0) {
+                return at(index[slot] - 1).second;
             }
-            dict.append(std::move(key), std::move(member));
+            index[slot] = static_cast<std::uint32_t>(count + 1);
+            dict.append(std::move(key), Value());
+            return (dict.end() - 1)->second;
         }
 
         bool parseArray(Value& out)
@@ -211,12 +328,16 @@ namespace {
                 out = Value(std::move(items));
                 return true;
             }
+            std::size_t lastObjectSize = 0;
             for (;;) {
                 skipSpace();
                 items.emplace_back();
+                objectSizeHint_ = lastObjectSize;
                 if (!parseValue(items.back(), JsonStringRole::ArrayElement)) {
                     return false;
                 }
+                objectSizeHint_ = 0;
+                lastObjectSize = items.back().isObject() ? items.back().dict().size() : 0;
                 skipSpace();
                 if (p_ == end_) {
                     return fail("unterminated array");
@@ -307,51 +428,64 @@ namespace {
 
         // Reads a string at the opening quote. Escapes are decoded, invalid
         // UTF-8 bytes and lone surrogates become U+FFFD.
+        //
+        // The text is written straight into `out`, sized first to the raw
+        // text up to the closing quote: escapes only shorten it, and only a
+        // byte that is not UTF-8 (one byte, three written) needs more room.
         bool parseString(std::string& out, JsonStringRole role)
         {
             ++p_;
             const bool hook = static_cast<bool>(options_.onString);
             escapeEnds_.clear();
-            const char* run = p_;
+            const char* close = findStringEnd(p_, end_);
+            out.resize(static_cast<std::size_t>(close - p_) + kCopySlack);
+            char* w = out.data();
+            // Room for `extra` bytes beyond what the raw text up to the
+            // closing quote still holds (and the slack).
+            auto makeRoom = [&](std::size_t extra) {
+                const std::size_t used = static_cast<std::size_t>(w - out.data());
+                const std::size_t needed = used + extra + kCopySlack
+                    + static_cast<std::size_t>(std::max(close - p_, std::ptrdiff_t { 0 }));
+                if (needed > out.size()) {
+                    out.resize(std::max(needed, out.size() * 2));
+                    w = out.data() + used;
+                }
+            };
             for (;;) {
+                copyPlainStringBytes(p_, end_, w);
                 if (p_ == end_) {
                     return fail("unterminated string");
                 }
                 unsigned char c = static_cast<unsigned char>(*p_);
                 if (c == '"') {
-                    out.append(run, p_);
                     ++p_;
                     break;
                 }
                 if (c == '\\') {
-                    out.append(run, p_);
-                    if (!parseEscape(out)) {
+                    if (!parseEscape(w)) {
                         return false;
                     }
                     if (hook) {
-                        escapeEnds_.push_back(out.size());
+                        escapeEnds_.push_back(static_cast<std::size_t>(w - out.data()));
                     }
-                    run = p_;
                     continue;
                 }
                 if (c < 0x20) {
                     return fail("control character in string");
                 }
-                if (c < 0x80) {
-                    ++p_;
-                    continue;
-                }
                 std::size_t n = utf8SequenceLength(reinterpret_cast<const unsigned char*>(p_),
                     reinterpret_cast<const unsigned char*>(end_));
                 if (n == 0) {
-                    out.append(run, p_);
-                    appendUtf8(out, kReplacementCharacter);
                     ++p_;
-                    run = p_;
+                    makeRoom(kMaxUtf8Length);
+                    w = writeUtf8(w, kReplacementCharacter);
                 } else {
+                    std::memcpy(w, p_, n);
+                    w += n;
                     p_ += n;
                 }
             }
+            out.resize(static_cast<std::size_t>(w - out.data()));
             if (hook) {
                 options_.onString(out, role, escapeEnds_);
             }
@@ -375,8 +509,9 @@ namespace {
             return true;
         }
 
-        // At the backslash.
-        bool parseEscape(std::string& out)
+        // At the backslash; writes the character at `w`, which it moves on.
+        // An escape is never shorter than what it writes.
+        bool parseEscape(char*& w)
         {
             ++p_;
             if (p_ == end_) {
@@ -385,28 +520,24 @@ namespace {
             char c = *p_++;
             switch (c) {
             case '"':
-                out.push_back('"');
-                return true;
             case '\\':
-                out.push_back('\\');
-                return true;
             case '/':
-                out.push_back('/');
+                *w++ = c;
                 return true;
             case 'b':
-                out.push_back('\b');
+                *w++ = '\b';
                 return true;
             case 'f':
-                out.push_back('\f');
+                *w++ = '\f';
                 return true;
             case 'n':
-                out.push_back('\n');
+                *w++ = '\n';
                 return true;
             case 'r':
-                out.push_back('\r');
+                *w++ = '\r';
                 return true;
             case 't':
-                out.push_back('\t');
+                *w++ = '\t';
                 return true;
             case 'u':
                 break;
@@ -440,7 +571,7 @@ namespace {
             } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                 cp = kReplacementCharacter;
             }
-            appendUtf8(out, cp);
+            w = writeUtf8(w, cp);
             return true;
         }
 
@@ -451,6 +582,7 @@ namespace {
         JsonError error_;
         int depth_ = 0;
         std::vector<std::size_t> escapeEnds_;
+        std::size_t objectSizeHint_ = 0;
     };
 
     void newline(std::string& out, int indent)

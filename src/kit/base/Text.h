@@ -54,6 +54,9 @@ std::vector<Utf8Char> decodeUtf8(std::string_view text);
 // Appends the UTF-8 form of a code point; one that is no scalar value (a
 // surrogate, or past U+10FFFF) is written as U+FFFD.
 void appendUtf8(std::string& out, char32_t codePoint);
+// The same, written at `out` (room for kMaxUtf8Length bytes); answers the end.
+inline constexpr std::size_t kMaxUtf8Length = 4;
+char* writeUtf8(char* out, char32_t codePoint);
 
 // Each byte read as ISO Latin-1.
 std::string latin1ToUtf8(std::string_view bytes);

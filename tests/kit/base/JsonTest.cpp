@@ -112,6 +112,18 @@ TEST(Json, EscapesAndSurrogatesDecodeAndLoneSurrogatesBecomeReplacementCharacter
         ASSERT_TRUE(v);
         EXPECT_EQ(v->string(), c.text);
     }
+    // Each stray byte takes three bytes to write, more than the text it
+    // replaces; a long run of them, between plain text and escapes, still
+    // reads whole.
+    const std::string stray(1000, '\xff');
+    auto run = Json::parse("\"<" + stray + "\\/" + stray + ">\"");
+    ASSERT_TRUE(run);
+    std::string replaced;
+    for (int i = 0; i < 1000; ++i) {
+        replaced += "\xef\xbf\xbd";
+    }
+    EXPECT_EQ(run->string(), "<" + replaced + "/" + replaced + ">");
+
     auto nul = Json::parse(R"("a\u0000b")");
     ASSERT_TRUE(nul);
     EXPECT_EQ(nul->string(), std::string("a\0b", 3));
