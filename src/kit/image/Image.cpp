@@ -1,72 +1,59 @@
 #include "kit/image/Image.h"
 
 #include "kit/base/Log.h"
+#include "kit/image/ImageBackend.h"
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <string_view>
 
-#include <vips/vips8>
+#include <dlfcn.h>
 
 namespace kit {
 
-struct Image::Pixels {
-    vips::VImage image;
-};
-
 namespace {
 
-    void ensureVips()
+    struct LoadedBackend {
+        const ImageBackend* backend = nullptr;
+        std::string failure;
+    };
+
+    // The image module, loaded and started once, from the build folder or
+    // else where it is installed; never unloaded, since pictures hold its code.
+    const LoadedBackend& loadedBackend()
     {
-        static std::once_flag once;
-        std::call_once(once, [] {
-            if (VIPS_INIT("colloquo") != 0) {
-                Log::error("The image library could not start.");
+        static const LoadedBackend loaded = [] {
+            LoadedBackend out;
+            for (const char* path : { CQ_BUILD_IMAGE_MODULE, CQ_INSTALL_IMAGE_MODULE }) {
+                void* module = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+                if (!module) {
+                    const char* why = ::dlerror();
+                    out.failure = why ? why : path;
+                    continue;
+                }
+                using Entry = const ImageBackend* (*)();
+                auto entry = reinterpret_cast<Entry>(::dlsym(module, kImageBackendEntryPoint));
+                if (!entry) {
+                    out.failure = std::string(path) + " has no " + kImageBackendEntryPoint;
+                    continue;
+                }
+                const ImageBackend* backend = entry();
+                out.failure = backend->start();
+                if (out.failure.empty()) {
+                    out.backend = backend;
+                }
+                return out;
             }
-            // Cached operations would hold pictures (and their sources) in
-            // memory long after use.
-            vips_cache_set_max(0);
-        });
+            return out;
+        }();
+        return loaded;
     }
 
-    // Only the formats that the system shows or uploads: libvips can load
-    // far more (documents, vector graphics), none of which should be reached
-    // from bytes off the network.
-    bool acceptedLoader(std::string_view loader)
+    const ImageBackend* backend()
     {
-        return loader == "VipsForeignLoadJpegBuffer" || loader == "VipsForeignLoadPngBuffer"
-            || loader == "VipsForeignLoadSpngBuffer" || loader == "VipsForeignLoadNsgifBuffer"
-            || loader == "VipsForeignLoadGifBuffer";
-    }
-
-    vips::VImage normalised(vips::VImage image)
-    {
-        const VipsInterpretation kind = image.interpretation();
-        if ((kind != VIPS_INTERPRETATION_sRGB && kind != VIPS_INTERPRETATION_B_W)
-            || image.format() != VIPS_FORMAT_UCHAR) {
-            image = image.colourspace(kind == VIPS_INTERPRETATION_B_W || kind == VIPS_INTERPRETATION_GREY16
-                    ? VIPS_INTERPRETATION_B_W
-                    : VIPS_INTERPRETATION_sRGB);
-        }
-        if (image.format() != VIPS_FORMAT_UCHAR) {
-            image = image.cast(VIPS_FORMAT_UCHAR);
-        }
-        return image;
-    }
-
-    int orientationTag(const vips::VImage& image)
-    {
-        if (image.get_typeof(VIPS_META_ORIENTATION) == 0) {
-            return 1;
-        }
-        try {
-            return image.get_int(VIPS_META_ORIENTATION);
-        } catch (const vips::VError&) {
-            return 1;
-        }
+        return loadedBackend().backend;
     }
 
 }
@@ -79,7 +66,10 @@ Image::Image(std::shared_ptr<const Pixels> pixels, ImageOrientation orientation)
 
 void Image::startLibrary()
 {
-    ensureVips();
+    const LoadedBackend& loaded = loadedBackend();
+    if (!loaded.backend) {
+        Log::error("The image library could not start: " + loaded.failure);
+    }
 }
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, int maxSide)
@@ -87,41 +77,15 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const Im
     if (bytes.empty() || bytes.size() > limits.maxBytes) {
         return std::nullopt;
     }
-    ensureVips();
-    const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
-    if (!loader || !acceptedLoader(loader)) {
-        vips_error_clear();
+    const ImageBackend* library = backend();
+    if (!library) {
         return std::nullopt;
     }
-    try {
-        vips::VImage image = vips::VImage::new_from_buffer(bytes.data(), bytes.size(), "",
-            vips::VImage::option()->set("access", VIPS_ACCESS_SEQUENTIAL));
-        const auto w = static_cast<std::uint64_t>(image.width());
-        const auto h = static_cast<std::uint64_t>(image.height());
-        if (w == 0 || h == 0 || w * h > limits.maxPixels) {
-            return std::nullopt;
-        }
-        const ImageOrientation orientation = imageOrientationFromExif(orientationTag(image));
-        if (maxSide > 0 && std::max(w, h) > static_cast<std::uint64_t>(maxSide)) {
-            // The blob only borrows the caller's bytes, which outlive it.
-            VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
-            try {
-                image = vips::VImage::thumbnail_buffer(blob, maxSide,
-                    vips::VImage::option()->set("height", maxSide)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
-            } catch (...) {
-                vips_area_unref(VIPS_AREA(blob));
-                throw;
-            }
-            vips_area_unref(VIPS_AREA(blob));
-        }
-        // Decoded into memory now: the source bytes are the caller's, and a
-        // truncated file shows itself here rather than at upload time.
-        vips::VImage decoded = normalised(image).copy_memory();
-        return Image(std::make_shared<const Pixels>(Pixels { decoded }), orientation);
-    } catch (const vips::VError&) {
-        vips_error_clear();
+    ImageBackend::Decoded decoded = library->decode(bytes, limits, maxSide);
+    if (!decoded.pixels) {
         return std::nullopt;
     }
+    return Image(std::move(decoded.pixels), imageOrientationFromExif(decoded.orientationTag));
 }
 
 std::optional<Image> Image::fromFile(const std::filesystem::path& path, const ImageLimits& limits)
@@ -139,19 +103,22 @@ std::optional<Image> Image::fromFile(const std::filesystem::path& path, const Im
     return decode(bytes, limits);
 }
 
+// An Image exists only once a decode went through the library, so the
+// library is there for everything below.
+
 int Image::width() const
 {
-    return pixels_->image.width();
+    return backend()->width(*pixels_);
 }
 
 int Image::height() const
 {
-    return pixels_->image.height();
+    return backend()->height(*pixels_);
 }
 
 bool Image::hasAlpha() const
 {
-    return pixels_->image.has_alpha();
+    return backend()->hasAlpha(*pixels_);
 }
 
 Image Image::withOrientation(ImageOrientation orientation) const
@@ -164,41 +131,13 @@ Image Image::upright() const
     if (orientation_ == ImageOrientation::Up) {
         return *this;
     }
-    try {
-        const vips::VImage& in = pixels_->image;
-        vips::VImage out;
-        switch (orientation_) {
-        case ImageOrientation::Up:
-            out = in;
-            break;
-        case ImageOrientation::Down:
-            out = in.rot(VIPS_ANGLE_D180);
-            break;
-        case ImageOrientation::Right:
-            out = in.rot(VIPS_ANGLE_D90);
-            break;
-        case ImageOrientation::Left:
-            out = in.rot(VIPS_ANGLE_D270);
-            break;
-        case ImageOrientation::UpMirrored:
-            out = in.flip(VIPS_DIRECTION_HORIZONTAL);
-            break;
-        case ImageOrientation::DownMirrored:
-            out = in.flip(VIPS_DIRECTION_VERTICAL);
-            break;
-        case ImageOrientation::LeftMirrored:
-            out = in.rot(VIPS_ANGLE_D90).flip(VIPS_DIRECTION_HORIZONTAL);
-            break;
-        case ImageOrientation::RightMirrored:
-            out = in.rot(VIPS_ANGLE_D270).flip(VIPS_DIRECTION_HORIZONTAL);
-            break;
-        }
-        return Image(std::make_shared<const Pixels>(Pixels { out.copy_memory() }), ImageOrientation::Up);
-    } catch (const vips::VError& error) {
-        Log::error(std::string("A picture could not be turned upright: ") + error.what());
-        vips_error_clear();
+    std::string error;
+    auto pixels = backend()->upright(*pixels_, orientation_, error);
+    if (!pixels) {
+        Log::error("A picture could not be turned upright: " + error);
         return *this;
     }
+    return Image(std::move(pixels), ImageOrientation::Up);
 }
 
 Image Image::resized(int width, int height) const
@@ -208,15 +147,13 @@ Image Image::resized(int width, int height) const
     if (width == this->width() && height == this->height()) {
         return *this;
     }
-    try {
-        vips::VImage out = pixels_->image.thumbnail_image(width,
-            vips::VImage::option()->set("height", height)->set("size", VIPS_SIZE_FORCE)->set("no_rotate", true));
-        return Image(std::make_shared<const Pixels>(Pixels { out.copy_memory() }), orientation_);
-    } catch (const vips::VError& error) {
-        Log::error(std::string("A picture could not be scaled: ") + error.what());
-        vips_error_clear();
+    std::string error;
+    auto pixels = backend()->resized(*pixels_, width, height, error);
+    if (!pixels) {
+        Log::error("A picture could not be scaled: " + error);
         return *this;
     }
+    return Image(std::move(pixels), orientation_);
 }
 
 Image Image::cappedTo(int maxSide) const
@@ -241,26 +178,12 @@ Image Image::cappedTo(int maxSide) const
 
 std::optional<Bytes> Image::encode(const char* suffix, int quality) const
 {
-    try {
-        vips::VImage image = upright().pixels_->image;
-        if (quality > 0 && image.has_alpha()) {
-            image = image.flatten(vips::VImage::option()->set("background", std::vector<double> { 255.0 }));
-        }
-        vips::VOption* options = vips::VImage::option()->set("strip", true);
-        if (quality > 0) {
-            options->set("Q", quality);
-        }
-        void* buffer = nullptr;
-        std::size_t size = 0;
-        image.write_to_buffer(suffix, &buffer, &size, options);
-        Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
-        g_free(buffer);
-        return out;
-    } catch (const vips::VError& error) {
-        Log::error(std::string("A picture could not be encoded: ") + error.what());
-        vips_error_clear();
-        return std::nullopt;
+    std::string error;
+    auto out = backend()->encode(*upright().pixels_, suffix, quality, error);
+    if (!out) {
+        Log::error("A picture could not be encoded: " + error);
     }
+    return out;
 }
 
 std::optional<Bytes> Image::jpegData(double quality) const
@@ -276,24 +199,7 @@ std::optional<Bytes> Image::pngData() const
 
 std::array<std::uint8_t, 4> Image::pixel(int x, int y) const
 {
-    std::array<std::uint8_t, 4> out { 0, 0, 0, 255 };
-    const vips::VImage& image = pixels_->image;
-    if (x < 0 || y < 0 || x >= image.width() || y >= image.height()) {
-        return out;
-    }
-    try {
-        std::vector<double> values = image.getpoint(x, y);
-        const int bands = static_cast<int>(values.size());
-        auto at = [&](int i) { return static_cast<std::uint8_t>(std::clamp(values[static_cast<std::size_t>(i)], 0.0, 255.0)); };
-        if (bands >= 3) {
-            out = { at(0), at(1), at(2), bands >= 4 ? at(3) : std::uint8_t(255) };
-        } else if (bands >= 1) {
-            out = { at(0), at(0), at(0), bands == 2 ? at(1) : std::uint8_t(255) };
-        }
-    } catch (const vips::VError&) {
-        vips_error_clear();
-    }
-    return out;
+    return backend()->pixel(*pixels_, x, y);
 }
 
 }

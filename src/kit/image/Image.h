@@ -20,7 +20,7 @@ struct ImageLimits {
     std::uint64_t maxPixels = 60'000'000u;
 };
 
-// A decoded picture (libvips): the stored bitmap, 8 bits per sample, sRGB
+// A decoded picture (libvips, in its own module): the stored bitmap, 8 bits per sample, sRGB
 // or grey with optional alpha, and the orientation its EXIF tag gave.
 // Copies share the pixels; every operation makes a new picture.
 class Image {

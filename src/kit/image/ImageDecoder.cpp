@@ -12,7 +12,6 @@ std::shared_ptr<ImageDecoder> ImageDecoder::create(int threads)
 ImageDecoder::ImageDecoder(int threads)
     : threads_(std::max(threads, 1))
 {
-    Image::startLibrary();
 }
 
 ImageDecoder::~ImageDecoder()
@@ -33,6 +32,8 @@ ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxS
     // Started with the first picture, so that a program that shows none
     // keeps no threads.
     if (workers_.empty()) {
+        // The image library too, here on the loop, where a failure is logged.
+        Image::startLibrary();
         for (int i = 0; i < threads_; ++i) {
             workers_.emplace_back(serve, queue_, weak_from_this());
         }
