@@ -153,6 +153,39 @@ TEST_F(SampleThreadsTest, TheModeratorClosesSticksAndUndeletesFromTheThread)
     EXPECT_FALSE(page(sunset, "1")["data"]["posts"][6]["deleted"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, ThreadWebLinksServeTheThreadAsAPage)
+{
+    // The markup guide's in-forum link, a post's link and the other
+    // platforms' forms all show the thread; its title is escaped text.
+    for (const char* address : { "/forum/showthread.php?t=5", "/forum/viewtopic.php?t=5", "/forum/showthread.php?tid=5" }) {
+        auto result = client_->Get(address);
+        ASSERT_TRUE(result) << address;
+        EXPECT_EQ(result->status, 200) << address;
+        EXPECT_NE(result->get_header_value("Content-Type").find("text/html"), std::string::npos);
+        EXPECT_NE(result->body.find("<title>"), std::string::npos);
+        EXPECT_NE(result->body.find("<div class=\"post\" id=\"post"), std::string::npos) << result->body;
+    }
+    const auto guide = forum({ { "cmd", "get_thread" }, { "threadid", "5" }, { "perpage", "1" } });
+    const std::string postID = guide["data"]["posts"][0]["post_id"].stringValue();
+    const std::string title = guide["data"]["title"].stringValue();
+    auto byPost = client_->Get("/forum/showthread.php?p=" + postID);
+    ASSERT_TRUE(byPost);
+    EXPECT_EQ(byPost->status, 200);
+    EXPECT_NE(byPost->body.find("id=\"post" + postID + "\""), std::string::npos);
+    EXPECT_NE(byPost->body.find("<title>" + title + "</title>"), std::string::npos) << byPost->body;
+
+    for (const char* address : { "/forum/showthread.php?t=999999", "/forum/showthread.php?p=999999", "/forum/viewtopic.php?t=x" }) {
+        auto missing = client_->Get(address);
+        ASSERT_TRUE(missing) << address;
+        EXPECT_EQ(missing->status, 404) << address;
+        EXPECT_NE(missing->body.find("</html>"), std::string::npos);
+    }
+    // A page is a guest's view: a protected forum's thread stays closed.
+    auto locked = client_->Get("/forum/showthread.php?t=9");
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(locked->status, 403);
+}
+
 TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
 {
     struct Case {

@@ -10,6 +10,7 @@
 #include "MessageCommands.h"
 #include "PostCommands.h"
 #include "ThreadCommands.h"
+#include "ThreadPages.h"
 #include "ModerationCommands.h"
 #include "PollCommands.h"
 #include "ProfileCommands.h"
@@ -60,6 +61,7 @@ SampleForum::SampleForum(Options options)
     ModerationCommands::install(*this);
     MessageCommands::install(*this);
     ThreadCommands::install(*this);
+    ThreadPages::install(*this);
     ConversationCommands::install(*this);
     PollCommands::install(*this);
     PostCommands::install(*this);
