@@ -541,8 +541,10 @@ void DataManager::initPushWithToken(const kit::Bytes& token)
     deviceToken_ = token;
     usingPush_ = false;
     if (cqIsBranded) {
+        // The forum learns the token either way; the central account is in
+        // use only with its stored name and password.
         tryingToUsePush_ = true;
-        usingPush_ = true;
+        usingPush_ = loadPushCredentials();
         setPushToken();
         return;
     }

@@ -4,6 +4,7 @@
 #include "community/CategoryTableViewController.h"
 #include "community/HomeViewController.h"
 #include "community/NewsSectionTableViewController.h"
+#include "community/NotificationSettingsViewController.h"
 #include "community/OnlineTableViewController.h"
 #include "community/RegisterRulesViewController.h"
 #include "community/RegisterTableViewController.h"
@@ -31,9 +32,7 @@ std::vector<RouteTable::Entry> RouteTable::standard()
     // The order is the mapping order: among equally specific patterns the
     // navigator lets the later one win.
     //
-    // FIXME: these screens are not built yet, so their routes have no
-    // factory and are not mapped: the push-account settings. Each gets its
-    // factory here, at its place, when it is built.
+    // A route without a factory is not mapped.
     return {
         { "*", RouteKind::New, 0,
             [](const std::string& url, const kit::Value& query) { return LKWebController::initWithNavigatorURL(url, query); } },
@@ -89,7 +88,10 @@ std::vector<RouteTable::Entry> RouteTable::standard()
             [](const std::string& argument, const kit::Value& query) { return HelpViewController::initWithNavigatorURL(argument, query); } },
         { "lk://search", RouteKind::New, 0,
             [](const std::string& argument, const kit::Value& query) { return SearchViewController::initWithNavigatorURL(argument, query); } },
-        { "lk://notificationSettings", RouteKind::Shared, 0, {} },
+        { "lk://notificationSettings", RouteKind::Shared, 0,
+            [](const std::string& argument, const kit::Value& query) {
+                return NotificationSettingsViewController::initWithNavigatorURL(argument, query);
+            } },
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/DataManager.h"
 #include "kit/base/Device.h"
+#include "kit/base/URL.h"
 #include "kit/ui/Navigator.h"
 
 namespace cq {
@@ -81,11 +82,14 @@ std::string AdViews::adSpot()
 
 bool AdViews::shouldStartLoad(const std::string& url, kit::WebViewDelegate::NavigationType type)
 {
-    if (type != kit::WebViewDelegate::NavigationType::LinkClicked) {
-        return true;
+    if (type == kit::WebViewDelegate::NavigationType::LinkClicked) {
+        kit::Navigator::global()->openFromContent(url);
+        return false;
     }
-    kit::Navigator::global()->openFromContent(url);
-    return false;
+    // What the page loads by itself stays on the web: no files, no data
+    // addresses, no routes of the application.
+    const auto parsed = kit::URL::parse(url);
+    return parsed && parsed->isWeb();
 }
 
 }

@@ -186,7 +186,7 @@ TEST_F(DataManagerPushTest, BrandedEditionRegistersTheTokenWithTheForum)
     hub().initPushWithToken(token);
 
     EXPECT_EQ(hub().deviceToken(), token);
-    EXPECT_TRUE(hub().usingPush());
+    EXPECT_FALSE(hub().usingPush()) << "a token alone is no push account";
     EXPECT_TRUE(hub().tryingToUsePush());
     ASSERT_EQ(sent->requests.size(), 1u);
     EXPECT_EQ(sent->requests[0].url, "http://forum.example/colloquo/request.php");
@@ -195,11 +195,21 @@ TEST_F(DataManagerPushTest, BrandedEditionRegistersTheTokenWithTheForum)
     EXPECT_EQ(sent->field(0, "cqp"), "ip");
 }
 
+TEST_F(DataManagerPushTest, BrandedEditionLoadsTheStoredPushAccountWithTheToken)
+{
+    openSupportingForum("1.7.3");
+    ASSERT_TRUE(hub().savePushCredentials("ann", "pw"));
+    hub().initPushWithToken(token);
+    EXPECT_TRUE(hub().usingPush());
+    EXPECT_EQ(hub().pushUserName(), "ann");
+    EXPECT_EQ(hub().pushPassword(), "pw");
+}
+
 TEST_F(DataManagerPushTest, ForumTokenRegistrationWaitsForAPluginThatSupportsIt)
 {
     openSupportingForum("1.7.2");
     hub().initPushWithToken(token);
-    EXPECT_TRUE(hub().usingPush());
+    EXPECT_TRUE(hub().tryingToUsePush());
     EXPECT_TRUE(sent->requests.empty());
 
     hub().setForumVersion("1.8");

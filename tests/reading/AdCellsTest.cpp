@@ -5,6 +5,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebView.h"
 #include "reading/AdMobTableItemCell.h"
+#include "reading/AdViews.h"
 #include "reading/ForumTableViewDataSource.h"
 #include "reading/JTAdWidgetItemCell.h"
 #include "reading/UIWebViewTableItemCell.h"
@@ -80,6 +81,23 @@ TEST_F(AdCellsTest, TheAdPageRowNeverShowsASelection)
     cq::UIWebViewTableItemCell cell;
     cell.setObject(std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 200 }));
     EXPECT_EQ(cell.selectionStyle(), kit::TableViewCellSelectionStyle::None);
+}
+
+TEST_F(AdCellsTest, TheAdPageLoadsOnlyWebAddressesByItself)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "http://forum.example/colloquo/ad.php?p=fb", true },
+        { "HTTPS://ads.example/frame", true },
+        { "file:///etc/passwd", false },
+        { "javascript:alert(1)", false },
+        { "data:text/html,<b>x</b>", false },
+        { "lk://settings", false },
+        { "", false },
+    };
+    for (const auto& [url, loads] : cases) {
+        for (auto type : { kit::WebViewDelegate::NavigationType::Other, kit::WebViewDelegate::NavigationType::FormSubmitted })
+            EXPECT_EQ(cq::AdViews::shouldStartLoad(url, type), loads) << url;
+    }
 }
 
 TEST_F(AdCellsTest, TheWidgetAsksForItsAdAtOnceAndEverySixtySecondsWhileItsScreenLives)

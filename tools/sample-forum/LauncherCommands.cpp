@@ -1,6 +1,7 @@
 #include "LauncherCommands.h"
 
 #include "PasswordHash.h"
+#include "PushAccountCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -53,6 +54,9 @@ SampleReply LauncherCommands::removePushUser(SampleCall& call)
 
 SampleReply LauncherCommands::push(SampleCall& call)
 {
+    if (call.field("create") == "1") {
+        return PushAccountCommands::create(call);
+    }
     auto& db = call.database().connection();
     SQLite::Statement account(db, "SELECT username, password_salt, password_hash, verified FROM push_accounts"
                                   " WHERE username = ?");
@@ -60,7 +64,7 @@ SampleReply LauncherCommands::push(SampleCall& call)
     if (!account.executeStep()
         || !PasswordHash::matches(call.field("password"), account.getColumn(1).getString(),
             account.getColumn(2).getString())) {
-        return SampleReply::failure("Invalid push account user name or password.");
+        return PushAccountCommands::wrongCredentials();
     }
     const std::string username = account.getColumn(0).getString();
     const bool verified = account.getColumn(3).getInt() != 0;
@@ -76,10 +80,12 @@ SampleReply LauncherCommands::push(SampleCall& call)
         report.bind(3, *notices);
         report.exec();
     }
-    kit::Value data = kit::Value::object();
-    data.set("verified", verified);
-    data.set("username", username);
-    return SampleReply::success(std::move(data));
+    // A sign-in or sign-out from the push account screen (the badge report
+    // carries "notices" and changes no device).
+    if (!call.has("notices")) {
+        PushAccountCommands::recordDevice(call, username, call.field("active") != "0");
+    }
+    return SampleReply::success(PushAccountCommands::accountData(username, verified));
 }
 
 }

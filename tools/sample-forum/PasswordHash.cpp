@@ -7,6 +7,7 @@
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 
 namespace sample {
 
@@ -30,6 +31,26 @@ namespace {
         return out;
     }
 
+    std::string toHex(const std::vector<unsigned char>& bytes)
+    {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        for (unsigned char byte : bytes) {
+            out += digits[byte >> 4];
+            out += digits[byte & 15];
+        }
+        return out;
+    }
+
+    bool derive(std::string_view password, const std::vector<unsigned char>& salt, std::vector<unsigned char>& derived)
+    {
+        derived.assign(PasswordHash::kLength, 0);
+        return PKCS5_PBKDF2_HMAC(password.empty() ? "" : password.data(), static_cast<int>(password.size()), salt.data(),
+                   static_cast<int>(salt.size()), PasswordHash::kIterations, EVP_sha256(), static_cast<int>(derived.size()),
+                   derived.data())
+            == 1;
+    }
+
 }
 
 bool PasswordHash::matches(std::string_view password, std::string_view salt, std::string_view hash)
@@ -39,13 +60,21 @@ bool PasswordHash::matches(std::string_view password, std::string_view salt, std
     if (!saltBytes || !expected || expected->size() != kLength) {
         return false;
     }
-    std::vector<unsigned char> derived(kLength);
-    if (PKCS5_PBKDF2_HMAC(password.empty() ? "" : password.data(), static_cast<int>(password.size()), saltBytes->data(),
-            static_cast<int>(saltBytes->size()), kIterations, EVP_sha256(), static_cast<int>(derived.size()), derived.data())
-        != 1) {
+    std::vector<unsigned char> derived;
+    if (!derive(password, *saltBytes, derived)) {
         return false;
     }
     return CRYPTO_memcmp(derived.data(), expected->data(), derived.size()) == 0;
+}
+
+std::optional<PasswordHash::Stored> PasswordHash::make(std::string_view password)
+{
+    std::vector<unsigned char> salt(16);
+    std::vector<unsigned char> derived;
+    if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1 || !derive(password, salt, derived)) {
+        return std::nullopt;
+    }
+    return Stored { toHex(salt), toHex(derived) };
 }
 
 }

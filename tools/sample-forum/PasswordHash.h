@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace sample {
@@ -18,6 +20,14 @@ public:
     // for a salt or hash that is not hex, or a hash of another length. The
     // comparison takes the same time wherever the first difference is.
     static bool matches(std::string_view password, std::string_view salt, std::string_view hash);
+
+    struct Stored {
+        std::string salt;
+        std::string hash;
+    };
+    // A new random salt and the hash of `password` with it, both in hex;
+    // nothing when the system gave no random bytes.
+    static std::optional<Stored> make(std::string_view password);
 };
 
 }

@@ -14,6 +14,7 @@
 #include "ModerationCommands.h"
 #include "PollCommands.h"
 #include "ProfileCommands.h"
+#include "PushAccountCommands.h"
 #include "SampleAssets.h"
 #include "SignInCommands.h"
 #include "UploadCommands.h"
@@ -53,6 +54,7 @@ SampleForum::SampleForum(Options options)
     CentralCommands::install(*this);
     DirectoryCommands::install(*this);
     LauncherCommands::install(*this);
+    PushAccountCommands::install(*this);
     UploadCommands::install(*this);
     CommunityCommands::install(*this);
     ForumListCommands::install(*this);
