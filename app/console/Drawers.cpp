@@ -10,6 +10,7 @@
 #include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
+#include "console/VoteBadgeDrawer.h"
 
 namespace console {
 
@@ -26,6 +27,7 @@ void Drawers::install()
         ButtonRowDrawer::install();
         PostCellDrawer::install();
         ChartDrawers::install();
+        VoteBadgeDrawer::install();
         return true;
     }();
     (void)installed;

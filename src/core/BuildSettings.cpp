@@ -43,6 +43,7 @@ BuildSettings BuildSettings::fromEnvironment()
     s.affiliateHost = variable("CQ_AFFILIATE_HOST", "api.affiliate.example");
     s.staticMapURL = baseAddress("CQ_STATIC_MAP_URL", "https://maps.example");
     s.makersWebSite = variable("CQ_MAKERS_WEBSITE", "https://www.colloquo.example");
+    s.brandingOptions = variable("CQ_BRANDING_OPTIONS", "");
     return s;
 }
 

@@ -22,6 +22,9 @@ public:
     std::string affiliateHost;      // CQ_AFFILIATE_HOST, a host name
     std::string staticMapURL;       // CQ_STATIC_MAP_URL, no trailing "/"
     std::string makersWebSite;      // CQ_MAKERS_WEBSITE, the makers' web site
+    // CQ_BRANDING_OPTIONS: a JSON object of further branding options of the
+    // branded edition (a customer forum's rows), empty for none.
+    std::string brandingOptions;
 
     // The central service's request address.
     std::string centralRequestURL() const { return centralURL + "/colloquo/request.php"; }

@@ -9,6 +9,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
 #include "kit/base/URL.h"
+#include "reading/ImageItem.h"
 #include "reading/ThreadSummaryTableItem.h"
 
 namespace cq {
@@ -240,8 +241,15 @@ ForumTableBuilder::Table ForumTableBuilder::build(const Parts& parts, const Cont
         table.items.back().push_back(std::move(viewing));
     }
 
-    // FIXME: the branded picture row ("CQ_APPEND_IMAGE_FORUM" with
-    // "CQ_APPEND_IMAGE_FORUM_LINK_URL") ends the last section once ImageItem exists.
+    auto& hub = DataManager::sharedDataManager();
+    if (hub.hasOption("CQ_APPEND_IMAGE_FORUM") && hub.hasOption("CQ_APPEND_IMAGE_FORUM_LINK_URL")) {
+        if (table.items.empty()) {
+            table.items.emplace_back();
+            table.titles.emplace_back();
+        }
+        table.items.back().push_back(ImageItem::itemWithImage(hub.option("CQ_APPEND_IMAGE_FORUM").stringValue(),
+            hub.option("CQ_APPEND_IMAGE_FORUM_LINK_URL").stringValue()));
+    }
     return table;
 }
 

@@ -10,19 +10,23 @@
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/JTAdWidget.h"
 #include "reading/AdMobTableItemCell.h"
+#include "reading/ImageItem.h"
+#include "reading/ImageItemCell.h"
 #include "reading/JTAdWidgetItemCell.h"
 #include "reading/ThreadSummaryTableItem.h"
 #include "reading/ThreadSummaryTableItemCell.h"
 #include "reading/UIWebViewTableItemCell.h"
+#include "reading/WanderleafGuideCell.h"
 
 namespace cq {
 
 const kit::TableCellClass& ForumTableViewDataSource::cellClassForObject(
     const kit::TableView& table, const kit::Object& object) const
 {
-    if (dynamic_cast<const ThreadSummaryTableItem*>(&object)) {
-        // FIXME: guide and offers threads (isWLGuide, isWLOffers) go to
-        // WanderleafGuideCell once it exists.
+    if (auto thread = dynamic_cast<const ThreadSummaryTableItem*>(&object)) {
+        if (thread->isWLGuide() || thread->isWLOffers()) {
+            return kit::TableCellClass::of<WanderleafGuideCell>();
+        }
         return kit::TableCellClass::of<ThreadSummaryTableItemCell>();
     }
     if (dynamic_cast<const kit::JTAdWidget*>(&object)) {
@@ -44,7 +48,9 @@ const kit::TableCellClass& ForumTableViewDataSource::cellClassForObject(
     if (dynamic_cast<const CQTableLongTextItem*>(&object)) {
         return kit::TableCellClass::of<CQTableLongTextItemCell>();
     }
-    // FIXME: ImageItem gets ImageItemCell here once the picture rows exist.
+    if (dynamic_cast<const ImageItem*>(&object)) {
+        return kit::TableCellClass::of<ImageItemCell>();
+    }
     return kit::TableSectionedDataSource::cellClassForObject(table, object);
 }
 

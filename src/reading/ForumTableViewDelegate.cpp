@@ -4,6 +4,7 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TableView.h"
 #include "reading/ForumTableViewController.h"
+#include "reading/ImageItem.h"
 #include "reading/ThreadSummaryTableItem.h"
 
 #include <utility>
@@ -36,7 +37,13 @@ void ForumTableViewDelegate::didSelectRowAtIndexPath(kit::TableView& table, cons
         }
         return;
     }
-    // FIXME: a tap on the branded picture row (ImageItem) opens its linkURL.
+    if (auto picture = std::dynamic_pointer_cast<ImageItem>(object)) {
+        if (!picture->linkURL().empty()) {
+            kit::Navigator::global()->open(picture->linkURL(), {}, true);
+        }
+        table.deselectRowAtIndexPath(indexPath, true);
+        return;
+    }
     if (auto forum = std::dynamic_pointer_cast<ForumTableItem>(object); forum && forum->userInfo()["link"].boolValue()) {
         kit::Navigator::global()->openFromContent(forum->URL(), {}, true);
         table.deselectRowAtIndexPath(indexPath, true);

@@ -5,6 +5,7 @@
 #include "kit/base/Device.h"
 #include "kit/ui/StyleSheet.h"
 #include "reading/ThreadSummaryTableItem.h"
+#include "reading/VigiloDiggView.h"
 
 #include <array>
 
@@ -122,8 +123,7 @@ std::shared_ptr<kit::Label> ThreadSummaryTableItemCell::threadPosts()
         posts_->setTextColor(kit::Color::white());
         posts_->setTextAlignment(kit::TextAlignment::Center);
         posts_->setAdjustsFontSizeToFitWidth(true);
-        // FIXME: round the badge's corners (kPostsCornerRadius) once views
-        // have a corner radius.
+        posts_->setCornerRadius(kPostsCornerRadius);
         contentView()->addSubview(posts_);
     }
     return posts_;
@@ -167,9 +167,16 @@ void ThreadSummaryTableItemCell::setObject(const std::shared_ptr<kit::Object>& o
 
     placeStatusIcons(row);
 
-    // FIXME: show the small vote badge (VigiloDiggView with the item's
-    // count) at (3, 50, 35, 35) once it exists; its room is kept already.
+    // The small badge only shows the count; a reused cell drops its old one.
     hasDiggView_ = row.diggs().has_value();
+    if (diggView_) {
+        diggView_->removeFromSuperview();
+        diggView_.reset();
+    }
+    if (hasDiggView_) {
+        diggView_ = VigiloDiggView::initWithDiggCount(*row.diggs(), true);
+        contentView()->addSubview(diggView_);
+    }
 
     setAccessoryType(kit::TableViewCellAccessory::None);
     matchCaptionHighlight();
@@ -237,6 +244,9 @@ void ThreadSummaryTableItemCell::layoutSubviews()
         threadDateLabel()->setFrame({ 384, 25, 364, 16 });
     }
     threadPosts()->setFrame({ W - 45, 3, 35, 16 });
+    if (diggView_) {
+        diggView_->setFrame({ 3, 50, 35, 35 });
+    }
 }
 
 }

@@ -3,6 +3,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "core/CaptionLabelCell.h"
+#include "reading/VigiloDiggView.h"
 
 #include <memory>
 #include <vector>
@@ -44,6 +45,8 @@ public:
     const std::vector<std::shared_ptr<kit::ImageView>>& statusIcons() const { return statusIcons_; }
     // Room kept at the left of title and preview for the vote badge.
     bool hasDiggView() const { return hasDiggView_; }
+    // The small vote badge of a customer forum's thread, or null.
+    const std::shared_ptr<VigiloDiggView>& diggView() const { return diggView_; }
 
     std::string typeName() const override { return "ThreadSummaryTableItemCell"; }
 
@@ -58,6 +61,7 @@ private:
     std::shared_ptr<kit::Label> posts_;
     std::vector<std::shared_ptr<kit::ImageView>> statusIcons_;
     bool hasDiggView_ = false;
+    std::shared_ptr<VigiloDiggView> diggView_;
 };
 
 }

@@ -11,6 +11,7 @@
 #include "reading/PostTableButton.h"
 #include "reading/PostTableItem.h"
 #include "reading/PostTableTopicItem.h"
+#include "reading/VigiloThreadTitleDiggItem.h"
 #include "styledtext/LKStyledText.h"
 
 #include <cmath>
@@ -403,9 +404,9 @@ ThreadTableBuilder::Table ThreadTableBuilder::build(const kit::Array& posts, con
                 kit::format("%@ %@", { kit::arg(kit::localized("Jump to")), kit::arg(forumTitle) }),
                 kit::format("lk://forumTableView/%d?title=%@", { kit::arg(*forumID), kit::arg(kit::escapeQueryComponent(forumTitle)) })));
         }
-        // FIXME: a customer forum (CQ_VIGILO_APP) with diggs shown gets its
-        // digg title row here once those rows exist.
-        if (context.webLink) {
+        if (context.showDiggs) {
+            rows.push_back(VigiloThreadTitleDiggItem::make(context.threadTitle, context.diggs, context.threadID, context.hasDigged));
+        } else if (context.webLink) {
             rows.push_back(PostTableTopicItem::itemWithText(context.threadTitle, *context.webLink));
         }
     }

@@ -61,6 +61,11 @@ public:
         std::string threadTitle;
         // The title row's link; no title row without one.
         std::optional<std::string> webLink;
+        // A customer forum's vote row in place of the title row: the count
+        // and whether the user has voted.
+        bool showDiggs = false;
+        int diggs = 0;
+        bool hasDigged = false;
         // A conversation's members.
         std::optional<std::string> recipients;
         // Highlighted in the bodies.

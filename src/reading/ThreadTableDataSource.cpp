@@ -15,6 +15,8 @@
 #include "reading/PostTableTopicCell.h"
 #include "reading/PostTableTopicItem.h"
 #include "reading/UIWebViewTableItemCell.h"
+#include "reading/VigiloThreadTitleDiggItem.h"
+#include "reading/VigiloThreadTitleDiggItemCell.h"
 
 namespace cq {
 
@@ -45,8 +47,9 @@ const kit::TableCellClass& ThreadTableDataSource::cellClassForObject(const kit::
     if (dynamic_cast<const CQTableLongTextItem*>(&object)) {
         return kit::TableCellClass::of<CQTableLongTextItemCell>();
     }
-    // FIXME: the customer forums' digg title row gets its own cell here once
-    // it exists.
+    if (dynamic_cast<const VigiloThreadTitleDiggItem*>(&object)) {
+        return kit::TableCellClass::of<VigiloThreadTitleDiggItemCell>();
+    }
     return kit::TableSectionedDataSource::cellClassForObject(table, object);
 }
 

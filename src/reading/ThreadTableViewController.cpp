@@ -718,6 +718,9 @@ void ThreadTableViewController::updateTableWithData()
     context.pollID = pollID_;
     context.threadTitle = threadTitle_;
     context.webLink = webLink();
+    context.showDiggs = showDiggs_ && hub.hasOption("CQ_VIGILO_APP");
+    context.diggs = diggs_.intValue();
+    context.hasDigged = hasDigged_;
     context.recipients = recipients_;
     context.searchString = searchString_;
     for (const auto& key : selectedThreadData_.keys()) {

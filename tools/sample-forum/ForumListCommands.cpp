@@ -6,6 +6,7 @@
 #include "SampleForum.h"
 #include "SampleSessions.h"
 #include "SampleText.h"
+#include "VoteCommands.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -142,6 +143,7 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     record.set("attach", thread.getColumn(5).getInt() != 0);
     record.set("poll", PollCommands::hasPoll(call.database(), threadID));
     record.set("new_posts", threadIsNew(call, threadID) ? 1 : 0);
+    VoteCommands::listFacts(call, threadID, record);
     if (post.executeStep()) {
         record.set("post_username", post.getColumn(3).getString());
         record.set("post_lastposttime", SampleText::timeText(post.getColumn(1).getInt64()));

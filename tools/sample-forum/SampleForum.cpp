@@ -18,6 +18,7 @@
 #include "SampleAssets.h"
 #include "SignInCommands.h"
 #include "UploadCommands.h"
+#include "VoteCommands.h"
 
 #include "kit/base/Log.h"
 
@@ -55,6 +56,7 @@ SampleForum::SampleForum(Options options)
     DirectoryCommands::install(*this);
     LauncherCommands::install(*this);
     PushAccountCommands::install(*this);
+    VoteCommands::install(*this);
     UploadCommands::install(*this);
     CommunityCommands::install(*this);
     ForumListCommands::install(*this);

@@ -7,6 +7,7 @@
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SampleText.h"
+#include "VoteCommands.h"
 
 #include "kit/base/URL.h"
 
@@ -238,6 +239,7 @@ namespace {
         if (platformIs(call, { "vb50", "xen10" })) {
             data.set("thread_link", call.forumURL() + "/threads/" + std::to_string(thread.id) + "/");
         }
+        VoteCommands::threadFacts(call, thread.id, data);
     }
 
     kit::Value records(SampleCall& call, const std::vector<std::int64_t>& posts, const Window& window)

@@ -195,6 +195,7 @@ void View::describeInto(std::string& out, int depth) const
     if (hidden_) out += " hidden";
     if (alpha_ != 1) out += " alpha=" + formatNumber(alpha_);
     if (backgroundColor_) out += " bg=" + backgroundColor_->describe();
+    if (cornerRadius_ != 0) out += " radius=" + formatNumber(cornerRadius_);
     if (auto details = describeDetails(); !details.empty()) out += " " + details;
     out += "\n";
     for (const auto& v : subviews_) v->describeInto(out, depth + 1);

@@ -73,6 +73,9 @@ public:
     void setClipsToBounds(bool on) { clipsToBounds_ = on; }
     ContentMode contentMode() const { return contentMode_; }
     void setContentMode(ContentMode mode) { contentMode_ = mode; }
+    // The radius of the rounded corners of the view's background, 0 for square.
+    double cornerRadius() const { return cornerRadius_; }
+    void setCornerRadius(double radius) { cornerRadius_ = radius; }
 
     // What the view would like to be within `limit`; the default keeps its size.
     virtual Size sizeThatFits(Size limit) const;
@@ -127,6 +130,7 @@ private:
     bool userInteractionEnabled_ = true;
     bool clipsToBounds_ = false;
     ContentMode contentMode_ = ContentMode::ScaleToFill;
+    double cornerRadius_ = 0;
     bool needsLayout_ = false;
 };
 
