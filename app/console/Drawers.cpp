@@ -4,13 +4,13 @@
 #include "console/ButtonRowDrawer.h"
 #include "console/ChartDrawers.h"
 #include "console/ControlDrawers.h"
+#include "console/CustomerRowDrawers.h"
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
 #include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
-#include "console/VoteBadgeDrawer.h"
 
 namespace console {
 
@@ -27,7 +27,7 @@ void Drawers::install()
         ButtonRowDrawer::install();
         PostCellDrawer::install();
         ChartDrawers::install();
-        VoteBadgeDrawer::install();
+        CustomerRowDrawers::install();
         return true;
     }();
     (void)installed;

@@ -1,0 +1,45 @@
+#include "console/CustomerRowDrawers.h"
+
+#include "console/RenderContext.h"
+#include "console/ViewRenderers.h"
+
+#include "reading/ImageItem.h"
+#include "reading/ImageItemCell.h"
+#include "reading/VigiloDiggView.h"
+
+namespace console {
+
+namespace {
+
+std::optional<Drawing> drawBadge(cq::VigiloDiggView& badge, int width, RenderContext& context)
+{
+    // The badge is narrow: the count, then what a tap does, each on a line.
+    std::vector<TextLine> lines { TextLine(std::to_string(badge.diggCount()) + " " + badge.votesLabel()->text()).clipped(width) };
+    if (badge.isVoting()) {
+        lines.push_back(TextLine("voting...", TextAttr::faint()).clipped(width));
+    } else if (badge.allowTap() && !badge.tapArea()->isHidden()) {
+        if (auto drawing = ViewRenderers::draw(*badge.tapArea(), width, context); drawing && !drawing->lines.empty())
+            lines.push_back(drawing->lines.front());
+    }
+    return Drawing(std::move(lines));
+}
+
+std::optional<Drawing> drawPictureRow(cq::ImageItemCell& cell, int width, RenderContext&)
+{
+    auto item = std::dynamic_pointer_cast<cq::ImageItem>(cell.object());
+    if (!item || !cell.imageView2()->image())
+        return Drawing(std::vector<TextLine> { TextLine() });
+    return Drawing(std::vector<TextLine> { TextLine("[picture: " + item->imageURL() + "]", TextAttr::faint()).clipped(width) });
+}
+
+}
+
+void CustomerRowDrawers::install()
+{
+    static const int badge = ViewRenderers::addFor<cq::VigiloDiggView>(drawBadge);
+    static const int picture = ViewRenderers::addFor<cq::ImageItemCell>(drawPictureRow);
+    (void)badge;
+    (void)picture;
+}
+
+}
