@@ -1,4 +1,5 @@
 #include "SampleForum.h"
+#include "SampleMembersFixture.h"
 
 #include "kit/base/Json.h"
 
@@ -12,46 +13,10 @@
 
 namespace {
 
-using sample::SampleForum;
-
 // The sample forum's conversation, poll and single-post commands over
 // loopback HTTP, as the client sends them.
-class SampleConversationsPollsTest : public testing::Test {
+class SampleConversationsPollsTest : public cqtest::SampleMembersFixture {
 protected:
-    void start(const std::string& platform)
-    {
-        SampleForum::Options options;
-        options.platform = platform;
-        forum_ = std::make_unique<SampleForum>(options);
-        forum_->start(0);
-        client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_->port());
-    }
-
-    kit::Value send(const httplib::Params& fields, const std::string& cookie = {})
-    {
-        httplib::Headers headers;
-        if (!cookie.empty())
-            headers.emplace("Cookie", cookie);
-        auto result = client_->Post("/forum/colloquo/request.php", headers, fields);
-        if (!result) {
-            ADD_FAILURE() << "no reply";
-            return {};
-        }
-        auto parsed = kit::Json::parse(result->body);
-        EXPECT_TRUE(parsed) << result->body;
-        return parsed.value_or(kit::Value());
-    }
-
-    std::string signIn(const std::string& name, const std::string& password)
-    {
-        auto result = client_->Post("/forum/colloquo/request.php",
-            httplib::Params { { "cmd", "login" }, { "username", name }, { "password", password } });
-        const std::string cookie = result ? result->get_header_value("Set-Cookie") : std::string();
-        EXPECT_FALSE(cookie.empty()) << name;
-        return cookie.substr(0, cookie.find(';'));
-    }
-    std::string demo() { return signIn("demo", "sample-pass"); }
-
     std::vector<std::string> titles(const kit::Value& reply)
     {
         std::vector<std::string> out;
@@ -66,8 +31,6 @@ protected:
             cookie);
     }
 
-    std::unique_ptr<SampleForum> forum_;
-    std::unique_ptr<httplib::Client> client_;
 };
 
 TEST_F(SampleConversationsPollsTest, ConversationsPageNewestFirstAndLeavingFollowsXenForosTypes)
