@@ -232,17 +232,22 @@ void ConversationViewController::reloadPressed()
     auto& hub = DataManager::sharedDataManager();
     if (!hub.loggedIn())
         return;
+    // The shell asks for a reload on every return to the foreground, also
+    // before this tab was ever shown: loading the view loads the list.
+    if (!isViewLoaded())
+        return;
+    // The screen was last set up signed out: set it up for the list first.
+    if (!pageTabStrip_) {
+        initialLoad();
+        return;
+    }
     reloadOnAppear_ = false;
     const auto url = CQFormDataRequest::forumRequestURL();
     if (url.empty())
         return;
     // A page asked for anew replaces any list request still running, so a
     // late reply never shows another page under the current page number.
-    for (const auto& running : std::vector(replies_.running()))
-        if (running->mode() == kListMode) {
-            running->clearDelegate();
-            running->cancel();
-        }
+    replies_.cancel(kListMode);
     showLoading(true);
     replies_.send(url, kListMode,
         { { "cmd", "get_conversations" }, { "page", currentPage_ }, { "perpage", std::to_string(pageSize()) },

@@ -417,6 +417,59 @@ TEST_F(ConversationScreenTest, SignedOutTheScreenShowsOnlyItsNotice)
     EXPECT_EQ(rowTexts(0).size(), 3u);
 }
 
+TEST_F(ConversationScreenTest, AReloadBeforeTheListIsSetUpWaitsForIt)
+{
+    // The shell builds the tab without showing it and asks for reloads on
+    // every return to the foreground.
+    answer("get_conversations", listReply(1, 10, 25));
+    auto unseen = ConversationViewController::initWithNavigatorURL("lk://conversations", kit::Value::object());
+    kit::NotificationCenter::defaultCenter().post("reloadPMs");
+    runUntilIdle();
+    EXPECT_TRUE(transport().requestsFor("get_conversations").empty()) << "the list loads with the view";
+    unseen->view();
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_conversations").size(), 1u);
+    EXPECT_EQ(unseen->pageTabStrip()->superview(), unseen->tableView()->tableHeaderView());
+
+    // Shown signed out, then signed in elsewhere: the reload sets the list up.
+    hub().setLoggedIn(false);
+    auto screen = openConversations();
+    ASSERT_TRUE(screen);
+    hub().setLoggedIn(true);
+    kit::NotificationCenter::defaultCenter().post("reloadPMs");
+    runUntilIdle();
+    EXPECT_FALSE(visibleTable()->isHidden());
+    EXPECT_TRUE(screen->loggedOutLabel()->isHidden());
+    EXPECT_EQ(screen->pageTabStrip()->superview(), visibleTable()->tableHeaderView());
+    EXPECT_EQ(rowTexts(0).size(), 11u);
+}
+
+TEST_F(ConversationScreenTest, ALoadAskedForAgainReplacesTheRunningOneAndPullingStillWorks)
+{
+    answer("get_conversations", listReply(1, 10, 25));
+    auto screen = openConversations();
+    ASSERT_TRUE(screen);
+    transport().setHolding(true);
+    transport().clearRequests();
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_TRUE(pressBarButton(cqtest::BarSide::Right));
+        ASSERT_TRUE(pressSheetButton("Refresh Page"));
+    }
+    screen->pageChanged(*screen->pageTabStrip(), 2);
+    kit::NotificationCenter::defaultCenter().post("reloadPMs");
+    EXPECT_EQ(transport().requestsFor("get_conversations").size(), 4u);
+    EXPECT_EQ(transport().cancelledCount(), 3u) << "each load replaced the one before";
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_FALSE(screen->isLoadingList());
+
+    transport().setHolding(false);
+    transport().clearRequests();
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_conversations").size(), 1u) << "a pull reloads";
+}
+
 // The screen that opened the forum, in the multi-forum edition.
 class OpenerStandIn : public kit::ViewController, public cq::ForumOpener {
 public:
