@@ -239,17 +239,28 @@ void PMTableViewController::initialLoad()
         exit->setTarget(me, &PMTableViewController::exitPressed);
         navigationItem().setLeftBarButtonItem(exit);
     }
-    if (!pageTabStrip_) {
-        pageTabStrip_ = PageTabStrip::initWithViewController(me);
-        pageTabStrip_->setFrame({ 0, kBarHeight, screenWidth(), PageTabStrip::kHeight });
-        pageTabStrip_->setPageDelegate(std::weak_ptr<PageTabStripDelegate>(me));
-    }
+    makePageStrip();
     showLoading(true);
     replies_.send(CQFormDataRequest::forumRequestURL(), kFoldersMode, { { "cmd", "get_pm_folders" } });
 }
 
+void PMTableViewController::makePageStrip()
+{
+    if (pageTabStrip_)
+        return;
+    auto me = self();
+    pageTabStrip_ = PageTabStrip::initWithViewController(me);
+    pageTabStrip_->setFrame({ 0, kBarHeight, screenWidth(), PageTabStrip::kHeight });
+    pageTabStrip_->setPageDelegate(std::weak_ptr<PageTabStripDelegate>(me));
+}
+
 void PMTableViewController::showNotice()
 {
+    // Nothing of a list belongs under the notice; a message being sent
+    // still gets its answer.
+    for (const int mode : { kFoldersMode, kListMode, kDeleteMode })
+        replies_.cancel(mode);
+
     const bool tablet = kit::Device::current().isTablet();
     auto table = tableView();
     table->setHidden(true);
@@ -425,6 +436,8 @@ void PMTableViewController::buildHeader()
     header_ = std::make_shared<kit::View>(kit::Rect { 0, 0, width, withPager ? 2 * kBarHeight : kBarHeight });
     header_->addSubview(folderBar_);
     if (withPager) {
+        // The notice dropped the strip; a list shown again needs one.
+        makePageStrip();
         pageTabStrip_->buildPager(totalPMs_, perPage_, currentPage_);
         pageTabStrip_->setFrame({ 0, kBarHeight, width, PageTabStrip::kHeight });
         header_->addSubview(pageTabStrip_);

@@ -117,6 +117,7 @@ private:
     void listReceived(CQFormDataRequest& request, const kit::Value& data);
     void loadList();
     void showNotice();
+    void makePageStrip();
     void buildHeader();
     void newMessage();
     void menuEnded();

@@ -322,6 +322,42 @@ TEST_F(PMListTest, SignedOutAndRefusedMessagingShowANoticeUntilTheNextSignIn)
     EXPECT_EQ(rowTexts(0).size(), 4u);
 }
 
+TEST_F(PMListTest, AListReplyThatOutlivesARefusalOfMessagingShowsNothingUnderTheNotice)
+{
+    auto screen = openList();
+    ASSERT_TRUE(screen);
+    auto composer = std::make_shared<kit::MessageController>();
+    composer->setFields({ kit::MessageField::recipients("To", true), kit::MessageField::subject("Subject", true) });
+    screen->composerHandOver().present(*screen, composer);
+    runUntilIdle();
+    answer("send_pm", R"({"success":false,"code":55,"message":"No access."})");
+    answer("get_pms", listReply(15, 40));
+    transport().setHolding(true);
+    composer->showActivityView(true);
+    screen->composeController(*composer, composer->fields());
+    screen->reloadPressed();
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_FALSE(composer->isShowingActivity());
+    EXPECT_FALSE(screen->noticeLabel()->isHidden());
+
+    // A sign-in lets messaging be asked for again; the page asked for before
+    // the refusal must not land under the notice.
+    kit::NotificationCenter::defaultCenter().post("refreshPMs");
+    transport().releaseAllHeld();
+    transport().setHolding(false);
+    runUntilIdle();
+    EXPECT_FALSE(screen->noticeLabel()->isHidden());
+    EXPECT_TRUE(screen->tableView()->isHidden());
+
+    composer->dismiss(false);
+    screen->viewWillAppear(false);
+    runUntilIdle();
+    EXPECT_FALSE(visibleTable()->isHidden());
+    EXPECT_EQ(screen->pageTabStrip()->superview(), visibleTable()->tableHeaderView());
+}
+
 TEST_F(PMListTest, SwipingAMessageDeletesItAndOnlyItsOwnListActs)
 {
     answer("get_pms", listReply(3, 3));
