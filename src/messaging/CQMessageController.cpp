@@ -167,7 +167,11 @@ void CQMessageController::updateSendCommand()
         return;
     }
     const auto& right = navigationItem().rightBarButtonItem();
-    sendItem_->setEnabled(!isShowingActivity() && (!right || right->isEnabled()) && isReadyToSend());
+    // While the opener sends, the whole toolbar waits: a picture attached
+    // now would miss the post that is already on its way.
+    const bool idle = !isShowingActivity() && (!right || right->isEnabled());
+    advancedItem_->setEnabled(idle);
+    sendItem_->setEnabled(idle && isReadyToSend());
 }
 
 void CQMessageController::doSend()

@@ -1,5 +1,7 @@
 #include "messaging/ComposerHandOver.h"
 
+#include "kit/base/Localization.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/NavigationController.h"
@@ -74,6 +76,22 @@ void ComposerHandOver::install(ReplyHandler::Handling& handling, int mode)
         }
         after(request.mode());
     };
+    // A forum password is asked for on the way in, not by a post: a code 54
+    // to the composer's command is a refusal like any other, and the
+    // screen's password road (a prompt, or leaving after a wrong one) is
+    // not taken under the open composer. A screen without that road gets
+    // the "Error" alert above.
+    if (handling.passwordRequired) {
+        handling.passwordRequired = [after, mode, previous = std::move(handling.passwordRequired)](
+                                        CQFormDataRequest& request, const kit::Value& reply) {
+            if (request.mode() != mode) {
+                previous(request, reply);
+                return;
+            }
+            kit::AlertView::make(kit::localized("Error"), reply["message"].stringValue(), {}, kit::localized("OK"))->show();
+            after(request.mode());
+        };
+    }
     handling.afterParseErrorAlert = [after, previous = std::move(handling.afterParseErrorAlert)](CQFormDataRequest& request) {
         if (previous) {
             previous(request);

@@ -57,7 +57,8 @@ public:
     void failed();
     // Makes the reply handling give Send back after each failure alert
     // ("Error", "Parse Error", "Connection error") of a request with the
-    // tag, keeping the hooks it already had.
+    // tag, keeping the hooks it already had. A password request (code 54)
+    // to that command is answered the same way, as a refusal.
     void install(ReplyHandler::Handling& handling, int mode);
 
 private:

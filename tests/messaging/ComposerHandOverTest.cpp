@@ -26,6 +26,8 @@ protected:
                 handOver.succeeded();
             }
         };
+        // The thread screen's password prompt, which a post never reaches.
+        handling.passwordRequired = [this](cq::CQFormDataRequest&, const kit::Value&) { ++prompts; };
         handOver.install(handling, kPostMode);
         replies = std::make_unique<cq::ReplyHandler>(std::move(handling));
     }
@@ -51,6 +53,7 @@ protected:
     }
 
     std::unique_ptr<cq::ReplyHandler> replies;
+    int prompts = 0;
 };
 
 TEST_F(ComposerHandOverTest, SuccessClosesTheComposer)
@@ -66,6 +69,7 @@ TEST_F(ComposerHandOverTest, EveryFailureGivesSendBackWithTheTextKept)
 {
     const std::pair<const char*, FakeReply> cases[] = {
         { "refused", FakeReply::json(R"({"success":false,"message":"Flood control"})") },
+        { "forum password", FakeReply::json(R"({"success":false,"code":54,"message":"This forum needs its password."})") },
         { "unreadable", FakeReply::text("<html>oops</html>") },
         { "connection", FakeReply::connectionFailure("Connection refused", true) },
     };
@@ -80,9 +84,22 @@ TEST_F(ComposerHandOverTest, EveryFailureGivesSendBackWithTheTextKept)
         EXPECT_TRUE(composer->navigationItem().rightBarButtonItem()->isEnabled());
         EXPECT_TRUE(sendEnabled(*composer)) << "Send is given back";
         EXPECT_EQ(composer->body(), "Nice shot");
+        EXPECT_EQ(prompts, 0) << "no prompt or screen change under the composer";
         composer->dismiss(false);
         receiver->sent.clear();
     }
+}
+
+TEST_F(ComposerHandOverTest, WhileThePostIsOnItsWayTheWholeToolbarWaits)
+{
+    transport().replyToCommand("post_reply", FakeReply::json(R"({"success":false,"message":"Flood control"})").after(5));
+    auto composer = sendReply();
+    EXPECT_FALSE(composer->advancedItem()->sendAction()) << "no picture can join a post already sent";
+    EXPECT_FALSE(composer->ac());
+    advance(5);
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_TRUE(composer->advancedItem()->sendAction()) << "after a failure the post can be added to";
+    EXPECT_TRUE(composer->ac());
 }
 
 TEST_F(ComposerHandOverTest, FailuresOfOtherRequestsLeaveTheComposerAlone)
