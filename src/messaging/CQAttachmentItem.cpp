@@ -5,11 +5,11 @@
 #include "core/JSONValue.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/TemporaryFile.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/StyleSheet.h"
 
-#include <system_error>
 
 namespace cq {
 
@@ -29,16 +29,17 @@ const char* const CQAttachmentItem::kParseErrorMessage
     = "The remote server sent an unknown response.  This could be a result of the forum software plugin being outdated.  "
       "Please contact the forum administrator and notify them that there is an issue with the Colloquo plug-in.";
 
-std::shared_ptr<CQAttachmentItem> CQAttachmentItem::itemWithImage(kit::Image image, std::filesystem::path imagePath,
+std::shared_ptr<CQAttachmentItem> CQAttachmentItem::itemWithImage(kit::Image image, std::shared_ptr<kit::TemporaryFile> imageFile,
     std::optional<std::int64_t> forumID, std::optional<std::int64_t> threadID, std::int64_t postStartTime)
 {
-    return std::make_shared<CQAttachmentItem>(std::move(image), std::move(imagePath), forumID, threadID, postStartTime);
+    return std::make_shared<CQAttachmentItem>(std::move(image), std::move(imageFile), forumID, threadID, postStartTime);
 }
 
-CQAttachmentItem::CQAttachmentItem(kit::Image image, std::filesystem::path imagePath, std::optional<std::int64_t> forumID,
-    std::optional<std::int64_t> threadID, std::int64_t postStartTime)
+CQAttachmentItem::CQAttachmentItem(kit::Image image, std::shared_ptr<kit::TemporaryFile> imageFile,
+    std::optional<std::int64_t> forumID, std::optional<std::int64_t> threadID, std::int64_t postStartTime)
     : aImage_(std::move(image))
-    , aImagePath_(std::move(imagePath))
+    , aImagePath_(imageFile ? imageFile->path() : std::filesystem::path())
+    , imageFile_(std::move(imageFile))
     , aActivity_(std::make_shared<kit::ActivityLabel>(kit::ActivityLabel::Style::Gray, kit::localized("Uploading...")))
     , aDoneLabel_(std::make_shared<kit::Label>())
     , threadID_(threadID)
@@ -151,12 +152,8 @@ void CQAttachmentItem::endUpload()
 
 void CQAttachmentItem::removeFile()
 {
-    if (fileRemoved_ || aImagePath_.empty()) {
-        return;
-    }
-    fileRemoved_ = true;
-    std::error_code ignored;
-    std::filesystem::remove(aImagePath_, ignored);
+    // The file removes itself when its last holder lets go.
+    imageFile_.reset();
 }
 
 void CQAttachmentItem::requestFinished(const std::shared_ptr<kit::FormRequest>& request)

@@ -16,6 +16,7 @@
 namespace kit {
 class ActivityLabel;
 class Label;
+class TemporaryFile;
 }
 
 namespace cq {
@@ -65,10 +66,10 @@ public:
     // Alert tag of a failed upload.
     static constexpr int kUploadAlertTag = 1;
 
-    static std::shared_ptr<CQAttachmentItem> itemWithImage(kit::Image image, std::filesystem::path imagePath,
+    static std::shared_ptr<CQAttachmentItem> itemWithImage(kit::Image image, std::shared_ptr<kit::TemporaryFile> imageFile,
         std::optional<std::int64_t> forumID, std::optional<std::int64_t> threadID, std::int64_t postStartTime);
 
-    CQAttachmentItem(kit::Image image, std::filesystem::path imagePath, std::optional<std::int64_t> forumID,
+    CQAttachmentItem(kit::Image image, std::shared_ptr<kit::TemporaryFile> imageFile, std::optional<std::int64_t> forumID,
         std::optional<std::int64_t> threadID, std::int64_t postStartTime);
     ~CQAttachmentItem() override;
 
@@ -121,7 +122,7 @@ private:
     std::weak_ptr<CQAttachmentItemDelegate> mydelegate_;
     kit::Image aImage_;
     std::filesystem::path aImagePath_;
-    bool fileRemoved_ = false;
+    std::shared_ptr<kit::TemporaryFile> imageFile_;
     std::shared_ptr<CQFormDataRequest> request_;
     std::shared_ptr<kit::ActivityLabel> aActivity_;
     std::shared_ptr<kit::Label> aDoneLabel_;

@@ -6,10 +6,11 @@
 #include "core/BuildSettings.h"
 #include "core/DataManager.h"
 #include "core/ScaleAndRotateImage.h"
-#include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/RunLoop.h"
+#include "kit/base/TemporaryFile.h"
 #include "kit/base/Text.h"
 #include "kit/base/WallClock.h"
 #include "kit/ui/ActivityLabel.h"
@@ -25,8 +26,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
-
-#include <unistd.h>
 
 namespace cq {
 
@@ -45,32 +44,6 @@ namespace {
         std::array<char, 64> text {};
         auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, 6);
         return ec == std::errc() ? std::string(text.data(), end) : std::string("0.000000");
-    }
-
-    // Writes the bytes to a new file of an unguessable name in the private
-    // temporary folder; empty on failure.
-    std::filesystem::path writePrivateFile(const kit::Bytes& bytes, const std::string& extension)
-    {
-        const std::string suffix = "." + extension;
-        std::string pattern = (kit::Bundle::main().temporaryDir() / ("image-XXXXXX" + suffix)).string();
-        const int fd = ::mkstemps(pattern.data(), static_cast<int>(suffix.size()));
-        if (fd < 0) {
-            return {};
-        }
-        std::size_t written = 0;
-        while (written < bytes.size()) {
-            const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-            if (n <= 0) {
-                break;
-            }
-            written += static_cast<std::size_t>(n);
-        }
-        const bool closed = ::close(fd) == 0;
-        if (written != bytes.size() || !closed) {
-            ::unlink(pattern.c_str());
-            return {};
-        }
-        return pattern;
     }
 
     bool isTitled(const kit::ButtonPrompt& prompt, int index, const char* text)
@@ -252,6 +225,16 @@ void CQMessageAdvancedController::viewWillAppear(bool animated)
     TableViewController::viewWillAppear(animated);
 }
 
+void CQMessageAdvancedController::viewWillDisappear(bool animated)
+{
+    // A search left running would keep the service on and the overlay up
+    // for a screen nobody sees.
+    if (lm_->isUpdatingLocation()) {
+        endLocationSearch();
+    }
+    TableViewController::viewWillDisappear(animated);
+}
+
 bool CQMessageAdvancedController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
 {
     return DataManager::sharedDataManager().allowsOrientation(orientation);
@@ -399,17 +382,17 @@ bool CQMessageAdvancedController::attachPicture(const kit::Image& picture)
     const bool png = hub.pImageAttachmentType() == 2;
     // Encoding keeps no metadata: the camera's position never leaves the device.
     const std::optional<kit::Bytes> bytes = png ? scaled.pngData() : scaled.jpegData(1.0);
-    std::filesystem::path path;
+    std::shared_ptr<kit::TemporaryFile> file;
     if (bytes) {
-        path = writePrivateFile(*bytes, png ? "png" : "jpg");
+        file = kit::TemporaryFile::write(*bytes, "image-", png ? ".png" : ".jpg");
     }
-    if (path.empty()) {
+    if (!file) {
         kit::Log::error("A picture could not be prepared for upload.");
         kit::AlertView::make(kit::localized("Error"), kit::localized("The picture could not be prepared for upload."), {},
             kit::localized("OK"))->show();
         return false;
     }
-    auto item = CQAttachmentItem::itemWithImage(scaled, path, forumID_, threadID_, postStartTime_);
+    auto item = CQAttachmentItem::itemWithImage(scaled, std::move(file), forumID_, threadID_, postStartTime_);
     item->setDelegate(std::static_pointer_cast<CQAttachmentItemDelegate>(self()));
     attachments_->push_back(item);
     item->setAttachments(std::weak_ptr<const CQAttachmentList>(attachments_));
@@ -522,6 +505,14 @@ void CQMessageAdvancedController::doPostLocation()
     lm_->setDesiredAccuracy(kit::LocationManager::kAccuracyBest);
     lm_->setDistanceFilter(kit::LocationManager::kDistanceFilterNone);
     lm_->startUpdatingLocation();
+    // The service may never send a fix good enough (or any at all); the
+    // back button is hidden meanwhile, so the search must end by itself.
+    std::weak_ptr<CQMessageAdvancedController> weak = self();
+    locationTimeout_ = kit::RunLoop::main().after(kLocationTimeout, [weak] {
+        if (auto screen = weak.lock()) {
+            screen->locationTimedOut();
+        }
+    });
 }
 
 bool CQMessageAdvancedController::isFixGoodEnough(const kit::Location& fix, const std::optional<kit::Location>& previous,
@@ -544,6 +535,7 @@ bool CQMessageAdvancedController::isFixGoodEnough(const kit::Location& fix, cons
 
 void CQMessageAdvancedController::endLocationSearch()
 {
+    locationTimeout_.cancel();
     lm_->stopUpdatingLocation();
     hud_->hide(true);
     navigationItem().setHidesBackButton(false, true);
@@ -566,6 +558,13 @@ void CQMessageAdvancedController::locationManagerDidUpdateToLocation(kit::Locati
 void CQMessageAdvancedController::locationManagerDidFailWithError(kit::LocationManager&, const std::string& description)
 {
     kit::Log::warning("Location failed: " + description);
+    endLocationSearch();
+    kit::AlertView::make(kit::localized("Error"), kit::localized("Error obtaining location"), {}, kit::localized("OK"))->show();
+}
+
+void CQMessageAdvancedController::locationTimedOut()
+{
+    kit::Log::warning("Location search gave up: no usable fix came in time.");
     endLocationSearch();
     kit::AlertView::make(kit::localized("Error"), kit::localized("Error obtaining location"), {}, kit::localized("OK"))->show();
 }

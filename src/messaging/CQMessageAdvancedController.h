@@ -2,6 +2,7 @@
 
 #include "messaging/CQAttachmentItem.h"
 
+#include "kit/base/RunLoop.h"
 #include "kit/services/LocationManager.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
@@ -53,6 +54,8 @@ public:
     static constexpr int kWebLinkAlertTag = 1;
     static constexpr int kImageLinkAlertTag = 2;
     static constexpr int kDeleteAlertTag = 3;
+    // Seconds "Post My Location" waits for a usable fix before it gives up.
+    static constexpr double kLocationTimeout = 30;
 
     static std::shared_ptr<CQMessageAdvancedController> make();
     CQMessageAdvancedController();
@@ -144,6 +147,7 @@ public:
     std::shared_ptr<kit::TableViewDelegate> createDelegate() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
     bool shouldAutorotateToInterfaceOrientation(kit::Orientation orientation) override;
     void didRotateFromInterfaceOrientation(kit::Orientation from) override;
     std::string typeName() const override { return "CQMessageAdvancedController"; }
@@ -154,6 +158,7 @@ private:
     void returnToComposer();
     void closePicker();
     void endLocationSearch();
+    void locationTimedOut();
     void removeAttachment(const CQAttachmentItem& item);
 
     std::optional<std::int64_t> threadID_;
@@ -176,6 +181,7 @@ private:
     std::shared_ptr<kit::ProgressOverlay> hud_;
     std::shared_ptr<kit::ActivityLabel> spinner_;
     int attempts_ = 0;
+    kit::Timer locationTimeout_;
     std::weak_ptr<CQMessageAdvancedControllerDelegate> delegate_;
 };
 

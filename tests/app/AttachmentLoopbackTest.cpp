@@ -7,6 +7,7 @@
 
 #include "kit/base/Bundle.h"
 #include "kit/base/RunLoop.h"
+#include "kit/base/TemporaryFile.h"
 #include "kit/net/HttpClient.h"
 
 #include <SQLiteCpp/Database.h>
@@ -64,10 +65,10 @@ protected:
 
 TEST_F(AttachmentLoopbackTest, APictureIsUploadedThenDeletedWithoutTheMainLoop)
 {
-    const auto path = kit::Bundle::main().temporaryDir() / "image-loop.png";
-    std::ofstream(path, std::ios::binary).write(kPng, sizeof kPng - 1);
-    auto picture = kit::Image::decode(kit::Bytes(kPng, kPng + sizeof kPng - 1));
-    auto item = cq::CQAttachmentItem::itemWithImage(*picture, path, 7, 6, 1700000000);
+    const kit::Bytes bytes(kPng, kPng + sizeof kPng - 1);
+    auto picture = kit::Image::decode(bytes);
+    auto item = cq::CQAttachmentItem::itemWithImage(*picture, kit::TemporaryFile::write(bytes, "image-", ".png"), 7, 6, 1700000000);
+    const auto path = item->aImagePath();
     item->setDelegate(events);
     item->startUpload();
     ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return !events->seen.empty(); }, 20));

@@ -4,6 +4,7 @@
 #include "messaging/CQAttachmentItemCell.h"
 
 #include "kit/base/Bundle.h"
+#include "kit/base/TemporaryFile.h"
 #include "kit/net/FormBody.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/AlertView.h"
@@ -13,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 
 namespace {
 
@@ -36,13 +36,13 @@ struct Events : cq::CQAttachmentItemDelegate {
 
 class AttachmentItemTest : public cqtest::ForumScreenFixture {
 protected:
-    // An item for a picture file of the test's own, with a fixed name.
-    std::shared_ptr<CQAttachmentItem> item(std::optional<std::int64_t> threadID = 31, const std::string& name = "image-1.png")
+    // An item for a picture file of the test's own.
+    std::shared_ptr<CQAttachmentItem> item(std::optional<std::int64_t> threadID = 31)
     {
-        const auto path = kit::Bundle::main().temporaryDir() / name;
-        std::ofstream(path, std::ios::binary).write(kPng, sizeof kPng - 1);
-        auto picture = kit::Image::decode(kit::Bytes(kPng, kPng + sizeof kPng - 1));
-        auto made = CQAttachmentItem::itemWithImage(*picture, path, kForumID, threadID, 1700000000);
+        const kit::Bytes bytes(kPng, kPng + sizeof kPng - 1);
+        auto picture = kit::Image::decode(bytes);
+        auto made = CQAttachmentItem::itemWithImage(*picture, kit::TemporaryFile::write(bytes, "image-", ".png"), kForumID, threadID,
+            1700000000);
         made->setDelegate(events);
         made->setAttachments(list);
         list->push_back(made);
@@ -68,7 +68,8 @@ TEST_F(AttachmentItemTest, TheUploadIsAMultipartFormWithThePictureLast)
     EXPECT_EQ(sent.url, kRequestURL);
     EXPECT_EQ(sent.timeoutSeconds, 120);
     ASSERT_EQ(sent.files.size(), 1u);
-    EXPECT_EQ(sent.files[0].fileName, "image-1.png");
+    const std::string fileName = upload->aImagePath().filename().string();
+    EXPECT_EQ(sent.files[0].fileName, fileName);
     EXPECT_EQ(events->seen, (std::vector<std::string> { "start" }));
     EXPECT_TRUE(upload->isUploading());
 
@@ -90,8 +91,9 @@ TEST_F(AttachmentItemTest, TheUploadIsAMultipartFormWithThePictureLast)
                     "--0xKhTmLbOuNdArY\r\n"
                     "Content-Disposition: form-data; name=\"poststarttime\"\r\n\r\n1700000000\r\n"
                     "--0xKhTmLbOuNdArY\r\n"
-                    "Content-Disposition: form-data; name=\"attachment\"; filename=\"image-1.png\"\r\n"
-                    "Content-Type: image/png\r\n\r\n"
+                    "Content-Disposition: form-data; name=\"attachment\"; filename=\""
+        + fileName + "\"\r\n"
+                     "Content-Type: image/png\r\n\r\n"
         + std::string(kPng, sizeof kPng - 1) + "\r\n--0xKhTmLbOuNdArY--\r\n";
     EXPECT_EQ(body->bytes(), expected);
 }
@@ -101,11 +103,11 @@ TEST_F(AttachmentItemTest, ANewThreadsUploadCarriesNoThreadAndPhpbbListsTheEarli
     hub().setForumPlatform("phpbb30");
     transport().replyToCommand("upload_attachment", FakeReply::json(R"({"success":true,"data":{"attachmentid":"a1"}})"));
     transport().replyToCommand("upload_attachment", FakeReply::json(R"({"success":true,"data":{"attachmentid":502}})"));
-    item(std::nullopt, "image-1.png")->startUpload();
+    item(std::nullopt)->startUpload();
     runUntilIdle();
-    item(std::nullopt, "image-2.png")->startUpload();
+    item(std::nullopt)->startUpload();
     runUntilIdle();
-    item(std::nullopt, "image-3.png")->startUpload();
+    item(std::nullopt)->startUpload();
     runUntilIdle();
 
     const auto uploads = transport().requestsFor("upload_attachment");
@@ -121,7 +123,7 @@ TEST_F(AttachmentItemTest, ANewThreadsUploadCarriesNoThreadAndPhpbbListsTheEarli
 
     hub().setForumPlatform("xen10");
     transport().clearRequests();
-    item(31, "image-4.png")->startUpload();
+    item(31)->startUpload();
     EXPECT_FALSE(transport().lastRequest()->field("attachmentids"));
 }
 
@@ -215,8 +217,8 @@ TEST_F(AttachmentItemTest, EveryFailedUploadShowsExactlyOneAlertAndErrorsWhenItC
 TEST_F(AttachmentItemTest, AFailureAlertPushedAsideStillEndsItsRow)
 {
     transport().replyToCommand("upload_attachment", FakeReply::json(R"({"success":false,"message":"No"})"));
-    item(31, "image-1.png")->startUpload();
-    item(31, "image-2.png")->startUpload();
+    item(31)->startUpload();
+    item(31)->startUpload();
     runUntilIdle();
     // The second alert replaced the first; each failure still ends its row once.
     EXPECT_EQ(events->seen, (std::vector<std::string> { "start", "start", "error" }));

@@ -288,6 +288,51 @@ TEST_F(AdvancedScreenTest, ALocationFailureIsShownAndTheScreenStays)
     EXPECT_EQ(advanced->body(), "x");
 }
 
+TEST_F(AdvancedScreenTest, ALocationSearchWithoutAUsableFixGivesUpAndEndsWithTheScreen)
+{
+    // The device reports one vague fix and no other.
+    kit::Device::current().position = kit::GeoPosition { 1, 2, 500 };
+    auto advanced = openAdvanced([](CQMessageController& m) { m.setBody("x"); });
+    ASSERT_TRUE(tapRowTitled("Post My Location"));
+    runUntilIdle();
+    EXPECT_EQ(advanced->attempts(), 1);
+    advance(CQMessageAdvancedController::kLocationTimeout - 1);
+    EXPECT_TRUE(advanced->hud()->isShown());
+    EXPECT_FALSE(window().topAlert());
+    advance(1);
+    ASSERT_TRUE(window().topAlert());
+    EXPECT_EQ(window().topAlert()->message(), "Error obtaining location");
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_FALSE(advanced->hud()->isShown());
+    EXPECT_FALSE(advanced->locationManager()->isUpdatingLocation());
+    EXPECT_EQ(advanced->body(), "x");
+    ASSERT_TRUE(pressBack()) << "the way back is open again";
+    EXPECT_EQ(visibleScreen(), composer);
+
+    // A search under way ends when the screen goes with its composer.
+    ASSERT_TRUE(composer->advancedItem()->sendAction());
+    ASSERT_TRUE(tapRowTitled("Post My Location"));
+    composer->dismiss(false);
+    runUntilIdle();
+    EXPECT_FALSE(advanced->locationManager()->isUpdatingLocation());
+    EXPECT_FALSE(advanced->hud()->isShown());
+    advance(CQMessageAdvancedController::kLocationTimeout);
+    EXPECT_FALSE(window().topAlert()) << "nothing is left to give up";
+}
+
+TEST_F(AdvancedScreenTest, APictureIsNotWrittenOutsideThePrivateFolder)
+{
+    // The private folder cannot be made.
+    kit::Bundle::resetMain();
+    ::setenv("TMPDIR", "/nonexistent/colloquo-tests", 1);
+    openAdvanced([](CQMessageController& m) { m.setCanAttach(true); });
+    attach(picture(40, 20));
+    ::unsetenv("TMPDIR");
+    ASSERT_TRUE(window().topAlert());
+    EXPECT_EQ(window().topAlert()->message(), "The picture could not be prepared for upload.");
+    EXPECT_TRUE(transport().requestsFor("upload_attachment").empty());
+}
+
 TEST_F(AdvancedScreenTest, PicturesAreCappedByTheQualityPreferenceAndEncodedByTheTypePreference)
 {
     struct Case {
