@@ -226,7 +226,9 @@ void ProfilePhotosAlbumsViewController::doShowAlbum(int albumID)
     auto album = ProfilePhotosPhotosViewController::initWithUserID(userID_, albumID);
     for (const auto& record : albumData_.items()) {
         if (record["albumid"].intValue() == albumID) {
-            album->setAlbumTitle(record["title"].stringValue());
+            // An album without a title opens as "Untitled", not as nothing.
+            if (!record["title"].isNil())
+                album->setAlbumTitle(record["title"].stringValue());
             break;
         }
     }

@@ -183,16 +183,22 @@ TEST_F(ProfilePhotosTest, AnAlbumOpensAsAGridAboveTheProfileTitledByItsRecord)
     EXPECT_EQ(viewer->captionLabel()->text(), "Dusk");
     ASSERT_TRUE(pressBack());
 
-    // Another user's album without the right to add; an id the list does not know.
-    auto albums = openAlbums("lk://profileNormal/3");
-    answer("get_photos", R"({"success":true,"data":{"photos":[]}})");
-    albums->doShowAlbum(77);
-    runUntilIdle();
-    album = topScreen<ProfilePhotosPhotosViewController>();
-    ASSERT_TRUE(album);
-    EXPECT_EQ(sent("get_photos"), (Fields { { "cmd", "get_photos" }, { "userid", "3" }, { "albumid", "77" } }));
-    EXPECT_EQ(album->title(), "Untitled");
-    EXPECT_FALSE(album->navigationItem().rightBarButtonItem());
+    // Another user's album without the right to add; an id the list does not
+    // know, and an album record without a title.
+    auto albums = openAlbums("lk://profileNormal/3", R"({"success":true,"data":{"total_albums":2,"albums":[
+        {"albumid":4,"title":"Harbour"},{"albumid":12,"photo_count":"1"}]}})");
+    for (const int id : { 77, 12 }) {
+        SCOPED_TRACE(id);
+        answer("get_photos", R"({"success":true,"data":{"photos":[]}})");
+        albums->doShowAlbum(id);
+        runUntilIdle();
+        album = topScreen<ProfilePhotosPhotosViewController>();
+        ASSERT_TRUE(album);
+        EXPECT_EQ(sent("get_photos"), (Fields { { "cmd", "get_photos" }, { "userid", "3" }, { "albumid", std::to_string(id) } }));
+        EXPECT_EQ(album->title(), "Untitled");
+        EXPECT_FALSE(album->navigationItem().rightBarButtonItem());
+        ASSERT_TRUE(pressBack());
+    }
 }
 
 TEST_F(ProfilePhotosTest, APickedPhotoIsPreviewedCaptionedAndUploadedAtThePreferredSize)
