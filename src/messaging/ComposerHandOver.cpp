@@ -80,16 +80,16 @@ void ComposerHandOver::install(ReplyHandler::Handling& handling, int mode)
     // to the composer's command is a refusal like any other, and the
     // screen's password road (a prompt, or leaving after a wrong one) is
     // not taken under the open composer. A screen without that road gets
-    // the "Error" alert above.
+    // the "Error" alert anyway.
     if (handling.passwordRequired) {
-        handling.passwordRequired = [after, mode, previous = std::move(handling.passwordRequired)](
+        handling.passwordRequired = [mode, refused = handling.afterErrorAlert, previous = std::move(handling.passwordRequired)](
                                         CQFormDataRequest& request, const kit::Value& reply) {
             if (request.mode() != mode) {
                 previous(request, reply);
                 return;
             }
             kit::AlertView::make(kit::localized("Error"), reply["message"].stringValue(), {}, kit::localized("OK"))->show();
-            after(request.mode());
+            refused(request, reply);
         };
     }
     handling.afterParseErrorAlert = [after, previous = std::move(handling.afterParseErrorAlert)](CQFormDataRequest& request) {
