@@ -202,6 +202,7 @@ TEST_F(LKStyledTextParserTest, TheRepairedDocumentIsWellFormed)
         { "<p>a<p>b</p>c", "<x><p>a<p>b</p>c</p></x>" },
         { "a]]>b", "<x>a]]&gt;b</x>" },
         { "<o:p>x</o:p>", "<x><o>x</o></x>" },
+        { "<cqimg src=s.gif>after", R"(<x><cqimg src="s.gif"/>after</x>)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
