@@ -40,7 +40,8 @@ BuildSettings BuildSettings::fromEnvironment()
     s.brandedForumID = variable("CQ_BRANDED_FORUM_ID", "1042");
     s.brandedAppID = variable("CQ_BRANDED_APP_ID", "418220517");
     s.facebookAppID = variable("CQ_FACEBOOK_APP_ID", "184025741692031");
-    s.affiliateHost = variable("CQ_AFFILIATE_HOST", "api.affiliate.example");
+    // No click service unless one is configured: links in posts then stay as written.
+    s.affiliateHost = variable("CQ_AFFILIATE_HOST", "");
     s.staticMapURL = baseAddress("CQ_STATIC_MAP_URL", "https://maps.example");
     s.makersWebSite = variable("CQ_MAKERS_WEBSITE", "https://www.colloquo.example");
     s.brandingOptions = variable("CQ_BRANDING_OPTIONS", "");

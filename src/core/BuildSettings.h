@@ -19,7 +19,7 @@ public:
     std::string brandedForumID;     // CQ_BRANDED_FORUM_ID, decimal text
     std::string brandedAppID;       // CQ_BRANDED_APP_ID, decimal text
     std::string facebookAppID;      // CQ_FACEBOOK_APP_ID, decimal text
-    std::string affiliateHost;      // CQ_AFFILIATE_HOST, a host name
+    std::string affiliateHost;      // CQ_AFFILIATE_HOST, a host name; empty: links are not rewritten
     std::string staticMapURL;       // CQ_STATIC_MAP_URL, no trailing "/"
     std::string makersWebSite;      // CQ_MAKERS_WEBSITE, the makers' web site
     // CQ_BRANDING_OPTIONS: a JSON object of further branding options of the

@@ -211,7 +211,12 @@ ReplyHandler::Handling ForumTableViewController::handling()
     ReplyHandler::Handling h;
     h.storesAds = true;
     h.postsCounts = true;
-    h.hideLoading = [this] { showLoading(false); };
+    // The loading view stays while another request still runs.
+    h.hideLoading = [this] {
+        if (replies_.running().empty()) {
+            showLoading(false);
+        }
+    };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
     h.passwordRequired = [this](CQFormDataRequest&, const kit::Value&) { passwordRequired(); };
     // A sign-out that the forum refused or never got still signs out here:
@@ -265,7 +270,8 @@ bool ForumTableViewController::isLoadMore(int mode)
 
 void ForumTableViewController::sendRequest(int mode, const Fields& fields)
 {
-    abandonRunning();
+    // The caller has put up the loading view for this one already.
+    cancelListRequests();
     mode_ = mode;
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
@@ -275,18 +281,26 @@ void ForumTableViewController::sendRequest(int mode, const Fields& fields)
     replies_.send(std::move(request));
 }
 
-void ForumTableViewController::abandonRunning()
+void ForumTableViewController::cancelListRequests()
 {
-    const auto& running = replies_.running();
-    const bool wasLoadingMore = std::any_of(running.begin(), running.end(), [](const auto& r) { return isLoadMore(r->mode()); });
-    const bool wasPosting = std::any_of(running.begin(), running.end(), [](const auto& r) { return r->mode() == kNewThreadMode; });
-    // A late reply must never land under the next request's tag.
-    replies_.cancelAll();
+    const bool wasLoadingMore = std::ranges::any_of(replies_.running(), [](const auto& r) { return isLoadMore(r->mode()); });
+    // A late page must never land under the next list's tag. A sign-out, a
+    // mark-read or a new thread goes on: the user asked for it.
+    for (int mode = kForumMode; mode <= kSearchMoreMode; ++mode) {
+        replies_.cancel(mode);
+    }
     if (wasLoadingMore) {
         undoLoadMore();
     }
-    if (wasPosting) {
-        handOver_.failed();
+}
+
+void ForumTableViewController::abandonRunning()
+{
+    cancelListRequests();
+    // A cancelled request never reaches the reply handler, which would have
+    // taken the loading view away.
+    if (replies_.running().empty()) {
+        showLoading(false);
     }
 }
 

@@ -54,7 +54,7 @@ class ForumTableViewController : public kit::TableViewController,
                                  public kit::MessageControllerDelegate,
                                  public ReloadsOnPull {
 public:
-    // Request tags.
+    // Request tags; the lists' run from kForumMode to kSearchMoreMode.
     static constexpr int kForumMode = 2;
     static constexpr int kCurrentMode = 3;
     static constexpr int kForumMoreMode = 4;
@@ -252,7 +252,10 @@ private:
     void wrongPassword();
     void closeScreen();
     bool isRootOfItsStack() const;
-    // Forgets the running request; a "Load More" it was gives its page back.
+    // Forgets the running list requests; a "Load More" among them gives its
+    // page back.
+    void cancelListRequests();
+    // The same, and the loading view goes when nothing else runs.
     void abandonRunning();
     void undoLoadMore();
     static bool isLoadMore(int mode);

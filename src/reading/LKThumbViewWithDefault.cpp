@@ -31,8 +31,9 @@ std::optional<std::string> LKThumbViewWithDefault::addressForTapObject(const kit
 std::optional<kit::Value> LKThumbViewWithDefault::photoBrowserQuery(const kit::Value& object, const kit::Value& photos)
 {
     auto query = kit::Value::object();
-    query.set("photos", photos);
-    const bool thumbnail = static_cast<bool>(object.refAs<LKThumbViewWithDefault>());
+    const auto thumbnail = object.refAs<LKThumbViewWithDefault>();
+    const bool ownPhotos = thumbnail && thumbnail->photos().isArray() && !thumbnail->photos().items().empty();
+    query.set("photos", ownPhotos ? thumbnail->photos() : photos);
     if (thumbnail || object.isString()) {
         const auto address = addressForTapObject(object);
         if (!address) {
@@ -41,7 +42,7 @@ std::optional<kit::Value> LKThumbViewWithDefault::photoBrowserQuery(const kit::V
         // The browser's entries hold the escaped address of a picture whose
         // address had to be escaped.
         std::string shown = *address;
-        const auto& entries = photos.items();
+        const auto& entries = query["photos"].items();
         const auto holds = [&entries](const std::string& url) {
             return std::any_of(entries.begin(), entries.end(), [&url](const auto& p) { return p["image"].stringValue() == url; });
         };

@@ -25,7 +25,8 @@ public:
     static std::optional<std::string> addressForTapObject(const kit::Value& object);
     // The photo browser's query ("lk://photoView") for a tap on a screen
     // whose pictures are `photos`: {"photos", "default": the tapped picture
-    // as the entries hold it}. Nothing for a thumbnail without an address.
+    // as the entries hold it}. A thumbnail that carries its post's pictures
+    // opens among those instead. Nothing for a thumbnail without an address.
     static std::optional<kit::Value> photoBrowserQuery(const kit::Value& object, const kit::Value& photos);
 
     using kit::ThumbView::ThumbView;
@@ -33,6 +34,11 @@ public:
     // The full-size picture's address; may be absent.
     const std::optional<std::string>& defaultURL() const { return defaultURL_; }
     void setDefaultURL(std::optional<std::string> url) { defaultURL_ = std::move(url); }
+    // The attachments of its post as photo-browser entries ({"imageThumbnail",
+    // "image", "caption"}). A page may hold the same address in several posts,
+    // so only the post's own list leads to this picture and its poster.
+    const kit::Value& photos() const { return photos_; }
+    void setPhotos(kit::Value photos) { photos_ = std::move(photos); }
 
     // Tells the screen of the text with this seed that the thumbnail was
     // tapped, with the thumbnail as the notification's object.
@@ -42,6 +48,7 @@ public:
 
 private:
     std::optional<std::string> defaultURL_;
+    kit::Value photos_;
 };
 
 }

@@ -104,7 +104,10 @@ ReplyHandler::Handling ModerationViewController::handling()
 {
     ReplyHandler::Handling h;
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
-    h.hideLoading = [this] { showLoading(false); };
+    h.hideLoading = [this] {
+        showLoading(false);
+        setDoneEnabled(true);
+    };
     return h;
 }
 
@@ -444,8 +447,30 @@ bool ModerationViewController::bansWithSpam() const
     return isSpam() && punitive_ && banUsers_ && banUsers_->isOn();
 }
 
+bool ModerationViewController::commandRunning() const
+{
+    return replies_.isRunning(kDeleteTag) || replies_.isRunning(kMoveTag) || replies_.isRunning(kBanTag);
+}
+
+void ModerationViewController::setDoneEnabled(bool enabled)
+{
+    if (const auto& done = navigationItem().rightBarButtonItem())
+        done->setEnabled(enabled);
+}
+
+void ModerationViewController::sendCommand(std::shared_ptr<CQFormDataRequest> request)
+{
+    // One press, one command: Done waits for its reply, failed or not.
+    setDoneEnabled(false);
+    showLoading(true);
+    replies_.send(std::move(request));
+}
+
 void ModerationViewController::doDone()
 {
+    // The keyboard's Done key comes here too, past the disabled button.
+    if (commandRunning())
+        return;
     auto keep = self();
     resignTextFields();
     switch (moderationMode_) {
@@ -479,7 +504,7 @@ void ModerationViewController::askToConfirm(int tag)
 
 void ModerationViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex)
 {
-    if (buttonIndex != alert.firstOtherButtonIndex())
+    if (buttonIndex != alert.firstOtherButtonIndex() || commandRunning())
         return;
     if (alert.tag() == kBanConfirmTag)
         doBanUser();
@@ -561,7 +586,7 @@ void ModerationViewController::doDeleteThread()
             request->setPostValue(banReason_ ? banReason_->text() : std::string(), "reason");
         }
     }
-    replies_.send(std::move(request));
+    sendCommand(std::move(request));
 }
 
 void ModerationViewController::doMoveThread()
@@ -579,7 +604,7 @@ void ModerationViewController::doMoveThread()
         request->setPostValue(threadTitle_ ? threadTitle_->text() : std::string(), "title");
     // Only "Leave Permanent Redirect" leaves one.
     request->setPostValue(redirectMode_ && redirectMode_->selectedIndex() == 1 ? "perm" : "none", "redirect");
-    replies_.send(std::move(request));
+    sendCommand(std::move(request));
 }
 
 void ModerationViewController::doBanUser()
@@ -598,7 +623,7 @@ void ModerationViewController::doBanUser()
             request->setPostValue(*group, "usergroupid");
     request->setPostValue(*period, "period");
     request->setPostValue(banReason_ ? banReason_->text() : std::string(), "reason");
-    replies_.send(std::move(request));
+    sendCommand(std::move(request));
 }
 
 // ---- Replies -------------------------------------------------------------------

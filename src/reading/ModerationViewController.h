@@ -122,6 +122,10 @@ private:
     std::shared_ptr<ModerationViewController> self();
     void requestSucceeded(CQFormDataRequest& request, const kit::Value& reply);
     void send(int tag, std::initializer_list<std::pair<std::string, kit::Value>> fields);
+    // A delete, move or ban: sent with Done disabled and the loading view up.
+    void sendCommand(std::shared_ptr<CQFormDataRequest> request);
+    bool commandRunning() const;
+    void setDoneEnabled(bool enabled);
     std::shared_ptr<CQFormDataRequest> newRequest(int tag);
     void firstStep();
     void spamDataReceived(const kit::Value& data);

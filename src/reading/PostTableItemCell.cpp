@@ -537,14 +537,29 @@ void PostTableItemCell::placeThumbnails(const PostTableItem& post)
     if (post.postImages().empty())
         return;
     std::weak_ptr<PostTableItemCell> weak = self();
-    for (const auto& shown : shownThumbnails(post)) {
+    const auto shownList = shownThumbnails(post);
+    // A tapped attachment opens among its own post's pictures, credited to
+    // its poster.
+    auto photos = kit::Value::array();
+    for (const auto& shown : shownList) {
+        if (!ReplyValues::isWebAddress(shown.picture))
+            continue;
+        auto entry = kit::Value::object();
+        entry.set("imageThumbnail", shown.thumbnail);
+        entry.set("image", shown.picture);
+        entry.set("caption", post.postPoster());
+        photos.push(std::move(entry));
+    }
+    for (const auto& shown : shownList) {
         auto thumbnail = std::make_shared<LKThumbViewWithDefault>();
         thumbnail->setBackgroundColor(kit::Color::white());
         thumbnail->setStyleName("thumbViewDropdown:");
         thumbnail->setThumbURL(shown.thumbnail);
         // The photo browser opens the full picture only from the web.
-        if (ReplyValues::isWebAddress(shown.picture))
+        if (ReplyValues::isWebAddress(shown.picture)) {
             thumbnail->setDefaultURL(shown.picture);
+            thumbnail->setPhotos(photos);
+        }
         thumbnail->addAction([weak](kit::Control& sender) {
             auto cell = weak.lock();
             auto tapped = dynamic_cast<LKThumbViewWithDefault*>(&sender);

@@ -282,6 +282,17 @@ std::string ThreadTableBuilder::bodyMarkup(const kit::Value& post, std::string_v
 
 // ---- Pictures ----------------------------------------------------------------
 
+namespace {
+
+// The picture's address is one value of the proxy's query: escaped whole, its
+// own "&", "?" or "#" can neither end it nor add parameters to the proxy.
+std::string proxied(const ThreadTableBuilder::PictureRules& rules, std::string_view picture)
+{
+    return rules.thumbnailProxy + kit::escapeQueryComponent(picture);
+}
+
+}
+
 ThreadTableBuilder::Pictures ThreadTableBuilder::pictures(const kit::Value& post, const PictureRules& rules)
 {
     Pictures out;
@@ -313,7 +324,7 @@ ThreadTableBuilder::Pictures ThreadTableBuilder::pictures(const kit::Value& post
             if (thumbnail) {
                 mapEntry(image, *thumbnail);
             } else if (rules.remoteThumbnailer && !rules.thumbnailProxy.empty()) {
-                mapEntry(image, rules.thumbnailProxy + encodeURL(image));
+                mapEntry(image, proxied(rules, image));
             } else {
                 mapEntry(image, encodeURL(image));
             }
@@ -334,7 +345,7 @@ ThreadTableBuilder::Pictures ThreadTableBuilder::pictures(const kit::Value& post
     if (rules.newerImageMode) {
         for (const auto& url : imageList) {
             photo(url, url);
-            mapEntry(url, rules.thumbnailProxy + url);
+            mapEntry(url, proxied(rules, url));
         }
     } else {
         for (std::size_t i = 0; i < imageList.size() && i < out.thumbnails.size(); ++i) {

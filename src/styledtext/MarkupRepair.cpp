@@ -38,7 +38,8 @@ bool isXmlChar(std::uint32_t cp)
 
 bool isVoidElement(std::string_view name)
 {
-    static constexpr std::string_view names[] = { "br", "img", "hr", "wbr", "input", "meta", "link", "area", "base", "col",
+    // "cqimg" is the plug-in's own picture (smileys): like "img", never a container.
+    static constexpr std::string_view names[] = { "br", "img", "cqimg", "hr", "wbr", "input", "meta", "link", "area", "base", "col",
         "embed", "param", "source", "track" };
     for (auto n : names)
         if (n == name) return true;

@@ -16,6 +16,7 @@
 #include "reading/ForumActionMenu.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -253,6 +254,82 @@ TEST_F(ForumScreenActionsTest, EachCurrentTabKeepsItsListAndLoadMoreWhileAnother
     ASSERT_TRUE(screen->headerBar()->tapTab(2));
     runUntilIdle();
     EXPECT_EQ(transport().requestsFor("search").size(), 1u);
+}
+
+TEST_F(ForumScreenActionsTest, AListLeftWhileItLoadsTakesTheLoadingViewWithIt)
+{
+    hub().setForumPlatform("xen10");
+    signIn();
+    answer("search_getnew", { success(searchReply(1, 2, 2, 77)) });
+    answer("search", { success(searchReply(5, 2, 2)) });
+    struct Case {
+        const char* name;
+        std::function<void(ForumTableViewController&)> leave;
+    };
+    const std::vector<Case> cases {
+        { "back to a tab that has its list", [](ForumTableViewController& screen) { ASSERT_TRUE(screen.headerBar()->tapTab(0)); } },
+        { "the tabs rebuilt", [](ForumTableViewController&) { kit::NotificationCenter::defaultCenter().post("refreshCurrentMenuTabs"); } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto screen = openList("lk://forumTableView/newthreads");
+        transport().setHolding(true);
+        ASSERT_TRUE(screen->headerBar()->tapTab(2));
+        ASSERT_TRUE(screen->loadingView());
+        c.leave(*screen);
+        EXPECT_EQ(transport().pendingCount(), 0u);
+        EXPECT_FALSE(screen->loadingView()) << "nothing is loading any more";
+        transport().setHolding(false);
+        leaveList();
+        runUntilIdle();
+    }
+}
+
+TEST_F(ForumScreenActionsTest, ListRequestsNeverCancelASignOutOrAMarkReadThatRuns)
+{
+    hub().setForumPlatform("xen10");
+    answer("search_getnew", { success(searchReply(1, 10, 25, 77)) });
+    answer("search_searchid", { success(searchReply(11, 10, 25)) });
+    answer("search", { success(searchReply(5, 2, 2)) });
+    answer("logout", { success(kit::Value::object()) });
+    answer("mark_read", { success(kit::Value::object()) });
+    struct Command {
+        const char* entry;
+        const char* afterwards; // what its reply posts
+    };
+    struct Action {
+        const char* name;
+        std::function<bool(ForumTableViewController&)> press;
+    };
+    const std::vector<Command> commands { { "Logout", "refreshCurrentMenuTabs" }, { "Mark All Read", "refreshForumList" } };
+    const std::vector<Action> actions {
+        { "Load More", [this](ForumTableViewController&) { return pressLoadMore(); } },
+        { "another tab", [](ForumTableViewController& screen) { return screen.headerBar()->tapTab(1); } },
+        { "Refresh Page", [this](ForumTableViewController&) { return choose("Refresh Page"); } },
+    };
+    for (const auto& command : commands) {
+        for (const auto& action : actions) {
+            SCOPED_TRACE(std::string(command.entry) + " then " + action.name);
+            signIn();
+            posted.clear();
+            watch({ command.afterwards });
+            auto screen = openList("lk://forumTableView/newthreads");
+            transport().setHolding(true);
+            ASSERT_TRUE(choose(command.entry));
+            ASSERT_TRUE(pressAlertButton("Yes"));
+            ASSERT_TRUE(action.press(*screen));
+            EXPECT_TRUE(screen->loadingView());
+            transport().setHolding(false);
+            transport().releaseAllHeld();
+            runUntilIdle();
+            EXPECT_EQ(posted, std::vector<std::string> { command.afterwards }) << "its reply arrived";
+            EXPECT_EQ(hub().loggedIn(), std::string(command.entry) != "Logout");
+            EXPECT_FALSE(screen->loadingView());
+            leaveList();
+            observers.clear();
+            runUntilIdle();
+        }
+    }
 }
 
 TEST_F(ForumScreenActionsTest, TheSearchBarOpensResultsForItsTextInThisForum)

@@ -3,6 +3,7 @@
 #include "core/SearchDetailViewController.h"
 #include "reading/ModerationViewController.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -256,7 +257,8 @@ TEST_F(ModerationTest, EveryPeriodSendsItsCodeAndAnUnknownOneSendsNothing)
         { "3 Weeks", "D_21" }, { "1 Month", "M_1" }, { "2 Months", "M_2" }, { "3 Months", "M_3" }, { "4 Months", "M_4" },
         { "5 Months", "M_5" }, { "6 Months", "M_6" }, { "1 Year", "Y_1" }, { "2 Years", "Y_2" },
     };
-    transport().setHolding(true);
+    // Refused, so that the form stays for the next period.
+    answer("ban_user", R"({"success":false,"message":"No."})");
     auto screen = openForm(3, userData(), 0, "phpbb30");
     ASSERT_TRUE(screen->banTime());
     std::vector<std::string> offered;
@@ -270,6 +272,8 @@ TEST_F(ModerationTest, EveryPeriodSendsItsCodeAndAnUnknownOneSendsNothing)
         ASSERT_TRUE(pressBarButton("Done"));
         ASSERT_TRUE(pressAlertButton("Yes"));
         EXPECT_EQ(sent("ban_user"), (Fields { { "cmd", "ban_user" }, { "userid", "3" }, { "period", periods[i].second }, { "reason", "" } }));
+        runUntilIdle();
+        ASSERT_TRUE(pressAlertButton("OK"));
     }
 
     transport().clearRequests();
@@ -409,6 +413,49 @@ TEST_F(ModerationTest, SuccessPopsTheScreenAndAfterADeleteOrBanItsOpenerToo)
     ASSERT_TRUE(pressAlertButton("Yes"));
     runUntilIdle();
     EXPECT_TRUE(topScreen<cqtest::BaseScreen>());
+}
+
+TEST_F(ModerationTest, ACommandGoesOncePerDoneAndGivesDoneBackWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        const char* platform;
+        const char* command;
+        bool confirms;
+    };
+    const std::vector<Case> cases {
+        { "delete", 0, "vb40", "moderation", false },
+        { "move", 2, "vb40", "moderation", false },
+        { "ban", 3, "xen10", "ban_user", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport().setHolding(false);
+        answer("moderation", R"({"success":true,"data":{"forums":[{"id":1,"title":"General"}]}})");
+        auto screen = openForm(c.mode, c.mode == 3 ? userData() : threadData(), 0, c.platform);
+        answer(c.command, R"({"success":false,"message":"Not allowed."})");
+        transport().clearRequests();
+        transport().setHolding(true);
+        ASSERT_TRUE(pressBarButton("Done"));
+        if (c.confirms) {
+            ASSERT_TRUE(pressAlertButton("Yes"));
+        }
+        auto done = screen->navigationItem().rightBarButtonItem();
+        ASSERT_TRUE(done);
+        EXPECT_FALSE(done->isEnabled());
+        EXPECT_TRUE(screen->loadingView());
+        // The keyboard's Done key sends nothing more either.
+        screen->textFieldShouldReturn(*std::make_shared<kit::TextField>());
+        EXPECT_FALSE(window().topAlert());
+        EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
+
+        transport().releaseAllHeld();
+        runUntilIdle();
+        ASSERT_TRUE(pressAlertButton("OK"));
+        EXPECT_TRUE(done->isEnabled()) << "a refused command can be tried again";
+        EXPECT_FALSE(screen->loadingView());
+    }
 }
 
 TEST_F(ModerationTest, ThePickerRouteLivesWithTheScreen)

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -259,7 +260,10 @@ TEST_F(PostScreenTest, ARefusedReplyGivesSendBackAndAPostedOneReloadsThePost)
 
 TEST_F(PostScreenTest, TappedLinksFollowTheAffiliateRuleAndTheNavigatorsContentRules)
 {
-    const std::string click = "https://" + cq::BuildSettings::current().affiliateHost + "/api/click?key=K%26Y&out=";
+    // A build whose click service is configured.
+    ::setenv("CQ_AFFILIATE_HOST", "clicks.example", 1);
+    cq::BuildSettings::reset();
+    const std::string click = "https://clicks.example/api/click?key=K%26Y&out=";
     const std::string loc = "&subId=S1&loc=https%3A%2F%2Fforum.example.com";
     struct Case {
         const char* subID;
@@ -295,6 +299,8 @@ TEST_F(PostScreenTest, TappedLinksFollowTheAffiliateRuleAndTheNavigatorsContentR
     }
     // Loads that are not taps go ahead.
     EXPECT_TRUE(screen->webView()->reload());
+    ::unsetenv("CQ_AFFILIATE_HOST");
+    cq::BuildSettings::reset();
 }
 
 }

@@ -10,6 +10,7 @@
 #include "kit/ui/TextField.h"
 #include "reading/ForumTableViewController.h"
 #include "reading/LKThumbViewWithDefault.h"
+#include "reading/PostTableItemCell.h"
 #include "reading/LoginPopupViewController.h"
 #include "reading/PollTableViewController.h"
 #include "reading/PostTableItem.h"
@@ -516,6 +517,34 @@ TEST_F(ThreadScreenTest, TappedPicturesOpenThePhotoBrowserOnThePagesPictures)
     kit::NotificationCenter::defaultCenter().post(cq::LKThumbViewWithDefault::tapNotificationName(screen->seed() + 1), "https://p/2.png");
     runUntilIdle();
     EXPECT_EQ(visibleScreen(), screen);
+}
+
+TEST_F(ThreadScreenTest, AnAttachmentOpensItsOwnPictureCreditedToItsOwnPoster)
+{
+    // The same picture inside an earlier post and attached to a later one.
+    transport().replyToCommand("get_thread", FakeReply::json(R"({"success":true,"data":{"total_posts":2,"page":1,"posts":[
+        {"post_id":"1","username":"admin","text":"a","cq_images":[{"img":"https://p/lens.png","tmb":"https://p/lt.png"}]},
+        {"post_id":"2","username":"Priya","text":"b","cq_images":[{"img":"https://p/street.png"}],
+         "images":["https://p/lens.png"],"image_thumbs":["https://p/t/lens.png"]}]}})"));
+    auto screen = openThread("lk://threadTableView/42");
+    ASSERT_TRUE(screen);
+    auto table = visibleTable();
+    std::shared_ptr<cq::LKThumbViewWithDefault> attachment;
+    for (int row = 0; row < table->numberOfRowsInSection(0) && !attachment; ++row) {
+        auto cell = std::dynamic_pointer_cast<cq::PostTableItemCell>(table->cellForRowAtIndexPath({ 0, row }));
+        if (cell && !cell->thumbnails().empty()) {
+            attachment = cell->thumbnails().front();
+        }
+    }
+    ASSERT_TRUE(attachment);
+    attachment->sendActionsForControlEvent(kit::ControlEvent::TouchUpInside);
+    runUntilIdle();
+    auto photos = std::dynamic_pointer_cast<cq::PhotoViewController>(visibleScreen());
+    ASSERT_TRUE(photos) << describeScreens();
+    auto shown = photos->centerPhoto();
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->urlForVersion(kit::PhotoVersion::Large), "https://p/lens.png");
+    EXPECT_EQ(shown->caption(), "Priya");
 }
 
 TEST_F(ThreadScreenTest, TheLastPageMarksTheOpeningRowRead)

@@ -1,3 +1,4 @@
+#include "core/BuildSettings.h"
 #include "styledtext/LKStyledText.h"
 #include "styledtext/LKStyledTextParser.h"
 #include "styledtext/MarkupRepair.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -174,12 +176,25 @@ TEST_F(LKStyledTextParserTest, OnlyWebLinksThatLeaveTheForumGoThroughTheAffiliat
         EXPECT_EQ(LKStyledTextParser::rewriteLink(c.href, c.subID, c.key, c.forumURL, host), c.expected);
     }
 
-    LKStyledTextParser parser;
-    parser.setViglinkSubID("S");
-    parser.setViglinkAPIKey("K&x");
-    parser.setForumURL(forum);
-    parser.parseXHTML(R"(<a href="http://other.example/p?q=1">x</a>)");
-    EXPECT_EQ(static_cast<const kit::StyledElement*>(parser.rootNode())->URL(), click);
+    // The service's host is a build setting; a build without one leaves
+    // every link as written.
+    for (const bool configured : { false, true }) {
+        SCOPED_TRACE(configured ? "with CQ_AFFILIATE_HOST" : "without CQ_AFFILIATE_HOST");
+        if (configured) {
+            ::setenv("CQ_AFFILIATE_HOST", host.c_str(), 1);
+        } else {
+            ::unsetenv("CQ_AFFILIATE_HOST");
+        }
+        cq::BuildSettings::reset();
+        LKStyledTextParser parser;
+        parser.setViglinkSubID("S");
+        parser.setViglinkAPIKey("K&x");
+        parser.setForumURL(forum);
+        parser.parseXHTML(R"(<a href="http://other.example/p?q=1">x</a>)");
+        EXPECT_EQ(static_cast<const kit::StyledElement*>(parser.rootNode())->URL(), configured ? click : "http://other.example/p?q=1");
+    }
+    ::unsetenv("CQ_AFFILIATE_HOST");
+    cq::BuildSettings::reset();
 }
 
 TEST_F(LKStyledTextParserTest, AnEmptyBodyGivesNoText)
@@ -202,6 +217,7 @@ TEST_F(LKStyledTextParserTest, TheRepairedDocumentIsWellFormed)
         { "<p>a<p>b</p>c", "<x><p>a<p>b</p>c</p></x>" },
         { "a]]>b", "<x>a]]&gt;b</x>" },
         { "<o:p>x</o:p>", "<x><o>x</o></x>" },
+        { "<cqimg src=s.gif>after", R"(<x><cqimg src="s.gif"/>after</x>)" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);

@@ -5,9 +5,11 @@
 #include "kit/base/SharedInstances.h"
 #include "kit/security/Md5.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace kit {
 
@@ -154,7 +156,9 @@ void ImageCache::storeData(const Bytes& data, std::string_view url)
     if (ec) {
         Log::error("A picture could not be written to the cache.");
         std::filesystem::remove(partial, ec);
+        return;
     }
+    trimDisk();
 }
 
 std::optional<Bytes> ImageCache::dataForURL(std::string_view url) const
@@ -162,11 +166,70 @@ std::optional<Bytes> ImageCache::dataForURL(std::string_view url) const
     if (url.empty() || isBundleURL(url)) {
         return std::nullopt;
     }
-    std::ifstream in(pathForURL(url), std::ios::binary);
+    const std::filesystem::path path = pathForURL(url);
+    std::ifstream in(path, std::ios::binary);
     if (!in) {
         return std::nullopt;
     }
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A read is a use: the copy goes to the back of the queue for deletion.
+    std::error_code ec;
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
+    return data;
+}
+
+void ImageCache::setMaxDiskBytes(std::uint64_t bytes)
+{
+    maxDiskBytes_ = bytes;
+    trimDisk();
+}
+
+void ImageCache::setMaxDiskAge(std::chrono::seconds age)
+{
+    maxDiskAge_ = age;
+    trimDisk();
+}
+
+void ImageCache::trimDisk()
+{
+    struct Copy {
+        std::filesystem::path path;
+        std::filesystem::file_time_type used;
+        std::uint64_t bytes;
+    };
+    std::vector<Copy> copies;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code entryError;
+        // A ".part" file is a write in progress; it is renamed or removed by its writer.
+        if (!it->is_regular_file(entryError) || it->path().extension() == ".part") {
+            continue;
+        }
+        const auto used = it->last_write_time(entryError);
+        const auto bytes = it->file_size(entryError);
+        if (!entryError) {
+            copies.push_back({ it->path(), used, bytes });
+        }
+    }
+    const auto oldest = std::filesystem::file_time_type::clock::now() - maxDiskAge_;
+    std::uint64_t total = 0;
+    std::vector<Copy> kept;
+    for (auto& copy : copies) {
+        if (copy.used < oldest) {
+            std::filesystem::remove(copy.path, ec);
+        } else {
+            total += copy.bytes;
+            kept.push_back(std::move(copy));
+        }
+    }
+    std::ranges::sort(kept, {}, &Copy::used);
+    for (const auto& copy : kept) {
+        if (total <= maxDiskBytes_) {
+            break;
+        }
+        std::filesystem::remove(copy.path, ec);
+        total -= copy.bytes;
+    }
 }
 
 void ImageCache::removeURL(std::string_view url, bool fromDisk)

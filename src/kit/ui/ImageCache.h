@@ -3,6 +3,7 @@
 #include "kit/base/Value.h"
 #include "kit/image/Image.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -15,12 +16,16 @@ namespace kit {
 
 // Pictures by URL. Decoded pictures stay in memory up to a budget of pixels
 // (the least recently used leave first); the bytes as they were fetched stay
-// on disk under the caches folder, so a picture survives a restart; and
-// "bundle://<path>" names a packaged picture in the resources folder.
+// on disk under the caches folder, so a picture survives a restart, up to a
+// budget of bytes and an age (the least recently used leave first there too);
+// and "bundle://<path>" names a packaged picture in the resources folder.
 // Main loop only.
 class ImageCache {
 public:
     static constexpr std::uint64_t kDefaultMaxPixelCount = 8'000'000;
+    // A reader of photo threads would otherwise fill the disk.
+    static constexpr std::uint64_t kDefaultMaxDiskBytes = 100ull * 1024 * 1024;
+    static constexpr std::chrono::hours kDefaultMaxDiskAge { 24 * 14 };
 
     // The process's cache. Its disk copies live in <caches>/Images, looked
     // up at each use so that it follows the environment (tests).
@@ -50,6 +55,17 @@ public:
     std::uint64_t pixelCount() const { return pixels_; }
     std::size_t memoryCount() const { return entries_.size(); }
 
+    // Bytes of disk copies kept at most, and how long one is kept after its
+    // last use (its file's modification time, renewed when it is read).
+    // Setting either trims the folder at once; every write trims it too.
+    std::uint64_t maxDiskBytes() const { return maxDiskBytes_; }
+    void setMaxDiskBytes(std::uint64_t bytes);
+    std::chrono::seconds maxDiskAge() const { return maxDiskAge_; }
+    void setMaxDiskAge(std::chrono::seconds age);
+    // Deletes the disk copies older than the age, then the least recently
+    // used ones until the rest fits the budget.
+    void trimDisk();
+
     std::filesystem::path folder() const;
     // Where the URL's disk copy goes (named by a digest of the URL).
     std::filesystem::path pathForURL(std::string_view url) const;
@@ -74,6 +90,8 @@ private:
 
     std::filesystem::path folder_;
     std::uint64_t maxPixels_ = kDefaultMaxPixelCount;
+    std::uint64_t maxDiskBytes_ = kDefaultMaxDiskBytes;
+    std::chrono::seconds maxDiskAge_ = kDefaultMaxDiskAge;
     std::uint64_t pixels_ = 0;
     // Most recently used first.
     Entries entries_;

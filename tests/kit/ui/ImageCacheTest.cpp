@@ -88,4 +88,37 @@ TEST_F(ImageCacheTest, TheMemoryBudgetLetsTheLeastRecentlyUsedGo)
     EXPECT_EQ(cache.memoryCount(), 0u) << "a picture above the whole budget is not kept";
 }
 
+TEST_F(ImageCacheTest, TheDiskCopiesKeepToTheirBudgetAndAgeTheLeastRecentlyUsedLeavingFirst)
+{
+    ImageCache& cache = ImageCache::shared();
+    const kit::Bytes hundred(100, 'x');
+    const auto now = std::filesystem::file_time_type::clock::now();
+    const auto lastUsed = [&cache](const char* url, std::filesystem::file_time_type when) {
+        std::filesystem::last_write_time(cache.pathForURL(url), when);
+    };
+    const auto onDisk = [&cache](const char* url) { return std::filesystem::exists(cache.pathForURL(url)); };
+
+    cache.setMaxDiskBytes(250);
+    cache.storeData(hundred, "a");
+    cache.storeData(hundred, "b");
+    lastUsed("a", now - std::chrono::hours(2));
+    lastUsed("b", now - std::chrono::hours(1));
+    ASSERT_TRUE(cache.dataForURL("a")); // a read makes a the most recent
+    cache.storeData(hundred, "c");
+    EXPECT_TRUE(onDisk("a"));
+    EXPECT_FALSE(onDisk("b"));
+    EXPECT_TRUE(onDisk("c"));
+
+    // Unused for longer than the age: gone at the next write, however small.
+    lastUsed("a", now - ImageCache::kDefaultMaxDiskAge - std::chrono::hours(1));
+    cache.storeData(kit::Bytes(1, 'x'), "d");
+    EXPECT_FALSE(onDisk("a"));
+    EXPECT_TRUE(onDisk("c"));
+    EXPECT_TRUE(onDisk("d"));
+
+    cache.setMaxDiskBytes(50);
+    EXPECT_FALSE(onDisk("c")) << "a smaller budget applies at once";
+    EXPECT_TRUE(onDisk("d"));
+}
+
 }
