@@ -87,6 +87,32 @@ TEST_F(SampleThreadsTest, PostsCarryTheirPosterPicturesAndDeletionAndProtectedTh
     EXPECT_TRUE(forum({ { "cmd", "get_thread" }, { "threadid", "9" }, { "password", "letmein" } })["success"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, ADeletedPostShowsNothingOfWhatItSaidButToModerators)
+{
+    const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
+    signIn();
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", sunset }, { "message", "[IMG]https://e.org/mine.png[/IMG] secret words" } });
+    const std::string mine = reply["data"]["postid"].stringValue();
+    ASSERT_TRUE(forum({ { "cmd", "delete_post" }, { "postid", mine } })["success"].boolValue());
+
+    const auto post = [&] { return forum({ { "cmd", "get_thread" }, { "postid", mine }, { "perpage", "1" } })["data"]["posts"][0]; };
+    // Its poster and a guest see only that it was deleted.
+    for (const auto* who : { "demo", "guest" }) {
+        const auto record = post();
+        ASSERT_EQ(record["post_id"].stringValue(), mine) << who;
+        EXPECT_TRUE(record["deleted"].boolValue()) << who;
+        for (const auto* key : { "text", "quotable", "edittext" }) {
+            EXPECT_EQ(record[key].stringValue(), "") << who << " " << key;
+        }
+        EXPECT_FALSE(record.has("cq_images")) << who;
+        forum({ { "cmd", "logout" } });
+    }
+    ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", "Marta" }, { "password", "sample-mod" } })["success"].boolValue());
+    const auto moderated = post();
+    EXPECT_NE(moderated["quotable"].stringValue().find("secret words"), std::string::npos);
+    EXPECT_EQ(moderated["cq_images"][0]["img"].stringValue(), "https://e.org/mine.png");
+}
+
 TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
 {
     const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
