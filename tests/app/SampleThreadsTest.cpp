@@ -157,6 +157,51 @@ TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
     EXPECT_TRUE(page(sunset, "2", "15")["data"]["posts"][0]["deleted"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, NoActionReachesADeletedThreadOrALockedForumsThread)
+{
+    // The street lens thread (6) has a poll and takes votes; Marta wrote its post 11.
+    const auto run = [this](const char* sql) { forum_.withDatabase([&](sample::SampleDatabase& db) { return db.connection().exec(sql); }); };
+    const struct {
+        const char* name;
+        const char* change;
+        const char* undo;
+    } conditions[] = {
+        { "deleted", "INSERT INTO deleted_threads (thread_id, reason) VALUES (6, '')", "DELETE FROM deleted_threads" },
+        { "locked forum", "UPDATE threads SET forum_id = 4 WHERE id = 6", "UPDATE threads SET forum_id = 21 WHERE id = 6" },
+    };
+    signIn();
+    for (const auto& condition : conditions) {
+        const auto mine = forum({ { "cmd", "post_reply" }, { "threadid", "6" }, { "message", "Mine" } })["data"]["postid"].stringValue();
+        ASSERT_FALSE(mine.empty());
+        run(condition.change);
+
+        const httplib::Params actions[] = {
+            { { "cmd", "post_reply" }, { "threadid", "6" }, { "message", "Hi" } },
+            { { "cmd", "post_reply" }, { "postid", "11" }, { "message", "Hi" } },
+            { { "cmd", "post_edit" }, { "postid", mine }, { "message", "Changed" } },
+            { { "cmd", "delete_post" }, { "postid", mine } },
+            { { "cmd", "like" }, { "postid", "11" } },
+            { { "cmd", "report" }, { "postid", "11" }, { "reason", "Spam" } },
+            { { "cmd", "subscribe_thread" }, { "threadid", "6" } },
+            { { "cmd", "digg_topic" }, { "threadid", "6" } },
+            { { "cmd", "vote_poll" }, { "threadid", "6" }, { "options", "1" } },
+            { { "cmd", "get_post" }, { "postid", "11" } },
+        };
+        for (const auto& action : actions) {
+            EXPECT_FALSE(forum(action)["success"].boolValue()) << condition.name << ": " << action.find("cmd")->second;
+        }
+        // Marking everything read leaves the thread as it was.
+        ASSERT_TRUE(forum({ { "cmd", "mark_read" } })["success"].boolValue());
+        const int marked = forum_.withDatabase([](sample::SampleDatabase& db) {
+            return db.connection().execAndGet("SELECT count(*) FROM thread_reads WHERE user_id = 1 AND thread_id = 6").getInt();
+        });
+        EXPECT_EQ(marked, 0) << condition.name;
+        run(condition.undo);
+        EXPECT_TRUE(forum({ { "cmd", "like" }, { "postid", "11" } })["success"].boolValue()) << condition.name << " undone";
+    }
+    EXPECT_FALSE(forum({ { "cmd", "mark_read" }, { "forumid", "4" } })["success"].boolValue());
+}
+
 TEST_F(SampleThreadsTest, TheModeratorClosesSticksAndUndeletesFromTheThread)
 {
     const std::string sunset = threadID("22", "Sunset challenge: your best evening light");

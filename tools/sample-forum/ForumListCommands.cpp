@@ -1,6 +1,7 @@
 #include "ForumListCommands.h"
 
 #include "ForumActionCommands.h"
+#include "ModerationCommands.h"
 #include "PollCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
@@ -420,6 +421,18 @@ bool ForumListCommands::readable(SampleCall& call, std::int64_t forumID)
         return false;
     }
     return query.getColumn(0).getInt() == 0 || unlocked(call, forumID);
+}
+
+bool ForumListCommands::threadReadable(SampleCall& call, std::int64_t threadID)
+{
+    SQLite::Statement query(call.database().connection(),
+        "SELECT t.forum_id, EXISTS (SELECT 1 FROM deleted_threads d WHERE d.thread_id = t.id) FROM threads t WHERE t.id = ?");
+    query.bind(1, threadID);
+    if (!query.executeStep() || !readable(call, query.getColumn(0).getInt64())) {
+        return false;
+    }
+    const SampleUser* user = call.user();
+    return query.getColumn(1).getInt() == 0 || (user && ModerationCommands::isModerator(call.database(), user->id));
 }
 
 std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std::int64_t forumID)
