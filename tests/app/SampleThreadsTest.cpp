@@ -228,7 +228,9 @@ TEST_F(SampleThreadsTest, ThreadWebLinksServeTheThreadAsAPage)
 {
     // The markup guide's in-forum link, a post's link and the other
     // platforms' forms all show the thread; its title is escaped text.
-    for (const char* address : { "/forum/showthread.php?t=5", "/forum/viewtopic.php?t=5", "/forum/showthread.php?tid=5" }) {
+    for (const char* address : { "/forum/showthread.php?t=5", "/forum/viewtopic.php?t=5", "/forum/showthread.php?tid=5",
+             "/forum/threads/5/", "/forum/index.php?/topic/5-/", "/forum/index.php?/topic/5-/page__view__findpost__p__40",
+             "/forum/announcement.php?f=1", "/forum/announcements.php?aid=1" }) {
         auto result = client_->Get(address);
         ASSERT_TRUE(result) << address;
         EXPECT_EQ(result->status, 200) << address;
@@ -245,16 +247,19 @@ TEST_F(SampleThreadsTest, ThreadWebLinksServeTheThreadAsAPage)
     EXPECT_NE(byPost->body.find("id=\"post" + postID + "\""), std::string::npos);
     EXPECT_NE(byPost->body.find("<title>" + title + "</title>"), std::string::npos) << byPost->body;
 
-    for (const char* address : { "/forum/showthread.php?t=999999", "/forum/showthread.php?p=999999", "/forum/viewtopic.php?t=x" }) {
+    for (const char* address : { "/forum/showthread.php?t=999999", "/forum/showthread.php?p=999999", "/forum/viewtopic.php?t=x",
+             "/forum/threads/999999/", "/forum/index.php?/forums/5-/", "/forum/announcement.php?f=2" }) {
         auto missing = client_->Get(address);
         ASSERT_TRUE(missing) << address;
         EXPECT_EQ(missing->status, 404) << address;
         EXPECT_NE(missing->body.find("</html>"), std::string::npos);
     }
     // A page is a guest's view: a protected forum's thread stays closed.
-    auto locked = client_->Get("/forum/showthread.php?t=9");
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->status, 403);
+    for (const char* address : { "/forum/showthread.php?t=9", "/forum/threads/9/", "/forum/announcement.php?f=4" }) {
+        auto locked = client_->Get(address);
+        ASSERT_TRUE(locked) << address;
+        EXPECT_EQ(locked->status, 403) << address;
+    }
 }
 
 TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)

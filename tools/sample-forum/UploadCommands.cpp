@@ -41,10 +41,10 @@ void UploadCommands::install(SampleForum& forum)
     forum.registerCommand("upload_attachment", &UploadCommands::uploadAttachment);
     forum.registerCommand("delete_attachment", &UploadCommands::deleteAttachment);
     forum.serveForumFile("/colloquo/attachment.php",
-        [](SampleDatabase& database, const httplib::Request& request, httplib::Response& response) {
-            const auto id = SampleCall::parseInteger(request.get_param_value("id"));
+        [](SampleCall& call, httplib::Response& response) {
+            const auto id = SampleCall::parseInteger(call.request().get_param_value("id"));
             if (id) {
-                SQLite::Statement query(database.connection(), "SELECT content_type, data FROM uploads WHERE id = ?");
+                SQLite::Statement query(call.database().connection(), "SELECT content_type, data FROM uploads WHERE id = ?");
                 query.bind(1, *id);
                 if (query.executeStep()) {
                     response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());
