@@ -98,7 +98,8 @@ TEST_F(SampleForumListsTest, SearchesPageByIdOrByCriteriaAsThePlatformDoes)
         EXPECT_GT(data["total_threads"].intValue(), 20);
         EXPECT_EQ(data.has("searchid"), byID);
 
-        auto next = post({ { "cmd", "search_searchid" }, { "searchid", data["searchid"].stringValue() }, { "perpage", "10" }, { "page", "2" } });
+        auto next = post({ { "cmd", "search_searchid" }, { "searchid", data["searchid"].stringValue() }, { "perpage", "10" }, { "page", "2" } },
+            first.setCookie);
         EXPECT_EQ(next.reply["success"].boolValue(), byID) << next.reply.toJson();
         if (byID) {
             EXPECT_NE(next.reply["data"]["threads"][0]["thread_id"], data["threads"][0]["thread_id"]);
@@ -115,6 +116,64 @@ TEST_F(SampleForumListsTest, SearchesPageByIdOrByCriteriaAsThePlatformDoes)
         }
         forum_->stop();
     }
+}
+
+TEST_F(SampleForumListsTest, AGuestsSearchIsTheirsAloneShowsWhatTheyMayStillReadAndExpires)
+{
+    start("xen10");
+    // The first guest unlocks the Staff Lounge and finds its thread.
+    const auto unlock = post({ { "cmd", "get_forum" }, { "forumid", "4" }, { "password", "letmein" } }).setCookie;
+    auto found = post({ { "cmd", "search" }, { "query", "Moderator notes" }, { "titleonly", "1" } }, unlock);
+    ASSERT_EQ(found.reply["data"]["total_threads"].intValue(), 1) << found.reply.toJson();
+    const std::string searchID = found.reply["data"]["searchid"].stringValue();
+    const std::string searcher = found.setCookie;
+    ASSERT_EQ(searcher.rfind("sample_searcher=", 0), 0u) << searcher;
+    const auto page = [&](const std::string& cookie) {
+        return post({ { "cmd", "search_searchid" }, { "searchid", searchID } }, cookie).reply;
+    };
+    EXPECT_EQ(page(searcher + "; " + unlock)["data"]["total_threads"].intValue(), 1);
+
+    // Another guest, with no cookie or a made-up one, cannot page it, even
+    // holding the password; without it the finder no longer sees the thread.
+    for (const std::string& other : { std::string(), std::string("sample_searcher=0123"), unlock }) {
+        EXPECT_EQ(page(other)["message"].stringValue(), "That search has expired. Please search again.") << other;
+    }
+    const auto withoutPassword = page(searcher);
+    ASSERT_TRUE(withoutPassword["success"].boolValue()) << withoutPassword.toJson();
+    EXPECT_EQ(withoutPassword["data"]["total_threads"].intValue(), 0);
+
+    // An hour on, the search cannot be paged, and the next search drops it.
+    const auto stored = [&] {
+        return forum_->withDatabase([&](sample::SampleDatabase& db) {
+            return db.connection().execAndGet("SELECT count(*) FROM searches WHERE id = " + searchID).getInt();
+        });
+    };
+    forum_->withDatabase([](sample::SampleDatabase& db) { return db.connection().exec("UPDATE searches SET created = created - 3601"); });
+    EXPECT_FALSE(page(searcher + "; " + unlock)["success"].boolValue());
+    EXPECT_EQ(stored(), 1);
+    post({ { "cmd", "search" }, { "query", "talk" } }, searcher);
+    EXPECT_EQ(stored(), 0);
+}
+
+TEST_F(SampleForumListsTest, SearchWordsAndNamesMatchTheirWildcardCharactersLiterally)
+{
+    start("xen10");
+    // The welcome post links to "Photo%20of%20the%20Week"; nobody's name has % or _ in it.
+    const struct {
+        const char* field;
+        const char* value;
+        int threads;
+    } cases[] = {
+        { "query", "o%20o", 1 },
+        { "query", "o_20o", 0 },
+        { "searchuser", "%", 0 },
+        { "searchuser", "_", 0 },
+    };
+    for (const auto& c : cases) {
+        auto found = post({ { "cmd", "search" }, { c.field, c.value } }).reply;
+        EXPECT_EQ(found["data"]["total_threads"].intValue(), c.threads) << c.field << " " << c.value;
+    }
+    EXPECT_GT(post({ { "cmd", "search" }, { "searchuser", "art" } }).reply["data"]["total_threads"].intValue(), 0) << "part of a name finds it";
 }
 
 // The real client, its HTTP stack and the system clock against the sample forum.

@@ -87,6 +87,32 @@ TEST_F(SampleThreadsTest, PostsCarryTheirPosterPicturesAndDeletionAndProtectedTh
     EXPECT_TRUE(forum({ { "cmd", "get_thread" }, { "threadid", "9" }, { "password", "letmein" } })["success"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, ADeletedPostShowsNothingOfWhatItSaidButToModerators)
+{
+    const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
+    signIn();
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", sunset }, { "message", "[IMG]https://e.org/mine.png[/IMG] secret words" } });
+    const std::string mine = reply["data"]["postid"].stringValue();
+    ASSERT_TRUE(forum({ { "cmd", "delete_post" }, { "postid", mine } })["success"].boolValue());
+
+    const auto post = [&] { return forum({ { "cmd", "get_thread" }, { "postid", mine }, { "perpage", "1" } })["data"]["posts"][0]; };
+    // Its poster and a guest see only that it was deleted.
+    for (const auto* who : { "demo", "guest" }) {
+        const auto record = post();
+        ASSERT_EQ(record["post_id"].stringValue(), mine) << who;
+        EXPECT_TRUE(record["deleted"].boolValue()) << who;
+        for (const auto* key : { "text", "quotable", "edittext" }) {
+            EXPECT_EQ(record[key].stringValue(), "") << who << " " << key;
+        }
+        EXPECT_FALSE(record.has("cq_images")) << who;
+        forum({ { "cmd", "logout" } });
+    }
+    ASSERT_TRUE(forum({ { "cmd", "login" }, { "username", "Marta" }, { "password", "sample-mod" } })["success"].boolValue());
+    const auto moderated = post();
+    EXPECT_NE(moderated["quotable"].stringValue().find("secret words"), std::string::npos);
+    EXPECT_EQ(moderated["cq_images"][0]["img"].stringValue(), "https://e.org/mine.png");
+}
+
 TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
 {
     const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
@@ -131,6 +157,51 @@ TEST_F(SampleThreadsTest, RepliesEditsLikesAndSubscriptionsAreKept)
     EXPECT_TRUE(page(sunset, "2", "15")["data"]["posts"][0]["deleted"].boolValue());
 }
 
+TEST_F(SampleThreadsTest, NoActionReachesADeletedThreadOrALockedForumsThread)
+{
+    // The street lens thread (6) has a poll and takes votes; Marta wrote its post 11.
+    const auto run = [this](const char* sql) { forum_.withDatabase([&](sample::SampleDatabase& db) { return db.connection().exec(sql); }); };
+    const struct {
+        const char* name;
+        const char* change;
+        const char* undo;
+    } conditions[] = {
+        { "deleted", "INSERT INTO deleted_threads (thread_id, reason) VALUES (6, '')", "DELETE FROM deleted_threads" },
+        { "locked forum", "UPDATE threads SET forum_id = 4 WHERE id = 6", "UPDATE threads SET forum_id = 21 WHERE id = 6" },
+    };
+    signIn();
+    for (const auto& condition : conditions) {
+        const auto mine = forum({ { "cmd", "post_reply" }, { "threadid", "6" }, { "message", "Mine" } })["data"]["postid"].stringValue();
+        ASSERT_FALSE(mine.empty());
+        run(condition.change);
+
+        const httplib::Params actions[] = {
+            { { "cmd", "post_reply" }, { "threadid", "6" }, { "message", "Hi" } },
+            { { "cmd", "post_reply" }, { "postid", "11" }, { "message", "Hi" } },
+            { { "cmd", "post_edit" }, { "postid", mine }, { "message", "Changed" } },
+            { { "cmd", "delete_post" }, { "postid", mine } },
+            { { "cmd", "like" }, { "postid", "11" } },
+            { { "cmd", "report" }, { "postid", "11" }, { "reason", "Spam" } },
+            { { "cmd", "subscribe_thread" }, { "threadid", "6" } },
+            { { "cmd", "digg_topic" }, { "threadid", "6" } },
+            { { "cmd", "vote_poll" }, { "threadid", "6" }, { "options", "1" } },
+            { { "cmd", "get_post" }, { "postid", "11" } },
+        };
+        for (const auto& action : actions) {
+            EXPECT_FALSE(forum(action)["success"].boolValue()) << condition.name << ": " << action.find("cmd")->second;
+        }
+        // Marking everything read leaves the thread as it was.
+        ASSERT_TRUE(forum({ { "cmd", "mark_read" } })["success"].boolValue());
+        const int marked = forum_.withDatabase([](sample::SampleDatabase& db) {
+            return db.connection().execAndGet("SELECT count(*) FROM thread_reads WHERE user_id = 1 AND thread_id = 6").getInt();
+        });
+        EXPECT_EQ(marked, 0) << condition.name;
+        run(condition.undo);
+        EXPECT_TRUE(forum({ { "cmd", "like" }, { "postid", "11" } })["success"].boolValue()) << condition.name << " undone";
+    }
+    EXPECT_FALSE(forum({ { "cmd", "mark_read" }, { "forumid", "4" } })["success"].boolValue());
+}
+
 TEST_F(SampleThreadsTest, TheModeratorClosesSticksAndUndeletesFromTheThread)
 {
     const std::string sunset = threadID("22", "Sunset challenge: your best evening light");
@@ -157,7 +228,9 @@ TEST_F(SampleThreadsTest, ThreadWebLinksServeTheThreadAsAPage)
 {
     // The markup guide's in-forum link, a post's link and the other
     // platforms' forms all show the thread; its title is escaped text.
-    for (const char* address : { "/forum/showthread.php?t=5", "/forum/viewtopic.php?t=5", "/forum/showthread.php?tid=5" }) {
+    for (const char* address : { "/forum/showthread.php?t=5", "/forum/viewtopic.php?t=5", "/forum/showthread.php?tid=5",
+             "/forum/threads/5/", "/forum/index.php?/topic/5-/", "/forum/index.php?/topic/5-/page__view__findpost__p__40",
+             "/forum/announcement.php?f=1", "/forum/announcements.php?aid=1" }) {
         auto result = client_->Get(address);
         ASSERT_TRUE(result) << address;
         EXPECT_EQ(result->status, 200) << address;
@@ -174,16 +247,19 @@ TEST_F(SampleThreadsTest, ThreadWebLinksServeTheThreadAsAPage)
     EXPECT_NE(byPost->body.find("id=\"post" + postID + "\""), std::string::npos);
     EXPECT_NE(byPost->body.find("<title>" + title + "</title>"), std::string::npos) << byPost->body;
 
-    for (const char* address : { "/forum/showthread.php?t=999999", "/forum/showthread.php?p=999999", "/forum/viewtopic.php?t=x" }) {
+    for (const char* address : { "/forum/showthread.php?t=999999", "/forum/showthread.php?p=999999", "/forum/viewtopic.php?t=x",
+             "/forum/threads/999999/", "/forum/index.php?/forums/5-/", "/forum/announcement.php?f=2" }) {
         auto missing = client_->Get(address);
         ASSERT_TRUE(missing) << address;
         EXPECT_EQ(missing->status, 404) << address;
         EXPECT_NE(missing->body.find("</html>"), std::string::npos);
     }
     // A page is a guest's view: a protected forum's thread stays closed.
-    auto locked = client_->Get("/forum/showthread.php?t=9");
-    ASSERT_TRUE(locked);
-    EXPECT_EQ(locked->status, 403);
+    for (const char* address : { "/forum/showthread.php?t=9", "/forum/threads/9/", "/forum/announcement.php?f=4" }) {
+        auto locked = client_->Get(address);
+        ASSERT_TRUE(locked) << address;
+        EXPECT_EQ(locked->status, 403) << address;
+    }
 }
 
 TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)

@@ -55,6 +55,17 @@ protected:
             { "forumid", "21", "", "" }, { "threadid", "6", "", "" }, { "poststarttime", stamp, "", "" } });
     }
 
+    // The picture's status code for a visitor with that cookie.
+    int fetch(std::int64_t id, const std::string& cookie)
+    {
+        httplib::Headers headers;
+        if (!cookie.empty()) {
+            headers.emplace("Cookie", cookie);
+        }
+        auto result = client->Get("/forum/colloquo/attachment.php?id=" + std::to_string(id), headers);
+        return result ? result->status : 0;
+    }
+
     SampleForum forum;
     std::unique_ptr<httplib::Client> client;
     std::string session;
@@ -67,11 +78,13 @@ TEST_F(SampleUploadsTest, AMembersPictureIsKeptServedAndDeletedWhileThePostIsUns
     const std::int64_t id = reply["data"]["attachmentid"].int64Value();
     EXPECT_GT(id, 0);
 
-    auto served = client->Get("/forum/colloquo/attachment.php?id=" + std::to_string(id));
+    auto served = client->Get("/forum/colloquo/attachment.php?id=" + std::to_string(id), { { "Cookie", session } });
     ASSERT_TRUE(served);
     EXPECT_EQ(served->status, 200);
     EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
     EXPECT_EQ(served->body, kPng);
+
+    EXPECT_EQ(fetch(id, ""), 404) << "an unsent post's picture is its uploader's alone";
 
     // Another post's stamp does not reach it.
     EXPECT_FALSE(remove(id, "1700000001")["success"].boolValue());
@@ -79,7 +92,7 @@ TEST_F(SampleUploadsTest, AMembersPictureIsKeptServedAndDeletedWhileThePostIsUns
     auto again = remove(id);
     EXPECT_FALSE(again["success"].boolValue());
     EXPECT_EQ(again["message"].string(), "That attachment does not exist.");
-    EXPECT_EQ(client->Get("/forum/colloquo/attachment.php?id=" + std::to_string(id))->status, 404);
+    EXPECT_EQ(fetch(id, session), 404);
 }
 
 TEST_F(SampleUploadsTest, UploadsAreRefusedToGuestsAndForWhatIsNoPictureOrTooLarge)
@@ -122,6 +135,48 @@ TEST_F(SampleUploadsTest, APostClaimsItsPicturesAndShowsThem)
     // A sent post's pictures can no longer be deleted; another post's still can.
     EXPECT_FALSE(remove(first)["success"].boolValue());
     EXPECT_TRUE(remove(otherPost, "1700000999")["success"].boolValue());
+}
+
+TEST_F(SampleUploadsTest, ASentPictureShowsToWhoeverMayReadItsPost)
+{
+    const auto id = upload(kPng)["data"]["attachmentid"].int64Value();
+    auto sent = send({ { "cmd", "post_reply", "", "" }, { "threadid", "6", "", "" }, { "message", "Mine", "", "" },
+        { "poststarttime", "1700000000", "", "" } });
+    ASSERT_TRUE(sent["success"].boolValue()) << sent.toJson();
+    const std::string post = sent["data"]["postid"].stringValue();
+    EXPECT_EQ(fetch(id, ""), 200);
+
+    auto login = client->Post("/forum/colloquo/request.php",
+        httplib::Params { { "cmd", "login" }, { "username", "Marta" }, { "password", "sample-mod" } });
+    ASSERT_TRUE(login);
+    const std::string moderator = login->get_header_value("Set-Cookie").substr(0, login->get_header_value("Set-Cookie").find(';'));
+    auto unlocked = client->Post("/forum/colloquo/request.php",
+        httplib::Params { { "cmd", "get_forum" }, { "forumid", "4" }, { "password", "letmein" } });
+    ASSERT_TRUE(unlocked);
+    const std::string unlock = unlocked->get_header_value("Set-Cookie").substr(0, unlocked->get_header_value("Set-Cookie").find(';'));
+
+    // Hidden with its post from guests; its uploader always sees it.
+    const struct {
+        const char* name;
+        std::string change;
+        std::string undo;
+        int guest;
+        int moderator;
+        int unlocked;
+    } cases[] = {
+        { "deleted post", "INSERT INTO deleted_posts (post_id, reason) VALUES (" + post + ", '')", "DELETE FROM deleted_posts WHERE post_id = " + post,
+            404, 200, 404 },
+        { "deleted thread", "INSERT INTO deleted_threads (thread_id, reason) VALUES (6, '')", "DELETE FROM deleted_threads", 404, 200, 404 },
+        { "locked forum", "UPDATE threads SET forum_id = 4 WHERE id = 6", "UPDATE threads SET forum_id = 21 WHERE id = 6", 404, 404, 200 },
+    };
+    for (const auto& c : cases) {
+        forum.withDatabase([&](sample::SampleDatabase& db) { return db.connection().exec(c.change); });
+        EXPECT_EQ(fetch(id, ""), c.guest) << c.name;
+        EXPECT_EQ(fetch(id, moderator), c.moderator) << c.name;
+        EXPECT_EQ(fetch(id, unlock), c.unlocked) << c.name;
+        EXPECT_EQ(fetch(id, session), 200) << c.name;
+        forum.withDatabase([&](sample::SampleDatabase& db) { return db.connection().exec(c.undo); });
+    }
 }
 
 TEST(UploadCommandsTest, PictureTypesComeFromTheBytes)

@@ -14,6 +14,7 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sample {
 
@@ -76,24 +77,38 @@ SampleReply ForumActionCommands::markRead(SampleCall& call)
         if (!exists.executeStep()) {
             return SampleReply::failure("That forum does not exist.");
         }
+        if (!ForumListCommands::canRead(call, *forumID)) {
+            return SampleReply::failure("This forum is protected by a password.");
+        }
     }
     // Guests see nothing as new: there is nothing to mark.
     if (!user) {
         return SampleReply::success();
     }
     auto& db = call.database().connection();
+    SQLite::Statement threads(db, forumID
+            ? "WITH RECURSIVE tree(id) AS (SELECT ? UNION SELECT f.id FROM forums f JOIN tree ON f.parent_id = tree.id)"
+              " SELECT t.id FROM threads t WHERE t.forum_id IN (SELECT id FROM tree)"
+            : "SELECT id FROM threads");
     if (forumID) {
-        SQLite::Statement mark(db, "WITH RECURSIVE tree(id) AS (SELECT ? UNION SELECT f.id FROM forums f JOIN tree ON f.parent_id = tree.id)"
-                                   " INSERT OR IGNORE INTO thread_reads (user_id, thread_id)"
-                                   " SELECT ?, t.id FROM threads t WHERE t.forum_id IN (SELECT id FROM tree)");
-        mark.bind(1, *forumID);
-        mark.bind(2, user->id);
-        mark.exec();
-    } else {
-        SQLite::Statement mark(db, "INSERT OR IGNORE INTO thread_reads (user_id, thread_id) SELECT ?, id FROM threads");
+        threads.bind(1, *forumID);
+    }
+    std::vector<std::int64_t> ids;
+    while (threads.executeStep()) {
+        ids.push_back(threads.getColumn(0).getInt64());
+    }
+    // Only what the member may read: locked sub-forums and deleted threads stay as they were.
+    SQLite::Transaction transaction(db);
+    for (const auto id : ids) {
+        if (!ForumListCommands::threadReadable(call, id)) {
+            continue;
+        }
+        SQLite::Statement mark(db, "INSERT OR IGNORE INTO thread_reads (user_id, thread_id) VALUES (?, ?)");
         mark.bind(1, user->id);
+        mark.bind(2, id);
         mark.exec();
     }
+    transaction.commit();
     return SampleReply::success();
 }
 

@@ -1,6 +1,7 @@
 #include "ForumListCommands.h"
 
 #include "ForumActionCommands.h"
+#include "ModerationCommands.h"
 #include "PollCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
@@ -23,7 +24,11 @@ namespace sample {
 namespace {
 
 constexpr const char* kUnlockCookie = "sample_unlock";
+constexpr const char* kSearcherCookie = "sample_searcher";
 constexpr std::int64_t kDay = 86400;
+// How long a search can be paged, and how many each searcher keeps.
+constexpr std::int64_t kSearchLifetime = 3600;
+constexpr std::int64_t kSearchesKept = 20;
 
 struct Paging {
     int perPage = 10;
@@ -245,6 +250,35 @@ struct Criteria {
     bool ascending = false;
 };
 
+// "%text%" for LIKE ... ESCAPE '\', so the text's own % and _ match only themselves.
+std::string containing(const std::string& text)
+{
+    std::string out = "%";
+    for (const char c : text) {
+        if (c == '%' || c == '_' || c == '\\') {
+            out += '\\';
+        }
+        out += c;
+    }
+    return out + "%";
+}
+
+// A result the visitor may see: the thread readable to them, and a found
+// post not deleted but for moderators.
+bool hitVisible(SampleCall& call, const Hit& hit)
+{
+    if (!ForumListCommands::threadReadable(call, hit.thread)) {
+        return false;
+    }
+    if (!hit.post) {
+        return true;
+    }
+    SQLite::Statement deleted(call.database().connection(), "SELECT 1 FROM deleted_posts WHERE post_id = ?");
+    deleted.bind(1, *hit.post);
+    const SampleUser* user = call.user();
+    return !deleted.executeStep() || (user && ModerationCommands::isModerator(call.database(), user->id));
+}
+
 std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
 {
     // The statement is made of fixed pieces; every value the client sent is bound.
@@ -258,23 +292,27 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
     };
     std::vector<Bind> binds;
     if (!c.words.empty()) {
-        const std::string like = "%" + c.words + "%";
+        const std::string like = containing(c.words);
         if (c.titleOnly) {
-            where += " AND t.title LIKE ?";
+            where += " AND t.title LIKE ? ESCAPE '\\'";
             binds.push_back({ true, like, 0 });
         } else if (c.posts) {
-            where += " AND (t.title LIKE ? OR p.html LIKE ?)";
+            where += " AND (t.title LIKE ? ESCAPE '\\' OR p.html LIKE ? ESCAPE '\\')";
             binds.push_back({ true, like, 0 });
             binds.push_back({ true, like, 0 });
         } else {
-            where += " AND (t.title LIKE ? OR EXISTS (SELECT 1 FROM posts q WHERE q.thread_id = t.id AND q.html LIKE ?))";
+            // Deleted posts' words find nothing but for moderators.
+            const SampleUser* user = call.user();
+            const bool moderator = user && ModerationCommands::isModerator(call.database(), user->id);
+            where += std::string(" AND (t.title LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM posts q WHERE q.thread_id = t.id AND q.html LIKE ? ESCAPE '\\'")
+                + (moderator ? "" : " AND NOT EXISTS (SELECT 1 FROM deleted_posts d WHERE d.post_id = q.id)") + "))";
             binds.push_back({ true, like, 0 });
             binds.push_back({ true, like, 0 });
         }
     }
     if (c.userID || !c.userName.empty()) {
-        std::string who = c.userID ? "u.id = ?" : (c.exactName ? "u.username = ?" : "u.username LIKE ?");
-        Bind value = c.userID ? Bind { false, {}, *c.userID } : Bind { true, c.exactName ? c.userName : "%" + c.userName + "%", 0 };
+        std::string who = c.userID ? "u.id = ?" : (c.exactName ? "u.username = ?" : "u.username LIKE ? ESCAPE '\\'");
+        Bind value = c.userID ? Bind { false, {}, *c.userID } : Bind { true, c.exactName ? c.userName : containing(c.userName), 0 };
         if (c.starterOnly) {
             where += " AND EXISTS (SELECT 1 FROM users u WHERE u.id = t.poster_id AND " + who + ")";
         } else if (c.posts) {
@@ -315,7 +353,7 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
         key = "(SELECT max(q.posted) FROM posts q WHERE q.thread_id = t.id)";
     }
     const std::string direction = c.ascending ? " ASC" : " DESC";
-    std::string sql = std::string("SELECT t.id, ") + (c.posts ? "p.id" : "NULL") + ", t.forum_id " + from + where
+    std::string sql = std::string("SELECT t.id, ") + (c.posts ? "p.id" : "NULL") + " " + from + where
         + " ORDER BY " + key + direction + ", " + (c.posts ? "p.id" : "t.id") + direction;
 
     SQLite::Statement query(call.database().connection(), sql);
@@ -329,14 +367,13 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
     }
     std::vector<Hit> hits;
     while (query.executeStep()) {
-        if (!ForumListCommands::readable(call, query.getColumn(2).getInt64())) {
-            continue;
-        }
         Hit hit { query.getColumn(0).getInt64(), std::nullopt };
         if (c.posts) {
             hit.post = query.getColumn(1).getInt64();
         }
-        hits.push_back(hit);
+        if (hitVisible(call, hit)) {
+            hits.push_back(hit);
+        }
     }
     return hits;
 }
@@ -349,6 +386,48 @@ kit::Value pageOf(SampleCall& call, const std::vector<Hit>& hits, Paging paging)
         threads.push(threadRecord(call, hits[i].thread, hits[i].post, true));
     }
     return threads;
+}
+
+// A guest's searches belong to the token of their search cookie: the one
+// this forum gave them, else a new one.
+std::string guestSearcher(SampleCall& call)
+{
+    std::string token = call.cookie(kSearcherCookie);
+    if (!token.empty()) {
+        SQLite::Statement known(call.database().connection(), "SELECT 1 FROM searches WHERE user_id = 0 AND guest_token = ?");
+        known.bind(1, token);
+        if (known.executeStep()) {
+            return token;
+        }
+    }
+    token = SampleSessions::randomToken();
+    call.setCookie(std::string(kSearcherCookie) + "=" + token + "; Path=" + call.site().path + "; HttpOnly");
+    return token;
+}
+
+// Whether the search is the visitor's own.
+bool ownSearch(SampleCall& call, std::int64_t userID, const std::string& guestToken)
+{
+    if (const SampleUser* user = call.user()) {
+        return userID == user->id;
+    }
+    return userID == 0 && !guestToken.empty() && guestToken == call.cookie(kSearcherCookie);
+}
+
+// Searches expire after a while, and each searcher keeps only their latest.
+void dropOldSearches(SampleCall& call, std::int64_t now, std::int64_t userID, const std::string& guestToken)
+{
+    auto& db = call.database().connection();
+    SQLite::Statement expired(db, "DELETE FROM searches WHERE created < ?");
+    expired.bind(1, now - kSearchLifetime);
+    expired.exec();
+    SQLite::Statement surplus(db,
+        "DELETE FROM searches WHERE id IN (SELECT id FROM searches WHERE user_id = ? AND coalesce(guest_token, '') = ?"
+        " ORDER BY id DESC LIMIT -1 OFFSET ?)");
+    surplus.bind(1, userID);
+    surplus.bind(2, guestToken);
+    surplus.bind(3, kSearchesKept - 1);
+    surplus.exec();
 }
 
 // The first page of a new search; the search is kept for its further pages
@@ -367,8 +446,16 @@ SampleReply answerSearch(SampleCall& call, const std::vector<Hit>& hits)
     data.set("total_threads", static_cast<std::int64_t>(hits.size()));
     if (!pagesByCriteria(call)) {
         auto& db = call.database().connection();
-        SQLite::Statement insert(db, "INSERT INTO searches (user_id) VALUES (?)");
-        insert.bind(1, call.user() ? call.user()->id : 0);
+        const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+        const SampleUser* user = call.user();
+        const std::string guest = user ? std::string() : guestSearcher(call);
+        dropOldSearches(call, now, user ? user->id : 0, guest);
+        SQLite::Statement insert(db, "INSERT INTO searches (user_id, guest_token, created) VALUES (?, ?, ?)");
+        insert.bind(1, user ? user->id : 0);
+        if (!user) {
+            insert.bind(2, guest);
+        }
+        insert.bind(3, now);
         insert.exec();
         const std::int64_t searchID = db.getLastInsertRowid();
         for (std::size_t i = 0; i < hits.size(); ++i) {
@@ -420,6 +507,18 @@ bool ForumListCommands::readable(SampleCall& call, std::int64_t forumID)
         return false;
     }
     return query.getColumn(0).getInt() == 0 || unlocked(call, forumID);
+}
+
+bool ForumListCommands::threadReadable(SampleCall& call, std::int64_t threadID)
+{
+    SQLite::Statement query(call.database().connection(),
+        "SELECT t.forum_id, EXISTS (SELECT 1 FROM deleted_threads d WHERE d.thread_id = t.id) FROM threads t WHERE t.id = ?");
+    query.bind(1, threadID);
+    if (!query.executeStep() || !readable(call, query.getColumn(0).getInt64())) {
+        return false;
+    }
+    const SampleUser* user = call.user();
+    return query.getColumn(1).getInt() == 0 || (user && ModerationCommands::isModerator(call.database(), user->id));
 }
 
 std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std::int64_t forumID)
@@ -551,12 +650,16 @@ SampleReply ForumListCommands::searchSearchID(SampleCall& call)
         return SampleReply::failure("No search was named.");
     }
     auto& db = call.database().connection();
-    SQLite::Statement owner(db, "SELECT user_id FROM searches WHERE id = ?");
+    SQLite::Statement owner(db, "SELECT user_id, coalesce(guest_token, ''), created FROM searches WHERE id = ?");
     owner.bind(1, *searchID);
-    // A search belongs to whoever made it.
-    if (!owner.executeStep() || owner.getColumn(0).getInt64() != (call.user() ? call.user()->id : 0)) {
+    // A search belongs to whoever made it, for a while.
+    const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+    if (!owner.executeStep() || !ownSearch(call, owner.getColumn(0).getInt64(), owner.getColumn(1).getString())
+        || owner.getColumn(2).getInt64() < now - kSearchLifetime) {
         return SampleReply::failure("That search has expired. Please search again.");
     }
+    // What the visitor may see may have changed since: a thread deleted, or
+    // a forum they no longer hold the password of.
     std::vector<Hit> hits;
     SQLite::Statement rows(db, "SELECT thread_id, post_id FROM search_results WHERE search_id = ? ORDER BY position");
     rows.bind(1, *searchID);
@@ -565,7 +668,9 @@ SampleReply ForumListCommands::searchSearchID(SampleCall& call)
         if (!rows.getColumn(1).isNull()) {
             hit.post = rows.getColumn(1).getInt64();
         }
-        hits.push_back(hit);
+        if (hitVisible(call, hit)) {
+            hits.push_back(hit);
+        }
     }
     kit::Value data = kit::Value::object();
     data.set("threads", pageOf(call, hits, pagingOf(call)));

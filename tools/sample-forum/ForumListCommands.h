@@ -45,6 +45,9 @@ public:
     // posts and polls until the visitor has unlocked them; a forum that does
     // not exist is not readable.
     static bool readable(SampleCall& call, std::int64_t forumID);
+    // Whether the visitor may read or act on a thread: it exists, its forum
+    // is readable to them, and a deleted one only for moderators.
+    static bool threadReadable(SampleCall& call, std::int64_t threadID);
 };
 
 }

@@ -26,9 +26,9 @@ namespace {
     std::optional<Poll> pollOf(SampleCall& call, std::int64_t threadID, std::string& error)
     {
         SQLite::Statement query(call.database().connection(),
-            "SELECT p.title, p.multiple, p.closed, t.forum_id FROM polls p JOIN threads t ON t.id = p.thread_id WHERE p.thread_id = ?");
+            "SELECT p.title, p.multiple, p.closed FROM polls p WHERE p.thread_id = ?");
         query.bind(1, threadID);
-        if (!query.executeStep() || !ForumListCommands::readable(call, query.getColumn(3).getInt64())) {
+        if (!query.executeStep() || !ForumListCommands::threadReadable(call, threadID)) {
             error = "This thread has no poll.";
             return std::nullopt;
         }

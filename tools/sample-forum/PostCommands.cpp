@@ -51,13 +51,15 @@ namespace {
         return PostFacts { query.getColumn(0).getInt64(), query.getColumn(1).getInt64() };
     }
 
-    // Threads of a forum with a password take no replies until the visitor
-    // has unlocked it.
-    bool threadReadable(SampleCall& call, std::int64_t threadID)
+    // A post the visitor may act on: its thread is readable to them (the
+    // forum unlocked, the thread not deleted but for moderators).
+    std::optional<PostFacts> reachablePost(SampleCall& call, std::optional<std::int64_t> postID)
     {
-        SQLite::Statement query(call.database().connection(), "SELECT forum_id FROM threads WHERE id = ?");
-        query.bind(1, threadID);
-        return query.executeStep() && ForumListCommands::readable(call, query.getColumn(0).getInt64());
+        auto post = findPost(call, postID);
+        if (post && !ForumListCommands::threadReadable(call, post->threadID)) {
+            return std::nullopt;
+        }
+        return post;
     }
 
     bool threadClosed(SampleCall& call, std::int64_t threadID)
@@ -123,11 +125,11 @@ SampleReply PostCommands::postReply(SampleCall& call)
     }
     std::optional<std::int64_t> threadID = call.integer("threadid");
     if (!threadID) {
-        if (const auto quoted = findPost(call, call.integer("postid"))) {
+        if (const auto quoted = reachablePost(call, call.integer("postid"))) {
             threadID = quoted->threadID;
         }
     }
-    if (!threadID || threadClosed(call, *threadID) || !threadReadable(call, *threadID)) {
+    if (!threadID || threadClosed(call, *threadID) || !ForumListCommands::threadReadable(call, *threadID)) {
         return SampleReply::failure("This thread is closed or does not exist.");
     }
     const std::string message = call.field("message");
@@ -188,7 +190,7 @@ SampleReply PostCommands::postEdit(SampleCall& call)
         return signInFirst();
     }
     const auto postID = call.integer("postid");
-    const auto post = findPost(call, postID);
+    const auto post = reachablePost(call, postID);
     if (!post || (post->posterID != user->id && !isModerator(call))) {
         return SampleReply::failure("You do not have permission to edit this post.");
     }
@@ -210,7 +212,7 @@ SampleReply PostCommands::deletePost(SampleCall& call)
         return signInFirst();
     }
     const auto postID = call.integer("postid");
-    const auto post = findPost(call, postID);
+    const auto post = reachablePost(call, postID);
     const bool moderator = isModerator(call);
     if (!post || (post->posterID != user->id && !moderator)) {
         return SampleReply::failure("You do not have permission to delete this post.");
@@ -234,7 +236,7 @@ SampleReply PostCommands::like(SampleCall& call)
         return signInFirst();
     }
     const auto postID = call.integer("postid");
-    const auto post = findPost(call, postID);
+    const auto post = reachablePost(call, postID);
     if (!post || post->posterID == user->id) {
         return SampleReply::failure("You cannot like this post.");
     }
@@ -257,7 +259,7 @@ SampleReply PostCommands::report(SampleCall& call)
         return signInFirst();
     }
     const auto postID = call.integer("postid");
-    if (!findPost(call, postID)) {
+    if (!reachablePost(call, postID)) {
         return SampleReply::failure("Invalid post specified.");
     }
     const std::string reason = call.field("reason");
@@ -281,9 +283,7 @@ SampleReply PostCommands::subscribeThread(SampleCall& call)
         return signInFirst();
     }
     const auto threadID = call.integer("threadid");
-    SQLite::Statement thread(call.database().connection(), "SELECT 1 FROM threads WHERE id = ?");
-    thread.bind(1, threadID.value_or(0));
-    if (!threadID || !thread.executeStep()) {
+    if (!threadID || !ForumListCommands::threadReadable(call, *threadID)) {
         return SampleReply::failure("Invalid thread specified.");
     }
     run(call, "INSERT OR IGNORE INTO subscriptions (user_id, thread_id) VALUES (?, ?)", { user->id, *threadID });
@@ -293,13 +293,14 @@ SampleReply PostCommands::subscribeThread(SampleCall& call)
 SampleReply PostCommands::getPost(SampleCall& call)
 {
     const auto postID = call.integer("postid");
-    const auto post = findPost(call, postID);
+    // Posts of a forum with a password stay hidden until the visitor has
+    // unlocked it, and those of deleted threads but from moderators.
+    const auto post = reachablePost(call, postID);
     if (!post) {
         return SampleReply::failure("Invalid post specified.");
     }
     kit::Value record = ThreadCommands::postRecord(call, *postID);
-    // Posts of a forum with a password stay hidden until the visitor has unlocked it.
-    if (record["deleted"].boolValue() || !ForumListCommands::readable(call, std::stoll(record["forum_id"].stringValue()))) {
+    if (record["deleted"].boolValue()) {
         return SampleReply::failure("Invalid post specified.");
     }
     kit::Value data = kit::Value::object();

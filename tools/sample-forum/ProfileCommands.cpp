@@ -90,9 +90,9 @@ void ProfileCommands::install(SampleForum& forum)
     forum.registerCommand("get_photos", &ProfileCommands::getPhotos);
     forum.registerCommand("upload_photo", &ProfileCommands::uploadPhoto);
     forum.serveForumFile("/colloquo/picture.php",
-        [](SampleDatabase& database, const httplib::Request& request, httplib::Response& response) {
-            if (const auto id = SampleCall::parseInteger(request.get_param_value("id"))) {
-                SQLite::Statement query(database.connection(), "SELECT content_type, bytes FROM uploaded_pictures WHERE id = ?");
+        [](SampleCall& call, httplib::Response& response) {
+            if (const auto id = SampleCall::parseInteger(call.request().get_param_value("id"))) {
+                SQLite::Statement query(call.database().connection(), "SELECT content_type, bytes FROM uploaded_pictures WHERE id = ?");
                 query.bind(1, *id);
                 if (query.executeStep()) {
                     response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());

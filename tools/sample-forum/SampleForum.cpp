@@ -102,7 +102,8 @@ void SampleForum::serveFile(SampleSite& site, const std::string& subpath, const 
             response.set_content("Nothing is stored here yet.", "text/plain; charset=utf-8");
             return;
         }
-        handler(*site.database, request, response);
+        SampleCall call(*this, request, site);
+        handler(call, response);
     });
 }
 

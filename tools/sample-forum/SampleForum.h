@@ -67,9 +67,10 @@ public:
     void registerCommand(std::string name, Handler handler);
     void registerCentralCommand(std::string name, Handler handler);
     // What a command class serves by GET below every forum's base path (the
-    // pictures it stored), before start(). The handler runs under the lock
-    // with that forum's database.
-    using FileHandler = std::function<void(SampleDatabase&, const httplib::Request&, httplib::Response&)>;
+    // pictures it stored, pages), before start(); `subpath` may be a
+    // pattern. The handler runs under the lock and sees the request as a
+    // call to that forum: its database and the visitor's cookies.
+    using FileHandler = std::function<void(SampleCall&, httplib::Response&)>;
     void serveForumFile(std::string subpath, FileHandler handler);
 
     // Binds 127.0.0.1 at `port` (0 picks a free one), builds the sample

@@ -323,18 +323,19 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
                 + (likes == 1 ? " member likes" : " members like") + " this</a>");
     }
 
-    if (post.getColumn(14).getInt() != 0) {
+    // Only moderators still see what a deleted post said, in any form.
+    const bool deleted = post.getColumn(14).getInt() != 0;
+    const bool hidden = deleted && !moderator;
+    const std::string shown = hidden ? std::string() : html;
+    if (deleted) {
         record.set("deleted", true);
         const std::string deleter = post.getColumn(16).getString();
         record.set("del_username", deleter.empty() ? std::string("a moderator") : deleter);
         if (const std::string reason = post.getColumn(15).getString(); !reason.empty()) {
             record.set("del_reason", reason);
         }
-        // Only moderators still see what was written.
-        record.set("text", moderator ? html : std::string());
-    } else {
-        record.set("text", html);
     }
+    record.set("text", shown);
     if (const std::string signature = post.getColumn(11).getString(); call.field("signature") == "1" && !signature.empty()) {
         record.set("sig", signature);
     }
@@ -345,7 +346,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
     attached.bind(1, postID);
     kit::Value images = kit::Value::array();
     kit::Value thumbs = kit::Value::array();
-    while (attached.executeStep()) {
+    while (!hidden && attached.executeStep()) {
         const std::string full = call.forumURL() + "/images/" + attached.getColumn(0).getString() + ".png";
         images.push(full);
         thumbs.push(thumbnailURL(call, full, 80));
@@ -355,7 +356,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
         record.set("image_thumbs", std::move(thumbs));
     }
     kit::Value inPost = kit::Value::array();
-    for (const auto& picture : inlinePictures(html)) {
+    for (const auto& picture : inlinePictures(shown)) {
         kit::Value pair = kit::Value::object();
         pair.set("img", picture);
         pair.set("tmb", thumbnailURL(call, picture, 160));
@@ -365,7 +366,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
         record.set("cq_images", std::move(inPost));
     }
 
-    const std::string quotable = SampleText::quotable(html);
+    const std::string quotable = SampleText::quotable(shown);
     record.set("quotable", quotable);
     record.set("edittext", quotable);
     record.set("post_link", call.forumURL() + "/showthread.php?p=" + std::to_string(postID) + "#post" + std::to_string(postID));

@@ -1,5 +1,7 @@
 #include "UploadCommands.h"
 
+#include "ForumListCommands.h"
+#include "ModerationCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -34,6 +36,26 @@ namespace {
         return out.empty() ? std::string("picture") : out.substr(0, 100);
     }
 
+    // A picture shows to its uploader, and to whoever may read the post
+    // that claimed it; an unsent post's pictures are nobody else's.
+    bool seenBy(SampleCall& call, std::int64_t uploaderID, const SQLite::Column& postID)
+    {
+        const SampleUser* user = call.user();
+        if (user && user->id == uploaderID) {
+            return true;
+        }
+        if (postID.isNull()) {
+            return false;
+        }
+        SQLite::Statement post(call.database().connection(),
+            "SELECT p.thread_id, EXISTS (SELECT 1 FROM deleted_posts d WHERE d.post_id = p.id) FROM posts p WHERE p.id = ?");
+        post.bind(1, postID.getInt64());
+        if (!post.executeStep() || !ForumListCommands::threadReadable(call, post.getColumn(0).getInt64())) {
+            return false;
+        }
+        return post.getColumn(1).getInt() == 0 || (user && ModerationCommands::isModerator(call.database(), user->id));
+    }
+
 }
 
 void UploadCommands::install(SampleForum& forum)
@@ -41,16 +63,17 @@ void UploadCommands::install(SampleForum& forum)
     forum.registerCommand("upload_attachment", &UploadCommands::uploadAttachment);
     forum.registerCommand("delete_attachment", &UploadCommands::deleteAttachment);
     forum.serveForumFile("/colloquo/attachment.php",
-        [](SampleDatabase& database, const httplib::Request& request, httplib::Response& response) {
-            const auto id = SampleCall::parseInteger(request.get_param_value("id"));
+        [](SampleCall& call, httplib::Response& response) {
+            const auto id = SampleCall::parseInteger(call.request().get_param_value("id"));
             if (id) {
-                SQLite::Statement query(database.connection(), "SELECT content_type, data FROM uploads WHERE id = ?");
+                SQLite::Statement query(call.database().connection(), "SELECT content_type, data, user_id, post_id FROM uploads WHERE id = ?");
                 query.bind(1, *id);
-                if (query.executeStep()) {
+                if (query.executeStep() && seenBy(call, query.getColumn(2).getInt64(), query.getColumn(3))) {
                     response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());
                     return;
                 }
             }
+            // Hidden or missing alike, so nobody learns what others uploaded.
             response.status = 404;
             response.set_content("No such attachment.", "text/plain; charset=utf-8");
         });

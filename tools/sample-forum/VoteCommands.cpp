@@ -1,5 +1,6 @@
 #include "VoteCommands.h"
 
+#include "ForumListCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -38,7 +39,7 @@ SampleReply VoteCommands::diggTopic(SampleCall& call)
         return SampleReply::failure("You must be logged in to vote.");
     }
     const auto threadID = call.integer("threadid");
-    if (!threadID || !takesVotes(call, *threadID)) {
+    if (!threadID || !takesVotes(call, *threadID) || !ForumListCommands::threadReadable(call, *threadID)) {
         return SampleReply::failure("This thread does not take votes.");
     }
     SQLite::Statement vote(call.database().connection(), "INSERT OR IGNORE INTO thread_votes (thread_id, user_id) VALUES (?, ?)");
