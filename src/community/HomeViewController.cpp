@@ -271,7 +271,7 @@ void HomeViewController::updateBadges(bool fetchIcons)
     }
     cancelRefresh();
     totalNotifications_ = 0;
-    alertShown_ = false;
+    alertsShown_.clear();
     showSpinner();
 
     const auto records = kit::UserDefaults::standard().objectForKey(LauncherRecords::kDefaultsKey);
@@ -401,9 +401,8 @@ std::optional<kit::Value> HomeViewController::readReply(const kit::FormRequest& 
 
 void HomeViewController::showAlertOnce(const std::shared_ptr<kit::AlertView>& alert)
 {
-    if (alertShown_)
+    if (!alertsShown_.insert(alert->title() + '\n' + alert->message()).second)
         return;
-    alertShown_ = true;
     alert->show();
 }
 
@@ -459,8 +458,8 @@ void HomeViewController::requestFinished(const std::shared_ptr<kit::FormRequest>
                 "You have not yet verified your Colloquo push notification account.  Please check your e-mail and "
                 "click the link in the verification e-mail.  If you did not receive the e-mail, log into your "
                 "account at ");
-            showAlertOnce(kit::AlertView::make({}, message + BuildSettings::current().centralURL + ".", {},
-                kit::localized("OK")));
+            // The account's own state: it shows whatever the counts said.
+            kit::AlertView::make({}, message + BuildSettings::current().centralURL + ".", {}, kit::localized("OK"))->show();
         }
     }
     restoreButtons();

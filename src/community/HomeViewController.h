@@ -110,8 +110,8 @@ private:
     void showSpinner();
     void iconArrived(int forumID, const kit::FormRequest& request);
     void countsArrived(int forumID, const kit::FormRequest& request);
-    // The reply's object when it is a success; otherwise the refresh's one
-    // alert (when none showed yet) and nothing.
+    // The reply's object when it is a success; otherwise its alert (unless
+    // the refresh showed the same one already) and nothing.
     std::optional<kit::Value> readReply(const kit::FormRequest& request);
     void showAlertOnce(const std::shared_ptr<kit::AlertView>& alert);
     void cancelRefresh();
@@ -124,8 +124,9 @@ private:
     std::set<int> pushedForums_;
     int totalNotifications_ = 0;
     bool waitingForRefresh_ = false;
-    // One alert per refresh, however many forums fail.
-    bool alertShown_ = false;
+    // The alerts of this refresh, by title and message: forums that fail
+    // alike show it once, and a different alert still shows.
+    std::set<std::string> alertsShown_;
     kit::Timer foregroundTimer_;
     kit::ObserverToken favoriteObserver_;
     kit::ObserverToken foregroundObserver_;

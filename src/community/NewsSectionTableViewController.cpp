@@ -111,6 +111,12 @@ void NewsSectionTableViewController::sendSection(int perPage, int page, int mode
     auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
         return;
+    // A list that starts over drops the pages still on their way, so that a
+    // late page of the old list or section never joins the new rows.
+    if (mode == kSectionMode) {
+        replies_.cancel(kSectionMode);
+        replies_.cancel(kMoreMode);
+    }
     showLoading(true);
     replies_.send(*base + "/colloquo/request.php", mode,
         { { "cmd", "get_cms_section" }, { "sectionid", sectionID_ }, { "perpage", perPage }, { "page", page } });

@@ -101,12 +101,17 @@ ReplyHandler::Handling NotificationSettingsViewController::handling()
         }
     };
     h.hideLoading = [this] { showLoading(false); };
-    // A refusal forgets the stored account only when the service says the
-    // name or password is wrong; any other failure (the service busy, a
-    // sign-out it could not record) keeps it for the next try.
-    h.afterErrorAlert = [this](CQFormDataRequest&, const kit::Value& reply) {
-        if (reply["code"].intValue() == kWrongCredentialsCode)
-            DataManager::sharedDataManager().logoutPush();
+    // The service gives no reason we could rely on, so every refusal forgets
+    // the pair: kept, a changed password would be sent again on every check
+    // and badge report. A refused sign-out still ends push here, or Logout
+    // would send the same pair and be refused for ever. A reply that never
+    // came or did not read says nothing about the pair and keeps it.
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
+        if (request.mode() == kLogoutMode) {
+            loggedOut();
+            return;
+        }
+        DataManager::sharedDataManager().logoutPush();
         updateTable();
     };
     return h;

@@ -27,9 +27,6 @@ public:
     static constexpr int kStatusMode = 0;
     static constexpr int kLogoutMode = 1;
     static constexpr int kLoginMode = 2;
-    // The central service's "code" for a push account name or password it
-    // does not accept: only then is the stored account forgotten.
-    static constexpr int kWrongCredentialsCode = 56;
 
     static std::shared_ptr<NotificationSettingsViewController> initWithNavigatorURL(const std::string& url, const kit::Value& query);
 

@@ -67,7 +67,9 @@ void SubscriptionViewController::start()
             screen->refreshSubs();
     });
     reloadObserver_ = center.addObserver("reloadSubs", [weak](const kit::Notification&) {
-        if (auto screen = weak.lock())
+        // A tab never shown loads when its view does; loading it here
+        // would load it twice.
+        if (auto screen = weak.lock(); screen && screen->isViewLoaded())
             screen->initialLoad();
     });
 }
@@ -330,6 +332,10 @@ void SubscriptionViewController::reloadPressed()
                 { "previewtype", hub.pPreviewType() } });
         return;
     }
+    // Favourites removed elsewhere may leave the page past the end: the
+    // last page that is left shows, with its strip.
+    const int pages = pageCount(static_cast<int>(hub.getCurrentForumFavorites(true).size()), perFetch());
+    currentPage_ = std::min(currentPage_, pages);
     requestedForumIDs_ = favoritesOfPage(currentPage_);
     if (requestedForumIDs_.empty()) {
         // No favourites on this page: nothing to ask the plug-in for.
@@ -357,6 +363,13 @@ void SubscriptionViewController::requestSucceeded(CQFormDataRequest& request, co
             return;
         subData_ = data["threads"].isArray() ? data["threads"] : kit::Value::array();
         totalSubs_ = data["total_threads"].intValue();
+        // Subscriptions ended elsewhere may leave the page past the end:
+        // the last page that is left loads instead of an empty list.
+        if (subData_.size() == 0 && currentPage_ > pageCount(totalSubs_, perFetch())) {
+            currentPage_ = pageCount(totalSubs_, perFetch());
+            reloadPressed();
+            return;
+        }
     } else if (mode == kForumsMode) {
         if (pageMode_ != 1 || request.getPostValueForKey("forumids") != join(requestedForumIDs_, ","))
             return;

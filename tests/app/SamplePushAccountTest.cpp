@@ -62,7 +62,8 @@ TEST_F(SamplePushAccountTest, GetpushTellsAGoneAccountFromAWrongPassword)
 
     auto wrong = central({ { "cmd", "getpush" }, { "username", "demo" }, { "password", "nope" } });
     EXPECT_FALSE(wrong["success"].boolValue());
-    EXPECT_EQ(wrong["code"].intValue(), 56);
+    EXPECT_EQ(wrong["message"].string(), "Invalid push account user name or password.");
+    EXPECT_FALSE(wrong.has("code")) << "a refusal carries no code of our own";
 }
 
 TEST_F(SamplePushAccountTest, CreateSignInAndSignOut)
@@ -94,7 +95,8 @@ TEST_F(SamplePushAccountTest, CreateSignInAndSignOut)
     EXPECT_EQ(devices(), (std::vector<std::string> { "Fresh <ab>", "Fresh <cd>" }));
 
     auto refused = central({ { "cmd", "push" }, { "username", "fresh" }, { "password", "pw2" }, { "active", "0" } });
-    EXPECT_EQ(refused["code"].intValue(), 56);
+    EXPECT_FALSE(refused["success"].boolValue());
+    EXPECT_FALSE(refused.has("code"));
     EXPECT_EQ(devices().size(), 2u);
     EXPECT_TRUE(central({ { "cmd", "push" }, { "username", "fresh" }, { "password", "pw1" }, { "active", "0" } })["success"].boolValue());
     EXPECT_TRUE(devices().empty());

@@ -422,21 +422,55 @@ TEST_F(LauncherTest, FailuresAreSilentAndTheReportStillGoesWithWhatArrived)
     EXPECT_EQ(rightButton(), "Refresh");
 }
 
-TEST_F(LauncherTest, ARefreshShowsAtMostOneAlertHoweverManyForumsFail)
+TEST_F(LauncherTest, ARefreshShowsEachDistinctAlertOnceAndTheReportsAlertAfterFailedCounts)
 {
-    knownForum(12);
-    knownForum(13);
-    knownForum(14);
-    saveRecords({ tileRecord(12, "Twelve", 0, 0), tileRecord(13, "Thirteen", 0, 1), tileRecord(14, "Fourteen", 0, 2) });
-    transport().replyToURL("https://f12.example.com/colloquo/request.php", FakeReply::json(R"({"success":false,"message":"Wrong password."})"));
-    transport().replyToURL("https://f13.example.com/colloquo/request.php", FakeReply::text("<html>oops</html>", "text/html"));
-    transport().replyToURL("https://f14.example.com/colloquo/request.php", FakeReply::json(counts(1, 0)));
+    struct Case {
+        const char* name;
+        const char* report;
+        const char* alert;
+    };
+    const Case cases[] = {
+        { "report refused", R"({"success":false,"message":"Push is down."})", "Error: Push is down." },
+        { "account unverified", R"({"success":true,"data":{"verified":false}})",
+            ": You have not yet verified your Colloquo push notification account." },
+    };
+    usePush();
+    for (int id : { 12, 13, 14, 15 })
+        knownForum(id);
+    saveRecords({ tileRecord(12, "Twelve", 0, 0), tileRecord(13, "Thirteen", 0, 1), tileRecord(14, "Fourteen", 0, 2),
+        tileRecord(15, "Fifteen", 0, 3) });
+    const auto refused = FakeReply::json(R"({"success":false,"message":"Wrong password."})");
+    transport().replyToURL("https://f12.example.com/colloquo/request.php", refused);
+    transport().replyToURL("https://f13.example.com/colloquo/request.php", refused);
+    transport().replyToURL("https://f14.example.com/colloquo/request.php", FakeReply::text("<html>oops</html>", "text/html"));
+    transport().replyToURL("https://f15.example.com/colloquo/request.php", FakeReply::json(counts(1, 0)));
+    for (const auto& c : cases)
+        transport().replyToCommand("push", FakeReply::json(c.report));
+    transport().setHolding(true);
     auto home = openHome();
     ASSERT_TRUE(home);
-    EXPECT_EQ(alertText(), "Error: Wrong password.");
-    ASSERT_TRUE(pressAlertButton("OK"));
-    EXPECT_EQ(alertText(), "") << "the unreadable reply of the next forum shows nothing more";
-    EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "Twelve", "Thirteen", "Fourteen(1)" }));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub().setPushVerified(true);
+        if (&c != &cases[0]) {
+            home->updateBadges(false);
+            runUntilIdle();
+        }
+        // Each answer in turn, and the alert it leaves up.
+        std::vector<std::string> seen;
+        while (transport().releaseHeld(1) == 1) {
+            runUntilIdle();
+            const std::string text = alertText();
+            seen.push_back(text.substr(0, text.find('.') + 1));
+            if (!text.empty()) {
+                ASSERT_TRUE(pressAlertButton("OK"));
+            }
+        }
+        EXPECT_EQ(seen, (std::vector<std::string> { "Error: Wrong password.", "", "Parse Error: The remote server sent a unknown response.",
+                            "", c.alert }));
+        EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "Twelve", "Thirteen", "Fourteen", "Fifteen(1)" }));
+        EXPECT_EQ(rightButton(), "Refresh");
+    }
 }
 
 TEST_F(LauncherTest, ANewRefreshCancelsTheOldCountsWithoutAWord)

@@ -328,6 +328,47 @@ TEST_F(NewsScreenTest, AFailedLoadMoreLeavesTheListAndAReloadBringsItBack)
     EXPECT_EQ(rowTexts(0).size(), 21u);
 }
 
+TEST_F(NewsScreenTest, ALateLoadMoreNeverJoinsTheListThatReplacedIt)
+{
+    struct Case {
+        const char* name;
+        bool pickSection;
+        std::string newList;
+        std::size_t rows;
+        const char* caption;
+    };
+    const Case cases[] = {
+        { "Refresh Page", false, articlesReply(1, 20, 25), 21, "Viewing 20 of 25 articles." },
+        { "another section", true, articlesReply(200, 3, 3), 4, "Viewing 3 of 3 articles." },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        transport().clearRepliesToCommand("get_cms_section");
+        transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(1, 10, 25)));
+        transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(11, 10, 25)).after(5));
+        transport().replyToCommand("get_cms_section", FakeReply::json(c.newList));
+        auto news = openNews();
+        ASSERT_TRUE(news);
+        ASSERT_TRUE(pressLastRowButton("Load More Articles"));
+        if (c.pickSection) {
+            openSections();
+            ASSERT_TRUE(news->sectionPickerController()->pickerView()->spinTo(2, 0));
+            ASSERT_TRUE(news->sectionPickerController()->doneButton()->tapSegment(0));
+        } else {
+            ASSERT_TRUE(pressBarButton(cqtest::BarSide::Right));
+            ASSERT_TRUE(pressSheetButton("Refresh Page"));
+        }
+        runUntilIdle();
+        advance(5);
+        runUntilIdle();
+        EXPECT_EQ(rowTexts(0).size(), c.rows);
+        ASSERT_TRUE(lastRow());
+        EXPECT_EQ(lastRow()->caption(), c.caption);
+        EXPECT_EQ(news->loadingView(), nullptr);
+        popScreen();
+    }
+}
+
 TEST_F(NewsScreenTest, ExitInTheMultiForumEditionGoesBackToTheForumsOpener)
 {
     cq::cqIsBranded = 0;

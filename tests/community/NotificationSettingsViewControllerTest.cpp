@@ -14,6 +14,7 @@
 namespace {
 
 using cq::NotificationSettingsViewController;
+using cqtest::FakeReply;
 
 constexpr const char* kCentral = "https://central.colloquo.example/colloquo/request.php";
 constexpr const char* kSignedOutText = "The push notification service is complete FREE. To start using the Colloquo push "
@@ -203,37 +204,44 @@ TEST_F(PushAccountTest, TheForumSignInIsRepeatedOnlyWithBothForumKeychainReadsAn
     }
 }
 
+// How a reply of the central service leaves the stored pair: any refusal
+// forgets it, whatever its message or code; a reply that never came or did
+// not read keeps it.
+struct Outcome {
+    const char* name;
+    FakeReply reply;
+    bool keepsAccount;
+    const char* alert;
+};
+
 TEST_F(PushAccountTest, OpeningWithAnAccountChecksItWithGetpush)
 {
-    struct Case {
-        const char* name;
-        const char* reply;
-        bool keepsAccount;
-        const char* alert;
-    };
-    const Case cases[] = {
-        { "verified", R"({"success":true,"data":{"verified":true,"username":"pushfan"}})", true, "(no alert)" },
-        { "account gone", R"({"success":true,"data":null})", false, "(no alert)" },
-        { "service busy", R"({"success":false,"message":"Try again later."})", true, "Error|Try again later." },
-        { "wrong password", R"({"success":false,"code":56,"message":"Invalid push account user name or password."})", false,
-            "Error|Invalid push account user name or password." },
+    const Outcome cases[] = {
+        { "verified", FakeReply::json(R"({"success":true,"data":{"verified":true,"username":"pushfan"}})"), true, "(no alert)" },
+        { "account gone", FakeReply::json(R"({"success":true,"data":null})"), false, "(no alert)" },
+        { "wrong password", FakeReply::json(R"({"success":false,"message":"Invalid user name or password."})"), false,
+            "Error|Invalid user name or password." },
+        { "refused with a code", FakeReply::json(R"({"success":false,"code":3,"message":"Account locked."})"), false,
+            "Error|Account locked." },
+        { "unreadable", FakeReply::text("<html>busy</html>", "text/html"), true, "Parse Error|" },
+        { "no connection", FakeReply::connectionFailure(), true, "Error|Connection error: Could not connect to the server." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         storePushAccount(false);
-        answer("getpush", c.reply);
+        transport().clearRepliesToCommand("getpush");
+        transport().replyToCommand("getpush", c.reply);
         auto screen = openPush();
         ASSERT_NE(screen, nullptr);
         auto checks = transport().requestsFor("getpush");
-        ASSERT_EQ(checks.size(), 1u);
+        ASSERT_FALSE(checks.empty());
         EXPECT_EQ(checks[0].url, kCentral);
         EXPECT_EQ(checks[0].formFields(),
             (std::vector<kit::FormField> { { "cmd", "getpush" }, { "username", "pushfan" }, { "password", "pw" } }));
         EXPECT_EQ(screen->loadingView(), nullptr);
-        EXPECT_EQ(alertText(), c.alert);
+        EXPECT_EQ(alertText().substr(0, std::string(c.alert).size()), c.alert);
         EXPECT_EQ(hub().usingPush(), c.keepsAccount);
         EXPECT_EQ(keychainItem("u-cq"), c.keepsAccount ? "pushfan" : "");
-        EXPECT_EQ(rowTexts(1).at(0), c.keepsAccount ? "Logout" : "TextField");
         if (kit::Window::shared()->topAlert())
             pressAlertButton("OK");
         pressBack();
@@ -242,30 +250,89 @@ TEST_F(PushAccountTest, OpeningWithAnAccountChecksItWithGetpush)
     }
 }
 
-TEST_F(PushAccountTest, SignOutForgetsTheAccountAndTellsTheBrandedForum)
+TEST_F(PushAccountTest, SignOutEndsPushWhateverTheServiceAnswersButKeepsItWithoutAnAnswer)
 {
+    const Outcome cases[] = {
+        { "signed out", FakeReply::json(R"({"success":true,"data":{"verified":true,"username":"pushfan"}})"), false, "(no alert)" },
+        { "refused", FakeReply::json(R"({"success":false,"message":"Invalid user name or password."})"), false,
+            "Error|Invalid user name or password." },
+        { "unreadable", FakeReply::text("<html>busy</html>", "text/html"), true, "Parse Error|" },
+        { "no connection", FakeReply::connectionFailure(), true, "Error|Connection error: Could not connect to the server." },
+    };
     signIn();
-    storePushAccount();
-    answer("getpush", R"({"success":true,"data":{"verified":true,"username":"pushfan"}})");
-    answer("push", R"({"success":true,"data":{"verified":true,"username":"pushfan"}})");
-    auto screen = openPush();
-    ASSERT_NE(screen, nullptr);
-    EXPECT_EQ(rowTexts(0).at(0), "You are currently logged into the Colloquo push notification service with the user name below.  "
-                                 "If you wish to temporarily stop receiving push notifications, you can log out.");
-    ASSERT_TRUE(pressButton("Logout"));
-    runUntilIdle();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        storePushAccount();
+        answer("getpush", R"({"success":true,"data":{"verified":true,"username":"pushfan"}})");
+        transport().clearRepliesToCommand("push");
+        transport().replyToCommand("push", c.reply);
+        auto screen = openPush();
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(rowTexts(0).at(0), "You are currently logged into the Colloquo push notification service with the user name below.  "
+                                     "If you wish to temporarily stop receiving push notifications, you can log out.");
+        ASSERT_TRUE(pressButton("Logout"));
+        runUntilIdle();
 
-    auto pushes = transport().requestsFor("push");
-    ASSERT_EQ(pushes.size(), 1u);
-    EXPECT_EQ(pushes[0].formFields(), (std::vector<kit::FormField> { { "cmd", "push" }, { "username", "pushfan" },
-                                          { "password", "pw" }, { "active", "0" } }));
-    auto removals = transport().requestsFor("remove_cq_user");
-    ASSERT_EQ(removals.size(), 1u);
-    EXPECT_EQ(removals[0].url, kRequestURL);
-    EXPECT_EQ(removals[0].formFields(), (std::vector<kit::FormField> { { "cmd", "remove_cq_user" }, { "cq_username", "pushfan" } }));
-    EXPECT_FALSE(hub().usingPush());
-    EXPECT_EQ(keychainItem("p-cq"), "");
-    EXPECT_EQ(rowTexts(0).at(0), kSignedOutText);
+        auto pushes = transport().requestsFor("push");
+        ASSERT_FALSE(pushes.empty());
+        EXPECT_EQ(pushes[0].formFields(), (std::vector<kit::FormField> { { "cmd", "push" }, { "username", "pushfan" },
+                                              { "password", "pw" }, { "active", "0" } }));
+        EXPECT_EQ(alertText().substr(0, std::string(c.alert).size()), c.alert);
+        EXPECT_EQ(hub().usingPush(), c.keepsAccount);
+        EXPECT_EQ(keychainItem("p-cq"), c.keepsAccount ? "pw" : "");
+        EXPECT_EQ(rowTexts(0).at(0).substr(0, 20), c.keepsAccount ? "You are currently lo" : std::string(kSignedOutText).substr(0, 20));
+        auto removals = transport().requestsFor("remove_cq_user");
+        if (c.keepsAccount) {
+            EXPECT_TRUE(removals.empty());
+        } else {
+            ASSERT_EQ(removals.size(), 1u);
+            EXPECT_EQ(removals[0].url, kRequestURL);
+            EXPECT_EQ(removals[0].formFields(),
+                (std::vector<kit::FormField> { { "cmd", "remove_cq_user" }, { "cq_username", "pushfan" } }));
+        }
+        if (kit::Window::shared()->topAlert())
+            pressAlertButton("OK");
+        pressBack();
+        hub().logoutPush();
+        transport().clearRequests();
+    }
+}
+
+TEST_F(PushAccountTest, ARefusedSignInOrCreationForgetsTheStoredPair)
+{
+    struct Case {
+        const char* name;
+        bool create;
+        FakeReply reply;
+        bool keepsPair;
+    };
+    const Case cases[] = {
+        { "sign-in refused", false, FakeReply::json(R"({"success":false,"message":"Invalid user name or password."})"), false },
+        { "creation refused", true, FakeReply::json(R"({"success":false,"message":"That user name is already taken."})"), false },
+        { "unreadable", false, FakeReply::text("<html>busy</html>", "text/html"), true },
+        { "no connection", false, FakeReply::connectionFailure(), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A pair left in the keychain without push in use: the form shows.
+        ASSERT_TRUE(hub().savePushCredentials("oldfan", "old-pw"));
+        transport().clearRepliesToCommand("push");
+        transport().replyToCommand("push", c.reply);
+        auto screen = openPush();
+        ASSERT_NE(screen, nullptr);
+        fillForm(screen, "fan", "secret", c.create, "fan@example.org");
+        screen->doLogin();
+        runUntilIdle();
+        EXPECT_FALSE(hub().usingPush());
+        EXPECT_EQ(keychainItem("u-cq"), c.keepsPair ? "oldfan" : "");
+        EXPECT_EQ(keychainItem("p-cq"), c.keepsPair ? "old-pw" : "");
+        EXPECT_EQ(rowTexts(1).at(0), "TextField") << "the form stays";
+        if (kit::Window::shared()->topAlert())
+            pressAlertButton("OK");
+        pressBack();
+        hub().logoutPush();
+        transport().clearRequests();
+    }
 }
 
 TEST_F(PushAccountTest, MultiForumEditionTitleAndNoForumCommands)

@@ -448,6 +448,68 @@ TEST_F(SubscriptionScreenTest, AReloadOnTheForumsTabLoadsTheForumsFromTheirFirst
     EXPECT_EQ(favorites(), "2,1,3,4");
 }
 
+TEST_F(SubscriptionScreenTest, AListThatShrankBelowTheShownPageShowsItsLastPageWithTheStrip)
+{
+    setPerFetch(2);
+    setFavorites("1,2,3,4,5");
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(1, 2, 5)));
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(5, 1, 5)));
+    // Two subscriptions ended elsewhere: page 3 is past the end now.
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(1, 0, 3)));
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(3, 1, 3)));
+    transport().replyToCommand("get_forum_data", FakeReply::json(forumsReply({ 1, 2 })));
+    transport().replyToCommand("get_forum_data", FakeReply::json(forumsReply({ 5 })));
+    transport().replyToCommand("get_forum_data", FakeReply::json(forumsReply({ 3 })));
+    auto screen = openSubscriptions();
+    ASSERT_TRUE(screen);
+    screen->pageChanged(*screen->pageTabStrip(), 3);
+    runUntilIdle();
+    ASSERT_EQ(rowTexts(0).front(), "Thread 5");
+
+    transport().clearRequests();
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    auto asked = transport().requestsFor("get_subscriptions");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1].field("page"), "2");
+    EXPECT_EQ(screen->currentPage(), 2);
+    EXPECT_EQ(rowTexts(0).front(), "Thread 3");
+    EXPECT_EQ(screen->pageTabStrip()->superview(), visibleTable()->tableHeaderView());
+
+    // The favourites: page 3 of five shows, then two go from the forum screen.
+    showForums(screen);
+    screen->pageChanged(*screen->pageTabStrip(), 3);
+    runUntilIdle();
+    ASSERT_EQ(forumRows(), (std::vector<std::string> { "5" }));
+    setFavorites("1,2,3");
+    transport().clearRequests();
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_EQ(formOf(last()), (Fields { { "cmd", "get_forum_data" }, { "forumids", "3" } }));
+    EXPECT_EQ(screen->currentPage(), 2);
+    EXPECT_EQ(forumRows(), (std::vector<std::string> { "3" }));
+    EXPECT_FALSE(screen->overlayView()) << "no empty list";
+    EXPECT_EQ(visibleTable()->tableHeaderView()->frame().height, 80);
+}
+
+TEST_F(SubscriptionScreenTest, ReloadSubsLoadsATabNeverShownOnlyWhenItIsShown)
+{
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(1, 1, 1)));
+    auto screen = SubscriptionViewController::initWithNavigatorURL("lk://subscriptions", kit::Value());
+    kit::NotificationCenter::defaultCenter().post("reloadSubs");
+    runUntilIdle();
+    EXPECT_TRUE(transport().requests().empty());
+
+    // The tab is shown at last.
+    navigator().map("lk://shownTab", [screen](const std::string&, const kit::Value&) { return screen; });
+    open("lk://shownTab");
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_subscriptions").size(), 1u);
+    kit::NotificationCenter::defaultCenter().post("reloadSubs");
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_subscriptions").size(), 2u);
+}
+
 TEST_F(SubscriptionScreenTest, AReplyForAListThatIsNoLongerShownChangesNothing)
 {
     setFavorites("5");

@@ -37,7 +37,7 @@ void PushAccountCommands::install(SampleForum& forum)
 
 SampleReply PushAccountCommands::wrongCredentials()
 {
-    return SampleReply::failure("Invalid push account user name or password.").set("code", kWrongCredentialsCode);
+    return SampleReply::failure("Invalid push account user name or password.");
 }
 
 kit::Value PushAccountCommands::accountData(const std::string& username, bool verified)

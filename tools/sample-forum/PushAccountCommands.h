@@ -14,12 +14,9 @@ class SampleForum;
 // still there, is it verified), and what the central "push" does besides the
 // launcher's badge report: creating an account ("create" 1), signing a
 // device in ("active" 1) and out ("active" 0). A wrong name or password is
-// refused with "code" 56, the one refusal after which the client forgets
-// its stored account.
+// refused like any other failure, with a message and no code.
 class PushAccountCommands {
 public:
-    static constexpr int kWrongCredentialsCode = 56;
-
     static void install(SampleForum& forum);
 
     static SampleReply getPush(SampleCall& call);
