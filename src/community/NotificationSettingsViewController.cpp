@@ -114,6 +114,10 @@ ReplyHandler::Handling NotificationSettingsViewController::handling()
         DataManager::sharedDataManager().logoutPush();
         updateTable();
     };
+    // The screen is shared: without an answer it still shows what the
+    // kept pair stands for, not the layout of its last visit.
+    h.afterParseErrorAlert = [this](CQFormDataRequest&) { updateTable(); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest&, const kit::HttpError&) { updateTable(); };
     return h;
 }
 

@@ -242,6 +242,7 @@ TEST_F(PushAccountTest, OpeningWithAnAccountChecksItWithGetpush)
         EXPECT_EQ(alertText().substr(0, std::string(c.alert).size()), c.alert);
         EXPECT_EQ(hub().usingPush(), c.keepsAccount);
         EXPECT_EQ(keychainItem("u-cq"), c.keepsAccount ? "pushfan" : "");
+        EXPECT_EQ(rowTexts(1).at(0), c.keepsAccount ? "Logout" : "TextField");
         if (kit::Window::shared()->topAlert())
             pressAlertButton("OK");
         pressBack();
