@@ -109,6 +109,9 @@ std::vector<TextLine> SymbolCanvas::draw(const kit::Image& image, int columns, i
     chafa_canvas_config_set_canvas_mode(config.config, canvasMode(colours));
     chafa_canvas_config_set_pixel_mode(config.config, CHAFA_PIXEL_MODE_SYMBOLS);
     chafa_canvas_config_set_symbol_map(config.config, symbols.map);
+    // Two tones only: dithering keeps the shades that a threshold would lose.
+    if (colours == PictureColours::None)
+        chafa_canvas_config_set_dither_mode(config.config, CHAFA_DITHER_MODE_ORDERED);
     Canvas canvas { chafa_canvas_new(config.config) };
     if (!canvas.canvas)
         return {};
