@@ -1,6 +1,8 @@
 #include "console/ChartDrawers.h"
 
 #include "console/Lines.h"
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 
@@ -20,11 +22,32 @@ namespace console {
 
 namespace {
 
-std::optional<Drawing> drawGraph(kit::GraphHostingView& view, int width, RenderContext&)
+// The chart's picture above its bars, where the terminal draws pictures and
+// the chart has room; nothing while it is being made.
+std::vector<TextLine> picture(kit::GraphHostingView& view, int width, RenderContext& context)
+{
+    const PictureMode& mode = PictureModes::current();
+    if (mode.output == PictureOutput::Name || width < 16)
+        return {};
+    int rows = static_cast<int>(std::lround(view.frame().height / (context.pointsPerColumn() * 2)));
+    if (context.viewportHeight() > 0)
+        rows = std::min(rows, context.viewportHeight() / 2);
+    if (rows < 3)
+        return {};
+    const auto png = view.drawPNG();
+    if (png.empty())
+        return {};
+    const auto* canvas = PictureCanvases::shared().canvasFor("chart.png", png, width, rows, mode.colours);
+    return canvas ? *canvas : std::vector<TextLine> {};
+}
+
+std::optional<Drawing> drawGraph(kit::GraphHostingView& view, int width, RenderContext& context)
 {
     Drawing drawing(ChartDrawers::bars(view, width));
     if (drawing.lines.empty())
         return drawing;
+    auto drawn = picture(view, width, context);
+    drawing.lines.insert(drawing.lines.begin(), drawn.begin(), drawn.end());
     std::error_code error;
     const auto folder = kit::Bundle::main().cachesDir() / "charts";
     std::filesystem::create_directories(folder, error);

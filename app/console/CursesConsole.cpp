@@ -1,6 +1,7 @@
 #include "console/CursesConsole.h"
 
 #include "console/ExternalEditor.h"
+#include "console/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/TextInput.h"
 
@@ -193,6 +194,8 @@ bool CursesConsole::start()
             init_pair(static_cast<short>(i + 1), colours[i], -1);
         colours_ = true;
     }
+    cellColours_ = CellColours(colours_ ? COLORS : 0);
+    PictureModes::setCurrent(PictureModes::choose(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)));
     presenter_.setColumns(COLS);
     presenter_.setViewportHeight(std::max(1, LINES - 6));
     kit::RunLoop::main().addSource(this);
@@ -206,6 +209,7 @@ void CursesConsole::stop()
     if (!started_)
         return;
     started_ = false;
+    PictureModes::setCurrent({});
     redraw_.stop();
     kit::RunLoop::main().removeSource(this);
     endwin();
@@ -774,7 +778,14 @@ void CursesConsole::paint(const Frame& frame)
         for (const auto& span : line.spans()) {
             TextAttr attr = span.attr;
             attr.reverse = attr.reverse != lit;
-            attrset(attrsOf(attr, colours_));
+            if (attr.background && colours_) {
+                // A picture's cell: its own colours, as near as the terminal has them.
+                int pair = cellColours_.pair(cellColours_.number(attr.colour.value_or(kit::Color::clear())), cellColours_.number(*attr.background));
+                attr.colour.reset();
+                attr_set(attrsOf(attr, false), 0, &pair);
+            } else {
+                attrset(attrsOf(attr, colours_));
+            }
             addstr(span.text.c_str());
         }
         attrset(A_NORMAL);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/BodyViewport.h"
+#include "console/CellColours.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"
@@ -103,6 +104,7 @@ private:
     RedrawSource redraw_;
     bool started_ = false;
     bool colours_ = false;
+    CellColours cellColours_;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
     std::string message_;

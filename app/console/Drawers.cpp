@@ -5,6 +5,7 @@
 #include "console/ChartDrawers.h"
 #include "console/ControlDrawers.h"
 #include "console/CustomerRowDrawers.h"
+#include "console/ImageViewDrawer.h"
 #include "console/LauncherDrawer.h"
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
@@ -28,6 +29,7 @@ void Drawers::install()
         PostCellDrawer::install();
         ChartDrawers::install();
         CustomerRowDrawers::install();
+        ImageViewDrawer::install();
         return true;
     }();
     (void)installed;

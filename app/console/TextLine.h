@@ -18,6 +18,10 @@ struct TextAttr {
     bool reverse = false;
     bool dim = false;
     std::optional<kit::Color> colour;
+    // Set on a picture's cells only: they are drawn in these colours as near
+    // as the terminal can (`colour` too), where text keeps a few plain ones.
+    // A clear colour is the terminal's own.
+    std::optional<kit::Color> background;
 
     bool operator==(const TextAttr&) const = default;
 

@@ -1,6 +1,8 @@
 #include "support/ScreenTest.h"
 
 #include "console/ChartDrawers.h"
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
 #include "console/Presenter.h"
 
 #include "kit/base/Bundle.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -97,6 +100,34 @@ TEST_F(ChartDrawersTest, APictureIsWrittenOnlyWhenItChanges)
     host->setHostedGraph(nullptr);
     EXPECT_FALSE(console::ChartDrawers::savePicture(*host, folder)) << "nothing hosted, nothing saved";
     EXPECT_TRUE(console::ChartDrawers::bars(*host, 40).empty());
+}
+
+TEST_F(ChartDrawersTest, WhereTheTerminalDrawsPicturesTheChartIsDrawnAboveItsBars)
+{
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->view()->addSubview(host);
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    console::PictureCanvases::shared().clear();
+    console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Sixteen });
+    console::Presenter presenter(kit::Window::shared());
+    presenter.setColumns(40);
+    presenter.render();
+    runUntilIdle();
+    const auto frame = presenter.render();
+    console::PictureModes::setCurrent({});
+    console::PictureCanvases::shared().clear();
+
+    int pictureLines = 0;
+    int firstBar = -1;
+    for (int i = 0; i < static_cast<int>(frame.body.size()); ++i) {
+        const auto& line = frame.body[static_cast<std::size_t>(i)];
+        if (std::any_of(line.spans().begin(), line.spans().end(), [](const auto& span) { return span.attr.background.has_value(); }))
+            ++pictureLines;
+        else if (firstBar < 0 && line.plain().find("  1 ") == 0)
+            firstBar = i;
+    }
+    EXPECT_GE(pictureLines, 5) << frame.text();
+    EXPECT_GE(firstBar, pictureLines) << "the bars follow the picture";
 }
 
 }

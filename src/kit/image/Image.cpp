@@ -202,4 +202,14 @@ std::array<std::uint8_t, 4> Image::pixel(int x, int y) const
     return backend()->pixel(*pixels_, x, y);
 }
 
+std::optional<Bytes> Image::rgba() const
+{
+    std::string error;
+    auto out = backend()->rgba(*pixels_, error);
+    if (!out) {
+        Log::warning("A picture's pixels could not be read: " + error);
+    }
+    return out;
+}
+
 }

@@ -61,6 +61,12 @@ public:
 
     // RGBA of one stored pixel (alpha 255 without an alpha channel).
     std::array<std::uint8_t, 4> pixel(int x, int y) const;
+    // Every stored pixel as RGBA, 8 bits each, row by row (width() * 4
+    // bytes a row), for drawing the picture elsewhere; nullopt when the
+    // library fails.
+    std::optional<Bytes> rgba() const;
+    // Whether both are copies of one picture (they share its pixels).
+    bool sharesPixelsWith(const Image& other) const { return pixels_ == other.pixels_; }
 
     struct Pixels;
 

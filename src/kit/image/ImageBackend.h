@@ -38,6 +38,7 @@ public:
     // `quality` 1-100 for JPEG (transparency flattened on white), 0 for PNG.
     virtual std::optional<Bytes> encode(const Pixels& pixels, const char* suffix, int quality, std::string& error) const = 0;
     virtual std::array<std::uint8_t, 4> pixel(const Pixels& pixels, int x, int y) const = 0;
+    virtual std::optional<Bytes> rgba(const Pixels& pixels, std::string& error) const = 0;
 };
 
 // The module's one exported function: extern "C" const kit::ImageBackend* cqImageBackend();

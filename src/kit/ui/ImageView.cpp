@@ -23,6 +23,7 @@ void ImageView::setURLPath(std::string url)
     if (request_) std::exchange(request_, nullptr)->cancel();
     urlPath_ = std::move(url);
     image_ = ImageCache::shared().imageForURL(urlPath_, false);
+    setNeedsDisplay();
 }
 
 void ImageView::reload()
@@ -34,8 +35,15 @@ void ImageView::reload()
         auto view = weak.lock();
         if (!view || view->request_.get() != &request) return;
         view->request_.reset();
-        view->image_ = request.image();
+        view->setImage(request.image());
     });
+}
+
+void ImageView::setImage(std::optional<Image> image)
+{
+    image_ = std::move(image);
+    // A picture that arrives later is shown without waiting for a key.
+    setNeedsDisplay();
 }
 
 std::string ImageView::describeDetails() const

@@ -33,7 +33,7 @@ public:
     void setDefaultImage(std::string name) { defaultImage_ = std::move(name); }
     // The decoded picture, once loaded.
     const std::optional<Image>& image() const { return image_; }
-    void setImage(std::optional<Image> image) { image_ = std::move(image); }
+    void setImage(std::optional<Image> image);
     bool isLoaded() const { return image_.has_value(); }
     // The style-sheet style that frames the picture, when any.
     const std::string& styleName() const { return styleName_; }

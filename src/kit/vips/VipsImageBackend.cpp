@@ -195,6 +195,28 @@ namespace {
             }
         }
 
+        std::optional<Bytes> rgba(const Pixels& pixels, std::string& error) const override
+        {
+            try {
+                vips::VImage image = pixels.image;
+                if (image.bands() < 3) {
+                    image = image.colourspace(VIPS_INTERPRETATION_sRGB);
+                }
+                if (!image.has_alpha()) {
+                    image = image.bandjoin_const({ 255.0 });
+                }
+                std::size_t size = 0;
+                void* buffer = image.write_to_memory(&size);
+                Bytes out(static_cast<std::uint8_t*>(buffer), static_cast<std::uint8_t*>(buffer) + size);
+                g_free(buffer);
+                return out;
+            } catch (const vips::VError& failure) {
+                error = failure.what();
+                vips_error_clear();
+                return std::nullopt;
+            }
+        }
+
         std::array<std::uint8_t, 4> pixel(const Pixels& pixels, int x, int y) const override
         {
             std::array<std::uint8_t, 4> out { 0, 0, 0, 255 };

@@ -207,6 +207,31 @@ TEST_F(ImageTest, TransparencyStaysInPngAndTurnsWhiteInJpeg)
     EXPECT_TRUE(looksLike(decoded(*image.jpegData(0.9)).pixel(4, 4), Rgb { 255, 255, 255 }));
 }
 
+TEST_F(ImageTest, RgbaGivesEveryPixelWithAlphaWhateverTheStoredBands)
+{
+    // Colour without alpha, grey, and colour with alpha: always four bytes a pixel.
+    vips::VImage clear = vips::VImage::black(6, 2, vips::VImage::option()->set("bands", 4)).cast(VIPS_FORMAT_UCHAR);
+    clear = clear.copy(vips::VImage::option()->set("interpretation", VIPS_INTERPRETATION_sRGB));
+    const struct {
+        vips::VImage stored;
+        int x, y;
+        std::array<std::uint8_t, 4> seen;
+    } cases[] = {
+        { marked(8, 4), 7, 0, { 0, 255, 0, 255 } },
+        { marked(8, 4).colourspace(VIPS_INTERPRETATION_B_W), 4, 3, { 128, 128, 128, 255 } },
+        { clear, 5, 1, { 0, 0, 0, 0 } },
+    };
+    for (const auto& c : cases) {
+        const Image image = decoded(encode(c.stored, ".png"));
+        const auto bytes = image.rgba();
+        ASSERT_TRUE(bytes);
+        ASSERT_EQ(bytes->size(), static_cast<std::size_t>(image.width() * image.height() * 4));
+        const auto at = static_cast<std::size_t>((c.y * image.width() + c.x) * 4);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(int((*bytes)[at + i]), int(c.seen[i]), 2) << "band " << i;
+    }
+}
+
 TEST_F(ImageTest, BytesThatAreNoSupportedPictureGiveNoImage)
 {
     const auto png = encode(marked(16, 16), ".png");

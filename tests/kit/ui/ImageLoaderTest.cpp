@@ -2,6 +2,7 @@
 
 #include "kit/net/HttpClient.h"
 #include "kit/ui/ImageRequest.h"
+#include "kit/ui/Display.h"
 #include "kit/ui/ImageView.h"
 
 #include <string>
@@ -223,10 +224,12 @@ TEST_F(ImageLoaderTest, AnImageViewShowsACachedPictureAtOnceAndLoadsOthersOnRelo
 
     view->setURLPath(url);
     view->reload();
+    kit::Display::take();
     transport().releaseAllHeld();
     runUntilIdle();
     ASSERT_TRUE(view->image());
     EXPECT_EQ(view->image()->width(), 4);
+    EXPECT_TRUE(kit::Display::isNeeded()) << "the picture's arrival is drawn without a key";
     EXPECT_FALSE(view->isLoading());
 }
 

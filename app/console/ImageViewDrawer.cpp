@@ -1,0 +1,96 @@
+#include "console/ImageViewDrawer.h"
+
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
+#include "console/RenderContext.h"
+#include "console/ViewRenderers.h"
+
+#include "kit/base/URL.h"
+#include "kit/ui/ImageView.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace console {
+
+namespace {
+
+// Below this a picture is an icon: a few cells of colour tell nothing.
+constexpr int kMinColumns = 8;
+constexpr int kMinRows = 3;
+// Lines the screen keeps beside the picture: its name, a caption, a toolbar.
+constexpr int kLinesBeside = 3;
+
+std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext& context)
+{
+    const kit::Rect& frame = view.frame();
+    // A cell is about twice as tall as it is wide.
+    const double pointsPerRow = context.pointsPerColumn() * 2;
+    int rows = static_cast<int>(std::lround(frame.height / pointsPerRow));
+    if (context.viewportHeight() > 0)
+        rows = std::min(rows, std::max(1, context.viewportHeight() - kLinesBeside));
+    if (width < kMinColumns || rows < kMinRows || width * 4 < context.lineWidth())
+        return Drawing {};
+
+    const std::string name = ImageViewDrawer::pictureName(view);
+    Drawing drawing;
+    const TextLine named(name.empty() ? "Picture" : "Picture: " + name, TextAttr::faint());
+    const PictureMode& mode = PictureModes::current();
+    if (mode.output == PictureOutput::Name || name.empty()) {
+        drawing.lines.push_back(named.clipped(width));
+        return drawing;
+    }
+    const auto& image = view.image();
+    if (!image) {
+        view.reload();
+        drawing.lines.push_back(named.clipped(width));
+        return drawing;
+    }
+    // Every output draws symbols for now: they scroll and clear with the text.
+    if (const auto* canvas = PictureCanvases::shared().canvasFor(view.urlPath(), *image, width, rows, mode.colours)) {
+        int canvasWidth = 0;
+        for (const auto& line : *canvas)
+            canvasWidth = std::max(canvasWidth, line.width());
+        const int indent = std::max(0, (width - canvasWidth) / 2);
+        for (const auto& line : *canvas) {
+            TextLine placed;
+            placed.overlay(indent, line);
+            drawing.lines.push_back(std::move(placed));
+        }
+    }
+    drawing.lines.push_back(named.clipped(width));
+    return drawing;
+}
+
+}
+
+void ImageViewDrawer::install()
+{
+    static const int id = ViewRenderers::addFor<kit::ImageView>(drawImage);
+    (void)id;
+}
+
+std::string ImageViewDrawer::pictureName(const kit::ImageView& view)
+{
+    std::string address = view.urlPath().empty() ? view.defaultImage() : view.urlPath();
+    // The last part of the path, without query or fragment.
+    address = address.substr(0, address.find_first_of("?#"));
+    while (!address.empty() && address.back() == '/')
+        address.pop_back();
+    const auto slash = address.rfind('/');
+    const std::string name = kit::unescapePercent(slash == std::string::npos ? address : address.substr(slash + 1));
+    // The address is the forum's: no control character reaches the terminal.
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+            out += '?';
+            ++i;
+        } else {
+            out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <string>
+
+namespace console {
+
+// How pictures reach this terminal.
+enum class PictureOutput {
+    // No picture, only which one is there (line mode, a dumb terminal).
+    Name,
+    // Unicode block symbols in the screen's own cells.
+    Symbols,
+    // A graphics protocol the terminal is known to answer.
+    Kitty,
+    Iterm2,
+    Sixels,
+};
+
+// The colours the symbols may use.
+enum class PictureColours {
+    None,
+    Eight,
+    Sixteen,
+    // The 256-colour palette past its first sixteen, which users restyle.
+    Palette,
+    Direct,
+};
+
+struct PictureMode {
+    PictureOutput output = PictureOutput::Name;
+    PictureColours colours = PictureColours::None;
+
+    bool operator==(const PictureMode&) const = default;
+};
+
+// What the terminal told us about itself: its environment, and the colours
+// curses found.
+struct TerminalAnswers {
+    bool fullScreen = false;
+    std::string term;
+    std::string termProgram;
+    bool kittyWindow = false;
+    bool tmux = false;
+    bool noColour = false;
+    // Colours curses can show; 0 without colour.
+    int colours = 0;
+};
+
+// Chooses the best picture output the terminal offers, and holds the one in
+// use, which the drawers read. Line mode and tests keep Name until told.
+class PictureModes {
+public:
+    static PictureMode choose(const TerminalAnswers& answers);
+    // TERM, TERM_PROGRAM, KITTY_WINDOW_ID, TMUX and NO_COLOR.
+    static TerminalAnswers fromEnvironment(bool fullScreen, int colours);
+
+    static const PictureMode& current();
+    static void setCurrent(PictureMode mode);
+};
+
+}

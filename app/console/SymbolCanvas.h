@@ -1,0 +1,36 @@
+#pragma once
+
+#include "console/PictureModes.h"
+#include "console/TextLine.h"
+
+#include <vector>
+
+namespace kit {
+class Image;
+}
+
+namespace console {
+
+// A picture as Unicode block symbols (libchafa), one TextLine a row of
+// cells, so that it scrolls and clears with the text around it. Each cell's
+// span carries its colours as `colour` and `background`; a cell that is
+// transparent has a clear colour (the terminal's own). Without colours the
+// symbols alone draw the picture. Pure work: it may run on a worker.
+class SymbolCanvas {
+public:
+    struct Size {
+        int columns = 0;
+        int rows = 0;
+        bool operator==(const Size&) const = default;
+    };
+
+    // The largest canvas within `columns` x `rows` that keeps a picture of
+    // `width` x `height` pixels as it is seen (a cell is twice as tall as wide).
+    static Size fit(int width, int height, int columns, int rows);
+
+    // The picture, upright, fitted within `columns` x `rows`; no lines when
+    // it cannot be drawn.
+    static std::vector<TextLine> draw(const kit::Image& image, int columns, int rows, PictureColours colours);
+};
+
+}

@@ -1,0 +1,98 @@
+#include "console/CellColours.h"
+#include "console/PictureModes.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using console::CellColours;
+using console::PictureColours;
+using console::PictureMode;
+using console::PictureModes;
+using console::PictureOutput;
+using console::TerminalAnswers;
+
+TEST(PictureModesTest, TheTerminalsAnswersChooseTheOutput)
+{
+    auto answers = [](std::string term, int colours) {
+        TerminalAnswers a;
+        a.fullScreen = true;
+        a.term = std::move(term);
+        a.colours = colours;
+        return a;
+    };
+    struct Case {
+        const char* what;
+        TerminalAnswers answers;
+        PictureMode mode;
+    };
+    TerminalAnswers lineMode = answers("xterm-256color", 256);
+    lineMode.fullScreen = false;
+    TerminalAnswers kittyWindow = answers("xterm-256color", 256);
+    kittyWindow.kittyWindow = true;
+    TerminalAnswers kittyInTmux = answers("tmux-256color", 256);
+    kittyInTmux.kittyWindow = true;
+    kittyInTmux.tmux = true;
+    TerminalAnswers kittyUnderTmuxTerm = answers("xterm-kitty", 256);
+    kittyUnderTmuxTerm.tmux = true;
+    TerminalAnswers iterm = answers("xterm-256color", 256);
+    iterm.termProgram = "iTerm.app";
+    TerminalAnswers itermInScreen = answers("screen-256color", 256);
+    itermInScreen.termProgram = "iTerm.app";
+    TerminalAnswers kittyNoColour = answers("xterm-kitty", 0);
+    kittyNoColour.noColour = true;
+    TerminalAnswers noColour = answers("xterm-256color", 256);
+    noColour.noColour = true;
+
+    const Case cases[] = {
+        { "line mode", lineMode, { PictureOutput::Name, PictureColours::None } },
+        { "TERM=dumb", answers("dumb", 0), { PictureOutput::Name, PictureColours::None } },
+        { "no TERM", answers("", 0), { PictureOutput::Name, PictureColours::None } },
+        { "xterm, 256 colours", answers("xterm-256color", 256), { PictureOutput::Symbols, PictureColours::Palette } },
+        { "xterm, 8 colours", answers("xterm", 8), { PictureOutput::Symbols, PictureColours::Eight } },
+        { "16 colours", answers("rxvt-unicode", 16), { PictureOutput::Symbols, PictureColours::Sixteen } },
+        { "direct colour", answers("xterm-direct", 1 << 24), { PictureOutput::Symbols, PictureColours::Direct } },
+        { "a monochrome terminal", answers("vt100", 0), { PictureOutput::Symbols, PictureColours::None } },
+        { "kitty by TERM", answers("xterm-kitty", 256), { PictureOutput::Kitty, PictureColours::Palette } },
+        { "kitty by its window", kittyWindow, { PictureOutput::Kitty, PictureColours::Palette } },
+        { "kitty inside tmux", kittyInTmux, { PictureOutput::Symbols, PictureColours::Palette } },
+        { "tmux by its variable alone", kittyUnderTmuxTerm, { PictureOutput::Symbols, PictureColours::Palette } },
+        { "iTerm2", iterm, { PictureOutput::Iterm2, PictureColours::Palette } },
+        { "iTerm2 inside screen", itermInScreen, { PictureOutput::Symbols, PictureColours::Palette } },
+        { "foot", answers("foot", 256), { PictureOutput::Sixels, PictureColours::Palette } },
+        { "NO_COLOR in kitty", kittyNoColour, { PictureOutput::Symbols, PictureColours::None } },
+        { "NO_COLOR where colours are", noColour, { PictureOutput::Symbols, PictureColours::None } },
+    };
+    for (const auto& c : cases) {
+        const PictureMode chosen = PictureModes::choose(c.answers);
+        EXPECT_EQ(chosen.output, c.mode.output) << c.what;
+        EXPECT_EQ(chosen.colours, c.mode.colours) << c.what;
+    }
+}
+
+TEST(PictureModesTest, CellColoursAreTheTerminalsNearestColourNumbers)
+{
+    struct Case {
+        const char* what;
+        int colours;
+        kit::Color colour;
+        int number;
+    };
+    const Case cases[] = {
+        { "clear is the terminal's own", 256, kit::Color::clear(), -1 },
+        { "no colours at all", 0, kit::Color::red(), -1 },
+        { "a corner of the cube", 256, kit::Color::rgb(255, 0, 0), 196 },
+        { "inside the cube", 256, kit::Color::rgb(95, 135, 175), 16 + 36 * 1 + 6 * 2 + 3 },
+        { "a grey takes the ramp", 256, kit::Color::rgb(128, 128, 128), 232 + 12 },
+        { "black stays in the cube, not the user's 0", 256, kit::Color::black(), 16 },
+        { "direct colour is the colour", 1 << 24, kit::Color::rgb(18, 52, 86), 0x123456 },
+        { "16: bright red", 16, kit::Color::rgb(250, 10, 10), 9 },
+        { "8: no bright ones", 8, kit::Color::rgb(250, 10, 10), 1 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CellColours(c.colours).number(c.colour), c.number) << c.what;
+}
+
+}
