@@ -90,6 +90,10 @@ private:
 
     void editInEditor(const std::shared_ptr<kit::View>& field);
     void watchResponder();
+    // The text input that has the keyboard under an alert or menu, before a
+    // key; after it, a keyboard that came back to it is put away.
+    std::shared_ptr<kit::View> keyboardBeforeOverlay();
+    void keyboardAfterOverlay(const std::shared_ptr<kit::View>& field);
     void paint(const Frame& frame);
     void repaintAll();
     std::string helpLine() const;
