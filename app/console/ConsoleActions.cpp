@@ -270,10 +270,7 @@ std::string ConsoleActions::openRow(std::optional<int> row)
     if (buttons.size() > 1) {
         // The first is marked: Enter presses it, Tab goes on to the next.
         presenter_.setFocus(buttons.front());
-        std::string titles;
-        for (const auto& b : buttons)
-            titles += (titles.empty() ? "" : ", ") + b->currentTitle();
-        return "press one of the row's buttons: " + titles + " (Enter presses the marked one, Tab marks the next)";
+        return "[" + buttons.front()->currentTitle() + "] marked: Enter presses it, Tab marks [" + buttons[1]->currentTitle() + "]";
     }
     t->tapRowAtIndexPath(indexPath);
     return {};
@@ -667,11 +664,11 @@ std::string ConsoleActions::deleteRow(std::optional<int> row)
         if (auto nl = text.find('\n'); nl != std::string::npos)
             text.erase(nl);
         if (!text.empty())
-            what = "\"" + TextLine(text).slice(0, 30).plain() + (TextLine::columns(text) > 30 ? "...\"" : "\"");
+            what = "\"" + TextLine(text).slice(0, 24).plain() + (TextLine::columns(text) > 24 ? "...\"" : "\"");
     }
     swipedTable_ = t;
     swipedObject_ = object;
-    return "delete " + what + "? d (line mode: delete) again deletes it; anything else keeps it";
+    return "delete " + what + "? Once more deletes it; anything else keeps it";
 }
 
 void ConsoleActions::forgetPending()

@@ -9,6 +9,8 @@
 #include "kit/ui/Display.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 
 #include <algorithm>
 #include <clocale>
@@ -312,7 +314,7 @@ void CursesConsole::dispatch(std::span<const pollfd>)
             }
         }
         flushTyped();
-        const auto before = keyboardBeforeOverlay();
+        const auto before = screenUnderOverlay();
         handleKey(status, k);
         keyboardAfterOverlay(before);
         if (actions_.takePageTurn())
@@ -325,26 +327,28 @@ void CursesConsole::dispatch(std::span<const pollfd>)
     redraw_.setNeedsPaint();
 }
 
-std::shared_ptr<kit::View> CursesConsole::keyboardBeforeOverlay()
+std::shared_ptr<kit::ViewController> CursesConsole::screenUnderOverlay()
 {
     presenter_.renderIfNeeded();
     const auto& frame = presenter_.frame();
     if (frame.alert.expired() && frame.sheet.expired())
         return nullptr;
-    return ConsoleActions::isEditing() ? kit::View::firstResponder() : nullptr;
+    return presenter_.window().visibleViewController();
 }
 
-void CursesConsole::keyboardAfterOverlay(const std::shared_ptr<kit::View>& field)
+void CursesConsole::keyboardAfterOverlay(const std::shared_ptr<kit::ViewController>& screen)
 {
-    if (!field)
+    if (!screen)
         return;
     presenter_.renderIfNeeded();
     const auto& frame = presenter_.frame();
-    if (!frame.alert.expired() || !frame.sheet.expired() || kit::View::firstResponder() != field)
+    if (!frame.alert.expired() || !frame.sheet.expired() || presenter_.window().visibleViewController() != screen
+        || !ConsoleActions::isEditing())
         return;
-    // The keyboard does not go back to the field the alert covered: the
-    // next keys are keys, and Enter types into the marked field again.
-    if (field->resignFirstResponder())
+    // The keyboard does not go to a field of the screen the alert covered:
+    // the next keys are keys, and Enter types into the marked field.
+    auto field = kit::View::firstResponder();
+    if (field && field->resignFirstResponder())
         presenter_.setFocus(field);
 }
 

@@ -171,8 +171,7 @@ TEST_F(ConsoleActionsTest, OpeningARowThatOnlyHoldsButtonsPressesItsOnlyOne)
     EXPECT_EQ(commands_->execute("61").message, "");
     EXPECT_EQ(more, 1);
     // Of several, the first is marked, so that Enter presses it.
-    EXPECT_EQ(commands_->execute("62").message,
-        "press one of the row's buttons: Previous, Next (Enter presses the marked one, Tab marks the next)");
+    EXPECT_EQ(commands_->execute("62").message, "[Previous] marked: Enter presses it, Tab marks [Next]");
     auto marked = std::dynamic_pointer_cast<kit::Button>(presenter_->focusedObject());
     ASSERT_TRUE(marked);
     EXPECT_EQ(marked->currentTitle(), "Previous");
@@ -225,8 +224,7 @@ TEST_F(ConsoleActionsTest, DeleteSwipesTheRowAwayWhereTheListAllowsIt)
     EXPECT_EQ(commands_->execute("delete 3").message, "that row cannot be deleted");
     EXPECT_EQ(commands_->execute("delete x").message, "say which N: delete N");
     // As a swipe shows the Delete button: the first asks, the second deletes.
-    EXPECT_EQ(commands_->execute("delete 1").message,
-        "delete \"Apples\"? d (line mode: delete) again deletes it; anything else keeps it");
+    EXPECT_EQ(commands_->execute("delete 1").message, "delete \"Apples\"? Once more deletes it; anything else keeps it");
     frame();
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Apples", "Pears", "Total" }));
     // Anything else between puts the row back; so does asking about another.
