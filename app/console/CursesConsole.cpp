@@ -817,17 +817,23 @@ std::string CursesConsole::helpLine() const
     else
         keys = { "j/k move", "Enter open", "h back", "Space/b page", "1-9 tab", "[ ] bar buttons", "Tab field", "r refresh",
             "s send", ": command", "q quit" };
-    // As many as fit, the most useful first; the way to the help always shows.
-    const std::string help = "? help";
+    // As many as fit, the most useful first; the way to the help always
+    // shows, unless a key says why it does not work here.
+    std::string help = mode_ == Mode::Normal ? "? help" : "";
+    for (const char* key : keys)
+        if (std::string_view(key).starts_with("? "))
+            help = key;
     std::string line;
     for (const char* key : keys) {
         if (std::string_view(key) == help)
             continue;
         const std::string next = line.empty() ? std::string(key) : line + "  " + key;
-        if (TextLine::columns(next + "  " + help) >= COLS)
+        if (TextLine::columns(help.empty() ? next : next + "  " + help) >= COLS)
             break;
         line = next;
     }
+    if (help.empty())
+        return line;
     return line.empty() ? help : line + "  " + help;
 }
 
