@@ -63,7 +63,12 @@ const char* CommandInterpreter::help()
            "  picture PATH       in the picture picker: take the picture in that file\n"
            "                     (a JPEG, PNG or GIF)\n"
            "  refresh            pull the list down to reload it\n"
-           "  delete [N]         swipe the row under the cursor (or row N) and delete it\n"
+           "  delete [N]         swipe the row under the cursor (or row N); delete again\n"
+           "                     deletes it\n"
+           "  view [N]           tap the text of the post under the cursor (or in row N):\n"
+           "                     the post on its own\n"
+           "  next, previous     the list's next or previous page, read from its top\n"
+           "  browser            hand the web page shown to your browser\n"
            "  url ADDRESS        open an address (lk:// routes and web pages)\n"
            "  link N             follow link N\n"
            "  cancel             cancel the alert, menu or pop-over on top\n"
@@ -114,6 +119,10 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         result.message = std::string("say which ") + what + ": " + std::string(word) + " " + what;
         return result;
     };
+
+    // A question waits for the same command only.
+    if (word != "delete" && word != "del")
+        actions_.forgetPending();
 
     if (auto n = number(word); n && rest.empty()) {
         result.message = actions_.openRow(*n);
@@ -195,6 +204,17 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         if (rest.empty())
             return need("PATH");
         result.message = actions_.pickPicture(arg);
+    } else if (word == "view" || word == "v") {
+        if (rest.empty())
+            result.message = actions_.tapPostBody();
+        else if (auto n = number(rest))
+            result.message = actions_.tapPostBody(*n);
+        else
+            return need("N");
+    } else if (word == "next" || word == "previous" || word == "prev") {
+        result.message = actions_.turnPage(word == "next" ? 1 : -1);
+    } else if (word == "browser") {
+        result.message = actions_.openPageInBrowser();
     } else if (word == "refresh" || word == "r") {
         result.message = actions_.refresh();
     } else if (word == "delete" || word == "del") {

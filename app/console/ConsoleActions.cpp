@@ -2,6 +2,7 @@
 
 #include "console/Presenter.h"
 #include "console/TextInput.h"
+#include "console/TextLine.h"
 
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
@@ -18,17 +19,26 @@
 #include "kit/ui/PostController.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/SegmentedControl.h"
+#include "kit/ui/StyledTextLabel.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabItem.h"
 #include "kit/ui/TabStrip.h"
 #include "kit/ui/TableControlItem.h"
+#include "kit/ui/TableItem.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/Toolbar.h"
+#include "kit/ui/Touch.h"
 #include "kit/ui/WebView.h"
 #include "kit/ui/Window.h"
+
+#include "core/ButtonTableItem.h"
+#include "core/ButtonTableItemCell.h"
+#include "core/LKWebController.h"
+#include "reading/PostTableItemCell.h"
 
 #include <algorithm>
 #include <cctype>
@@ -88,6 +98,39 @@ int findTitle(int count, const std::string& wanted, TitleAt titleAt)
         if (lower(std::string(kit::trim(titleAt(i)))) == w)
             return i;
     return -1;
+}
+
+bool isPageTurn(const std::string& title)
+{
+    return title == kit::localized("Next Page") || title == kit::localized("Previous Page");
+}
+
+bool canDelete(kit::TableView& table, const kit::IndexPath& indexPath)
+{
+    auto source = table.dataSource();
+    if (!source)
+        return false;
+    if (auto d = table.delegate())
+        return d->editingStyleForRowAtIndexPath(table, indexPath) == kit::TableViewCellEditingStyle::Delete;
+    return source->canEditRowAtIndexPath(table, indexPath);
+}
+
+// A spot of a styled text that is no link, button or picture, in the
+// label's coordinates: a touch there is the text's own.
+std::optional<kit::Point> plainSpot(const kit::StyledTextLabel& label)
+{
+    const kit::Rect bounds = label.bounds();
+    if (bounds.width <= 0 || bounds.height <= 0)
+        return std::nullopt;
+    constexpr int kSteps = 12;
+    for (int y = 1; y < kSteps; ++y) {
+        for (int x = kSteps - 1; x > 0; --x) {
+            const kit::Point p { bounds.width * x / kSteps, bounds.height * y / kSteps };
+            if (!label.tappableNodeAt(p))
+                return p;
+        }
+    }
+    return std::nullopt;
 }
 
 bool isEditable(const kit::View& view)
@@ -218,13 +261,16 @@ std::string ConsoleActions::openRow(std::optional<int> row)
         if (cell && cell->selectionStyle() == kit::TableViewCellSelectionStyle::None)
             collectButtons(*cell, buttons);
     }
-    if (buttons.size() == 1)
-        return buttons.front()->sendAction() ? std::string() : buttons.front()->currentTitle() + " does not respond now";
+    if (buttons.size() == 1) {
+        if (!buttons.front()->sendAction())
+            return buttons.front()->currentTitle() + " does not respond now";
+        toFirstRowIfTurning(*buttons.front());
+        return {};
+    }
     if (buttons.size() > 1) {
-        std::string titles;
-        for (const auto& b : buttons)
-            titles += (titles.empty() ? "" : ", ") + b->currentTitle();
-        return "press one of the row's buttons: " + titles;
+        // The first is marked: Enter presses it, Tab goes on to the next.
+        presenter_.setFocus(buttons.front());
+        return "[" + buttons.front()->currentTitle() + "] marked: Enter presses it, Tab marks [" + buttons[1]->currentTitle() + "]";
     }
     t->tapRowAtIndexPath(indexPath);
     return {};
@@ -244,6 +290,12 @@ std::string ConsoleActions::back()
     }
     auto nav = window.visibleNavigationController();
     auto top = nav ? nav->topViewController() : nullptr;
+    // A screen may put a Back button of its own where the back button goes.
+    if (auto screen = inputScreen()) {
+        const auto& left = screen->navigationItem().leftBarButtonItem();
+        if (left && left->displayTitle() == kit::localized("Back"))
+            return left->sendAction() ? std::string() : "Back does not respond now";
+    }
     if (!nav || !nav->showsBackButton() || (top && top->navigationItem().hidesBackButton()))
         return "no back button here";
     if (!nav->popViewController(true))
@@ -314,8 +366,10 @@ std::string ConsoleActions::press(const std::string& button)
     bool done = false;
     switch (control.kind) {
     case FrameControl::Kind::Button:
-        if (auto b = std::dynamic_pointer_cast<kit::Button>(target))
-            done = b->sendAction();
+        if (auto b = std::dynamic_pointer_cast<kit::Button>(target); b && b->sendAction()) {
+            done = true;
+            toFirstRowIfTurning(*b);
+        }
         break;
     case FrameControl::Kind::BarButton:
         if (auto item = std::dynamic_pointer_cast<kit::BarButtonItem>(target))
@@ -326,8 +380,10 @@ std::string ConsoleActions::press(const std::string& button)
             done = segments->tapSegment(control.index);
         break;
     case FrameControl::Kind::StripTab:
-        if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(target))
-            done = strip->tapTab(control.index);
+        if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(target); strip && strip->tapTab(control.index)) {
+            done = true;
+            toFirstRowIfTurning(*strip);
+        }
         break;
     case FrameControl::Kind::Tab:
         if (auto bar = std::dynamic_pointer_cast<kit::TabBarController>(target))
@@ -348,6 +404,38 @@ std::string ConsoleActions::pressBarButton(bool left)
     if (!item)
         return left ? "no left bar button here" : "no right bar button here";
     return item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
+}
+
+std::string ConsoleActions::pressBarButtonByKey(bool left)
+{
+    if (auto why = blocked(); !why.empty())
+        return why;
+    auto screen = inputScreen();
+    if (!screen)
+        return "no screen";
+    const auto& item = left ? screen->navigationItem().leftBarButtonItem() : screen->navigationItem().rightBarButtonItem();
+    if (!item)
+        return left ? "no left bar button here" : "no right bar button here";
+    // A bar of several buttons (the composer's "+" and Send) offers those
+    // that are neither sending nor cancelling.
+    std::vector<std::shared_ptr<kit::BarButtonItem>> items { item };
+    if (auto bar = std::dynamic_pointer_cast<kit::Toolbar>(item->customView()); bar && item->displayTitle().empty()) {
+        items.clear();
+        for (const auto& inner : bar->items())
+            if (inner && !inner->isSpace())
+                items.push_back(inner);
+    }
+    std::string kept;
+    for (const auto& candidate : items) {
+        const std::string title = candidate->displayTitle();
+        if (title == kit::localized("Send") || title == kit::localized("Post"))
+            kept = "s sends: " + std::string(left ? "[" : "]") + " never does";
+        else if (title == kit::localized("Cancel"))
+            kept = "Esc cancels: " + std::string(left ? "[" : "]") + " never does";
+        else
+            return candidate->sendAction() ? std::string() : title + " does not respond now";
+    }
+    return kept;
 }
 
 std::string ConsoleActions::field(int field, const std::optional<std::string>& value)
@@ -400,10 +488,19 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
     }
     if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(view)) {
         const auto& items = strip->items();
-        const int index = findTitle(static_cast<int>(items.size()), *value, [&](int i) { return items[static_cast<std::size_t>(i)]->title(); });
+        int index = findTitle(static_cast<int>(items.size()), *value, [&](int i) { return items[static_cast<std::size_t>(i)]->title(); });
+        // A page strip is chosen by its page's number, its first tab being "Page 1".
+        if (index < 0)
+            index = findTitle(static_cast<int>(items.size()), *value, [&](int i) {
+                const std::string& title = items[static_cast<std::size_t>(i)]->title();
+                return title.substr(title.find_last_of(' ') == std::string::npos ? 0 : title.find_last_of(' ') + 1);
+            });
         if (index < 0)
             return "no tab " + *value;
-        return strip->tapTab(index) ? std::string() : "the tab " + *value + " cannot be chosen";
+        if (!strip->tapTab(index))
+            return "the tab " + *value + " cannot be chosen";
+        toFirstRowIfTurning(*strip);
+        return {};
     }
     if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(view)) {
         for (int c = 0; c < picker->numberOfComponents(); ++c) {
@@ -518,7 +615,7 @@ std::string ConsoleActions::pickPicture(const std::string& path)
     if (!picker)
         return "no picture picker here (attach a picture first)";
     std::string expanded = path;
-    if (expanded.starts_with("~/")) {
+    if (expanded == "~" || expanded.starts_with("~/")) {
         const char* home = std::getenv("HOME");
         expanded = std::string(home ? home : "") + expanded.substr(1);
     }
@@ -550,10 +647,150 @@ std::string ConsoleActions::deleteRow(std::optional<int> row)
 {
     std::shared_ptr<kit::TableView> t;
     kit::IndexPath indexPath;
+    auto swipedTable = swipedTable_.lock();
+    auto swipedObject = swipedObject_.lock();
+    forgetPending();
     if (auto why = rowToActOn(row, t, indexPath); !why.empty())
         return why;
-    if (!t->userDeletesRow(indexPath))
+    if (!canDelete(*t, indexPath))
         return "that row cannot be deleted";
+    auto object = t->objectAtIndexPath(indexPath);
+    // As a swipe only shows the Delete button: the second press deletes.
+    if (object && swipedTable == t && swipedObject == object)
+        return t->userDeletesRow(indexPath) ? std::string() : "that row cannot be deleted";
+    std::string what = "row " + std::to_string(presenter_.frame().numberOfRow(indexPath));
+    if (auto item = std::dynamic_pointer_cast<kit::TableItem>(object)) {
+        std::string text(kit::trim(item->displayText()));
+        if (auto nl = text.find('\n'); nl != std::string::npos)
+            text.erase(nl);
+        if (!text.empty())
+            what = "\"" + TextLine(text).slice(0, 24).plain() + (TextLine::columns(text) > 24 ? "...\"" : "\"");
+    }
+    swipedTable_ = t;
+    swipedObject_ = object;
+    return "delete " + what + "? Once more deletes it; anything else keeps it";
+}
+
+void ConsoleActions::forgetPending()
+{
+    swipedTable_.reset();
+    swipedObject_.reset();
+    discarding_.reset();
+}
+
+std::string ConsoleActions::tapPostBody(std::optional<int> row)
+{
+    std::shared_ptr<kit::TableView> t;
+    kit::IndexPath indexPath;
+    if (auto why = rowToActOn(row, t, indexPath); !why.empty())
+        return why;
+    t->scrollToRowAtIndexPath(indexPath, kit::TableViewScrollPosition::None, false);
+    auto post = std::dynamic_pointer_cast<cq::PostTableItemCell>(t->cellForRowAtIndexPath(indexPath));
+    auto body = post ? post->postBodyLabel() : nullptr;
+    if (!body || body->isHidden())
+        return "no post in that row";
+    const auto origin = body->convertPoint({}, *t);
+    const auto spot = plainSpot(*body);
+    if (!origin || !spot)
+        return "the post has no text to tap: follow its links by number";
+    kit::Touch touch;
+    touch.location = { origin->x + spot->x, origin->y + spot->y };
+    touch.view = body;
+    t->tap(touch);
+    return {};
+}
+
+std::string ConsoleActions::turnPage(int direction)
+{
+    if (auto why = blocked(); !why.empty())
+        return why;
+    auto t = table();
+    if (!t)
+        return "no pages here";
+    const std::string wanted = kit::localized(direction > 0 ? "Next Page" : "Previous Page");
+    // The pager is the last such row; a list may show it at its top too.
+    for (int s = t->numberOfSections() - 1; s >= 0; --s) {
+        for (int r = t->numberOfRowsInSection(s) - 1; r >= 0; --r) {
+            const kit::IndexPath p { s, r };
+            auto object = t->objectAtIndexPath(p);
+            auto item = std::dynamic_pointer_cast<cq::ButtonTableItem>(object);
+            if (!item)
+                continue;
+            const std::optional<std::string>* titles[] = { &item->lButtonText(), &item->cButtonText(), &item->rButtonText() };
+            for (int side = 0; side < 3; ++side) {
+                if (!*titles[side] || **titles[side] != wanted)
+                    continue;
+                auto cell = t->cellForRowAtIndexPath(p);
+                if (!cell)
+                    cell = presenter_.cells().cellFor(*t, p, object);
+                auto pager = std::dynamic_pointer_cast<cq::ButtonTableItemCell>(cell);
+                const std::shared_ptr<kit::Button> button = !pager ? nullptr
+                    : side == 0                                   ? pager->leftButton()
+                    : side == 1                                   ? pager->centerButton()
+                                                                  : pager->rightButton();
+                if (!button || !button->sendAction())
+                    return wanted + " does not respond now";
+                toFirstRowIfTurning(*button);
+                return {};
+            }
+        }
+    }
+    return direction > 0 ? "no next page" : "no previous page";
+}
+
+bool ConsoleActions::hasPages() const
+{
+    auto t = table();
+    if (!t)
+        return false;
+    // The pager sits among the last rows (an ad may follow it), or first.
+    for (int s = 0; s < t->numberOfSections(); ++s) {
+        const int rows = t->numberOfRowsInSection(s);
+        for (int r = 0; r < rows; ++r) {
+            if (r == 3 && rows > 6)
+                r = rows - 3;
+            auto item = std::dynamic_pointer_cast<cq::ButtonTableItem>(t->objectAtIndexPath({ s, r }));
+            if (item && ((item->lButtonText() && isPageTurn(*item->lButtonText())) || (item->rButtonText() && isPageTurn(*item->rButtonText()))))
+                return true;
+        }
+    }
+    return false;
+}
+
+void ConsoleActions::toFirstRowIfTurning(const kit::Object& control)
+{
+    bool turning = dynamic_cast<const kit::TabStrip*>(&control) != nullptr;
+    if (auto button = dynamic_cast<const kit::Button*>(&control))
+        turning = isPageTurn(button->currentTitle());
+    auto t = table();
+    if (!turning || !t)
+        return;
+    // The stored row is brought to the nearest real one when the page comes.
+    presenter_.cursors().setCursor(t, kit::IndexPath { 0, 0 });
+    pageTurned_ = true;
+}
+
+bool ConsoleActions::showsWebPage() const
+{
+    return blocked().empty() && std::dynamic_pointer_cast<cq::LKWebController>(inputScreen()) != nullptr;
+}
+
+std::string ConsoleActions::openPageInBrowser()
+{
+    if (auto why = blocked(); !why.empty())
+        return why;
+    auto page = std::dynamic_pointer_cast<cq::LKWebController>(inputScreen());
+    if (!page)
+        return "no web page here";
+    const std::string url = page->URL();
+    if (!url.starts_with("http://") && !url.starts_with("https://"))
+        return "this page has no web address to hand on";
+    const auto& action = page->actionButton();
+    if (!action || !action->sendAction() || !page->actionSheet())
+        return "the page's menu does not open now";
+    auto sheet = page->actionSheet();
+    if (!sheet->pressButtonWithTitle(kit::localized("Open in Safari")))
+        return "the page cannot be handed on now";
     return {};
 }
 
@@ -577,6 +814,8 @@ std::string ConsoleActions::followLink(int link)
     if (link < 1 || link > static_cast<int>(links.size()))
         return links.empty() ? "no links here" : "no link " + std::to_string(link) + " (links 1 to " + std::to_string(links.size()) + ")";
     const auto& target = links[static_cast<std::size_t>(link - 1)];
+    if (!target.follow && target.url.empty())
+        return "link " + std::to_string(link) + " is above the screen: move up to it";
     if (target.follow) {
         // A copy: the tap may lead to a new frame.
         const auto follow = target.follow;
@@ -613,6 +852,8 @@ std::string ConsoleActions::cancel()
 bool ConsoleActions::closeTop(std::string& result)
 {
     result.clear();
+    const auto asked = discarding_.lock();
+    forgetPending();
     const auto& frame = presenter_.frame();
     if (!frame.alert.expired() || !frame.sheet.expired()) {
         result = cancel();
@@ -629,6 +870,14 @@ bool ConsoleActions::closeTop(std::string& result)
     }
     // A form on top closes as its Cancel button would close it.
     if (auto screen = inputScreen()) {
+        // Text written in the text editor is not thrown away at one key.
+        if (auto editor = std::dynamic_pointer_cast<kit::PostController>(screen)) {
+            if (asked != screen && !kit::trim(editor->text()).empty()) {
+                discarding_ = screen;
+                result = "Done (s or ]) keeps the text; Esc or q again throws it away";
+                return true;
+            }
+        }
         for (const auto& item : { screen->navigationItem().leftBarButtonItem(), screen->navigationItem().rightBarButtonItem() }) {
             if (item && item->displayTitle() == kit::localized("Cancel")) {
                 if (!item->sendAction())
@@ -742,6 +991,8 @@ bool ConsoleActions::activateFocus(std::string& result)
         const int n = static_cast<int>(strip->items().size());
         if (n > 0 && !strip->tapTab((strip->selectedTabIndex() + 1) % n))
             result = "that tab cannot be chosen";
+        else
+            toFirstRowIfTurning(*strip);
     } else if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(view)) {
         const int n = picker->numberOfComponents() > 0 ? picker->numberOfRowsInComponent(0) : 0;
         if (n > 0 && !picker->spinTo((picker->selectedRowInComponent(0) + 1) % n, 0))
@@ -749,6 +1000,8 @@ bool ConsoleActions::activateFocus(std::string& result)
     } else if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) {
         if (!button->sendAction())
             result = button->currentTitle() + " does not respond now";
+        else
+            toFirstRowIfTurning(*button);
     } else {
         return false;
     }

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kit {
@@ -41,6 +42,9 @@ public:
     // else a bar button, button, segment or strip tab by title.
     std::string press(const std::string& button);
     std::string pressBarButton(bool left);
+    // The same from the [ and ] keys, which leave sending to s and
+    // cancelling to Esc: a Send or Cancel button there is not pressed.
+    std::string pressBarButtonByKey(bool left);
     // Gives input `field` (from 1) the keyboard; with a value, replaces its
     // text (text fields), or picks the segment, strip tab or picker row
     // with that title or number; a switch flips (or takes "on" / "off").
@@ -58,8 +62,28 @@ public:
     std::string pickPicture(const std::string& path);
     bool isPickingPicture() const;
     std::string refresh();
-    // Swipes the row under the cursor (or row N) and confirms its Delete.
+    // Swipes the row under the cursor (or row N): the first call only says
+    // what would go, a second on the same row, with nothing else between,
+    // presses its Delete.
     std::string deleteRow(std::optional<int> row = std::nullopt);
+    // Any other action puts the swiped row back and takes back the question
+    // before text is thrown away.
+    void forgetPending();
+    // Taps the body of the post under the cursor (or in row N), away from
+    // its links and pictures: the screen opens the post on its own.
+    std::string tapPostBody(std::optional<int> row = std::nullopt);
+    // The list's "Next Page" (forward) or "Previous Page" button, wherever
+    // its row lies; the new page is read from its top.
+    std::string turnPage(int direction);
+    // Whether a page was turned since the last call, so that the screen
+    // shows the new page from its very top.
+    bool takePageTurn() { return std::exchange(pageTurned_, false); }
+    // Whether the list shows a Next Page or Previous Page button.
+    bool hasPages() const;
+    // The web page on top goes to the user's browser, through the page's
+    // own menu entry.
+    std::string openPageInBrowser();
+    bool showsWebPage() const;
     std::string openURL(const std::string& url);
     std::string followLink(int link);
     // Escape: the alert's or sheet's cancel button, a tap outside the
@@ -119,7 +143,17 @@ private:
     // Row N (or the one under the cursor), the cursor moved there; else why not.
     std::string rowToActOn(std::optional<int> row, std::shared_ptr<kit::TableView>& table, kit::IndexPath& indexPath);
 
+    // After a control that shows another page of the list: the cursor goes
+    // to its first row.
+    void toFirstRowIfTurning(const kit::Object& control);
+
     Presenter& presenter_;
+    // The row the last deleteRow() swiped, waiting for its Delete.
+    std::weak_ptr<kit::TableView> swipedTable_;
+    std::weak_ptr<kit::Object> swipedObject_;
+    // The text editor whose Cancel was asked for once with text in it.
+    std::weak_ptr<kit::ViewController> discarding_;
+    bool pageTurned_ = false;
 };
 
 }

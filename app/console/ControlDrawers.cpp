@@ -198,18 +198,21 @@ std::optional<Drawing> drawSegments(kit::SegmentedControl& segments, int, Render
 {
     const int n = context.addField(std::static_pointer_cast<kit::View>(segments.shared_from_this()));
     TextLine line = tagFor(segments, n, context);
-    line.append("<");
+    // Marked with Tab, the whole control shows it, not only its tag.
+    const bool marked = context.isFocused(segments);
+    auto mark = [&](TextAttr attr) { return marked ? lines::reversed() : attr; };
+    line.append("<", mark({}));
     for (int i = 0; i < segments.numberOfSegments(); ++i) {
         const std::string title = segments.titleForSegment(i);
         if (i > 0)
-            line.append("|");
+            line.append("|", mark({}));
         if (i == segments.selectedSegmentIndex())
-            line.append("[" + title + "]", TextAttr::strong());
+            line.append("[" + title + "]", mark(TextAttr::strong()));
         else
-            line.append(title, segments.isEnabledForSegment(i) ? TextAttr {} : TextAttr::faint());
+            line.append(title, mark(segments.isEnabledForSegment(i) ? TextAttr {} : TextAttr::faint()));
         context.addControl({ FrameControl::Kind::Segment, title, segments.shared_from_this(), i });
     }
-    line.append(">");
+    line.append(">", mark({}));
     return Drawing(Lines { line });
 }
 
@@ -217,6 +220,7 @@ std::optional<Drawing> drawTabStrip(kit::TabStrip& strip, int width, RenderConte
 {
     const int n = context.addField(std::static_pointer_cast<kit::View>(strip.shared_from_this()));
     TextLine line = tagFor(strip, n, context);
+    const bool marked = context.isFocused(strip);
     line.append("<");
     const auto& items = strip.items();
     for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -232,8 +236,13 @@ std::optional<Drawing> drawTabStrip(kit::TabStrip& strip, int width, RenderConte
         context.addControl({ FrameControl::Kind::StripTab, item->title(), strip.shared_from_this(), i });
     }
     line.append(">");
+    // Marked with Tab, the whole strip shows it.
+    if (marked)
+        line = TextLine(line.plain(), lines::reversed());
+    if (line.width() <= width)
+        return Drawing(Lines { line });
     // A long strip wraps rather than losing its last pages.
-    return Drawing(lines::wrapped(line.plain(), std::max(8, width)));
+    return Drawing(lines::wrapped(line.plain(), std::max(8, width), marked ? lines::reversed() : TextAttr {}));
 }
 
 std::optional<Drawing> drawPicker(kit::PickerView& picker, int, RenderContext& context)
@@ -271,7 +280,10 @@ TextLine ControlDrawers::barItemText(const kit::BarButtonItem& item, RenderConte
     std::string text = item.displayTitle();
     if (text.empty() && item.customView() && !item.customView()->isHidden()) {
         auto drawn = context.drawView(*item.customView(), std::max(8, context.lineWidth() / 2));
-        return TextLine(drawn.empty() ? std::string() : drawn.front().trimmedRight().plain(), attr);
+        // The view's own marks (a marked segmented control) stay.
+        if (drawn.empty() || context.isFocused(item))
+            return TextLine(drawn.empty() ? std::string() : drawn.front().trimmedRight().plain(), attr);
+        return drawn.front().trimmedRight();
     }
     if (text.empty() && !item.image().empty())
         text = lines::pictureName(item.image());

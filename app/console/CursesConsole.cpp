@@ -1,6 +1,7 @@
 #include "console/CursesConsole.h"
 
 #include "console/ExternalEditor.h"
+#include "console/Lines.h"
 #include "console/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/TextInput.h"
@@ -9,10 +10,14 @@
 #include "kit/ui/Display.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/View.h"
+#include "kit/ui/ViewController.h"
+#include "kit/ui/Window.h"
 
 #include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <optional>
+#include <tuple>
 #include <vector>
 
 #define NCURSES_WIDECHAR 1
@@ -119,12 +124,15 @@ const std::vector<CursesConsole::KeyGroup>& CursesConsole::keys()
                 { "q", "leave the screen on top; on a first screen, quit" },
                 { "Q, Ctrl-C", "quit at once" },
                 { "1 to 9, 0", "choose that tab (0 the tenth); with an alert or menu up, press that button" },
-                { "[ and ]", "the left and right buttons of the navigation bar" },
+                { "[ and ]", "the left and right buttons of the navigation bar (never Send or Cancel)" },
                 { "Tab, Shift-Tab", "the next or previous field, then the buttons; never changes a control" },
                 { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button" },
                 { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
                 { "r", "pull the list down to refresh it" },
-                { "d", "swipe the row under the cursor and delete it" },
+                { "d", "swipe the row under the cursor: it says what would go, a second d deletes it" },
+                { "v", "tap the text of the post under the cursor: the post on its own" },
+                { "n, p", "the next or previous page of the list, from its top" },
+                { "w", "hand the web page shown to your browser" },
                 { "s", "send the message being written" },
                 { "u", "go to an address (:url)" },
                 { "L", "follow a numbered link (:link)" },
@@ -272,28 +280,80 @@ void CursesConsole::dispatch(std::span<const pollfd>)
     auto flushTyped = [&] {
         if (typed.empty())
             return;
+        actions_.forgetPending();
         setMessage(actions_.type(typed));
         typed.clear();
     };
+    // A key read ahead, to tell a pasted line break from the Enter key.
+    std::optional<std::pair<int, wint_t>> ahead;
+    auto next = [&] {
+        if (ahead) {
+            std::tie(status, key) = *ahead;
+            ahead.reset();
+            return status != ERR;
+        }
+        return (status = get_wch(&key)) != ERR;
+    };
     // A resize arrives as a key too, after the signal broke the wait.
-    while (started_ && (status = get_wch(&key)) != ERR) {
+    while (started_ && next()) {
         any = true;
         const auto k = static_cast<unsigned>(key);
-        if (mode_ == Mode::Normal && isPrintable(status, k)) {
+        if (mode_ == Mode::Normal && (isPrintable(status, k) || isEnter(status, k))) {
             presenter_.renderIfNeeded();
-            if (actions_.canType()) {
+            if (actions_.canType() && isPrintable(status, k)) {
                 typed += utf8(k);
                 continue;
             }
+            // Lines pasted into a field arrive with more keys right behind
+            // their breaks: a one-line field takes a blank between them.
+            if (actions_.canType() && !typed.empty()) {
+                wint_t following = 0;
+                const int followingStatus = get_wch(&following);
+                ahead = std::make_pair(followingStatus, following);
+                if (followingStatus != ERR) {
+                    auto input = TextInput::of(kit::View::firstResponder());
+                    typed += input && input->isMultiline() ? "\n" : " ";
+                    continue;
+                }
+            }
         }
         flushTyped();
+        const auto before = screenUnderOverlay();
         handleKey(status, k);
+        keyboardAfterOverlay(before);
+        if (actions_.takePageTurn())
+            viewport_.toTop(presenter_.frame());
     }
     flushTyped();
     if (!any)
         return;
     watchResponder();
     redraw_.setNeedsPaint();
+}
+
+std::shared_ptr<kit::ViewController> CursesConsole::screenUnderOverlay()
+{
+    presenter_.renderIfNeeded();
+    const auto& frame = presenter_.frame();
+    if (frame.alert.expired() && frame.sheet.expired())
+        return nullptr;
+    return presenter_.window().visibleViewController();
+}
+
+void CursesConsole::keyboardAfterOverlay(const std::shared_ptr<kit::ViewController>& screen)
+{
+    if (!screen)
+        return;
+    presenter_.renderIfNeeded();
+    const auto& frame = presenter_.frame();
+    if (!frame.alert.expired() || !frame.sheet.expired() || presenter_.window().visibleViewController() != screen
+        || !ConsoleActions::isEditing())
+        return;
+    // The keyboard does not go to a field of the screen the alert covered:
+    // the next keys are keys, and Enter types into the marked field.
+    auto field = kit::View::firstResponder();
+    if (field && field->resignFirstResponder())
+        presenter_.setFocus(field);
 }
 
 void CursesConsole::setMessage(std::string message)
@@ -332,6 +392,9 @@ void CursesConsole::handleNormal(int status, unsigned key)
     const auto& frame = presenter_.frame();
     const bool overlay = !frame.alert.expired() || !frame.sheet.expired();
     std::string result;
+    // A question waits for its own key only.
+    if (!(status == OK && (key == 'd' || key == 'q' || key == kEscape)))
+        actions_.forgetPending();
     if (status == KEY_CODE_YES) {
         switch (key) {
         case KEY_UP:
@@ -405,9 +468,9 @@ void CursesConsole::handleNormal(int status, unsigned key)
         step(&BodyViewport::toEnd);
         return;
     } else if (key == '[') {
-        result = actions_.pressBarButton(true);
+        result = actions_.pressBarButtonByKey(true);
     } else if (key == ']') {
-        result = actions_.pressBarButton(false);
+        result = actions_.pressBarButtonByKey(false);
     } else if (key == kTab || key == 'f') {
         result = actions_.focusNextField(1);
     } else if (key == 'e') {
@@ -426,6 +489,12 @@ void CursesConsole::handleNormal(int status, unsigned key)
         result = actions_.deleteRow();
     } else if (key == 's') {
         result = actions_.send();
+    } else if (key == 'v') {
+        result = actions_.tapPostBody();
+    } else if (key == 'n' || key == 'p') {
+        result = actions_.turnPage(key == 'n' ? 1 : -1);
+    } else if (key == 'w') {
+        result = actions_.openPageInBrowser();
     } else if (key == ':') {
         mode_ = Mode::Prompt;
         prompt_.clear();
@@ -680,6 +749,14 @@ void CursesConsole::runCommand(const std::string& line)
             quit_();
         return;
     }
+    // A field given its text is done with: the next keys are keys again.
+    const bool filled = (trimmed.starts_with("field ") || trimmed.starts_with("f "))
+        && trimmed.find_first_of(" \t", trimmed.find_first_not_of(" \t", trimmed.find(' '))) != std::string::npos;
+    if (filled && result.message.empty() && ConsoleActions::isEditing()) {
+        auto field = kit::View::firstResponder();
+        if (field && field->resignFirstResponder())
+            presenter_.setFocus(field);
+    }
     setMessage(result.message);
 }
 
@@ -734,20 +811,34 @@ std::string CursesConsole::helpLine() const
         keys = { "typing: Enter return", "Tab next field", "Esc leave", "Ctrl-X editor", "? not here: Esc first" };
     else if (!frame.alert.expired() || !frame.sheet.expired())
         keys = { "1-9 press a button", "Tab its field", "Esc cancel", "Q quit" };
+    else if (actions_.showsWebPage())
+        keys = { "j/k scroll", "L follow a link", "w open in your browser", "h back", "Esc close", "q quit" };
     else if (actions_.isPickingPicture())
         keys = { "Enter take the picture", ":picture PATH take a file", "Esc cancel", "? help" };
+    else if (actions_.hasPages())
+        keys = { "j/k move", "Enter open", "h back", "n/p next/previous page", "v view post", "Space/b scroll", "1-9 tab",
+            "[ ] bar buttons", "Tab field", "r refresh", ": command", "q quit" };
     else
         keys = { "j/k move", "Enter open", "h back", "Space/b page", "1-9 tab", "[ ] bar buttons", "Tab field", "r refresh",
-            "s send", ": command", "? help", "q quit" };
-    // As many as fit, the most useful first.
+            "s send", ": command", "q quit" };
+    // As many as fit, the most useful first; the way to the help always
+    // shows, unless a key says why it does not work here.
+    std::string help = mode_ == Mode::Normal ? "? help" : "";
+    for (const char* key : keys)
+        if (std::string_view(key).starts_with("? "))
+            help = key;
     std::string line;
     for (const char* key : keys) {
+        if (std::string_view(key) == help)
+            continue;
         const std::string next = line.empty() ? std::string(key) : line + "  " + key;
-        if (TextLine::columns(next) >= COLS)
+        if (TextLine::columns(help.empty() ? next : next + "  " + help) >= COLS)
             break;
         line = next;
     }
-    return line;
+    if (help.empty())
+        return line;
+    return line.empty() ? help : line + "  " + help;
 }
 
 void CursesConsole::paint(const Frame& frame)
@@ -790,23 +881,24 @@ void CursesConsole::paint(const Frame& frame)
         }
         attrset(A_NORMAL);
     }
-    // The status line: the prompt being typed, or the last message.
+    // The line of keys, always whole, then the status line under it: the
+    // prompt being typed, or the last message, cut short with "…".
     move(LINES - 2, 0);
+    attrset(A_REVERSE);
+    addstr(TextLine(helpLine()).padded(COLS - 1).plain().c_str());
+    attrset(A_NORMAL);
+    move(LINES - 1, 0);
     clrtoeol();
     if (mode_ == Mode::Prompt) {
         addstr(TextLine(":" + prompt_).plain().c_str());
     } else if (!message_.empty()) {
         attrset(A_BOLD);
-        addstr(TextLine(message_).clipped(COLS).plain().c_str());
+        addstr(lines::shortened(message_, COLS - 1).plain().c_str());
         attrset(A_NORMAL);
     }
-    move(LINES - 1, 0);
-    attrset(A_REVERSE);
-    addstr(TextLine(helpLine()).padded(COLS - 1).plain().c_str());
-    attrset(A_NORMAL);
     if (mode_ == Mode::Prompt) {
         curs_set(1);
-        move(LINES - 2, std::min(COLS - 1, 1 + TextLine::columns(prompt_)));
+        move(LINES - 1, std::min(COLS - 1, 1 + TextLine::columns(prompt_)));
     } else {
         curs_set(0);
     }

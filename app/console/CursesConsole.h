@@ -16,6 +16,7 @@
 
 namespace kit {
 class View;
+class ViewController;
 }
 
 namespace console {
@@ -91,6 +92,10 @@ private:
 
     void editInEditor(const std::shared_ptr<kit::View>& field);
     void watchResponder();
+    // The screen under an alert or menu, before a key; after it, when the
+    // alert closed on that same screen, a keyboard a field took is put away.
+    std::shared_ptr<kit::ViewController> screenUnderOverlay();
+    void keyboardAfterOverlay(const std::shared_ptr<kit::ViewController>& screen);
     void paint(const Frame& frame);
     void repaintAll();
     std::string helpLine() const;

@@ -12,6 +12,7 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PostController.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
@@ -77,6 +78,7 @@ int FrameRenderer::addLink(std::string url, std::weak_ptr<kit::WebView> page)
 {
     if (!interactive_)
         return 0;
+    ++linksCounted_;
     // A number as wide as the real one will likely be.
     if (measuring_)
         return static_cast<int>(frame_.links.size()) + 1;
@@ -90,6 +92,14 @@ int FrameRenderer::addLink(std::string url, std::function<std::string(const std:
     if (number > 0 && !measuring_)
         frame_.links.back().follow = std::move(follow);
     return number;
+}
+
+void FrameRenderer::skipLinks(int count)
+{
+    if (!interactive_ || measuring_ || count <= 0)
+        return;
+    // Numbers without a link: following one says it is not on the screen.
+    frame_.links.resize(frame_.links.size() + static_cast<std::size_t>(count));
 }
 
 int FrameRenderer::addField(const std::shared_ptr<kit::View>& field)
@@ -258,6 +268,14 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
     }
     if (vc->isViewLoaded())
         out.body = drawView(*vc->view(), width);
+    // The text editor comes up on its own, with its Cancel and Done, and
+    // says what Done does with the text.
+    if (auto editor = std::dynamic_pointer_cast<kit::PostController>(vc); editor && !vc->navigationController()) {
+        auto bar = navigationBar(*editor, nullptr, width);
+        out.header.insert(out.header.begin(), bar.begin(), bar.end());
+        for (auto& l : lines::wrapped(kit::localized("Done (s or ]) keeps this text; Cancel (Esc) leaves the one before."), width, TextAttr::faint()))
+            out.footer.push_back(std::move(l));
+    }
     return out;
 }
 
@@ -266,14 +284,19 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
     auto top = nav.topViewController();
     if (!top)
         return { lines::rule(width) };
-    auto& item = top->navigationItem();
+    return navigationBar(*top, &nav, width);
+}
+
+std::vector<TextLine> FrameRenderer::navigationBar(kit::ViewController& top, kit::NavigationController* nav, int width)
+{
+    auto& item = top.navigationItem();
     TextLine left;
     TextLine right;
     if (const auto& l = item.leftBarButtonItem(); l && !l->isSpace()) {
         left = ControlDrawers::barItemText(*l, *this);
         addControl({ FrameControl::Kind::BarButton, l->displayTitle(), l });
-    } else if (nav.showsBackButton() && !item.hidesBackButton()) {
-        const auto& stack = nav.viewControllers();
+    } else if (nav && nav->showsBackButton() && !item.hidesBackButton()) {
+        auto& stack = nav->viewControllers();
         std::string back;
         if (stack.size() >= 2) {
             const auto& prev = stack[stack.size() - 2];
@@ -296,7 +319,11 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::NavigationController& na
         if (!lines.empty())
             title = lines.front().trimmedRight();
     } else {
-        title = TextLine(item.title().empty() ? top->title() : item.title(), TextAttr::strong());
+        std::string text = item.title().empty() ? top.title() : item.title();
+        // The text editor has no title of its own; it only ever writes captions.
+        if (text.empty() && dynamic_cast<kit::PostController*>(&top))
+            text = kit::localized("Caption");
+        title = TextLine(text, TextAttr::strong());
     }
 
     TextLine line = left;

@@ -43,6 +43,7 @@ public:
         TableCursors& cursors;
         WebPageLoader& pages;
         DetachedCells& cells;
+        RowLinkCounts& linkCounts;
         // Body lines shown at once, 0 for all.
         int viewportHeight = 0;
         std::weak_ptr<kit::Object> focus;
@@ -61,6 +62,8 @@ public:
     std::vector<TextLine> drawView(kit::View& view, int width) override;
     int addLink(std::string url, std::weak_ptr<kit::WebView> page = {}) override;
     int addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow) override;
+    int linksCounted() const override { return linksCounted_; }
+    void skipLinks(int count) override;
     int addField(const std::shared_ptr<kit::View>& field) override;
     void addControl(FrameControl control) override;
     bool isFocused(const kit::Object& field) const override;
@@ -71,6 +74,7 @@ public:
     TableCursors& cursors() override { return state_.cursors; }
     WebPageLoader& pages() override { return state_.pages; }
     DetachedCells& cells() override { return state_.cells; }
+    RowLinkCounts& linkCounts() override { return state_.linkCounts; }
 
 private:
     struct ScreenLines {
@@ -82,6 +86,8 @@ private:
 
     ScreenLines renderController(const std::shared_ptr<kit::ViewController>& vc, int width);
     std::vector<TextLine> navigationBar(kit::NavigationController& nav, int width);
+    // The bar of `top`, in `nav` when it has one (for its back button).
+    std::vector<TextLine> navigationBar(kit::ViewController& top, kit::NavigationController* nav, int width);
     std::vector<TextLine> tabBar(kit::TabBarController& tabs, int width);
 
     void collect(kit::View& view, double x, double y, std::vector<Block>& out);
@@ -100,6 +106,7 @@ private:
     bool interactive_ = true;
     bool tableTaken_ = false;
     bool measuring_ = false;
+    int linksCounted_ = 0;
     Frame frame_;
     std::vector<std::vector<TextLine>> progressBoxes_;
 };

@@ -115,7 +115,7 @@ void Presenter::installMeasurer()
 const Frame& Presenter::render()
 {
     installMeasurer();
-    FrameRenderer renderer({ cursors_, pages_, cells_, viewportHeight_, focus_ }, columns_, measurer_->pointsPerColumn());
+    FrameRenderer renderer({ cursors_, pages_, cells_, linkCounts_, viewportHeight_, focus_ }, columns_, measurer_->pointsPerColumn());
     frame_ = renderer.render(window());
     cells_.sweep();
     // Drawing lays views out, which marks them; what it changed is drawn already.

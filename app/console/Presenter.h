@@ -2,6 +2,7 @@
 
 #include "console/DetachedCells.h"
 #include "console/Frame.h"
+#include "console/RowLinkCounts.h"
 #include "console/TableCursors.h"
 #include "console/WebPageLoader.h"
 
@@ -83,6 +84,7 @@ private:
     TableCursors cursors_;
     WebPageLoader pages_;
     DetachedCells cells_;
+    RowLinkCounts linkCounts_;
     Frame frame_;
 };
 

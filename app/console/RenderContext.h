@@ -19,6 +19,7 @@ class WebView;
 namespace console {
 
 class DetachedCells;
+class RowLinkCounts;
 class TableCursors;
 class WebPageLoader;
 
@@ -49,6 +50,11 @@ public:
     virtual int addLink(std::string url, std::weak_ptr<kit::WebView> page = {}) = 0;
     // A link that is followed by its own road (see FrameLink::follow).
     virtual int addLink(std::string url, std::function<std::string(const std::shared_ptr<kit::TableView>& list)> follow) = 0;
+    // Links numbered so far, those counted while measuring included.
+    virtual int linksCounted() const = 0;
+    // Numbers `count` links that are not drawn (those of the rows above the
+    // ones a long list draws), so that the drawn ones keep their numbers.
+    virtual void skipLinks(int count) = 0;
     // Answers the field's number (from 1), or 0.
     virtual int addField(const std::shared_ptr<kit::View>& field) = 0;
     virtual void addControl(FrameControl control) = 0;
@@ -78,6 +84,7 @@ public:
     virtual TableCursors& cursors() = 0;
     virtual WebPageLoader& pages() = 0;
     virtual DetachedCells& cells() = 0;
+    virtual RowLinkCounts& linkCounts() = 0;
 };
 
 }

@@ -84,6 +84,17 @@ Row rowOf(const std::shared_ptr<kit::View>& view, const std::shared_ptr<kit::Tab
     return {};
 }
 
+// Whether a finger on `node` where it is drawn would touch another node: a
+// link whose first content is a picture is the picture there.
+bool coveredByAnother(const std::shared_ptr<kit::StyledTextLabel>& label, const kit::StyledNode& node)
+{
+    if (!label || node.kind() == kit::StyledNode::Kind::Image)
+        return false;
+    const auto point = label->pointForNode(node);
+    const kit::StyledNode* hit = point ? label->tappableNodeAt(*point) : nullptr;
+    return hit && hit != &node;
+}
+
 }
 
 void StyledTextDrawer::install()
@@ -94,9 +105,13 @@ void StyledTextDrawer::install()
 std::string StyledTextDrawer::tap(const std::shared_ptr<kit::StyledTextLabel>& label, const std::shared_ptr<kit::StyledText>& text,
     const kit::StyledNode& node, const std::shared_ptr<kit::TableView>& list)
 {
-    const Row row = rowOf(label, list);
-    if (row.table && row.indexPath && row.table->tapStyledTextNode(*row.indexPath, *text, node))
-        return {};
+    // A link no finger reaches on its own opens as the table opens a tapped
+    // link; its row is not tapped, so the row's own action stays put.
+    if (!coveredByAnother(label, node)) {
+        const Row row = rowOf(label, list);
+        if (row.table && row.indexPath && row.table->tapStyledTextNode(*row.indexPath, *text, node))
+            return {};
+    }
     // Not in a list: what the table would do with the tap.
     if (node.kind() == kit::StyledNode::Kind::Image) {
         static_cast<const kit::StyledImageNode&>(node).performDefaultAction();

@@ -3,6 +3,7 @@
 #include "console/DetachedCells.h"
 #include "console/Lines.h"
 #include "console/RenderContext.h"
+#include "console/RowLinkCounts.h"
 #include "console/TableCursors.h"
 #include "console/ViewRenderers.h"
 
@@ -265,11 +266,33 @@ std::optional<Drawing> drawTable(kit::TableView& tableView, int, RenderContext& 
             --first;
             above += static_cast<int>(rowLines(p).size()) + (p.row == 0 ? 1 : 0);
         }
+        // The links of the rows above are counted, not drawn, so that a
+        // link keeps its number however far the list is scrolled.
+        if (numbered && first > 1) {
+            int skipped = 0;
+            kit::IndexPath q = walk.at(1);
+            for (int n = 1; n < first; ++n, q = walk.next(q)) {
+                auto object = table->objectAtIndexPath(q);
+                auto known = context.linkCounts().countFor(*table, object);
+                if (!known) {
+                    const int before = context.linksCounted();
+                    rowLines(q);
+                    known = context.linksCounted() - before;
+                    context.linkCounts().setCount(*table, object, *known);
+                }
+                skipped += *known;
+            }
+            context.setMeasuring(measuring);
+            context.skipLinks(skipped);
+        }
         context.setMeasuring(measuring);
         kit::IndexPath p = walk.at(first);
         int below = 0;
         for (int n = first; n <= total && (n <= centre || below < viewport); ++n, p = walk.next(p)) {
+            const int before = context.linksCounted();
             rows.push_back({ p, n, rowLines(p) });
+            if (numbered)
+                context.linkCounts().setCount(*table, table->objectAtIndexPath(p), context.linksCounted() - before);
             if (n >= centre)
                 below += static_cast<int>(rows.back().lines.size()) + (p.row == 0 ? 1 : 0);
         }

@@ -9,16 +9,21 @@
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Button.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PostController.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/Switch.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableSectionedDataSource.h"
 #include "kit/ui/TableTextItem.h"
+#include "kit/ui/TabItem.h"
+#include "kit/ui/TabStrip.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+#include "kit/ui/Toolbar.h"
 #include "reading/ForumTableViewDataSource.h"
 
 #include <gtest/gtest.h>
@@ -165,7 +170,11 @@ TEST_F(ConsoleActionsTest, OpeningARowThatOnlyHoldsButtonsPressesItsOnlyOne)
 
     EXPECT_EQ(commands_->execute("61").message, "");
     EXPECT_EQ(more, 1);
-    EXPECT_EQ(commands_->execute("62").message, "press one of the row's buttons: Previous, Next");
+    // Of several, the first is marked, so that Enter presses it.
+    EXPECT_EQ(commands_->execute("62").message, "[Previous] marked: Enter presses it, Tab marks [Next]");
+    auto marked = std::dynamic_pointer_cast<kit::Button>(presenter_->focusedObject());
+    ASSERT_TRUE(marked);
+    EXPECT_EQ(marked->currentTitle(), "Previous");
     // A caption alone is a row like any other: opening it does nothing and says nothing.
     EXPECT_EQ(commands_->execute("1").message, "");
     EXPECT_EQ(more, 1);
@@ -214,13 +223,124 @@ TEST_F(ConsoleActionsTest, DeleteSwipesTheRowAwayWhereTheListAllowsIt)
 
     EXPECT_EQ(commands_->execute("delete 3").message, "that row cannot be deleted");
     EXPECT_EQ(commands_->execute("delete x").message, "say which N: delete N");
+    // As a swipe shows the Delete button: the first asks, the second deletes.
+    EXPECT_EQ(commands_->execute("delete 1").message, "delete \"Apples\"? Once more deletes it; anything else keeps it");
+    frame();
+    EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Apples", "Pears", "Total" }));
+    // Anything else between puts the row back; so does asking about another.
+    commands_->execute("down");
+    EXPECT_NE(commands_->execute("delete 1").message, "");
+    EXPECT_NE(commands_->execute("delete 2").message, "");
+    EXPECT_NE(commands_->execute("delete 1").message, "");
+    frame();
+    EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Apples", "Pears", "Total" }));
     EXPECT_EQ(commands_->execute("delete 1").message, "");
     frame();
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Pears", "Total" }));
     // Without a number: the row under the cursor.
+    EXPECT_NE(actions_->deleteRow(), "");
     EXPECT_EQ(actions_->deleteRow(), "");
     frame();
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Total" }));
+}
+
+TEST_F(ConsoleActionsTest, TheBarKeysNeverSendOrCancel)
+{
+    std::vector<std::string> pressed;
+    auto owner = std::make_shared<int>(0);
+    auto item = [&](const std::string& title) {
+        auto button = kit::BarButtonItem::withTitle(title, kit::BarButtonItem::Style::Bordered);
+        button->setTarget(owner, [&pressed, title](kit::BarButtonItem&) { pressed.push_back(title); });
+        return button;
+    };
+    // A composer's bar: "+" beside Send, in one item on the right.
+    auto screen = std::make_shared<kit::TableViewController>();
+    auto bar = std::make_shared<kit::Toolbar>();
+    bar->setItems({ item("+"), item("Send") });
+    screen->navigationItem().setRightBarButtonItem(kit::BarButtonItem::withCustomView(bar));
+    screen->navigationItem().setLeftBarButtonItem(item("Cancel"));
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    frame();
+    EXPECT_EQ(actions_->pressBarButtonByKey(false), "");
+    EXPECT_EQ(actions_->pressBarButtonByKey(true), "Esc cancels: [ never does");
+    EXPECT_EQ(pressed, (std::vector<std::string> { "+" }));
+
+    // A sign-in form: Login on the left, Cancel on the right.
+    screen->navigationItem().setRightBarButtonItem(item("Cancel"));
+    screen->navigationItem().setLeftBarButtonItem(item("Login"));
+    frame();
+    EXPECT_EQ(actions_->pressBarButtonByKey(false), "Esc cancels: ] never does");
+    EXPECT_EQ(actions_->pressBarButtonByKey(true), "");
+    screen->navigationItem().setRightBarButtonItem(item("Send"));
+    frame();
+    EXPECT_EQ(actions_->pressBarButtonByKey(false), "s sends: ] never does");
+    EXPECT_EQ(pressed, (std::vector<std::string> { "+", "Login" }));
+}
+
+TEST_F(ConsoleActionsTest, BackPressesABackButtonTheScreenPutsInPlaceOfItsOwn)
+{
+    int backs = 0;
+    auto owner = std::make_shared<int>(0);
+    auto screen = std::make_shared<kit::TableViewController>();
+    auto back = kit::BarButtonItem::withTitle("Back", kit::BarButtonItem::Style::Bordered);
+    back->setTarget(owner, [&](kit::BarButtonItem&) { ++backs; });
+    screen->navigationItem().setLeftBarButtonItem(back);
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    frame();
+    EXPECT_EQ(actions_->back(), "");
+    EXPECT_EQ(backs, 1);
+}
+
+TEST_F(ConsoleActionsTest, APageStripTakesThePageNumber)
+{
+    auto strip = std::make_shared<kit::TabStrip>(kit::Rect { 0, 0, 300, 30 });
+    strip->setItems({ std::make_shared<kit::TabItem>("Page 1"), std::make_shared<kit::TabItem>("2"),
+        std::make_shared<kit::TabItem>("..."), std::make_shared<kit::TabItem>("7") });
+    strip->tapTab(1);
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setDataSource(kit::TableSectionedDataSource::make({ { kit::TableControlItem::make("Pages", strip) } }, { "" }));
+    window().setRootViewController(screen);
+    frame();
+    EXPECT_EQ(commands_->execute("field 1 1").message, "");
+    EXPECT_EQ(strip->selectedTabIndex(), 0);
+    EXPECT_EQ(commands_->execute("field 1 7").message, "");
+    EXPECT_EQ(strip->selectedTabIndex(), 3);
+    EXPECT_EQ(commands_->execute("field 1 5").message, "no tab 5");
+}
+
+TEST_F(ConsoleActionsTest, TheCaptionEditorKeepsTypedTextFromASingleEscape)
+{
+    auto owner = std::make_shared<kit::TableViewController>();
+    window().setRootViewController(kit::NavigationController::withRoot(owner));
+    auto editor = std::make_shared<kit::PostController>();
+    owner->presentModalViewController(editor, false);
+    runUntilIdle();
+    const std::string shown = presenter_->render().text();
+    EXPECT_NE(shown.find("[Cancel]"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Caption"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("[Done]"), std::string::npos) << shown;
+
+    ASSERT_EQ(actions_->type("A sunny pier"), "");
+    ASSERT_EQ(actions_->leaveField(), "");
+    frame();
+    std::string result;
+    EXPECT_TRUE(actions_->closeTop(result));
+    EXPECT_EQ(result, "Done (s or ]) keeps the text; Esc or q again throws it away");
+    runUntilIdle();
+    EXPECT_EQ(window().modalViewControllers().size(), 1u);
+    frame();
+    EXPECT_TRUE(actions_->closeTop(result));
+    runUntilIdle();
+    EXPECT_TRUE(window().modalViewControllers().empty());
+
+    // Nothing typed: nothing to lose, and it goes at once.
+    editor = std::make_shared<kit::PostController>();
+    owner->presentModalViewController(editor, false);
+    runUntilIdle();
+    frame();
+    EXPECT_TRUE(actions_->closeTop(result));
+    runUntilIdle();
+    EXPECT_TRUE(window().modalViewControllers().empty());
 }
 
 TEST_F(ConsoleActionsTest, SecretsTypedInLineModeAreEchoedMasked)

@@ -64,6 +64,24 @@ TEST_F(StyledTextDrawerTest, ChoosingAPictureTellsTheScreenOfTheSeed)
     EXPECT_EQ(screen->rowActions, (std::vector<std::string> { "skipped" }));
 }
 
+TEST_F(StyledTextDrawerTest, ALinkAroundAPictureOpensTheLinkNotThePicture)
+{
+    auto screen = showPost(R"(<a href="http://other.example/page"><img src="http://f.example/cat.jpg"/></a> and more)");
+    std::vector<std::string> images;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("imageThumbnailClicked-9",
+        [&](const kit::Notification& n) { images.push_back(n.object.stringValue()); });
+    // The picture keeps a number of its own; the link's comes after its content.
+    const std::string shown = frame();
+    ASSERT_NE(shown.find("[image: cat.jpg][1]"), std::string::npos) << shown;
+    ASSERT_NE(shown.find("[2] and more"), std::string::npos) << shown;
+    EXPECT_EQ(run("link 2"), "") << shown;
+    auto page = topScreen<PageController>();
+    ASSERT_TRUE(page) << shown;
+    EXPECT_EQ(page->url, "http://other.example/page");
+    EXPECT_TRUE(images.empty());
+    EXPECT_TRUE(screen->rowActions.empty());
+}
+
 TEST_F(StyledTextDrawerTest, AHostileLinkOpensNothing)
 {
     auto screen = showPost(R"html(<a href="javascript:alert(1)">x</a>)html");
