@@ -11,6 +11,7 @@
 #include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
+#include "console/ListRowDrawers.h"
 
 namespace console {
 
@@ -28,6 +29,7 @@ void Drawers::install()
         PostCellDrawer::install();
         ChartDrawers::install();
         CustomerRowDrawers::install();
+        ListRowDrawers::install();
         return true;
     }();
     (void)installed;
