@@ -74,25 +74,38 @@ std::vector<TextLine> ChartDrawers::bars(kit::GraphHostingView& view, int width)
     const auto& graph = view.hostedGraph();
     if (!graph)
         return out;
-    // "  3 ████████      42%": the record's number, the bar, the share.
-    const int barWidth = std::max(4, width - 12);
-    for (const auto& plot : graph->plots()) {
-        for (const auto& slice : plot->slices()) {
-            const int filled = static_cast<int>(std::lround(slice.fraction * barWidth));
-            const int percent = static_cast<int>(std::lround(slice.fraction * 100));
-            std::string number = std::to_string(slice.index + 1);
-            TextLine line(std::string(static_cast<std::size_t>(std::max(0, 3 - static_cast<int>(number.size()))), ' ') + number + " ");
-            TextAttr bar;
-            bar.colour = slice.fill.clamped();
-            std::string blocks;
-            for (int i = 0; i < filled; ++i)
-                blocks += "\u2588";
-            line.append(blocks, bar);
-            line.append(std::string(static_cast<std::size_t>(barWidth - filled), ' '));
-            std::string share = std::to_string(percent) + "%";
-            line.append(std::string(static_cast<std::size_t>(std::max(1, 5 - static_cast<int>(share.size()))), ' ') + share);
-            out.push_back(line.clipped(width));
-        }
+    // "Yes  ████████      42%": what the record stands for (its number when
+    // the chart gives no title), the bar, the share.
+    std::vector<kit::PieSlice> slices;
+    for (const auto& plot : graph->plots())
+        for (auto& slice : plot->slices())
+            slices.push_back(std::move(slice));
+    auto labelOf = [](const kit::PieSlice& slice) {
+        if (!slice.title.empty())
+            return TextLine(slice.title);
+        const std::string number = std::to_string(slice.index + 1);
+        return TextLine(std::string(static_cast<std::size_t>(std::max(0, 3 - static_cast<int>(number.size()))), ' ') + number);
+    };
+    int labelWidth = 3;
+    for (const auto& slice : slices)
+        labelWidth = std::max(labelWidth, labelOf(slice).width());
+    labelWidth = std::min(labelWidth, std::max(3, width / 3));
+    const int barWidth = std::max(4, width - labelWidth - 9);
+    for (const auto& slice : slices) {
+        const int filled = static_cast<int>(std::lround(slice.fraction * barWidth));
+        const int percent = static_cast<int>(std::lround(slice.fraction * 100));
+        TextLine line = labelOf(slice).padded(labelWidth);
+        line.append(" ");
+        TextAttr bar;
+        bar.colour = slice.fill.clamped();
+        std::string blocks;
+        for (int i = 0; i < filled; ++i)
+            blocks += "\u2588";
+        line.append(blocks, bar);
+        line.append(std::string(static_cast<std::size_t>(barWidth - filled), ' '));
+        std::string share = std::to_string(percent) + "%";
+        line.append(std::string(static_cast<std::size_t>(std::max(1, 5 - static_cast<int>(share.size()))), ' ') + share);
+        out.push_back(line.clipped(width));
     }
     return out;
 }

@@ -14,10 +14,14 @@
 #include "kit/base/Device.h"
 #include "kit/base/Base64.h"
 #include "kit/base/Log.h"
+#include "kit/base/NotificationCenter.h"
 #include "kit/base/RunLoop.h"
 #include "kit/base/Text.h"
 #include "kit/services/PushRegistration.h"
+#include "kit/services/SocialSession.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/MailComposeViewController.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/Window.h"
 
 #include <charconv>
@@ -25,6 +29,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include <unistd.h>
@@ -161,6 +166,18 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         presenter.notify(result.message);
         return result.opened;
     });
+    // Mail goes to the user's mail program; a share to the network's web page.
+    kit::MailComposeViewController::setHandOff([&presenter](const std::string& url) -> std::optional<std::string> {
+        auto result = UrlOpener::openMail(url);
+        presenter.notify(result.message);
+        if (result.opened)
+            return std::nullopt;
+        return result.message;
+    });
+    kit::SocialSession::setURLOpener([](const std::string& url) { return kit::Application::shared().openURL(url); });
+    // A picture saved from the photo browser lands in a folder: say which file.
+    auto saved = kit::NotificationCenter::defaultCenter().addObserver(kit::PhotoAlbum::kDidSaveNotification,
+        [&presenter](const kit::Notification& n) { presenter.notify("saved the picture as " + n.object.stringValue()); });
     const bool fullScreen = !lineMode;
     application.setPasteboardWriter([&presenter, fullScreen](const std::string& text) {
         if (!fullScreen) {
@@ -181,11 +198,16 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         if (runNote && *runNote)
             std::fprintf(stdout, "%s\n", runNote);
     }
+    // The launch holds the screen for a moment before the first frame.
+    if (screen)
+        screen->showLaunch(entry.displayName);
     delegate->didFinishLaunchingWithOptions(kit::Value::object());
     loop.run();
 
     application.setURLOpener(nullptr);
     application.setPasteboardWriter(nullptr);
+    kit::MailComposeViewController::setHandOff(nullptr);
+    kit::SocialSession::setURLOpener(nullptr);
     if (screen)
         screen->stop();
     if (lines)

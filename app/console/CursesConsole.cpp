@@ -256,6 +256,37 @@ void CursesConsole::repaintAll()
     redraw_.setNeedsPaint();
 }
 
+std::vector<TextLine> CursesConsole::launchLines(const std::string& name, int columns, int rows)
+{
+    std::vector<TextLine> out(static_cast<std::size_t>(std::max(0, rows / 2 - 1)));
+    auto centred = [columns](TextLine line) {
+        const int left = std::max(0, (columns - line.width()) / 2);
+        TextLine out(std::string(static_cast<std::size_t>(left), ' '));
+        out.append(line);
+        return out.clipped(columns);
+    };
+    out.push_back(centred(TextLine(name, TextAttr::strong())));
+    out.push_back(centred(TextLine("starting\u2026", TextAttr::faint())));
+    return out;
+}
+
+void CursesConsole::showLaunch(const std::string& name)
+{
+    if (!started_)
+        return;
+    erase();
+    const auto lines = launchLines(name, COLS, LINES);
+    for (int y = 0; y < static_cast<int>(lines.size()) && y < LINES; ++y) {
+        move(y, 0);
+        for (const auto& span : lines[static_cast<std::size_t>(y)].spans()) {
+            attrset(attrsOf(span.attr, colours_));
+            addstr(span.text.c_str());
+        }
+    }
+    attrset(A_NORMAL);
+    refresh();
+}
+
 void CursesConsole::showMessage(std::string message)
 {
     setMessage(std::move(message));

@@ -59,6 +59,11 @@ public:
 
     // Shows a line in the status line (a warning, what was opened).
     void showMessage(std::string message);
+    // Draws the launch wait at once, before the program's first frame.
+    void showLaunch(const std::string& name);
+    // The launch wait's screen: the edition's name and that it is starting,
+    // in the middle of `rows` lines of `columns`.
+    static std::vector<TextLine> launchLines(const std::string& name, int columns, int rows);
 
     void collect(std::vector<pollfd>& fds, double& timeoutSeconds) override;
     void dispatch(std::span<const pollfd> fds) override;

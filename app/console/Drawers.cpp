@@ -12,6 +12,7 @@
 #include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
+#include "console/ListRowDrawers.h"
 
 namespace console {
 
@@ -30,6 +31,7 @@ void Drawers::install()
         ChartDrawers::install();
         CustomerRowDrawers::install();
         ImageViewDrawer::install();
+        ListRowDrawers::install();
         return true;
     }();
     (void)installed;

@@ -140,8 +140,28 @@ UrlOpener::Result UrlOpener::open(const std::string& url)
         result.message = "only web and mail addresses open outside: " + url;
         return result;
     }
+    return start(url, commandsFor(url, std::getenv("BROWSER")));
+}
+
+UrlOpener::Result UrlOpener::openMail(const std::string& url)
+{
+    reap();
+    if (url.compare(0, 7, "mailto:") != 0) {
+        Result result;
+        result.message = "not a mail address: " + url;
+        return result;
+    }
+    auto commands = commandsFor(url, std::getenv("BROWSER"));
+    commands.insert(commands.begin(), { "xdg-email", url });
+    return start(url, commands);
+}
+
+UrlOpener::Result UrlOpener::start(const std::string& url, const std::vector<std::vector<std::string>>& commands)
+{
+    Result result;
     std::string error = "no program to open it (set BROWSER)";
-    for (const auto& argv : commandsFor(url, std::getenv("BROWSER"))) {
+    std::string tried;
+    for (const auto& argv : commands) {
         const pid_t pid = launch(argv, error);
         if (pid > 0) {
             children().push_back(pid);
@@ -150,9 +170,9 @@ UrlOpener::Result UrlOpener::open(const std::string& url)
             result.message = "opened " + url + " with " + argv.front();
             return result;
         }
-        error = argv.front() + ": " + error;
+        tried += (tried.empty() ? "" : ", ") + argv.front() + ": " + error;
     }
-    result.message = "could not open " + url + ": " + error;
+    result.message = "could not open " + url + ": " + (tried.empty() ? error : tried);
     return result;
 }
 

@@ -22,11 +22,17 @@ public:
 
     // Only http, https and mailto addresses are opened.
     static Result open(const std::string& url);
+    // A mailto: address goes to the desktop's mail program (xdg-email) first,
+    // then to what opens links.
+    static Result openMail(const std::string& url);
     // Reaps the programs started that have ended.
     static void reap();
 
     // The commands to try for the address, as argument lists.
     static std::vector<std::vector<std::string>> commandsFor(const std::string& url, const char* browserVariable);
+
+private:
+    static Result start(const std::string& url, const std::vector<std::vector<std::string>>& commands);
 };
 
 }

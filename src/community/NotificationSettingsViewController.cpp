@@ -29,11 +29,11 @@ const char* const kUnverifiedText
       "not activated your account yet.  You will not get push updates from your favorite forums until you activate your "
       "account.  Check your e-mail for the verification message, or visit ";
 const char* const kSignedOutText
-    = "The push notification service is complete FREE. To start using the Colloquo push notification service, you will "
+    = "The push notification service is completely FREE. To start using the Colloquo push notification service, you will "
       "need to sign in with your Colloquo push user name and password.  If you need to create an account, choose "
       "\"Create Account\" and fill out the required information.";
 const char* const kCreatedText
-    = "Your account was created successfully.  An e-mail has been sent to the address you specified.  To active your "
+    = "Your account was created successfully.  An e-mail has been sent to the address you specified.  To activate your "
       "account, please follow the link in the e-mail.  You will be logged in, but you will not receive notifications "
       "until you verify your e-mail address.";
 

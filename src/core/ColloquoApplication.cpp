@@ -37,6 +37,7 @@ std::unique_ptr<ColloquoApplication>& owner()
 }
 
 constexpr const char* kForumShellRoute = "lk://forumTabBar";
+constexpr const char* kPushFailureShownKey = "CQ_PUSH_FAILURE_SHOWN";
 constexpr unsigned kPushTypes = kit::PushTypeBadge | kit::PushTypeSound | kit::PushTypeAlert;
 
 // An option's text form (a number as its decimal text); nullopt when unset.
@@ -266,6 +267,15 @@ void ColloquoApplication::didFailToRegisterForRemoteNotificationsWithError(const
     auto message = kit::format("%@ %@",
         { kit::arg(kit::localized("Colloquo was not able to register with Apple push notification service.  Please try again later.")),
             kit::arg(errorDescription) });
+    // A platform without a push service fails the same way at every start:
+    // the alert is for the first start of an install, the rest go to the log.
+    auto& defaults = kit::UserDefaults::standard();
+    if (defaults.boolForKey(kPushFailureShownKey)) {
+        kit::Log::warning(message);
+        return;
+    }
+    defaults.setObject(kPushFailureShownKey, kit::Value(true));
+    defaults.synchronize();
     kit::AlertView::make(kit::localized("Error"), std::move(message), {}, kit::localized("OK"))->show();
 }
 

@@ -402,7 +402,7 @@ const std::vector<Preference>& preferenceTable()
         { "CQ_SHOW_SIGNATURES", Kind::Bool, false },
         { "CQ_SHOW_AVATARS", Kind::Bool, true },
         { "CQ_SEND_SIGNATURE", Kind::Bool, false },
-        { "CQ_DEFAULT_SIGNATURE", Kind::Text, "Sent from my {device} using {appname}" },
+        { "CQ_DEFAULT_SIGNATURE", Kind::Text, "Sent using {appname}" },
         { "CQ_PREVIEW_TYPE", Kind::Int, 2 },
         { "CQ_USE_REMOTE_THUMBNAILER", Kind::Bool, false },
         { "CQ_LOCK_PORTRAIT", Kind::Bool, false },

@@ -208,13 +208,13 @@ void LKWebController::shareAction()
         actionSheet_.reset();
         return;
     }
-    std::vector<std::string> others { kit::localized("Open in Safari") };
+    std::vector<std::string> others { kit::localized("Open in Browser") };
     if (!kit::Navigator::global()->hideCopyLink()) {
         others.push_back(kit::localized("Copy Link"));
     }
     actionSheet_ = kit::ActionSheet::make("", std::weak_ptr<kit::ActionSheetDelegate>(self()), kit::localized("Cancel"),
         std::nullopt, std::move(others));
-    openInBrowserIndex_ = actionSheet_->indexOfButtonWithTitle(kit::localized("Open in Safari"));
+    openInBrowserIndex_ = actionSheet_->indexOfButtonWithTitle(kit::localized("Open in Browser"));
     copyLinkIndex_ = kit::Navigator::global()->hideCopyLink() ? -1 : actionSheet_->indexOfButtonWithTitle(kit::localized("Copy Link"));
     if (kit::Device::current().isTablet()) {
         actionSheet_->showFromBarButtonItem(actionButton_, true);

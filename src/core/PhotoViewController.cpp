@@ -90,6 +90,22 @@ std::string PhotoViewController::resizedURL(const std::string& url, const std::o
     return *prefix + kit::escapeQueryComponent(url);
 }
 
+std::string PhotoViewController::nameForSaving(const kit::Photo& photo)
+{
+    std::string url = photo.urlForVersion(kit::PhotoVersion::Large);
+    if (const auto resizer = url.find(kResizerPath); resizer != std::string::npos) {
+        const auto value = url.find("&url=", resizer);
+        url = value == std::string::npos ? std::string() : kit::unescapePercent(url.substr(value + 5));
+    }
+    url = url.substr(0, url.find_first_of("?#"));
+    std::string name = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
+    // A script's name ("attachment.php") says nothing of the picture.
+    if (name.ends_with(".php") || kit::PhotoAlbum::fileStem(name).empty()) {
+        name = photo.caption();
+    }
+    return name;
+}
+
 void PhotoViewController::actionPressed()
 {
     auto sheet = kit::ActionSheet::make("", std::static_pointer_cast<PhotoViewController>(selfController()),
@@ -111,12 +127,12 @@ void PhotoViewController::saveCenterPhoto()
     // stays usable, a picture it already shows comes from the cache, and
     // the loader's time-out ends a server that never answers. The save does
     // not depend on the screen, so leaving the browser does not lose it.
-    kit::ImageLoader::shared()->load(url, [](kit::ImageRequest& request) {
+    kit::ImageLoader::shared()->load(url, [name = nameForSaving(*photo)](kit::ImageRequest& request) {
         if (request.state() != kit::ImageRequest::State::Finished || !request.image()) {
             kit::Log::info("The photo " + request.url() + " could not be fetched for saving.");
             return;
         }
-        kit::PhotoAlbum::saveImage(*request.image());
+        kit::PhotoAlbum::saveImage(*request.image(), name);
     });
 }
 

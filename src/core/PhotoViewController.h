@@ -38,6 +38,9 @@ public:
     // The address through the resizer, unless it is empty or already goes
     // through it.
     static std::string resizedURL(const std::string& url, const std::optional<std::string>& prefix);
+    // The name a saved photo keeps: the picture's file name (through the
+    // resizer), else its caption; empty when it has neither.
+    static std::string nameForSaving(const kit::Photo& photo);
 
     // The toolbar's leftmost button.
     const std::shared_ptr<kit::BarButtonItem>& actionButton() const { return actionButton_; }

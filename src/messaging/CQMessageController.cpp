@@ -5,6 +5,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/WallClock.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/SegmentedControl.h"
 #include "kit/ui/TextView.h"
@@ -358,6 +359,25 @@ void CQMessageController::doneActionSheet()
     if (as_) {
         as_->dismissWithClickedButtonIndex(0, true);
     }
+    showChosenPrefix();
+}
+
+void CQMessageController::showChosenPrefix()
+{
+    // The chooser is gone once chosen: the subject's label keeps the choice in sight.
+    std::size_t index = 0;
+    while (index < fields().size() && fields()[index]->kind() != kit::MessageField::Kind::Subject) {
+        ++index;
+    }
+    auto label = index < fields().size() ? fieldTitleView(index) : nullptr;
+    if (!label) {
+        return;
+    }
+    std::string text = fields()[index]->title();
+    if (prefixIDToSend() && selectedPrefix_) {
+        text += " (" + prefixes_[static_cast<std::size_t>(*selectedPrefix_)]["prefixcaption"].stringValue() + ")";
+    }
+    label->setText(text + ":");
 }
 
 void CQMessageController::cancelActionSheet()
@@ -377,6 +397,7 @@ void CQMessageController::actionSheetCancel(kit::ActionSheet& sheet)
     if (!prefixRequired_) {
         selectedPrefix_.reset();
     }
+    showChosenPrefix();
 }
 
 void CQMessageController::prefixDone(bool cancelled)
@@ -388,6 +409,7 @@ void CQMessageController::prefixDone(bool cancelled)
     if (popover_) {
         popover_->dismiss(true);
     }
+    showChosenPrefix();
 }
 
 int CQMessageController::pickerViewNumberOfRowsInComponent(kit::PickerView&, int)

@@ -152,6 +152,7 @@ private:
     std::string advancedTitle() const;
     void showPrefixSheet();
     void showPrefixPopover();
+    void showChosenPrefix();
     void takeBackBody();
 
     std::optional<std::int64_t> threadID_;

@@ -5,6 +5,7 @@
 #include "core/DataManager.h"
 #include "core/RouteIDs.h"
 #include "core/StringDecode.h"
+#include "kit/base/NotificationCenter.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
 #include "kit/ui/ActivityLabel.h"
@@ -97,6 +98,8 @@ void PMDetailTableViewController::succeeded(CQFormDataRequest& request, const ki
     auto keep = self();
     if (request.mode() == kSendMode) {
         handOver_.succeeded();
+        // The lists below show the folders: the sent message is in Sent Items now.
+        kit::NotificationCenter::defaultCenter().post("reloadPMs");
         return;
     }
     if (request.mode() != kLoadMode)

@@ -6,6 +6,7 @@
 #include "core/DataManager.h"
 #include "core/Edition.h"
 #include "core/ForumOpener.h"
+#include "kit/base/NotificationCenter.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/URL.h"
@@ -340,6 +341,8 @@ void PMTableViewController::succeeded(CQFormDataRequest& request, const kit::Val
         break;
     case kSendMode:
         handOver_.succeeded();
+        // The sent message is in Sent Items now.
+        kit::NotificationCenter::defaultCenter().post("reloadPMs");
         break;
     case kDeleteMode:
         reloadPressed();

@@ -752,8 +752,11 @@ void ForumTableViewController::updateTableWithData()
             s->loadMoreThreads();
         }
     };
+    const bool searched = kind_ == Kind::SearchResults || !context.searchText.empty();
     auto table = ForumTableBuilder::build(parts_, context);
-    setDataSource(ForumTableViewDataSource::make(std::move(table.items), std::move(table.titles)));
+    auto source = ForumTableViewDataSource::make(std::move(table.items), std::move(table.titles));
+    source->setSearchResults(searched);
+    setDataSource(std::move(source));
 }
 
 void ForumTableViewController::removeLoadMoreRow()

@@ -61,6 +61,9 @@ std::string ForumTableViewDataSource::titleForEmpty() const
 
 std::string ForumTableViewDataSource::subtitleForEmpty() const
 {
+    if (searchResults_) {
+        return kit::localized("No results were returned from this search.");
+    }
     return kit::localized("There are no threads that you have permission to view in this forum.");
 }
 

@@ -20,6 +20,12 @@ public:
     const kit::TableCellClass& cellClassForObject(const kit::TableView& table, const kit::Object& object) const override;
     std::string titleForEmpty() const override;
     std::string subtitleForEmpty() const override;
+
+    // A search that found nothing says so, not that nothing may be seen.
+    void setSearchResults(bool on) { searchResults_ = on; }
+
+private:
+    bool searchResults_ = false;
 };
 
 }

@@ -239,8 +239,9 @@ void PollTableViewController::updateTableWithData()
     kit::TableSectionedDataSource::Section options;
     int index = 0;
     for (const auto& option : results_.items()) {
+        const std::string count = option["votes"].stringValue();
         const std::string text = option["title"].stringValue()
-            + kit::format(" (%@ votes - %@%%)", { kit::arg(option["votes"].stringValue()), kit::arg(option["percent"].stringValue()) });
+            + kit::format(count == "1" ? " (%@ vote - %@%%)" : " (%@ votes - %@%%)", { kit::arg(count), kit::arg(option["percent"].stringValue()) });
         auto item = PollOptionItem::itemWithText(text);
         item->setSelected(option["voted"].boolValue());
         if (option.has("optionid"))
@@ -289,6 +290,13 @@ std::optional<double> PollTableViewController::numberForPlot(kit::PieChart&, kit
     if (field == kit::PieChartField::SliceWidth)
         return dataForChart_[static_cast<std::size_t>(recordIndex)];
     return recordIndex;
+}
+
+std::string PollTableViewController::legendTitleForPieChart(kit::PieChart&, int recordIndex)
+{
+    if (recordIndex < 0 || recordIndex >= static_cast<int>(results_.size()))
+        return {};
+    return results_[static_cast<std::size_t>(recordIndex)]["title"].stringValue();
 }
 
 std::optional<kit::Color> PollTableViewController::sliceFillForPieChart(kit::PieChart&, int recordIndex)

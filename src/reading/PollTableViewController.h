@@ -68,6 +68,7 @@ public:
 
     int numberOfRecordsForPlot(kit::PieChart& plot) override;
     std::optional<double> numberForPlot(kit::PieChart& plot, kit::PieChartField field, int recordIndex) override;
+    std::string legendTitleForPieChart(kit::PieChart& plot, int recordIndex) override;
     std::optional<kit::Color> sliceFillForPieChart(kit::PieChart& plot, int recordIndex) override;
 
     void showLoading(bool show) override;

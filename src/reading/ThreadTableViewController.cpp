@@ -7,6 +7,7 @@
 #include "core/ForumOpener.h"
 #include "core/PageTabStrip.h"
 #include "core/RouteIDs.h"
+#include "kit/base/NotificationCenter.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -304,6 +305,10 @@ void ThreadTableViewController::reloadPressed()
         fields.emplace_back("perpage", decimal(perPage_));
         fields.emplace_back("page", decimal(currentPage_));
     }
+    if (landOnPost_ && kind_ == Kind::Thread && !isAnnouncement_) {
+        fields.insert(fields.begin() + 1, { "postid", decimal(*landOnPost_) });
+    }
+    landOnPost_.reset();
     if (kind_ == Kind::Thread && !isAnnouncement_) {
         if (hub.pShowSmilies()) {
             fields.emplace_back("smilies", "1");
@@ -950,12 +955,18 @@ void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, cons
 {
     switch (request.mode()) {
     case kPostMode:
+        // A new reply is shown where it landed: its page, scrolled to it.
+        if (const auto posted = decimalIDIn(reply["data"]["postid"]); posted && editID_ == 0 && reportID_ == 0) {
+            landOnPost_ = *posted;
+        }
         replyID_ = 0;
         editID_ = 0;
         reportID_ = 0;
         selectedThreadData_ = kit::Value::object();
         reloadOnAppear_ = true;
         handOver_.succeeded();
+        // The lists below count the replies and show the last poster.
+        kit::NotificationCenter::defaultCenter().post("refreshForumList");
         break;
     case kSubscribeMode:
         isSubscribed_ = !isSubscribed_;

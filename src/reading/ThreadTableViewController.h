@@ -283,6 +283,8 @@ private:
     bool canAttach_ = false;
     int pollID_ = 0;
     int scrollToPost_ = 0;
+    // A post just sent: the next reload asks for its page and shows it.
+    std::optional<int> landOnPost_;
     bool loaded_ = false;
     bool appeared_ = false;
     bool reloadOnAppear_ = false;

@@ -36,6 +36,11 @@ struct Votes : kit::PieChartDataSource {
     {
         return index == 0 ? kit::Color::red() : kit::Color { 0.1, 1.1, 0.1, 1 };
     }
+    std::vector<std::string> titles;
+    std::string legendTitleForPieChart(kit::PieChart&, int index) override
+    {
+        return static_cast<std::size_t>(index) < titles.size() ? titles[static_cast<std::size_t>(index)] : std::string();
+    }
 };
 
 class ChartDrawersTest : public cqtest::ScreenTest {
@@ -83,6 +88,22 @@ TEST_F(ChartDrawersTest, ThePresenterDrawsEachSliceAsABarInItsColourAndSavesTheP
     ASSERT_EQ(bars.size(), 2u);
     ASSERT_GE(bars[1].spans().size(), 2u);
     EXPECT_EQ(bars[1].spans()[1].attr.colour, (kit::Color { 0.1, 1, 0.1, 1 })) << "drawn clamped";
+}
+
+TEST_F(ChartDrawersTest, BarsAreLabelledByWhatTheyStandForInAColumnOfAThirdAtMost)
+{
+    votes->titles = { "Yes", "A much longer answer than fits" };
+    std::vector<std::string> lines;
+    for (const auto& line : console::ChartDrawers::bars(*host, 40))
+        lines.push_back(line.plain());
+    EXPECT_EQ(lines,
+        (std::vector<std::string> { "Yes           █████               25%", "A much longe~ ██████████████      75%" }));
+
+    votes->titles = { "Ja" };
+    lines.clear();
+    for (const auto& line : console::ChartDrawers::bars(*host, 20))
+        lines.push_back(line.plain());
+    EXPECT_EQ(lines, (std::vector<std::string> { "Ja  ██        25%", "  2 ██████    75%" }));
 }
 
 TEST_F(ChartDrawersTest, APictureIsWrittenOnlyWhenItChanges)

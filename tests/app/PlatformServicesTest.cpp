@@ -115,6 +115,43 @@ TEST_F(UrlOpenerTest, TheApplicationAnswersWhetherTheAddressOpened)
     application.setURLOpener(nullptr);
 }
 
+TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneStarts)
+{
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const auto bin = home() / "bin";
+    std::filesystem::create_directories(bin);
+    ::setenv("PATH", bin.c_str(), 1);
+    ::unsetenv("BROWSER");
+    auto handOff = [](const std::string& url) {
+        auto r = console::UrlOpener::openMail(url);
+        if (r.pid > 0)
+            ::waitpid(r.pid, nullptr, 0);
+        return r;
+    };
+    const std::string url = "mailto:ann@example.org?subject=a%20b&body=x%0D%0Ay";
+
+    // Neither xdg-email nor xdg-open: the reason names both.
+    auto r = handOff(url);
+    EXPECT_FALSE(r.opened);
+    EXPECT_EQ(r.message, "could not open " + url + ": xdg-email: No such file or directory, xdg-open: No such file or directory");
+
+    ::setenv("BROWSER", browser_.c_str(), 1);
+    std::filesystem::remove(record_);
+    EXPECT_TRUE(handOff(url).opened);
+    EXPECT_EQ(readFile(record_), url + "\n");
+
+    std::filesystem::copy_file(browser_, bin / "xdg-email");
+    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    ::setenv("BROWSER", "no-such-browser-here", 1);
+    std::filesystem::remove(record_);
+    EXPECT_TRUE(handOff(url).opened);
+    EXPECT_EQ(readFile(record_), url + "\n");
+
+    EXPECT_FALSE(handOff("https://example.org/").opened);
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
 TEST(ConsoleOptionsTerminalTest, NoColorAndTerminalsThatCannotPlaceTextAreHonoured)
 {
     struct Case {
@@ -145,6 +182,16 @@ TEST(ConsoleOptionsTerminalTest, NoColorAndTerminalsThatCannotPlaceTextAreHonour
         EXPECT_EQ(t.colours, c.colours) << (c.noColor ? c.noColor : "unset");
         EXPECT_EQ(!t.note.empty(), c.note) << (c.term ? c.term : "unset");
     }
+}
+
+TEST(LaunchScreenTest, TheWaitNamesTheEditionAndThatItIsStartingMidScreen)
+{
+    const auto lines = console::CursesConsole::launchLines("Slatewise", 80, 24);
+    ASSERT_EQ(lines.size(), 13u);
+    EXPECT_EQ(lines[11].plain(), std::string(35, ' ') + "Slatewise");
+    EXPECT_EQ(lines[12].plain(), std::string(35, ' ') + "starting\u2026");
+    // A name wider than the terminal is cut, not wrapped.
+    EXPECT_EQ(console::CursesConsole::launchLines("Slatewise", 5, 2)[0].plain(), "Slat~");
 }
 
 TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)

@@ -128,8 +128,8 @@ TEST_F(SampleUploadsTest, APostClaimsItsPicturesAndShowsThem)
     const std::string html = forum.withDatabase([&](sample::SampleDatabase& db) {
         return UploadCommands::claimForPost(db, url, 1, 1700000000, 4);
     });
-    EXPECT_EQ(html, "<br/><img src=\"" + url + "/colloquo/attachment.php?id=" + std::to_string(first) + "\"/>" + "<br/><img src=\""
-            + url + "/colloquo/attachment.php?id=" + std::to_string(second) + "\"/>");
+    EXPECT_EQ(html, "<br/><img src=\"" + url + "/colloquo/attachment.php?id=" + std::to_string(first) + "\" alt=\"image-a1B2c3.png\"/>"
+            + "<br/><img src=\"" + url + "/colloquo/attachment.php?id=" + std::to_string(second) + "\" alt=\"image-a1B2c3.png\"/>");
     EXPECT_EQ(forum.withDatabase([](sample::SampleDatabase& db) { return UploadCommands::picturesOfPost(db, 4); }),
         (std::vector<std::int64_t> { first, second }));
     // A sent post's pictures can no longer be deleted; another post's still can.

@@ -17,7 +17,7 @@ using cq::NotificationSettingsViewController;
 using cqtest::FakeReply;
 
 constexpr const char* kCentral = "https://central.colloquo.example/colloquo/request.php";
-constexpr const char* kSignedOutText = "The push notification service is complete FREE. To start using the Colloquo push "
+constexpr const char* kSignedOutText = "The push notification service is completely FREE. To start using the Colloquo push "
                                        "notification service, you will need to sign in with your Colloquo push user name "
                                        "and password.  If you need to create an account, choose \"Create Account\" and fill "
                                        "out the required information.";

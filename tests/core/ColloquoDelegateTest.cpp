@@ -16,8 +16,10 @@ namespace {
 
 using ColloquoDelegateTest = LaunchFixture;
 
-TEST_F(ColloquoDelegateTest, AFailedPushRegistrationShowsTheErrorAlert)
+TEST_F(ColloquoDelegateTest, AFailedPushRegistrationAlertsAtTheFirstStartOnlyAndThenLogs)
 {
+    const std::string message = std::string("Colloquo was not able to register with Apple push notification service.  Please try again later. ")
+        + kit::PushRegistration::unavailableDescription();
     useEdition(false);
     launch();
     runUntilIdle();
@@ -25,11 +27,20 @@ TEST_F(ColloquoDelegateTest, AFailedPushRegistrationShowsTheErrorAlert)
     auto alert = window().topAlert();
     ASSERT_TRUE(alert) << describeScreens();
     EXPECT_EQ(alert->title(), "Error");
-    EXPECT_EQ(alert->message(),
-        std::string("Colloquo was not able to register with Apple push notification service.  Please try again later. ")
-            + kit::PushRegistration::unavailableDescription());
+    EXPECT_EQ(alert->message(), message);
     EXPECT_EQ(alert->buttonTitles(), std::vector<std::string> { "OK" });
     EXPECT_TRUE(pressAlertButton("OK"));
+
+    // The second start of the same install.
+    delegate.reset();
+    restartProcess();
+    const auto logged = log().size();
+    useEdition(false);
+    launch();
+    runUntilIdle();
+
+    EXPECT_FALSE(window().topAlert()) << describeScreens();
+    EXPECT_NE(log().find(message, logged), std::string::npos) << log();
 }
 
 TEST_F(ColloquoDelegateTest, ADeviceTokenReachesTheHubWithoutAnAlert)

@@ -45,7 +45,7 @@ TEST_F(DataManagerPreferencesTest, FreshInstallAnswersEveryDefault)
         EXPECT_EQ(c.read(hub()), c.expected) << c.key;
         EXPECT_EQ(defaults[c.key].intValue(), c.expected) << c.key;
     }
-    EXPECT_EQ(defaults["CQ_DEFAULT_SIGNATURE"].stringValue(), "Sent from my {device} using {appname}");
+    EXPECT_EQ(defaults["CQ_DEFAULT_SIGNATURE"].stringValue(), "Sent using {appname}");
     EXPECT_FALSE(hub().pShowSmilies());
     EXPECT_EQ(kit::UserDefaults::standard().stringForKey("CQ_VERSION"), kit::Bundle::main().shortVersion());
 }
@@ -76,8 +76,8 @@ TEST_F(DataManagerPreferencesTest, SignaturePlaceholdersAreExpandedAndStored)
         std::string expected;
     };
     const Case cases[] = {
-        { std::nullopt, 1, "Sent from my iPad using Slatewise" },
-        { std::nullopt, 0, "Sent from my iPad using Colloquo" },
+        { std::nullopt, 1, "Sent using Slatewise" },
+        { std::nullopt, 0, "Sent using Colloquo" },
         { "Just me", 1, "Just me" },
         { "{device}/{device}", 1, "iPad/iPad" },
     };

@@ -123,12 +123,12 @@ void PrintTo(const ShareCase& c, std::ostream* os) { *os << c.name; }
 class ShareSheet : public WebPageTest, public testing::WithParamInterface<ShareCase> { };
 
 const ShareCase shareCases[] = {
-    { "CopyLinkCopiesTheAddress", false, "Copy Link", { "Open in Safari", "Copy Link", "Cancel" }, "https://example.com/p?q=1", {} },
-    { "OpenInSafariOpensTheSystemBrowser", false, "Open in Safari", { "Open in Safari", "Copy Link", "Cancel" }, "",
+    { "CopyLinkCopiesTheAddress", false, "Copy Link", { "Open in Browser", "Copy Link", "Cancel" }, "https://example.com/p?q=1", {} },
+    { "OpenInBrowserOpensTheSystemBrowser", false, "Open in Browser", { "Open in Browser", "Copy Link", "Cancel" }, "",
         { "https://example.com/p?q=1" } },
-    { "CancelDoesNothing", false, "Cancel", { "Open in Safari", "Copy Link", "Cancel" }, "", {} },
-    { "HiddenCopyLinkLeavesOpenAndCancel", true, "Cancel", { "Open in Safari", "Cancel" }, "", {} },
-    { "HiddenCopyLinkStillOpens", true, "Open in Safari", { "Open in Safari", "Cancel" }, "", { "https://example.com/p?q=1" } },
+    { "CancelDoesNothing", false, "Cancel", { "Open in Browser", "Copy Link", "Cancel" }, "", {} },
+    { "HiddenCopyLinkLeavesOpenAndCancel", true, "Cancel", { "Open in Browser", "Cancel" }, "", {} },
+    { "HiddenCopyLinkStillOpens", true, "Open in Browser", { "Open in Browser", "Cancel" }, "", { "https://example.com/p?q=1" } },
 };
 
 TEST_P(ShareSheet, OffersTheActionsTheBrandingAllows)
@@ -219,7 +219,7 @@ TEST_F(WebPageTest, WithoutAWebAddressTheSheetHasNothingToShare)
     EXPECT_EQ(page->URL(), "");
     EXPECT_FALSE(page->refreshButton()->isEnabled());
     ASSERT_TRUE(page->actionButton()->sendAction());
-    ASSERT_TRUE(pressSheetButton("Open in Safari"));
+    ASSERT_TRUE(pressSheetButton("Open in Browser"));
     EXPECT_TRUE(application().openedURLs().empty());
 
     // Nor does a page made from text.

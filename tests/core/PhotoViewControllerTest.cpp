@@ -255,6 +255,7 @@ TEST_F(PhotoBrowserTest, SavingWritesTheCentrePhotoToTheAlbum)
 
     const auto files = album();
     ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].stem(), "b") << "the picture keeps its name";
     auto saved = kit::Image::fromFile(files[0]);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->width(), 4);
@@ -266,6 +267,25 @@ TEST_F(PhotoBrowserTest, SavingWritesTheCentrePhotoToTheAlbum)
     ASSERT_TRUE(pressSheetButton("Save to Photo Library"));
     runUntilIdle();
     EXPECT_EQ(album().size(), 2u);
+}
+
+TEST_F(PhotoBrowserTest, ASavedPhotoIsNamedByItsPictureThroughTheResizerElseByItsCaption)
+{
+    struct Case {
+        const char* url;
+        const char* caption;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "http://img.example/pics/harbour.jpg?s=1#top", "Harbour at dawn", "harbour.jpg" },
+        { "https://f.example/colloquo/image.php?w=320&h=240&url=http%3A%2F%2Fimg.example%2Fa%20b.jpg%3Fx%3D1", "", "a b.jpg" },
+        { "https://f.example/colloquo/attachment.php?id=5", "Harbour at dawn", "Harbour at dawn" },
+        { "https://f.example/", "", "" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(cq::PhotoViewController::nameForSaving(cq::MockPhoto(c.url, "", kit::Size {}, c.caption)), c.name);
+    }
 }
 
 TEST_F(PhotoBrowserTest, CancellingTheSheetSavesNothing)

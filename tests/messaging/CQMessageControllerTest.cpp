@@ -310,13 +310,14 @@ TEST_F(ComposerTest, OnThePhoneThePrefixSheetChoosesTheFirstPrefixUnlessCancelle
         int spin;
         std::optional<int> chosen;
         std::optional<std::string> sent;
+        const char* label; // the subject's, after the choice
     };
     const Case cases[] = {
-        { false, "Done", -1, 0, std::nullopt },
-        { false, "Cancel", -1, std::nullopt, std::nullopt },
-        { false, "Done", 2, 2, "q" },
-        { true, "Done", -1, 0, "a" },
-        { true, "Done", 1, 1, "q" },
+        { false, "Done", -1, 0, std::nullopt, "Subject:" },
+        { false, "Cancel", -1, std::nullopt, std::nullopt, "Subject:" },
+        { false, "Done", 2, 2, "q", "Subject (Question):" },
+        { true, "Done", -1, 0, "a", "Subject (Answer):" },
+        { true, "Done", 1, 1, "q", "Subject (Question):" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.required ? "required " : "optional ") + c.press + " " + std::to_string(c.spin));
@@ -349,6 +350,7 @@ TEST_F(ComposerTest, OnThePhoneThePrefixSheetChoosesTheFirstPrefixUnlessCancelle
         EXPECT_FALSE(composer->asShown());
         EXPECT_EQ(composer->selectedPrefix(), c.chosen);
         EXPECT_EQ(composer->prefixIDToSend(), c.sent);
+        EXPECT_EQ(composer->fieldTitleView(0)->text(), c.label);
         composer->dismiss(false);
     }
 }

@@ -430,15 +430,17 @@ TEST_F(PMListTest, ANewMessageGoesOutAndARefusalGivesSendBackOnlyForTheSend)
     EXPECT_TRUE(composer->navigationItem().rightBarButtonItem()->isEnabled());
     EXPECT_TRUE(topScreen<kit::MessageController>());
 
-    // Sent: the composer closes and the list is not reloaded.
+    // Sent: the composer closes and the folder shown is loaded again, for
+    // the message is in Sent Items now.
     answer("send_pm", R"({"success":true,"pm_notices":0})");
+    answer("get_pms", listReply(3, 3));
     transport().clearRequests();
-    watch({ "setCounts" });
+    watch({ "setCounts", "reloadPMs" });
     ASSERT_TRUE(composer->send());
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
-    EXPECT_TRUE(transport().requestsFor("get_pms").empty());
-    EXPECT_EQ(posted, (std::vector<std::string> { "setCounts" }));
+    EXPECT_EQ(transport().requestsFor("get_pms").size(), 1u);
+    EXPECT_EQ(posted, (std::vector<std::string> { "setCounts", "reloadPMs", "setCounts" }));
 }
 
 TEST_F(PMListTest, ASendsConnectionFailureIsRepeatedOnceThenGivesSendBack)

@@ -5,6 +5,7 @@
 #include "kit/base/WallClock.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/ErrorView.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/MessageField.h"
 #include "kit/ui/NavigationController.h"
@@ -380,6 +381,22 @@ TEST_F(ForumScreenActionsTest, TheSearchBarOpensResultsForItsTextInThisForum)
         pressBack();
         pressBack();
     }
+}
+
+TEST_F(ForumScreenActionsTest, AnEmptyListSaysWhetherASearchFoundNothingOrNothingMayBeSeen)
+{
+    auto subtitle = [this]() -> std::string {
+        auto screen = topScreen<ForumTableViewController>();
+        auto empty = screen ? std::dynamic_pointer_cast<kit::ErrorView>(screen->overlayView()) : nullptr;
+        return empty ? empty->subtitle() : "(no empty view)";
+    };
+    answer("search", { success(searchReply(1, 0, 0)) });
+    openList("lk://forumTableView/searchresults?query=nothing");
+    EXPECT_EQ(subtitle(), "No results were returned from this search.");
+
+    answer("get_forum", { forumReply(threads(1, 0), 0) });
+    openList("lk://forumTableView/12");
+    EXPECT_EQ(subtitle(), "There are no threads that you have permission to view in this forum.");
 }
 
 TEST_F(ForumScreenActionsTest, CancelATouchOnTheListOrNoTextEndsASearchWithoutResults)

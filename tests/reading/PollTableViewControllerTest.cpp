@@ -96,8 +96,12 @@ TEST_F(PollScreenTest, TheReplyBecomesTheTitleTheChartTheNoticesAndTheOptions)
     EXPECT_EQ(chartCell->hostingView()->frame(), (kit::Rect { 0, 0, 300, 260 }));
     EXPECT_EQ(chartCell->hostingView()->hostedGraph(), screen->pieChart());
     EXPECT_EQ(screen->dataForChart(), (std::vector<double> { 1, 3, 0 }));
+    std::vector<std::string> legend;
+    for (const auto& slice : screen->pieChart()->plots().front()->slices())
+        legend.push_back(slice.title);
+    EXPECT_EQ(legend, (std::vector<std::string> { "28mm", "35mm" })) << "slices are named by their options";
 
-    EXPECT_EQ(rowTexts(1), (std::vector<std::string> { "28mm (1 votes - 25%)", "35mm (3 votes - 75%)", "50mm (0 votes - 0%)" }));
+    EXPECT_EQ(rowTexts(1), (std::vector<std::string> { "28mm (1 vote - 25%)", "35mm (3 votes - 75%)", "50mm (0 votes - 0%)" }));
     auto items = options();
     EXPECT_EQ(items[0]->optionID().stringValue(), "7");
     EXPECT_TRUE(items[2]->optionID().isNil());

@@ -1,5 +1,6 @@
 #include "core/ForumScreenFixture.h"
 
+#include "kit/base/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/MailComposeViewController.h"
 #include "messaging/CQMessageController.h"
@@ -221,6 +222,36 @@ TEST_F(ThreadActionsTest, AQuoteIsSentFromTheComposerAndItsSuccessClosesItAndRel
     EXPECT_EQ(visibleScreen(), screen) << describeScreens();
     EXPECT_EQ(screen->replyID(), 0);
     EXPECT_EQ(transport().requestsFor("get_thread").size(), before + 1) << "the page shows the reply";
+}
+
+TEST_F(ThreadActionsTest, ANewReplyIsShownOnItsOwnPageAndTheListsBelowAreRefreshed)
+{
+    hub().setLoggedIn(true);
+    int listRefreshes = 0;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("refreshForumList", [&](const kit::Notification&) { ++listRefreshes; });
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    ASSERT_TRUE(screen);
+    screen->replyClicked(*button(3));
+    auto post = composer();
+    ASSERT_TRUE(post) << describeScreens();
+    transport().replyToCommand("post_reply", FakeReply::json(R"({"success":true,"data":{"postid":"31"}})"));
+    transport().clearRepliesToCommand("get_thread");
+    transport().replyToCommand("get_thread", FakeReply::json(postsReply(31, 1, 31, 3, R"(,"gotopostid":"31")")));
+    post->doSend();
+    runUntilIdle();
+
+    ASSERT_EQ(visibleScreen(), screen) << describeScreens();
+    const auto loads = transport().requestsFor("get_thread");
+    ASSERT_FALSE(loads.empty());
+    EXPECT_EQ(loads.back().field("postid"), "31") << "the reload asks for the new post's page";
+    EXPECT_EQ(screen->currentPage(), 3);
+    EXPECT_EQ(listRefreshes, 1);
+
+    // Later reloads are of the page shown, as before.
+    screen->reloadPressed();
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_thread").back().field("postid"), std::nullopt);
+    EXPECT_EQ(transport().requestsFor("get_thread").back().field("page"), "3");
 }
 
 TEST_F(ThreadActionsTest, DeletingAPostClosesTheThreadOnlyForItsFirstPost)

@@ -77,15 +77,31 @@ void ScreenTest::SetUp()
     setenv("XDG_PICTURES_DIR", (home_ / "Pictures").c_str(), 1);
 
     kit::Log::captureTo(&log_);
+    keychain_ = std::make_shared<kit::MemoryKeychain>();
+    startProcess();
+}
+
+void ScreenTest::startProcess()
+{
     resetProcessState();
     clock_ = std::make_shared<kit::ManualClock>();
     kit::RunLoop::main().setClock(clock_);
-    keychain_ = std::make_shared<kit::MemoryKeychain>();
     kit::Keychain::setShared(keychain_);
     transport_ = FakeTransport::install();
     window_ = kit::Window::shared();
     window_->makeKeyAndVisible();
     navigator_ = kit::Navigator::global();
+}
+
+void ScreenTest::restartProcess()
+{
+    window_->dismissAllPresented();
+    window_->setRootViewController(nullptr);
+    navigator_.reset();
+    window_.reset();
+    runUntilIdle();
+    transport_.reset();
+    startProcess();
 }
 
 void ScreenTest::TearDown()

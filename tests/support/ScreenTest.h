@@ -108,11 +108,17 @@ protected:
     // Pulls the visible list down by `distance` points and lets go.
     bool pullToRefresh(double distance = 70);
 
+    // The program ends and starts again in the same home: files (defaults,
+    // store) and the keychain stay, every process-wide instance is new.
+    void restartProcess();
+
     // Time.
     void runUntilIdle();
     void advance(double seconds);
 
 private:
+    void startProcess();
+
     std::filesystem::path home_;
     std::vector<std::pair<std::string, std::optional<std::string>>> savedEnvironment_;
     std::shared_ptr<kit::ManualClock> clock_;

@@ -2,6 +2,7 @@
 
 #include "ForumListCommands.h"
 #include "ModerationCommands.h"
+#include "SampleAssets.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
@@ -187,9 +188,13 @@ std::string UploadCommands::claimForPost(SampleDatabase& database, const std::st
     claim.exec();
     transaction.commit();
 
+    // The picture's file name goes with it, as a forum names an attachment.
     std::string html;
-    for (std::int64_t id : picturesOfPost(database, postID)) {
-        html += "<br/><img src=\"" + pictureURL(forumURL, id) + "\"/>";
+    SQLite::Statement query(db, "SELECT id, file_name FROM uploads WHERE post_id = ? ORDER BY id");
+    query.bind(1, postID);
+    while (query.executeStep()) {
+        html += "<br/><img src=\"" + pictureURL(forumURL, query.getColumn(0).getInt64()) + "\" alt=\""
+            + SampleAssets::escapeHTML(query.getColumn(1).getString()) + "\"/>";
     }
     return html;
 }

@@ -2,6 +2,7 @@
 
 #include "kit/base/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,7 +20,9 @@ public:
 
 // The social network's session: its sign-in and feed dialogs and the return
 // from the network's sign-in page. There is no network client here; dialogs
-// and handled addresses are recorded so that screens can be tested.
+// and handled addresses are recorded so that screens can be tested, and a
+// feed dialog (a share, which needs no return) opens as the network's web
+// dialog through the opener the program installs.
 class SocialSession : public Object {
 public:
     struct Dialog {
@@ -38,6 +41,11 @@ public:
     const std::vector<std::string>& handledURLs() const { return handledURLs_; }
 
     void openDialog(std::string name, Dictionary parameters, std::weak_ptr<Object> delegate);
+    // The network's web page for a dialog, its parameters escaped.
+    static std::string dialogURL(const std::string& name, const Dictionary& parameters);
+    // Opens an address in the user's browser; answers whether it did.
+    using URLOpener = std::function<bool(const std::string& url)>;
+    static void setURLOpener(URLOpener opener);
     const std::vector<Dialog>& dialogs() const { return dialogs_; }
     // Stands in for the network's answer to the last dialog: its delegate,
     // while it lives, hears fbDidLogin or fbDidNotLogin. False when there was

@@ -2,10 +2,16 @@
 
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Log.h"
+#include "kit/base/SharedInstances.h"
+#include "kit/base/URL.h"
+#include "kit/ui/MarkupStripper.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationItem.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
+
+#include <cctype>
 
 namespace kit {
 
@@ -17,7 +23,82 @@ namespace {
         return messages;
     }
 
+    MailComposeViewController::HandOff& handOff()
+    {
+        static MailComposeViewController::HandOff instance;
+        return instance;
+    }
+
     constexpr double kRowHeight = 44;
+
+    std::string lowered(std::string_view text)
+    {
+        std::string out(text);
+        for (char& c : out)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return out;
+    }
+
+    // A mail program takes a plain body: line breaks and paragraphs become
+    // new lines, a link keeps its address after its text, the rest of the
+    // markup goes.
+    std::string plainBody(const std::string& html)
+    {
+        std::string out;
+        std::string pendingLink;
+        std::size_t at = 0;
+        while (at < html.size()) {
+            const auto open = html.find('<', at);
+            out += html.substr(at, open == std::string::npos ? std::string::npos : open - at);
+            if (open == std::string::npos)
+                break;
+            const auto close = html.find('>', open);
+            if (close == std::string::npos) {
+                out += html.substr(open);
+                break;
+            }
+            const std::string tag = lowered(std::string_view(html).substr(open + 1, close - open - 1));
+            std::string name = tag.substr(0, tag.find_first_of(" \t\n/", tag[0] == '/' ? 1 : 0));
+            if (name == "br" || name == "/p" || name == "/div" || name == "/li") {
+                out += "\n";
+            } else if (name == "a") {
+                pendingLink.clear();
+                if (const auto href = tag.find("href=\""); href != std::string::npos) {
+                    const auto start = href + 6;
+                    const auto end = tag.find('"', start);
+                    // The address as written, not lowered.
+                    pendingLink = html.substr(open + 1 + start, end == std::string::npos ? std::string::npos : end - start);
+                }
+            } else if (name == "/a" && !pendingLink.empty()) {
+                out += " (" + pendingLink + ")";
+                pendingLink.clear();
+            } else {
+                out += html.substr(open, close - open + 1);
+            }
+            at = close + 1;
+        }
+        return MarkupStripper::strip(out);
+    }
+
+    // RFC 6068: "@" may stay in an address; new lines are CR LF.
+    std::string escapedAddress(const std::string& address)
+    {
+        std::string out = escapeQueryComponent(address);
+        for (auto at = out.find("%40"); at != std::string::npos; at = out.find("%40", at + 1))
+            out.replace(at, 3, "@");
+        return out;
+    }
+
+    std::string escapedText(const std::string& text)
+    {
+        std::string lines;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                continue;
+            lines += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
+        }
+        return escapeQueryComponent(lines);
+    }
 
     std::string joined(const std::vector<std::string>& parts)
     {
@@ -102,8 +183,39 @@ void MailComposeViewController::cancel()
 
 void MailComposeViewController::send()
 {
-    sent().push_back(message());
+    const Message m = message();
+    std::optional<std::string> failure = std::string(localized("There is no mail program to send it with."));
+    if (handOff())
+        failure = handOff()(mailtoURL(m));
+    if (failure) {
+        failureReason_ = *failure;
+        Log::warning(format("Mail: not sent: %@", { arg(failureReason_) }));
+        finish(Result::Failed);
+        return;
+    }
+    failureReason_.clear();
+    sent().push_back(m);
     finish(Result::Sent);
+}
+
+std::string MailComposeViewController::mailtoURL(const Message& message)
+{
+    std::string url = "mailto:";
+    for (std::size_t i = 0; i < message.recipients.size(); ++i)
+        url += (i ? "," : "") + escapedAddress(message.recipients[i]);
+    char separator = '?';
+    if (!message.subject.empty()) {
+        url += separator + std::string("subject=") + escapedText(message.subject);
+        separator = '&';
+    }
+    if (!message.body.empty())
+        url += separator + std::string("body=") + escapedText(message.isHTML ? plainBody(message.body) : message.body);
+    return url;
+}
+
+void MailComposeViewController::setHandOff(HandOff handOff)
+{
+    kit::handOff() = std::move(handOff);
 }
 
 const std::vector<MailComposeViewController::Message>& MailComposeViewController::outbox()
@@ -134,6 +246,10 @@ void MailComposeViewController::loadView()
     root->addSubview(subject_);
     root->addSubview(body_);
     setView(root);
+}
+
+namespace {
+    [[maybe_unused]] const bool kResetRegistered = SharedInstances::add(SharedInstances::Tier::Services, [] { MailComposeViewController::setHandOff(nullptr); });
 }
 
 }

@@ -2,7 +2,9 @@
 
 #include "kit/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,9 @@ public:
 
 // The platform's e-mail composer: recipients, a subject and a body (HTML or
 // plain) that the user may change, with Cancel and Send. There is no mail
-// service here: Send hands the message to the outbox that tests and the
-// presenter read, and reports it sent.
+// service here: Send hands the message, as a mailto: address, to the user's
+// own mail program through the hand-off the program installs, and reports it
+// sent when that program started, failed (with the reason) otherwise.
 class MailComposeViewController : public ViewController {
 public:
     using Result = MailComposeViewControllerDelegate::Result;
@@ -51,8 +54,19 @@ public:
 
     void cancel();
     void send();
+    // Why the last send failed; empty after a good one.
+    const std::string& failureReason() const { return failureReason_; }
 
-    // Messages sent since the start (or the last clear), oldest first.
+    // The message as a mailto: address: recipients, subject and body (an HTML
+    // body as plain text) escaped.
+    static std::string mailtoURL(const Message& message);
+
+    // Starts the user's mail program on a mailto: address: answers nullopt
+    // when it started, else the reason. Without one nothing can be sent.
+    using HandOff = std::function<std::optional<std::string>(const std::string& mailtoURL)>;
+    static void setHandOff(HandOff handOff);
+
+    // Messages handed off since the start (or the last clear), oldest first.
     static const std::vector<Message>& outbox();
     static void clearOutbox();
 
@@ -64,6 +78,7 @@ private:
 
     std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
     Message message_;
+    std::string failureReason_;
     std::shared_ptr<TextField> to_;
     std::shared_ptr<TextField> subject_;
     std::shared_ptr<TextView> body_;

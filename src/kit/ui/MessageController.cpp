@@ -92,6 +92,12 @@ std::shared_ptr<TextField> MessageController::fieldView(std::size_t index)
     return index < fieldViews_.size() ? fieldViews_[index] : nullptr;
 }
 
+std::shared_ptr<Label> MessageController::fieldTitleView(std::size_t index)
+{
+    view();
+    return index < titleViews_.size() ? titleViews_[index] : nullptr;
+}
+
 std::shared_ptr<TextView> MessageController::textEditor()
 {
     view();

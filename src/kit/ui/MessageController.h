@@ -31,6 +31,8 @@ public:
     void setFields(std::vector<std::shared_ptr<MessageField>> fields);
     // The text field of header field `index`; null past the end.
     std::shared_ptr<TextField> fieldView(std::size_t index);
+    // The label before it, which reads "<title>:" unless given a text.
+    std::shared_ptr<Label> fieldTitleView(std::size_t index);
 
     std::string body() const { return body_->text(); }
     void setBody(std::string text) { body_->setText(std::move(text)); }

@@ -3,7 +3,9 @@
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/NotificationCenter.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -79,7 +81,30 @@ std::filesystem::path PhotoAlbum::folder()
     return pictures / Bundle::main().bundleName();
 }
 
-std::optional<std::filesystem::path> PhotoAlbum::saveImage(const Image& image)
+std::string PhotoAlbum::fileStem(std::string_view name)
+{
+    if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
+        name.remove_prefix(slash + 1);
+    if (const auto dot = name.rfind('.'); dot != std::string_view::npos && dot > 0)
+        name = name.substr(0, dot);
+    std::string out;
+    for (char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        out += u < 0x20 || u == 0x7F ? '_' : c;
+    }
+    // Blanks and dots at the ends make names that hide or confuse.
+    const auto first = out.find_first_not_of(" .");
+    if (first == std::string::npos)
+        return {};
+    out = out.substr(first, out.find_last_not_of(" .") - first + 1);
+    // Well inside a file name's 255 bytes, cut at a character's start.
+    std::size_t cut = std::min<std::size_t>(out.size(), 120);
+    while (cut > 0 && cut < out.size() && (static_cast<unsigned char>(out[cut]) & 0xC0) == 0x80)
+        --cut;
+    return out.substr(0, cut);
+}
+
+std::optional<std::filesystem::path> PhotoAlbum::saveImage(const Image& image, std::string_view name)
 {
     const bool png = image.hasAlpha();
     const auto data = png ? image.pngData() : image.jpegData(kJpegQuality);
@@ -94,10 +119,21 @@ std::optional<std::filesystem::path> PhotoAlbum::saveImage(const Image& image)
         Log::warning("The photo album folder " + dir.string() + " could not be made: " + ec.message());
         return std::nullopt;
     }
+    const std::string stem = fileStem(name);
+    const std::string extension = png ? ".png" : ".jpg";
     for (int n = 1; n <= kMaxNumber; ++n) {
-        const auto path = dir / format(png ? "Photo %d.png" : "Photo %d.jpg", { arg(n) });
+        std::string file;
+        if (stem.empty())
+            file = "Photo " + std::to_string(n) + extension;
+        else
+            file = stem + (n == 1 ? std::string() : " " + std::to_string(n)) + extension;
+        const auto path = dir / file;
         bool exists = false;
-        if (writeNew(path, *data, &exists)) return path;
+        if (writeNew(path, *data, &exists)) {
+            Log::info("Saved the picture as " + path.string());
+            NotificationCenter::defaultCenter().post(kDidSaveNotification, Value(path.string()));
+            return path;
+        }
         if (!exists) {
             Log::warning("The picture could not be written to " + path.string() + ".");
             return std::nullopt;

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -15,10 +17,19 @@ class PhotoAlbum {
 public:
     static std::filesystem::path folder();
 
-    // Writes the picture, upright, as a new file "Photo <n>.jpg" (".png" when
-    // it has transparency), never replacing one; no metadata of the source
-    // goes with it. The file written, or nothing when it could not be.
-    static std::optional<std::filesystem::path> saveImage(const Image& image);
+    // Posted with the path of each picture saved (as text), for whoever
+    // tells the user where it went.
+    static constexpr const char* kDidSaveNotification = "PhotoAlbumDidSaveNotification";
+
+    // Writes the picture, upright, as a new file "<name>.jpg" (".png" when it
+    // has transparency), "<name> 2.jpg" and on when that is taken, never
+    // replacing one; without a usable name "Photo <n>.jpg". `name` is the
+    // picture's own file name: its folders and extension are dropped. No
+    // metadata of the source goes with it. The file written, or nothing when
+    // it could not be.
+    static std::optional<std::filesystem::path> saveImage(const Image& image, std::string_view name = {});
+    // The part of `name` a saved file may be called by; empty when none.
+    static std::string fileStem(std::string_view name);
 };
 
 }

@@ -44,6 +44,7 @@ std::vector<PieSlice> PieChart::slices()
         angle += turn * slice.fraction;
         slice.endAngle = angle;
         slice.fill = source->sliceFillForPieChart(*this, i).value_or(defaultFill(i));
+        slice.title = source->legendTitleForPieChart(*this, i);
         out.push_back(slice);
     }
     return out;

@@ -22,6 +22,8 @@ struct PieSlice {
     double startAngle = 0;
     double endAngle = 0;
     Color fill;
+    // The data source's legend title; empty when it gives none.
+    std::string title;
 };
 
 // A pie chart plot of the chart kit: its records come from a data source

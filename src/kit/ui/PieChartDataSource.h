@@ -3,6 +3,7 @@
 #include "kit/ui/Color.h"
 
 #include <optional>
+#include <string>
 
 namespace kit {
 
@@ -23,6 +24,12 @@ public:
     {
         (void)plot, (void)recordIndex;
         return std::nullopt;
+    }
+    // What the record stands for (a poll's option), for a legend; none by default.
+    virtual std::string legendTitleForPieChart(PieChart& plot, int recordIndex)
+    {
+        (void)plot, (void)recordIndex;
+        return {};
     }
 };
 

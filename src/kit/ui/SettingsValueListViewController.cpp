@@ -6,8 +6,10 @@
 #include "kit/ui/SettingsViewController.h"
 #include "kit/ui/TableListDataSource.h"
 #include "kit/ui/TableTextItem.h"
+#include "kit/ui/TableViewCell.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace kit {
 
@@ -18,6 +20,29 @@ std::size_t choiceCount(const Value& specifier)
 {
     return std::min(specifier["Titles"].size(), specifier["Values"].size());
 }
+
+// The choices, with the stored one ticked.
+class ChoiceDataSource : public TableListDataSource {
+public:
+    ChoiceDataSource(std::vector<std::shared_ptr<Object>> items, std::function<int()> selected)
+        : TableListDataSource(std::move(items))
+        , selected_(std::move(selected))
+    {
+    }
+
+    std::shared_ptr<TableViewCell> cellForRowAtIndexPath(TableView& table, const IndexPath& indexPath) override
+    {
+        auto cell = TableListDataSource::cellForRowAtIndexPath(table, indexPath);
+        if (cell)
+            cell->setAccessoryType(indexPath.row == selected_() ? TableViewCellAccessory::Checkmark : TableViewCellAccessory::None);
+        return cell;
+    }
+
+    int selected() const { return selected_(); }
+
+private:
+    std::function<int()> selected_;
+};
 
 }
 
@@ -31,7 +56,17 @@ SettingsValueListViewController::SettingsValueListViewController(Value specifier
     for (std::size_t i = 0; i < choiceCount(specifier_); ++i) {
         rows.push_back(TableTextItem::make(localized(specifier_["Titles"][i].stringValue())));
     }
-    setDataSource(TableListDataSource::make(std::move(rows)));
+    // The owner is known from the start; the row asks it when it is drawn.
+    setDataSource(std::make_shared<ChoiceDataSource>(std::move(rows), [settings = owner_, choices = specifier_] {
+        auto page = settings.lock();
+        if (!page)
+            return -1;
+        const Value stored = page->valueForKey(choices["Key"].stringValue());
+        for (std::size_t i = 0; i < choiceCount(choices); ++i)
+            if (sameValue(choices["Values"][i], stored))
+                return static_cast<int>(i);
+        return -1;
+    }));
 }
 
 bool SettingsValueListViewController::sameValue(const Value& a, const Value& b)
@@ -59,17 +94,8 @@ std::optional<std::string> SettingsValueListViewController::titleForValue(const 
 
 int SettingsValueListViewController::selectedIndex() const
 {
-    auto owner = owner_.lock();
-    if (!owner) {
-        return -1;
-    }
-    const Value stored = owner->valueForKey(specifier_["Key"].stringValue());
-    for (std::size_t i = 0; i < choiceCount(specifier_); ++i) {
-        if (sameValue(specifier_["Values"][i], stored)) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    auto source = std::dynamic_pointer_cast<ChoiceDataSource>(dataSource());
+    return source ? source->selected() : -1;
 }
 
 void SettingsValueListViewController::didSelectObject(const std::shared_ptr<Object>& object, const IndexPath& indexPath)

@@ -1,5 +1,6 @@
 #include "ImageFixture.h"
 
+#include "kit/base/NotificationCenter.h"
 #include "kit/ui/PhotoAlbum.h"
 
 #include <cstdlib>
@@ -68,6 +69,34 @@ TEST_F(PhotoAlbumTest, SavingNeverReplacesAPicture)
     EXPECT_EQ(again->width(), 4);
     std::ifstream first(dir / "Photo 1.jpg");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(first), {}), "someone else's");
+}
+
+TEST_F(PhotoAlbumTest, APictureKeepsItsOwnNameAndSaysWhereItWent)
+{
+    std::vector<std::string> said;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver(PhotoAlbum::kDidSaveNotification,
+        [&said](const kit::Notification& n) { said.push_back(n.object.stringValue()); });
+    const auto dir = PhotoAlbum::folder();
+    struct Case {
+        const char* name;
+        const char* file;
+    };
+    const Case cases[] = {
+        { "harbour.png", "harbour.jpg" },
+        { "http://f.example/pics/harbour.JPG", "harbour 2.jpg" },
+        { "../../.profile", "profile.jpg" },
+        { "  . ", "Photo 1.jpg" },
+        { "bad\x01name..", "bad_name.jpg" },
+        { "", "Photo 2.jpg" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto saved = PhotoAlbum::saveImage(square(), c.name);
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(*saved, dir / c.file);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(said.back(), saved->string());
+    }
 }
 
 TEST_F(PhotoAlbumTest, AnAlbumThatCannotBeMadeSavesNothing)

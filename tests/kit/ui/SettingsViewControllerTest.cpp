@@ -200,6 +200,10 @@ TEST_F(SettingsScreenTest, AChoiceIsStoredAndShownBackOnThePage)
     ASSERT_NE(list, nullptr);
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Small", "Medium", "Large" }));
     EXPECT_EQ(list->selectedIndex(), 1);
+    for (int row = 0; row < 3; ++row)
+        EXPECT_EQ(visibleTable()->cellForRowAtIndexPath({ 0, row })->accessoryType(),
+            row == 1 ? kit::TableViewCellAccessory::Checkmark : kit::TableViewCellAccessory::None)
+            << "the stored choice is ticked: row " << row;
 
     ASSERT_TRUE(tapRowTitled("Small"));
     EXPECT_TRUE(topScreen<SettingsViewController>());

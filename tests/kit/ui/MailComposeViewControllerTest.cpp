@@ -1,0 +1,78 @@
+#include "support/ScreenTest.h"
+
+#include "kit/ui/MailComposeViewController.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using kit::MailComposeViewController;
+using Result = MailComposeViewController::Result;
+
+struct Finished : kit::MailComposeViewControllerDelegate {
+    std::vector<Result> results;
+    void mailComposeControllerDidFinish(MailComposeViewController&, Result result) override { results.push_back(result); }
+};
+
+using MailComposeViewControllerTest = cqtest::ScreenTest;
+
+TEST_F(MailComposeViewControllerTest, TheMailtoAddressEscapesEveryPartAndGivesAnHTMLBodyAsText)
+{
+    struct Case {
+        const char* what;
+        MailComposeViewController::Message message;
+        std::string url;
+    };
+    const std::vector<Case> cases {
+        { "nothing but a recipient", { { "ann@example.org" }, "", "", false }, "mailto:ann@example.org" },
+        { "a query in an address stays in it",
+            { { "ann@example.org?cc=eve@evil.example", "bo b@example.org" }, "", "", false },
+            "mailto:ann@example.org%3Fcc%3Deve@evil.example,bo%20b@example.org" },
+        { "subject and plain body, new lines as CR LF",
+            { {}, "Lenses & filters? 100%", "line one\nline two\r\nä=#", false },
+            "mailto:?subject=Lenses%20%26%20filters%3F%20100%25&body=line%20one%0D%0Aline%20two%0D%0A%C3%A4%3D%23" },
+        { "an HTML body keeps its text, breaks and link addresses",
+            { {}, "", "From <a href=\"https://f/p?x=1&amp;y=2\">Lenses</a>:<br/><br/>a &lt;b&gt; c<br/>", true },
+            "mailto:?body=From%20Lenses%20%28https%3A%2F%2Ff%2Fp%3Fx%3D1%26y%3D2%29%3A%0D%0A%0D%0Aa%20%3Cb%3E%20c%0D%0A" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(MailComposeViewController::mailtoURL(c.message), c.url);
+    }
+}
+
+TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStarted)
+{
+    MailComposeViewController::clearOutbox();
+    auto composer = MailComposeViewController::make();
+    auto finished = std::make_shared<Finished>();
+    composer->setMailComposeDelegate(finished);
+    composer->setToRecipients({ "ann@example.org" });
+    composer->setSubject("Hi there");
+    composer->setMessageBody("<b>Hello</b>", true);
+
+    // No mail program at all: nothing can have been sent.
+    composer->send();
+    EXPECT_FALSE(composer->failureReason().empty());
+
+    std::vector<std::string> handed;
+    std::optional<std::string> answer = "xdg-email: No such file or directory";
+    MailComposeViewController::setHandOff([&](const std::string& url) {
+        handed.push_back(url);
+        return answer;
+    });
+    composer->send();
+    EXPECT_EQ(composer->failureReason(), "xdg-email: No such file or directory");
+    answer.reset();
+    composer->send();
+    EXPECT_EQ(composer->failureReason(), "");
+
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Failed, Result::Failed, Result::Sent }));
+    EXPECT_EQ(handed, std::vector<std::string>(2, "mailto:ann@example.org?subject=Hi%20there&body=Hello"));
+    ASSERT_EQ(MailComposeViewController::outbox().size(), 1u);
+    MailComposeViewController::clearOutbox();
+}
+
+}
