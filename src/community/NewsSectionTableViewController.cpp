@@ -3,7 +3,7 @@
 #include "community/NewsSectionTableDataSource.h"
 #include "community/NewsSectionTableDelegate.h"
 #include "community/NewsSectionTableItem.h"
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/ButtonTableItem.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"

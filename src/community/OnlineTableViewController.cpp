@@ -2,7 +2,7 @@
 
 #include "community/OnlineTableDataSource.h"
 #include "community/OnlineTableDelegate.h"
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/ForumTableItem.h"

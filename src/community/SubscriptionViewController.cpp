@@ -1,6 +1,6 @@
 #include "community/SubscriptionViewController.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "community/SubscriptionTableDataSource.h"
 #include "community/SubscriptionTableDelegate.h"
 #include "core/ButtonTableItem.h"

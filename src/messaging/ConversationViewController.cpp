@@ -1,6 +1,6 @@
 #include "messaging/ConversationViewController.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/ButtonTableItem.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"

@@ -1,6 +1,6 @@
 #include "messaging/PMDetailTableViewController.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/RouteIDs.h"

@@ -1,6 +1,6 @@
 #include "reading/PollTableViewController.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "kit/base/Localization.h"

@@ -1,6 +1,6 @@
 #include "reading/PostTableItem.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "styledtext/LKStyledText.h"
 
 namespace cq {

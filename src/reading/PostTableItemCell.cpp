@@ -1,6 +1,6 @@
 #include "reading/PostTableItemCell.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/DataManager.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"

@@ -1,6 +1,6 @@
 #include "reading/PostViewController.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/BuildSettings.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"

@@ -1,6 +1,6 @@
 #include "reading/ThreadTableBuilder.h"
 
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 #include "core/CQTableLongTextItem.h"
 #include "core/DataManager.h"
 #include "core/RouteIDs.h"

@@ -1,4 +1,4 @@
-#include "community/ReplyValues.h"
+#include "core/ReplyValues.h"
 
 #include "kit/base/Text.h"
 #include "kit/base/URL.h"
