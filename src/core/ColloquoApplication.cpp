@@ -11,7 +11,7 @@
 #include "core/Edition.h"
 #include "core/ForumStore.h"
 #include "core/Nudgewell.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"

@@ -33,7 +33,7 @@
 #include "reading/ThreadSummaryTableItem.h"
 #include "reading/ThreadTableDataSource.h"
 #include "reading/ThreadTableViewDelegate.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 
 #include <algorithm>
 #include <cmath>

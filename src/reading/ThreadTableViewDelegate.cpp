@@ -7,7 +7,7 @@
 #include "kit/ui/View.h"
 #include "reading/PostTableItemCell.h"
 #include "reading/ThreadTableViewController.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 
 namespace cq {
 

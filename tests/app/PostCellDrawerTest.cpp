@@ -6,7 +6,7 @@
 #include "reading/LKThumbViewWithDefault.h"
 #include "reading/PostTableItem.h"
 #include "styledtext/LKStyledText.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 #include "support/PostBodyScreen.h"
 #include "support/PostRows.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "styledtext/LKStyledText.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 
 #include "kit/ui/StyledTextLabel.h"
 #include "kit/ui/TableCellClass.h"

@@ -1,4 +1,4 @@
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 
 #include "kit/base/Log.h"
 #include "kit/ui/Navigator.h"

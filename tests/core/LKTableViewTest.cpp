@@ -2,7 +2,7 @@
 #include "support/ScreenTest.h"
 
 #include "styledtext/LKStyledText.h"
-#include "styledtext/LKTableView.h"
+#include "core/LKTableView.h"
 
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/StyledElement.h"
