@@ -12,9 +12,9 @@
 #include "kit/base/Value.h"
 #include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableView.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableItemCell.h"
-#include "reading/ThreadTableBuilder.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableItemCell.h"
+#include "rows/ThreadTableBuilder.h"
 
 #include <benchmark/benchmark.h>
 

@@ -38,7 +38,7 @@
 #include "core/ButtonTableItem.h"
 #include "core/ButtonTableItemCell.h"
 #include "core/LKWebController.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/PostTableItemCell.h"
 
 #include <algorithm>
 #include <cctype>

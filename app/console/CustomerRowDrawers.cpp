@@ -3,9 +3,9 @@
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 
-#include "reading/ImageItem.h"
-#include "reading/ImageItemCell.h"
-#include "reading/VigiloDiggView.h"
+#include "rows/ImageItem.h"
+#include "rows/ImageItemCell.h"
+#include "rows/VigiloDiggView.h"
 
 namespace console {
 

@@ -5,9 +5,9 @@
 #include "console/ViewRenderers.h"
 
 #include "community/NewsSectionTableItemCell.h"
-#include "reading/ThreadSummaryTableItemCell.h"
-#include "reading/VigiloThreadTitleDiggItemCell.h"
-#include "reading/VigiloDiggView.h"
+#include "rows/ThreadSummaryTableItemCell.h"
+#include "rows/VigiloThreadTitleDiggItemCell.h"
+#include "rows/VigiloDiggView.h"
 
 #include <algorithm>
 #include <string>

@@ -9,9 +9,9 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/StyledTextLabel.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableItemCell.h"
 
 #include <algorithm>
 #include <cmath>

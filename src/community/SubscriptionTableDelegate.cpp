@@ -3,7 +3,7 @@
 #include "community/SubscriptionViewController.h"
 #include "core/ButtonTableItem.h"
 #include "kit/ui/TableView.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

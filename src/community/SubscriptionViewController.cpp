@@ -18,7 +18,7 @@
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
 #include "kit/ui/TableView.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <algorithm>
 

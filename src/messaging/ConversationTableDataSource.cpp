@@ -3,7 +3,7 @@
 #include "kit/base/Localization.h"
 #include "kit/ui/TableView.h"
 #include "messaging/ConversationViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

@@ -3,7 +3,7 @@
 #include "core/ButtonTableItem.h"
 #include "kit/ui/TableView.h"
 #include "messaging/ConversationViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

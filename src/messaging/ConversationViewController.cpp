@@ -18,7 +18,7 @@
 #include "kit/ui/TableView.h"
 #include "messaging/ConversationTableDataSource.h"
 #include "messaging/ConversationTableDelegate.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <algorithm>
 #include <cmath>

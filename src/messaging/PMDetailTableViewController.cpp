@@ -15,10 +15,10 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TableView.h"
 #include "messaging/PMTableViewController.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostTableItem.h"
-#include "reading/ThreadTableBuilder.h"
-#include "reading/ThreadTableDataSource.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostTableItem.h"
+#include "rows/ThreadTableBuilder.h"
+#include "rows/ThreadTableDataSource.h"
 #include "styledtext/LKStyledText.h"
 
 namespace cq {

@@ -2,7 +2,7 @@
 
 #include "kit/base/Localization.h"
 #include "kit/base/NotificationCenter.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

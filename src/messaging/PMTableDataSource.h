@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/ForumTableViewDataSource.h"
+#include "rows/ForumTableViewDataSource.h"
 
 #include <cstdint>
 

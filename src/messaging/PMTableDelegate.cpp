@@ -3,7 +3,7 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/TableViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

@@ -20,7 +20,7 @@
 #include "messaging/PMTabItem.h"
 #include "messaging/PMTableDataSource.h"
 #include "messaging/PMTableDelegate.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <algorithm>
 

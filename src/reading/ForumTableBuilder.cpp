@@ -9,8 +9,8 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
 #include "kit/base/URL.h"
-#include "reading/ImageItem.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ImageItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

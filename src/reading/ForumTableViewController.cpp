@@ -21,10 +21,10 @@
 #include "kit/ui/TabBarItem.h"
 #include "messaging/CQMessageController.h"
 #include "reading/AdViews.h"
-#include "reading/ForumTableViewDataSource.h"
+#include "rows/ForumTableViewDataSource.h"
 #include "reading/ForumTableViewDelegate.h"
 #include "reading/LoginPopupViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <algorithm>
 #include <array>

@@ -4,8 +4,8 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TableView.h"
 #include "reading/ForumTableViewController.h"
-#include "reading/ImageItem.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ImageItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "kit/base/Value.h"
-#include "reading/ThreadTableBuilder.h"
+#include "rows/ThreadTableBuilder.h"
 
 #include <optional>
 #include <string>

@@ -13,9 +13,9 @@
 #include "kit/ui/WebView.h"
 #include "messaging/CQMessageControllerDelegate.h"
 #include "messaging/ComposerHandOver.h"
-#include "reading/PostActionTarget.h"
+#include "rows/PostActionTarget.h"
 #include "reading/ThreadActionForms.h"
-#include "reading/ThreadTableBuilder.h"
+#include "rows/ThreadTableBuilder.h"
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/View.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/PostTableItemCell.h"
 #include "reading/ThreadTableViewController.h"
 #include "core/LKTableView.h"
 

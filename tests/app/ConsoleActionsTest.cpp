@@ -24,7 +24,7 @@
 #include "kit/ui/TextField.h"
 #include "kit/ui/TextView.h"
 #include "kit/ui/Toolbar.h"
-#include "reading/ForumTableViewDataSource.h"
+#include "rows/ForumTableViewDataSource.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableViewController.h"
-#include "reading/ForumTableViewDataSource.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ForumTableViewDataSource.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "kit/ui/TableView.h"
 #include "kit/ui/Window.h"
 #include "reading/ForumTableViewController.h"
-#include "reading/PostTableItem.h"
+#include "rows/PostTableItem.h"
 #include "reading/ThreadTableViewController.h"
 
 #include <gtest/gtest.h>

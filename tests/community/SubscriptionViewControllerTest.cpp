@@ -9,7 +9,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/ErrorView.h"
 #include "kit/ui/TabBarItem.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <gtest/gtest.h>
 

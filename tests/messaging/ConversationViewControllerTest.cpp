@@ -10,7 +10,7 @@
 #include "kit/ui/MessageField.h"
 #include "kit/ui/TabBarItem.h"
 #include "messaging/ConversationViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 #include "reading/ThreadTableViewController.h"
 
 #include <gtest/gtest.h>

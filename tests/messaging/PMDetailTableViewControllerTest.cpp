@@ -8,8 +8,8 @@
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
 #include "messaging/PMDetailTableViewController.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostTableItem.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostTableItem.h"
 #include "styledtext/LKStyledText.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 #include "messaging/PMTabItem.h"
 #include "messaging/PMTableDataSource.h"
 #include "messaging/PMTableViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <string>
 #include <utility>

@@ -4,11 +4,11 @@
 #include "kit/ui/JTAdWidget.h"
 #include "kit/ui/TableView.h"
 #include "kit/ui/WebView.h"
-#include "reading/AdMobTableItemCell.h"
+#include "rows/AdMobTableItemCell.h"
 #include "reading/AdViews.h"
-#include "reading/ForumTableViewDataSource.h"
-#include "reading/JTAdWidgetItemCell.h"
-#include "reading/UIWebViewTableItemCell.h"
+#include "rows/ForumTableViewDataSource.h"
+#include "rows/JTAdWidgetItemCell.h"
+#include "rows/UIWebViewTableItemCell.h"
 
 #include <memory>
 #include <string>

@@ -11,7 +11,7 @@
 #include "kit/ui/WebView.h"
 #include "reading/ForumTableViewController.h"
 #include "reading/LoginPopupViewController.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 #include <map>
 #include <optional>

@@ -9,12 +9,12 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
 #include "reading/ForumTableViewController.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostTableItemCell.h"
 #include "reading/LoginPopupViewController.h"
 #include "reading/PollTableViewController.h"
-#include "reading/PostTableItem.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/PostTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 #include "reading/ThreadTableViewController.h"
 
 #include <string>

@@ -3,9 +3,9 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/TableCellClass.h"
 #include "kit/ui/TableListDataSource.h"
-#include "reading/PostActionTarget.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/PostActionTarget.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableItemCell.h"
 
 #include <string>
 #include <vector>

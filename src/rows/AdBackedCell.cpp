@@ -1,4 +1,4 @@
-#include "reading/AdBackedCell.h"
+#include "rows/AdBackedCell.h"
 
 #include "kit/base/Device.h"
 

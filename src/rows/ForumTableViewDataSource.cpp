@@ -1,4 +1,4 @@
-#include "reading/ForumTableViewDataSource.h"
+#include "rows/ForumTableViewDataSource.h"
 
 #include "core/ButtonTableItem.h"
 #include "core/ButtonTableItemCell.h"
@@ -9,14 +9,14 @@
 #include "kit/base/Localization.h"
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/JTAdWidget.h"
-#include "reading/AdMobTableItemCell.h"
-#include "reading/ImageItem.h"
-#include "reading/ImageItemCell.h"
-#include "reading/JTAdWidgetItemCell.h"
-#include "reading/ThreadSummaryTableItem.h"
-#include "reading/ThreadSummaryTableItemCell.h"
-#include "reading/UIWebViewTableItemCell.h"
-#include "reading/WanderleafGuideCell.h"
+#include "rows/AdMobTableItemCell.h"
+#include "rows/ImageItem.h"
+#include "rows/ImageItemCell.h"
+#include "rows/JTAdWidgetItemCell.h"
+#include "rows/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItemCell.h"
+#include "rows/UIWebViewTableItemCell.h"
+#include "rows/WanderleafGuideCell.h"
 
 namespace cq {
 

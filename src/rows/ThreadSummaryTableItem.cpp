@@ -1,4 +1,4 @@
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

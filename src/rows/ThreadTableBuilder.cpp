@@ -1,4 +1,4 @@
-#include "reading/ThreadTableBuilder.h"
+#include "rows/ThreadTableBuilder.h"
 
 #include "core/ReplyValues.h"
 #include "core/CQTableLongTextItem.h"
@@ -8,10 +8,10 @@
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/URL.h"
-#include "reading/PostTableButton.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableTopicItem.h"
-#include "reading/VigiloThreadTitleDiggItem.h"
+#include "rows/PostTableButton.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableTopicItem.h"
+#include "rows/VigiloThreadTitleDiggItem.h"
 #include "styledtext/LKStyledText.h"
 
 #include <cmath>

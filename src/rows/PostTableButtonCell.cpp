@@ -1,4 +1,4 @@
-#include "reading/PostTableButtonCell.h"
+#include "rows/PostTableButtonCell.h"
 
 #include "kit/ui/StyleSheet.h"
 

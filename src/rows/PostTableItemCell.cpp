@@ -1,4 +1,4 @@
-#include "reading/PostTableItemCell.h"
+#include "rows/PostTableItemCell.h"
 
 #include "core/ReplyValues.h"
 #include "core/DataManager.h"
@@ -9,9 +9,9 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyleSheet.h"
 #include "kit/ui/TableView.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostActionTarget.h"
-#include "reading/PostTableItem.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostActionTarget.h"
+#include "rows/PostTableItem.h"
 #include "styledtext/LKStyledText.h"
 
 #include <array>

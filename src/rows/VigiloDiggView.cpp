@@ -1,4 +1,4 @@
-#include "reading/VigiloDiggView.h"
+#include "rows/VigiloDiggView.h"
 
 #include "core/DataManager.h"
 #include "kit/base/Localization.h"

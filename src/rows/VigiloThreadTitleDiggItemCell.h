@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/CaptionLabelCell.h"
-#include "reading/VigiloDiggView.h"
+#include "rows/VigiloDiggView.h"
 
 #include <memory>
 #include <string>

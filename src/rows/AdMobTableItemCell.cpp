@@ -1,4 +1,4 @@
-#include "reading/AdMobTableItemCell.h"
+#include "rows/AdMobTableItemCell.h"
 
 #include "kit/base/Device.h"
 

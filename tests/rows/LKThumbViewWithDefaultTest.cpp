@@ -1,4 +1,4 @@
-#include "reading/LKThumbViewWithDefault.h"
+#include "rows/LKThumbViewWithDefault.h"
 
 #include "kit/base/NotificationCenter.h"
 

@@ -1,4 +1,4 @@
-#include "reading/UIWebViewTableItemCell.h"
+#include "rows/UIWebViewTableItemCell.h"
 
 namespace cq {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reading/AdBackedCell.h"
+#include "rows/AdBackedCell.h"
 
 namespace cq {
 

@@ -3,10 +3,10 @@
 #include "core/ButtonTableItem.h"
 #include "core/CQTableLongTextItem.h"
 #include "kit/base/Json.h"
-#include "reading/PostTableButton.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableTopicItem.h"
-#include "reading/ThreadTableBuilder.h"
+#include "rows/PostTableButton.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableTopicItem.h"
+#include "rows/ThreadTableBuilder.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 #include "core/DataManager.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/TableView.h"
-#include "reading/ThreadSummaryTableItem.h"
-#include "reading/ThreadSummaryTableItemCell.h"
+#include "rows/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItemCell.h"
 
 #include <memory>
 #include <optional>

@@ -3,7 +3,7 @@
 #include "kit/ui/ImageView.h"
 #include "kit/ui/Label.h"
 #include "core/CaptionLabelCell.h"
-#include "reading/VigiloDiggView.h"
+#include "rows/VigiloDiggView.h"
 
 #include <memory>
 #include <vector>

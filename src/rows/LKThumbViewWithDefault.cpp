@@ -1,4 +1,4 @@
-#include "reading/LKThumbViewWithDefault.h"
+#include "rows/LKThumbViewWithDefault.h"
 
 #include "core/StringDecode.h"
 #include "kit/base/Localization.h"

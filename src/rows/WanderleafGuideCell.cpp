@@ -1,9 +1,9 @@
-#include "reading/WanderleafGuideCell.h"
+#include "rows/WanderleafGuideCell.h"
 
 #include "core/DefaultStyleSheet.h"
 #include "kit/base/Device.h"
 #include "kit/ui/StyleSheet.h"
-#include "reading/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItem.h"
 
 namespace cq {
 

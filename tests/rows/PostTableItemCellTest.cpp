@@ -4,9 +4,9 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/TableView.h"
-#include "reading/LKThumbViewWithDefault.h"
-#include "reading/PostTableItem.h"
-#include "reading/PostTableItemCell.h"
+#include "rows/LKThumbViewWithDefault.h"
+#include "rows/PostTableItem.h"
+#include "rows/PostTableItemCell.h"
 #include "styledtext/LKStyledText.h"
 
 #include <functional>

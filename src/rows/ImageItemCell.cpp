@@ -1,9 +1,9 @@
-#include "reading/ImageItemCell.h"
+#include "rows/ImageItemCell.h"
 
 #include "kit/base/Device.h"
 #include "kit/ui/ImageCache.h"
 #include "kit/ui/StyleSheet.h"
-#include "reading/ImageItem.h"
+#include "rows/ImageItem.h"
 
 namespace cq {
 

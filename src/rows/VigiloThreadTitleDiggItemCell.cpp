@@ -1,7 +1,7 @@
-#include "reading/VigiloThreadTitleDiggItemCell.h"
+#include "rows/VigiloThreadTitleDiggItemCell.h"
 
 #include "kit/base/Device.h"
-#include "reading/VigiloThreadTitleDiggItem.h"
+#include "rows/VigiloThreadTitleDiggItem.h"
 
 namespace cq {
 

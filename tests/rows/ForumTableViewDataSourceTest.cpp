@@ -9,9 +9,9 @@
 #include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableTextItemCell.h"
 #include "kit/ui/TableView.h"
-#include "reading/ForumTableViewDataSource.h"
-#include "reading/ThreadSummaryTableItem.h"
-#include "reading/ThreadSummaryTableItemCell.h"
+#include "rows/ForumTableViewDataSource.h"
+#include "rows/ThreadSummaryTableItem.h"
+#include "rows/ThreadSummaryTableItemCell.h"
 
 #include <memory>
 

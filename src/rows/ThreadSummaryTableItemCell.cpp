@@ -1,11 +1,11 @@
-#include "reading/ThreadSummaryTableItemCell.h"
+#include "rows/ThreadSummaryTableItemCell.h"
 
 #include "core/DataManager.h"
 #include "core/DefaultStyleSheet.h"
 #include "kit/base/Device.h"
 #include "kit/ui/StyleSheet.h"
-#include "reading/ThreadSummaryTableItem.h"
-#include "reading/VigiloDiggView.h"
+#include "rows/ThreadSummaryTableItem.h"
+#include "rows/VigiloDiggView.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "reading/PostTableTopicCell.h"
+#include "rows/PostTableTopicCell.h"
 
 #include "kit/ui/StyleSheet.h"
 

@@ -1,4 +1,4 @@
-#include "reading/PostTableItem.h"
+#include "rows/PostTableItem.h"
 
 #include "core/ReplyValues.h"
 #include "styledtext/LKStyledText.h"
