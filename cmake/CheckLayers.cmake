@@ -13,7 +13,7 @@ set(allowed_kit/image ${kit_io})
 set(allowed_kit/vips kit/base kit/image)
 set(allowed_kit/ui ${kit_io} kit/ui)
 set(allowed_kit/services kit/base kit/services)
-set(system_layers kit core styledtext reading messaging community editions rows)
+set(system_layers kit core styledtext reading messaging community editions rows composer)
 
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 set(faults)

@@ -12,7 +12,7 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/TableViewController.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/ComposerHandOver.h"
 
 #include <memory>
 #include <optional>

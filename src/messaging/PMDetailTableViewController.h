@@ -5,7 +5,7 @@
 #include "kit/base/Value.h"
 #include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/TableViewController.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/ComposerHandOver.h"
 
 #include <cstdint>
 #include <memory>

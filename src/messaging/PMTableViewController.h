@@ -12,7 +12,7 @@
 #include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/TabStrip.h"
 #include "kit/ui/TableViewController.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/ComposerHandOver.h"
 
 #include <cstdint>
 #include <memory>

@@ -19,7 +19,7 @@
 #include "kit/ui/Navigator.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "reading/AdViews.h"
 #include "rows/ForumTableViewDataSource.h"
 #include "reading/ForumTableViewDelegate.h"

@@ -2,7 +2,7 @@
 
 #include "core/ReloadsOnPull.h"
 #include "core/ReplyHandler.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/ComposerHandOver.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
 #include "kit/ui/ActionSheet.h"

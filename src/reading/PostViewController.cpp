@@ -11,7 +11,7 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyleSheet.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "styledtext/LKStyledTextParser.h"
 
 namespace cq {

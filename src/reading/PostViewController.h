@@ -8,8 +8,8 @@
 #include "kit/ui/View.h"
 #include "kit/ui/ViewController.h"
 #include "kit/ui/WebView.h"
-#include "messaging/CQMessageControllerDelegate.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/CQMessageControllerDelegate.h"
+#include "composer/ComposerHandOver.h"
 
 #include <memory>
 #include <optional>

@@ -22,7 +22,7 @@
 #include "kit/ui/Button.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/TextMeasurer.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "messaging/ConversationViewController.h"
 #include "reading/ModerationViewController.h"
 #include "reading/AdViews.h"

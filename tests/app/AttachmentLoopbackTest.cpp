@@ -3,7 +3,7 @@
 
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
-#include "messaging/CQAttachmentItem.h"
+#include "composer/CQAttachmentItem.h"
 
 #include "kit/base/Bundle.h"
 #include "kit/base/RunLoop.h"

@@ -1,8 +1,8 @@
-#include "messaging/ComposerFixture.h"
+#include "composer/ComposerFixture.h"
 
 #include "LineScript.h"
 
-#include "messaging/CQMessageAdvancedController.h"
+#include "composer/CQMessageAdvancedController.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabStrip.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "reading/ForumActionMenu.h"
 
 #include <algorithm>

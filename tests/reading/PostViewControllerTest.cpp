@@ -7,7 +7,7 @@
 #include "kit/ui/MessageController.h"
 #include "kit/ui/ThumbView.h"
 #include "kit/ui/WebView.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "reading/PostViewController.h"
 
 #include <gtest/gtest.h>

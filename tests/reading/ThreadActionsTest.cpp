@@ -3,7 +3,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/MailComposeViewController.h"
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 #include "reading/ModerationViewController.h"
 #include "reading/ThreadActionForms.h"
 #include "reading/ThreadTableViewController.h"

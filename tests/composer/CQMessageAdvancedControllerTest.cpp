@@ -1,7 +1,7 @@
 #include "ComposerFixture.h"
 
-#include "messaging/CQAttachmentItem.h"
-#include "messaging/CQMessageAdvancedController.h"
+#include "composer/CQAttachmentItem.h"
+#include "composer/CQMessageAdvancedController.h"
 
 #include "core/BuildSettings.h"
 #include "kit/base/Bundle.h"

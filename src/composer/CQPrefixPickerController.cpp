@@ -1,4 +1,4 @@
-#include "messaging/CQPrefixPickerController.h"
+#include "composer/CQPrefixPickerController.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/Label.h"

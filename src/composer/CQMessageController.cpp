@@ -1,4 +1,4 @@
-#include "messaging/CQMessageController.h"
+#include "composer/CQMessageController.h"
 
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"

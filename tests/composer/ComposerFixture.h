@@ -2,8 +2,8 @@
 
 #include "core/ForumScreenFixture.h"
 
-#include "messaging/CQMessageController.h"
-#include "messaging/ComposerHandOver.h"
+#include "composer/CQMessageController.h"
+#include "composer/ComposerHandOver.h"
 
 #include "kit/base/WallClock.h"
 #include "kit/ui/MessageField.h"

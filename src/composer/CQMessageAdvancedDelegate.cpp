@@ -1,7 +1,7 @@
-#include "messaging/CQMessageAdvancedDelegate.h"
+#include "composer/CQMessageAdvancedDelegate.h"
 
-#include "messaging/CQAttachmentItem.h"
-#include "messaging/CQMessageAdvancedController.h"
+#include "composer/CQAttachmentItem.h"
+#include "composer/CQMessageAdvancedController.h"
 
 #include "kit/ui/TableImageItem.h"
 #include "kit/ui/TableView.h"

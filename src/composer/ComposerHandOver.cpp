@@ -1,4 +1,4 @@
-#include "messaging/ComposerHandOver.h"
+#include "composer/ComposerHandOver.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/AlertView.h"

@@ -1,6 +1,6 @@
-#include "messaging/CQAttachmentItemCell.h"
+#include "composer/CQAttachmentItemCell.h"
 
-#include "messaging/CQAttachmentItem.h"
+#include "composer/CQAttachmentItem.h"
 
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/ImageView.h"

@@ -1,7 +1,7 @@
-#include "messaging/CQMessageAdvancedDataSource.h"
+#include "composer/CQMessageAdvancedDataSource.h"
 
-#include "messaging/CQAttachmentItem.h"
-#include "messaging/CQAttachmentItemCell.h"
+#include "composer/CQAttachmentItem.h"
+#include "composer/CQAttachmentItemCell.h"
 
 namespace cq {
 

@@ -1,7 +1,7 @@
 #include "ComposerFixture.h"
 
-#include "messaging/CQMessageAdvancedController.h"
-#include "messaging/CQPrefixPickerController.h"
+#include "composer/CQMessageAdvancedController.h"
+#include "composer/CQPrefixPickerController.h"
 
 #include "kit/base/Device.h"
 #include "kit/ui/ActionSheet.h"

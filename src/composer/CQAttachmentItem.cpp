@@ -1,4 +1,4 @@
-#include "messaging/CQAttachmentItem.h"
+#include "composer/CQAttachmentItem.h"
 
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "messaging/CQMessageAdvancedController.h"
-#include "messaging/CQMessageControllerDelegate.h"
-#include "messaging/CQPrefixPickerController.h"
+#include "composer/CQMessageAdvancedController.h"
+#include "composer/CQMessageControllerDelegate.h"
+#include "composer/CQPrefixPickerController.h"
 
 #include "kit/base/Device.h"
 #include "kit/base/Value.h"

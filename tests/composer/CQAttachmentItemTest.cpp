@@ -1,7 +1,7 @@
 #include "core/ForumScreenFixture.h"
 
-#include "messaging/CQAttachmentItem.h"
-#include "messaging/CQAttachmentItemCell.h"
+#include "composer/CQAttachmentItem.h"
+#include "composer/CQAttachmentItemCell.h"
 
 #include "kit/base/Bundle.h"
 #include "kit/base/TemporaryFile.h"

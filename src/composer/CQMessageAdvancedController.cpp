@@ -1,7 +1,7 @@
-#include "messaging/CQMessageAdvancedController.h"
+#include "composer/CQMessageAdvancedController.h"
 
-#include "messaging/CQMessageAdvancedDataSource.h"
-#include "messaging/CQMessageAdvancedDelegate.h"
+#include "composer/CQMessageAdvancedDataSource.h"
+#include "composer/CQMessageAdvancedDelegate.h"
 
 #include "core/BuildSettings.h"
 #include "core/DataManager.h"

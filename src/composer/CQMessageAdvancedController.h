@@ -1,6 +1,6 @@
 #pragma once
 
-#include "messaging/CQAttachmentItem.h"
+#include "composer/CQAttachmentItem.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/services/LocationManager.h"
