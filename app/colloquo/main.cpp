@@ -1,6 +1,7 @@
 #include "console/ConsoleApp.h"
 #include "core/ColloquoDelegate.h"
 #include "core/Edition.h"
+#include "editions/RouteTable.h"
 #include "editions/colloquo/ColloquoBranding.h"
 
 // The edition constants of this program, read by the core at run time.
@@ -12,6 +13,7 @@ unsigned char cqIsDebug = 0;
 
 int main(int argc, char** argv)
 {
+    cq::RouteTable::install();
     const cq::ColloquoDelegate::EntryPoint entry {
         .programName = "colloquo",
         .bundleName = "Colloquo",

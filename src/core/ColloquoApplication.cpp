@@ -36,6 +36,12 @@ std::unique_ptr<ColloquoApplication>& owner()
     return application;
 }
 
+ColloquoApplication::RouteSource& routeSource()
+{
+    static ColloquoApplication::RouteSource source;
+    return source;
+}
+
 constexpr const char* kForumShellRoute = "lk://forumTabBar";
 constexpr const char* kPushFailureShownKey = "CQ_PUSH_FAILURE_SHOWN";
 constexpr unsigned kPushTypes = kit::PushTypeBadge | kit::PushTypeSound | kit::PushTypeAlert;
@@ -74,9 +80,15 @@ void ColloquoApplication::resetShared()
     Nudgewell::resetShared();
 }
 
-ColloquoApplication::ColloquoApplication()
-    : routes_(RouteTable::standard())
+void ColloquoApplication::setRouteSource(RouteSource source)
 {
+    routeSource() = source;
+}
+
+ColloquoApplication::ColloquoApplication()
+{
+    if (routeSource().standard)
+        routes_ = routeSource().standard();
     if (instance) {
         kit::Log::error("Attempted to allocate a second instance of a singleton.");
         std::abort();
@@ -151,7 +163,8 @@ void ColloquoApplication::launchApplication(std::optional<int> forumID)
     if (!cqIsBranded)
         hub.initFacebook(BuildSettings::current().facebookAppID);
 
-    RouteTable::registerAll(*navigator, routes_);
+    if (routeSource().registerAll)
+        routeSource().registerAll(*navigator, routes_);
 
     if (hub.hasOption("CQ_JUMPTAP_PUBLISHER_ID"))
         kit::JumpTapService::shared().initializeAdService(true, hub.option("CQ_JUMPTAP_PUBLISHER_ID").stringValue());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/RouteTable.h"
+#include "core/RouteEntry.h"
 #include "kit/base/Value.h"
 
 #include <functional>
@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace kit {
+class Navigator;
 class StyleSheet;
 }
 
@@ -63,10 +64,19 @@ public:
     // Set when a launch notification named a stored forum.
     bool overrideRestore() const { return overrideRestore_; }
 
+    // The route table lives with the composition root, which alone knows
+    // every screen; the entry points (and the tests' harness) hand it over
+    // before the application is made.
+    struct RouteSource {
+        std::vector<RouteEntry> (*standard)() = nullptr;
+        void (*registerAll)(kit::Navigator& navigator, const std::vector<RouteEntry>& entries) = nullptr;
+    };
+    static void setRouteSource(RouteSource source);
+
     // The routes that launchApplication() maps; the standard table unless
     // replaced (tests put stand-in screens in place).
-    const std::vector<RouteTable::Entry>& routes() const { return routes_; }
-    void setRoutes(std::vector<RouteTable::Entry> routes) { routes_ = std::move(routes); }
+    const std::vector<RouteEntry>& routes() const { return routes_; }
+    void setRoutes(std::vector<RouteEntry> routes) { routes_ = std::move(routes); }
 
     // The rating prompt's events, sent with the options "CQ_BRANDED_FORUM_NAME"
     // and "CQ_BRANDED_APP_ID" (absent in the multi-forum edition).
@@ -89,7 +99,7 @@ private:
     void sendRatingEvent(RatingEvent event);
 
     bool overrideRestore_ = false;
-    std::vector<RouteTable::Entry> routes_;
+    std::vector<RouteEntry> routes_;
     RatingHook ratingHook_;
 };
 

@@ -5,7 +5,7 @@
 #include "core/BuildSettings.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 #include "kit/base/Json.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImageCache.h"

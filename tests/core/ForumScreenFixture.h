@@ -5,7 +5,7 @@
 #include "core/BuildSettings.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/NavigationController.h"
 

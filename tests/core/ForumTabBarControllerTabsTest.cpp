@@ -3,7 +3,7 @@
 #include "core/SettingsViewController.h"
 #include "core/Branding.h"
 #include "core/LoginViewController.h"
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/Application.h"
 

@@ -7,7 +7,7 @@
 #include "core/ColloquoDelegate.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 #include "editions/colloquo/ColloquoBranding.h"
 #include "editions/slatewise/SlatewiseBranding.h"
 #include "kit/base/Json.h"

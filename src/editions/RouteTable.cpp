@@ -1,4 +1,4 @@
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 
 #include "community/CategoryTabController.h"
 #include "community/CategoryTableViewController.h"
@@ -10,6 +10,7 @@
 #include "community/RegisterTableViewController.h"
 #include "community/SearchViewController.h"
 #include "community/SubscriptionViewController.h"
+#include "core/ColloquoApplication.h"
 #include "core/ForumTabBarController.h"
 #include "core/HelpViewController.h"
 #include "core/LKWebController.h"
@@ -25,6 +26,11 @@
 #include "reading/ThreadTableViewController.h"
 
 namespace cq {
+
+void RouteTable::install()
+{
+    ColloquoApplication::setRouteSource({ &RouteTable::standard, &RouteTable::registerAll });
+}
 
 std::vector<RouteTable::Entry> RouteTable::standard()
 {

@@ -1,4 +1,4 @@
-#include "core/RouteTable.h"
+#include "editions/RouteTable.h"
 
 #include "support/PostBodyScreen.h"
 #include "support/ScreenTest.h"

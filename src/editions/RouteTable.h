@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/RouteEntry.h"
 #include "kit/ui/Navigator.h"
 
 #include <string>
@@ -11,17 +12,15 @@ namespace cq {
 // The URL routes of the program's screens, mapped once at launch and kept
 // for the life of the process. Routes that live only with a screen (the
 // password prompt, polls, likes, the option picker) are mapped by that
-// screen and are not here.
+// screen and are not here. It makes every screen, so it stands above all
+// of them, with the editions.
 class RouteTable {
 public:
-    struct Entry {
-        std::string pattern;
-        kit::RouteKind kind = kit::RouteKind::New;
-        // The platform's transition number (1: flip from the left).
-        int transition = 0;
-        // Makes the screen; empty while the screen is not built.
-        kit::Navigator::Factory factory;
-    };
+    using Entry = RouteEntry;
+
+    // Hands the table to the application: the entry points call it before
+    // the application starts.
+    static void install();
 
     // Every route, in the order the launch maps them.
     static std::vector<Entry> standard();
