@@ -5,6 +5,7 @@
 #include "core/ReloadsOnAppear.h"
 #include "core/ReloadsOnPull.h"
 #include "core/ReplyHandler.h"
+#include "rows/TappedThreadSource.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
 #include "kit/ui/ActionSheet.h"
@@ -32,7 +33,8 @@ class SubscriptionViewController : public kit::TableViewController,
                                    public ReloadsOnPull,
                                    public PageTabStripDelegate,
                                    public kit::TabStripDelegate,
-                                   public kit::ActionSheetDelegate {
+                                   public kit::ActionSheetDelegate,
+                                   public TappedThreadSource {
 public:
     // Request tags.
     static constexpr int kThreadsMode = 0;
@@ -58,7 +60,7 @@ public:
     const std::shared_ptr<kit::BarButtonItem>& forumSubRightButton() const { return forumSubRightButton_; }
     // The thread row last tapped while it showed new posts; the thread
     // screen clears its mark once it has shown the thread's last page.
-    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const { return tappedItem_.lock(); }
+    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const override { return tappedItem_.lock(); }
     void setTappedItem(const std::shared_ptr<ThreadSummaryTableItem>& item) { tappedItem_ = item; }
 
     bool reloadOnAppear() const override { return reloadOnAppear_; }

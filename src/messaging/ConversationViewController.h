@@ -13,6 +13,7 @@
 #include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/TableViewController.h"
 #include "composer/ComposerHandOver.h"
+#include "rows/TappedThreadSource.h"
 
 #include <memory>
 #include <optional>
@@ -32,7 +33,8 @@ class ConversationViewController : public kit::TableViewController,
                                    public PageTabStripDelegate,
                                    public kit::ActionSheetDelegate,
                                    public kit::AlertViewDelegate,
-                                   public kit::MessageControllerDelegate {
+                                   public kit::MessageControllerDelegate,
+                                   public TappedThreadSource {
 public:
     // Request tags.
     static constexpr int kListMode = 0;
@@ -60,7 +62,7 @@ public:
     std::shared_ptr<kit::MessageController> mc() const { return handOver_.composer(); }
     // The unread row last tapped; the thread screen clears its mark once it
     // has shown the conversation's last page. Rebuilt rows drop it.
-    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const { return tappedItem_.lock(); }
+    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const override { return tappedItem_.lock(); }
     void setTappedItem(const std::shared_ptr<ThreadSummaryTableItem>& item) { tappedItem_ = item; }
 
     bool reloadOnAppear() const override { return reloadOnAppear_; }

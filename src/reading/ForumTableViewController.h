@@ -16,6 +16,7 @@
 #include "reading/CurrentMenuTabs.h"
 #include "reading/ForumActionMenu.h"
 #include "reading/ForumTableBuilder.h"
+#include "rows/TappedThreadSource.h"
 
 #include <array>
 #include <memory>
@@ -52,7 +53,8 @@ class ForumTableViewController : public kit::TableViewController,
                                  public kit::AlertViewDelegate,
                                  public kit::ActionSheetDelegate,
                                  public kit::MessageControllerDelegate,
-                                 public ReloadsOnPull {
+                                 public ReloadsOnPull,
+                                 public TappedThreadSource {
 public:
     // Request tags; the lists' run from kForumMode to kSearchMoreMode.
     static constexpr int kForumMode = 2;
@@ -124,7 +126,7 @@ public:
 
     // The thread row last tapped while it was new; the thread screen marks it
     // read. Not owned.
-    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const { return tappedItem_.lock(); }
+    std::shared_ptr<ThreadSummaryTableItem> tappedItem() const override { return tappedItem_.lock(); }
     void setTappedItem(const std::shared_ptr<ThreadSummaryTableItem>& item) { tappedItem_ = item; }
 
     // The header: the search bar and the strip of stickies and announcements.

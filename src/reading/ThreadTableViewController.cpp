@@ -1,6 +1,5 @@
 #include "reading/ThreadTableViewController.h"
 
-#include "community/SubscriptionViewController.h"
 #include "core/ButtonTableItem.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
@@ -23,7 +22,6 @@
 #include "kit/ui/Label.h"
 #include "kit/ui/TextMeasurer.h"
 #include "composer/CQMessageController.h"
-#include "messaging/ConversationViewController.h"
 #include "reading/ModerationViewController.h"
 #include "reading/AdViews.h"
 #include "reading/ForumTableViewController.h"
@@ -31,6 +29,7 @@
 #include "reading/LoginPopupViewController.h"
 #include "reading/PollTableViewController.h"
 #include "rows/ThreadSummaryTableItem.h"
+#include "rows/TappedThreadSource.h"
 #include "rows/ThreadTableDataSource.h"
 #include "reading/ThreadTableViewDelegate.h"
 #include "core/LKTableView.h"
@@ -533,13 +532,10 @@ void ThreadTableViewController::checkPage()
         return;
     }
     const auto& below = *std::prev(here);
+    // The forum, subscription and conversation lists.
     std::shared_ptr<ThreadSummaryTableItem> item;
-    if (auto forum = std::dynamic_pointer_cast<ForumTableViewController>(below)) {
-        item = forum->tappedItem();
-    } else if (auto subscriptions = std::dynamic_pointer_cast<SubscriptionViewController>(below)) {
-        item = subscriptions->tappedItem();
-    } else if (auto conversations = std::dynamic_pointer_cast<ConversationViewController>(below)) {
-        item = conversations->tappedItem();
+    if (auto list = std::dynamic_pointer_cast<TappedThreadSource>(below)) {
+        item = list->tappedItem();
     }
     if (item) {
         item->setThreadNew(0);
