@@ -15,6 +15,7 @@
 #include "core/HelpViewController.h"
 #include "core/LKWebController.h"
 #include "core/LoginViewController.h"
+#include "core/ModerationOpener.h"
 #include "core/PhotoViewController.h"
 #include "core/SettingsViewController.h"
 #include "messaging/ConversationViewController.h"
@@ -22,6 +23,7 @@
 #include "messaging/PMTableViewController.h"
 #include "messaging/ProfileViewController.h"
 #include "reading/ForumTableViewController.h"
+#include "reading/ModerationViewController.h"
 #include "reading/PostViewController.h"
 #include "reading/ThreadTableViewController.h"
 
@@ -30,6 +32,13 @@ namespace cq {
 void RouteTable::install()
 {
     ColloquoApplication::setRouteSource({ &RouteTable::standard, &RouteTable::registerAll });
+    // Screens that hand something over open each other through openers.
+    ModerationOpener::setBanForm([](kit::Value user) -> std::shared_ptr<kit::ViewController> {
+        auto ban = ModerationViewController::init();
+        ban->setModerationMode(ModerationViewController::kBanUser);
+        ban->setData(std::move(user));
+        return ban;
+    });
 }
 
 std::vector<RouteTable::Entry> RouteTable::standard()

@@ -18,8 +18,8 @@ class RouteTable {
 public:
     using Entry = RouteEntry;
 
-    // Hands the table to the application: the entry points call it before
-    // the application starts.
+    // Hands the table to the application, and the screens' openers to the
+    // screens that use them: the entry points call it before the start.
     static void install();
 
     // Every route, in the order the launch maps them.

@@ -4,6 +4,7 @@
 #include "core/DataManager.h"
 #include "core/Edition.h"
 #include "core/ForumOpener.h"
+#include "core/ModerationOpener.h"
 #include "core/SignInRefresh.h"
 #include "kit/base/Localization.h"
 #include "kit/ui/Application.h"
@@ -15,7 +16,6 @@
 #include "kit/ui/TableCaptionItem.h"
 #include "messaging/ProfileProfileTableDataSource.h"
 #include "messaging/ProfileProfileTableDelegate.h"
-#include "reading/ModerationViewController.h"
 
 namespace cq {
 
@@ -227,9 +227,9 @@ void ProfileProfileViewController::doBan()
     auto nav = profile ? profile->navigationController() : nullptr;
     if (!nav)
         return;
-    auto ban = ModerationViewController::init();
-    ban->setModerationMode(ModerationViewController::kBanUser);
-    ban->setData(kit::Value::object().set("userid", userID_.value_or("")).set("username", username_));
+    auto ban = ModerationOpener::banForm(kit::Value::object().set("userid", userID_.value_or("")).set("username", username_));
+    if (!ban)
+        return;
     nav->pushViewController(ban, true);
 }
 
