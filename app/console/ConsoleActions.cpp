@@ -393,29 +393,32 @@ std::string ConsoleActions::press(const std::string& button)
     return done ? std::string() : button + " does not respond now";
 }
 
-std::string ConsoleActions::pressBarButton(bool left)
+ConsoleActions::BarButton ConsoleActions::barButton(bool left)
 {
     if (auto why = blocked(); !why.empty())
-        return why;
+        return { nullptr, why };
     auto screen = inputScreen();
     if (!screen)
-        return "no screen";
+        return { nullptr, "no screen" };
     const auto& item = left ? screen->navigationItem().leftBarButtonItem() : screen->navigationItem().rightBarButtonItem();
     if (!item)
-        return left ? "no left bar button here" : "no right bar button here";
+        return { nullptr, left ? "no left bar button here" : "no right bar button here" };
+    return { item, {} };
+}
+
+std::string ConsoleActions::pressBarButton(bool left)
+{
+    auto [item, why] = barButton(left);
+    if (!item)
+        return why;
     return item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
 }
 
 std::string ConsoleActions::pressBarButtonByKey(bool left)
 {
-    if (auto why = blocked(); !why.empty())
-        return why;
-    auto screen = inputScreen();
-    if (!screen)
-        return "no screen";
-    const auto& item = left ? screen->navigationItem().leftBarButtonItem() : screen->navigationItem().rightBarButtonItem();
+    auto [item, why] = barButton(left);
     if (!item)
-        return left ? "no left bar button here" : "no right bar button here";
+        return why;
     // A bar of several buttons (the composer's "+" and Send) offers those
     // that are neither sending nor cancelling.
     std::vector<std::shared_ptr<kit::BarButtonItem>> items { item };

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace kit {
+class BarButtonItem;
 class Object;
 class TableView;
 class View;
@@ -134,6 +135,12 @@ public:
     bool canType() const;
 
 private:
+    // The screen's left or right bar button, or why there is none to press.
+    struct BarButton {
+        std::shared_ptr<kit::BarButtonItem> item;
+        std::string why;
+    };
+    BarButton barButton(bool left);
     std::shared_ptr<kit::TableView> table() const;
     std::shared_ptr<kit::ViewController> inputScreen() const;
     std::string blocked() const;
