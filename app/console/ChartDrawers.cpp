@@ -37,8 +37,8 @@ std::vector<TextLine> picture(kit::GraphHostingView& view, int width, RenderCont
     const auto png = view.drawPNG();
     if (png.empty())
         return {};
-    const auto* canvas = PictureCanvases::shared().canvasFor("chart.png", png, width, rows, mode.colours);
-    return canvas ? *canvas : std::vector<TextLine> {};
+    auto canvas = PictureCanvases::shared().pictureLines("chart.png", png, width, rows, mode);
+    return canvas ? std::move(*canvas) : std::vector<TextLine> {};
 }
 
 std::optional<Drawing> drawGraph(kit::GraphHostingView& view, int width, RenderContext& context)

@@ -25,6 +25,9 @@
 
 #include <csignal>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <pthread.h>
 #include <unistd.h>
 
@@ -67,6 +70,24 @@ short pairFor(const kit::Color& c)
     // red, yellow, green, cyan, blue, magenta around the circle
     static constexpr short pairs[] = { 1, 2, 3, 4, 5, 6 };
     return pairs[static_cast<int>(std::lround(hue / 60)) % 6];
+}
+
+// Bytes curses does not know of (a picture's escape sequences), after what
+// it has written.
+void writeToTerminal(const std::string& bytes)
+{
+    if (bytes.empty())
+        return;
+    std::fflush(stdout);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
 }
 
 attr_t attrsOf(const TextAttr& a, bool colours)
@@ -203,7 +224,7 @@ bool CursesConsole::start()
         colours_ = true;
     }
     cellColours_ = CellColours(colours_ ? COLORS : 0);
-    PictureModes::setCurrent(PictureModes::choose(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)));
+    choosePictures();
     presenter_.setColumns(COLS);
     presenter_.setViewportHeight(std::max(1, LINES - 6));
     kit::RunLoop::main().addSource(this);
@@ -217,6 +238,7 @@ void CursesConsole::stop()
     if (!started_)
         return;
     started_ = false;
+    removePictures();
     PictureModes::setCurrent({});
     redraw_.stop();
     kit::RunLoop::main().removeSource(this);
@@ -236,6 +258,7 @@ void CursesConsole::suspend()
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &old);
+    removePictures();
     endwin();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
@@ -252,6 +275,7 @@ void CursesConsole::repaintAll()
 {
     refresh();
     clearok(curscr, TRUE);
+    graphics_.forget();
     presenter_.setColumns(COLS);
     redraw_.setNeedsPaint();
 }
@@ -285,6 +309,22 @@ void CursesConsole::showLaunch(const std::string& name)
     }
     attrset(A_NORMAL);
     refresh();
+}
+
+void CursesConsole::choosePictures()
+{
+    const PictureMode mode = PictureModes::choose(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0));
+    PictureModes::setCurrent(mode);
+    graphics_ = GraphicsLayer(mode.output);
+    graphics_.forget();
+    // Shifting cells sideways would shift a picture's pixels with them.
+    const bool protocol = mode.output == PictureOutput::Sixels || mode.output == PictureOutput::Iterm2;
+    idcok(stdscr, protocol ? FALSE : TRUE);
+}
+
+void CursesConsole::removePictures()
+{
+    writeToTerminal(graphics_.removeAll());
 }
 
 void CursesConsole::showMessage(std::string message)
@@ -398,6 +438,7 @@ void CursesConsole::setMessage(std::string message)
 void CursesConsole::handleKey(int status, unsigned key)
 {
     if (status == KEY_CODE_YES && key == KEY_RESIZE) {
+        choosePictures();
         presenter_.setColumns(COLS);
         repaintAll();
         return;
@@ -807,6 +848,7 @@ void CursesConsole::step(std::string (BodyViewport::*move)(const Frame&))
 void CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 {
     auto run = [this](const std::string& text) {
+        removePictures();
         endwin();
         auto result = ExternalEditor::edit(text);
         repaintAll();
@@ -912,6 +954,18 @@ void CursesConsole::paint(const Frame& frame)
         }
         attrset(A_NORMAL);
     }
+    // A protocol's pictures go over blank cells, which curses then leaves be.
+    // Under an alert or a menu the symbols stand for them.
+    std::vector<PicturePlacement> pictures;
+    if (mode_ != Mode::Help && frame.boxes.empty())
+        pictures = GraphicsLayer::placements(lines, height, COLS);
+    for (const auto& p : pictures) {
+        for (int row = 0; row < p.picture->rows; ++row)
+            mvaddstr(p.line + row, p.column, std::string(static_cast<std::size_t>(p.picture->columns), ' ').c_str());
+    }
+    const auto pictureUpdate = graphics_.update(pictures);
+    for (const auto& [first, count] : pictureUpdate.discard)
+        wredrawln(stdscr, first, count);
     // The line of keys, always whole, then the status line under it: the
     // prompt being typed, or the last message, cut short with "…".
     move(LINES - 2, 0);
@@ -934,6 +988,7 @@ void CursesConsole::paint(const Frame& frame)
         curs_set(0);
     }
     refresh();
+    writeToTerminal(pictureUpdate.sequence);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "console/BodyViewport.h"
 #include "console/CellColours.h"
+#include "console/GraphicsLayer.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"
@@ -103,6 +104,11 @@ private:
     void keyboardAfterOverlay(const std::shared_ptr<kit::ViewController>& screen);
     void paint(const Frame& frame);
     void repaintAll();
+    // The pictures' output for the terminal as it is now (its size in
+    // pixels may change with the window).
+    void choosePictures();
+    // Before the terminal is handed back: a protocol's pictures go.
+    void removePictures();
     std::string helpLine() const;
     void setMessage(std::string message);
 
@@ -115,6 +121,7 @@ private:
     bool started_ = false;
     bool colours_ = false;
     CellColours cellColours_;
+    GraphicsLayer graphics_;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
     std::string message_;

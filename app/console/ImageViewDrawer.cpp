@@ -46,8 +46,9 @@ std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext&
         drawing.lines.push_back(named.clipped(width));
         return drawing;
     }
-    // Every output draws symbols for now: they scroll and clear with the text.
-    if (const auto* canvas = PictureCanvases::shared().canvasFor(view.urlPath(), *image, width, rows, mode.colours)) {
+    // Symbols, which scroll and clear with the text; a protocol's picture
+    // goes over them where the terminal has one and the whole of it shows.
+    if (const auto canvas = PictureCanvases::shared().pictureLines(view.urlPath(), *image, width, rows, mode)) {
         int canvasWidth = 0;
         for (const auto& line : *canvas)
             canvasWidth = std::max(canvasWidth, line.width());

@@ -2,11 +2,13 @@
 
 #include "console/SymbolCanvas.h"
 
-#include "kit/base/RunLoop.h"
+#include "kit/image/ImageDecoder.h"
 #include "kit/ui/Display.h"
+#include "kit/ui/ImageLoader.h"
 
 #include <algorithm>
-#include <thread>
+#include <list>
+#include <optional>
 #include <utility>
 
 namespace console {
@@ -15,7 +17,8 @@ namespace {
 
 // A screenful or two of pictures: a list of avatars, an album's previews.
 constexpr std::size_t kKept = 32;
-// More would only slow each other down; the rest wait for the next frame.
+// More would only queue sizes a resize has made stale; the rest wait for
+// the next frame.
 constexpr int kMakingAtOnce = 2;
 
 }
@@ -27,49 +30,64 @@ struct PictureCanvases::Entry {
     kit::Bytes encoded;
     int columns = 0;
     int rows = 0;
-    PictureColours colours = PictureColours::None;
+    // Symbols in its colours, or a protocol's picture.
+    PictureMode mode;
     bool ready = false;
     std::vector<TextLine> lines;
-    std::uint64_t generation = 0;
+    std::shared_ptr<const GraphicsPicture> graphics;
+    std::optional<kit::ImageDecoder::Job> job;
 
     bool sameAs(const Entry& o) const
     {
-        if (columns != o.columns || rows != o.rows || colours != o.colours || name != o.name || image.has_value() != o.image.has_value())
+        if (columns != o.columns || rows != o.rows || !(mode == o.mode) || name != o.name || image.has_value() != o.image.has_value())
             return false;
         return image ? image->sharesPixelsWith(*o.image) : encoded == o.encoded;
     }
+};
 
-    // On the worker: the picture alone is looked at.
-    std::vector<TextLine> draw() const
+namespace {
+
+// What a worker makes: the entry's picture, size and mode alone.
+struct Made {
+    std::vector<TextLine> lines;
+    std::shared_ptr<const GraphicsPicture> graphics;
+};
+
+struct Job {
+    std::optional<kit::Image> image;
+    kit::Bytes encoded;
+    int columns = 0;
+    int rows = 0;
+    PictureMode mode;
+
+    Made operator()() const
     {
-        if (image)
-            return SymbolCanvas::draw(*image, columns, rows, colours);
-        // Twice the cells' pixels is all a canvas uses.
-        auto decoded = kit::Image::decode(encoded, {}, std::max(columns * 8, rows * 16));
-        return decoded ? SymbolCanvas::draw(*decoded, columns, rows, colours) : std::vector<TextLine> {};
+        std::optional<kit::Image> picture = image;
+        // Twice the cells' pixels is all a symbol canvas uses; a protocol's
+        // picture wants the cells' own pixels.
+        if (!picture) {
+            const int side = mode.output == PictureOutput::Symbols ? std::max(columns * 8, rows * 16)
+                                                                   : std::max(columns * std::max(mode.cellWidth, 10), rows * std::max(mode.cellHeight, 20));
+            picture = kit::Image::decode(encoded, {}, side);
+        }
+        if (!picture)
+            return {};
+        if (mode.output == PictureOutput::Symbols)
+            return { SymbolCanvas::draw(*picture, columns, rows, mode.colours), nullptr };
+        return { {}, GraphicsCanvas::draw(*picture, columns, rows, mode) };
     }
 };
+
+}
 
 struct PictureCanvases::State {
     // Most recently used first.
     std::list<Entry> entries;
-    std::vector<std::thread> workers;
-    std::uint64_t generation = 0;
+    std::shared_ptr<kit::ImageDecoder> decoder;
 
     int making() const
     {
         return static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.ready; }));
-    }
-
-    void joinFinished(std::thread::id id)
-    {
-        for (auto it = workers.begin(); it != workers.end(); ++it) {
-            if (it->get_id() == id) {
-                it->join();
-                workers.erase(it);
-                return;
-            }
-        }
     }
 };
 
@@ -84,11 +102,7 @@ PictureCanvases::PictureCanvases()
 {
 }
 
-PictureCanvases::~PictureCanvases()
-{
-    for (auto& worker : state_->workers)
-        worker.join();
-}
+PictureCanvases::~PictureCanvases() = default;
 
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Image& image, int columns, int rows, PictureColours colours)
 {
@@ -97,8 +111,9 @@ const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name,
     wanted.image = image;
     wanted.columns = columns;
     wanted.rows = rows;
-    wanted.colours = colours;
-    return find(wanted);
+    wanted.mode = { PictureOutput::Symbols, colours };
+    const Entry* entry = find(std::move(wanted));
+    return entry ? &entry->lines : nullptr;
 }
 
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, PictureColours colours)
@@ -108,11 +123,36 @@ const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name,
     wanted.encoded = encoded;
     wanted.columns = columns;
     wanted.rows = rows;
-    wanted.colours = colours;
-    return find(wanted);
+    wanted.mode = { PictureOutput::Symbols, colours };
+    const Entry* entry = find(std::move(wanted));
+    return entry ? &entry->lines : nullptr;
 }
 
-const std::vector<TextLine>* PictureCanvases::find(const Entry& wanted)
+std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode)
+{
+    Entry wanted;
+    wanted.name = name;
+    wanted.image = image;
+    wanted.columns = columns;
+    wanted.rows = rows;
+    wanted.mode = mode;
+    const Entry* entry = find(std::move(wanted));
+    return entry ? entry->graphics : nullptr;
+}
+
+std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode)
+{
+    Entry wanted;
+    wanted.name = name;
+    wanted.encoded = encoded;
+    wanted.columns = columns;
+    wanted.rows = rows;
+    wanted.mode = mode;
+    const Entry* entry = find(std::move(wanted));
+    return entry ? entry->graphics : nullptr;
+}
+
+const PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
 {
     auto& entries = state_->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -120,37 +160,91 @@ const std::vector<TextLine>* PictureCanvases::find(const Entry& wanted)
             continue;
         if (it != entries.begin())
             entries.splice(entries.begin(), entries, it);
-        return entries.front().ready ? &entries.front().lines : nullptr;
+        return entries.front().ready ? &entries.front() : nullptr;
     }
     if (state_->making() >= kMakingAtOnce)
         return nullptr;
 
-    entries.push_front(wanted);
-    entries.front().generation = state_->generation;
+    if (!state_->decoder)
+        state_->decoder = kit::ImageLoader::shared()->decoder();
+    Job job { wanted.image, wanted.encoded, wanted.columns, wanted.rows, wanted.mode };
+    entries.push_front(std::move(wanted));
     while (entries.size() > kKept && entries.back().ready)
         entries.pop_back();
 
-    auto promise = kit::LoopInbox::promise(kit::RunLoop::main().inbox());
     std::weak_ptr<State> weak = state_;
-    state_->workers.emplace_back([promise = std::move(promise), weak, job = entries.front()]() mutable {
-        auto lines = job.draw();
-        const auto worker = std::this_thread::get_id();
-        promise.post([weak, job = std::move(job), worker, lines = std::move(lines)]() mutable {
-            auto state = weak.lock();
-            if (!state)
-                return;
-            state->joinFinished(worker);
-            for (auto& entry : state->entries) {
-                if (!entry.ready && entry.generation == job.generation && entry.sameAs(job)) {
-                    entry.lines = std::move(lines);
-                    entry.ready = true;
-                    kit::Display::setNeeded();
-                    break;
-                }
+    const kit::ImageDecoder::Job id = state_->decoder->perform<Made>(std::move(job), [weak, key = &entries.front()](Made made) {
+        auto state = weak.lock();
+        if (!state)
+            return;
+        // The entry is still there: clear() cancels the work of those it drops.
+        for (auto& entry : state->entries) {
+            if (&entry == key) {
+                entry.lines = std::move(made.lines);
+                entry.graphics = std::move(made.graphics);
+                entry.ready = true;
+                entry.job.reset();
+                kit::Display::setNeeded();
+                break;
             }
-        });
+        }
     });
+    entries.front().job = id;
     return nullptr;
+}
+
+namespace {
+
+template<class Source>
+std::optional<std::vector<TextLine>> linesFor(PictureCanvases& canvases, const std::string& name, const Source& source, int columns, int rows, const PictureMode& mode)
+{
+    const auto* symbols = canvases.canvasFor(name, source, columns, rows, mode.colours);
+    if (!symbols)
+        return std::nullopt;
+    std::vector<TextLine> lines = *symbols;
+    if (mode.output == PictureOutput::Symbols || mode.output == PictureOutput::Name || lines.empty())
+        return lines;
+    const auto graphics = canvases.graphicsFor(name, source, columns, rows, mode);
+    if (!graphics)
+        return lines;
+    lines.resize(static_cast<std::size_t>(graphics->rows));
+    for (int row = 0; row < graphics->rows; ++row) {
+        const TextLine& symbolRow = lines[static_cast<std::size_t>(row)];
+        TextLine marked;
+        bool first = true;
+        for (const auto& span : symbolRow.spans()) {
+            TextAttr attr = span.attr;
+            if (first) {
+                attr.picture = graphics;
+                attr.pictureRow = row;
+                first = false;
+            }
+            marked.append(span.text, attr);
+        }
+        // The cells the picture covers, whatever the symbols took.
+        if (marked.width() < graphics->columns) {
+            TextAttr attr;
+            if (first) {
+                attr.picture = graphics;
+                attr.pictureRow = row;
+            }
+            marked.append(std::string(static_cast<std::size_t>(graphics->columns - marked.width()), ' '), attr);
+        }
+        lines[static_cast<std::size_t>(row)] = std::move(marked);
+    }
+    return lines;
+}
+
+}
+
+std::optional<std::vector<TextLine>> PictureCanvases::pictureLines(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode)
+{
+    return linesFor(*this, name, image, columns, rows, mode);
+}
+
+std::optional<std::vector<TextLine>> PictureCanvases::pictureLines(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode)
+{
+    return linesFor(*this, name, encoded, columns, rows, mode);
 }
 
 int PictureCanvases::makingCount() const
@@ -160,7 +254,9 @@ int PictureCanvases::makingCount() const
 
 void PictureCanvases::clear()
 {
-    ++state_->generation;
+    for (const auto& entry : state_->entries)
+        if (entry.job && state_->decoder)
+            state_->decoder->cancel(*entry.job);
     state_->entries.clear();
 }
 

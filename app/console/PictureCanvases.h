@@ -1,37 +1,48 @@
 #pragma once
 
+#include "console/GraphicsCanvas.h"
 #include "console/PictureModes.h"
 #include "console/TextLine.h"
 
 #include "kit/image/Image.h"
 
-#include <list>
-#include <optional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace console {
 
-// The symbol canvases of the pictures on screen, kept by picture, size and
-// colours, so that drawing an unchanged picture again costs a look-up. A
-// canvas not yet made is made on a worker thread (a large picture takes a
+// The canvases of the pictures on screen, kept by picture, size and mode,
+// so that drawing an unchanged picture again costs a look-up. A canvas not
+// yet made is made on the image loader's workers (a large picture takes a
 // while); its arrival marks the display, and the next frame shows it.
-// Main loop only; the worker sees the picture and the size alone.
+// Main loop only; the workers see the picture and the size alone.
 class PictureCanvases {
 public:
     static PictureCanvases& shared();
 
-    // The canvas of `image` (shown for `name`, its address), or null while it
-    // is being made. An empty canvas means it could not be drawn.
+    // The symbol canvas of `image` (shown for `name`, its address), or null
+    // while it is being made. An empty canvas means it could not be drawn.
     const std::vector<TextLine>* canvasFor(const std::string& name, const kit::Image& image, int columns, int rows, PictureColours colours);
     // The same for a picture still encoded (a chart's PNG), decoded on the
     // worker at the size it is shown.
     const std::vector<TextLine>* canvasFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, PictureColours colours);
+    // The picture for the graphics protocol of `mode`, over the cells its
+    // symbol canvas takes; null while it is being made or when it cannot be.
+    std::shared_ptr<const GraphicsPicture> graphicsFor(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode);
+    std::shared_ptr<const GraphicsPicture> graphicsFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode);
+
+    // The lines that draw the picture in `mode`: its symbol canvas, and
+    // where the terminal speaks a protocol and its picture is made, that
+    // picture marked on the first cell of each row (TextAttr::picture).
+    // Nothing while the symbols are being made.
+    std::optional<std::vector<TextLine>> pictureLines(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode);
+    std::optional<std::vector<TextLine>> pictureLines(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode);
 
     // Canvases being made.
     int makingCount() const;
-    // Forgets every canvas; those being made are dropped when they arrive.
+    // Forgets every canvas; those being made are dropped.
     void clear();
 
     ~PictureCanvases();
@@ -40,7 +51,7 @@ private:
     struct Entry;
     struct State;
     PictureCanvases();
-    const std::vector<TextLine>* find(const Entry& wanted);
+    const Entry* find(Entry wanted);
 
     std::shared_ptr<State> state_;
 };

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 namespace console {
 
 namespace {
@@ -43,11 +46,19 @@ PictureMode PictureModes::choose(const TerminalAnswers& answers)
     // Graphics are pictures in colour, which NO_COLOR turns down.
     if (answers.tmux || startsWith(answers.term, "tmux") || startsWith(answers.term, "screen") || answers.noColour)
         return mode;
+    if (answers.pixelWidth > 0 && answers.pixelHeight > 0 && answers.columns > 0 && answers.rows > 0) {
+        mode.cellWidth = answers.pixelWidth / answers.columns;
+        mode.cellHeight = answers.pixelHeight / answers.rows;
+        if (mode.cellWidth <= 0 || mode.cellHeight <= 0)
+            mode.cellWidth = mode.cellHeight = 0;
+    }
     if (answers.kittyWindow || answers.term == "xterm-kitty")
         mode.output = PictureOutput::Kitty;
     else if (answers.termProgram == "iTerm.app" || answers.termProgram == "WezTerm")
         mode.output = PictureOutput::Iterm2;
-    else if (startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm"))
+    // Sixels are pixels, not cells: without the cell's size a picture could
+    // run past the space kept for it.
+    else if ((startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm")) && mode.cellWidth > 0)
         mode.output = PictureOutput::Sixels;
     return mode;
 }
@@ -67,6 +78,13 @@ TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours)
     // Any value but the empty one turns colour off.
     answers.noColour = !text("NO_COLOR").empty();
     answers.colours = colours;
+    winsize size {};
+    if (fullScreen && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+        answers.pixelWidth = size.ws_xpixel;
+        answers.pixelHeight = size.ws_ypixel;
+        answers.columns = size.ws_col;
+        answers.rows = size.ws_row;
+    }
     return answers;
 }
 

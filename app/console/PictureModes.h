@@ -29,6 +29,9 @@ enum class PictureColours {
 struct PictureMode {
     PictureOutput output = PictureOutput::Name;
     PictureColours colours = PictureColours::None;
+    // A cell's size in pixels, as the terminal reports it; 0 when unknown.
+    int cellWidth = 0;
+    int cellHeight = 0;
 
     bool operator==(const PictureMode&) const = default;
 };
@@ -44,6 +47,11 @@ struct TerminalAnswers {
     bool noColour = false;
     // Colours curses can show; 0 without colour.
     int colours = 0;
+    // The window's size in pixels and cells, when the terminal tells.
+    int pixelWidth = 0;
+    int pixelHeight = 0;
+    int columns = 0;
+    int rows = 0;
 };
 
 // Chooses the best picture output the terminal offers, and holds the one in
@@ -51,7 +59,8 @@ struct TerminalAnswers {
 class PictureModes {
 public:
     static PictureMode choose(const TerminalAnswers& answers);
-    // TERM, TERM_PROGRAM, KITTY_WINDOW_ID, TMUX and NO_COLOR.
+    // TERM, TERM_PROGRAM, KITTY_WINDOW_ID, TMUX and NO_COLOR, and the
+    // window's size from the terminal on standard output.
     static TerminalAnswers fromEnvironment(bool fullScreen, int colours);
 
     static const PictureMode& current();

@@ -94,6 +94,7 @@ TextLine TextLine::slice(int from, int count) const
     int col = 0;
     for (const auto& s : spans_) {
         std::string piece;
+        const int start = col;
         for (const auto& g : kit::decodeUtf8(s.text)) {
             const int w = kit::TextMeasurer::columns(g.cp);
             if (col >= from && col + w <= end) {
@@ -107,7 +108,14 @@ TextLine TextLine::slice(int from, int count) const
             if (col >= end && w > 0)
                 break;
         }
-        out.append(piece, s.attr);
+        if (s.attr.picture && start < from) {
+            // A picture cut on its left is no longer where it starts.
+            TextAttr attr = s.attr;
+            attr.picture.reset();
+            out.append(piece, attr);
+        } else {
+            out.append(piece, s.attr);
+        }
         if (col >= end)
             break;
     }

@@ -2,12 +2,15 @@
 
 #include "kit/ui/Color.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace console {
+
+struct GraphicsPicture;
 
 // How a run of text is drawn. Line mode prints the text alone, so every
 // distinction that matters to a reader is also spelled out in the text.
@@ -22,6 +25,11 @@ struct TextAttr {
     // as the terminal can (`colour` too), where text keeps a few plain ones.
     // A clear colour is the terminal's own.
     std::optional<kit::Color> background;
+    // Set on the first cell of each row of a picture that a graphics
+    // protocol can draw (its row in `pictureRow`): where the whole picture is
+    // on screen, the console draws it over these cells.
+    std::shared_ptr<const GraphicsPicture> picture;
+    int pictureRow = 0;
 
     bool operator==(const TextAttr&) const = default;
 

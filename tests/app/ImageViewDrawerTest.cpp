@@ -1,5 +1,6 @@
 #include "support/ScreenTest.h"
 
+#include "console/GraphicsLayer.h"
 #include "console/ImageViewDrawer.h"
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
@@ -132,7 +133,7 @@ TEST_F(ImageViewDrawerTest, TheOutputFollowsTheModeAndTheRoom)
     const Case cases[] = {
         { "colours", { PictureOutput::Symbols, PictureColours::Palette }, large, 0, Seen::Colours, 40 },
         { "NO_COLOR", { PictureOutput::Symbols, PictureColours::None }, large, 0, Seen::Symbols, 40 },
-        { "a protocol's terminal gets symbols too", { PictureOutput::Kitty, PictureColours::Direct }, large, 0, Seen::Colours, 40 },
+        { "a protocol's terminal gets symbols under its picture", { PictureOutput::Kitty, PictureColours::Direct }, large, 0, Seen::Colours, 40 },
         { "line mode or TERM=dumb names it", { PictureOutput::Name, PictureColours::None }, large, 0, Seen::Name, 0 },
         { "fitted to the window", { PictureOutput::Symbols, PictureColours::Palette }, large, 8, Seen::Colours, 5 },
         { "an icon says nothing", { PictureOutput::Symbols, PictureColours::Palette }, { 0, 0, 40, 40 }, 0, Seen::Nothing, 0 },
@@ -166,6 +167,25 @@ TEST_F(ImageViewDrawerTest, AWiderTerminalRedrawsThePictureWider)
     const int wide = widest(settled());
     EXPECT_GT(narrow, 10);
     EXPECT_GT(wide, narrow);
+}
+
+TEST_F(ImageViewDrawerTest, AProtocolsPictureIsMarkedOnEachRowOfItsSymbols)
+{
+    PictureModes::setCurrent({ PictureOutput::Sixels, PictureColours::Direct, 9, 18 });
+    const auto& frame = settled();
+    std::shared_ptr<const console::GraphicsPicture> picture;
+    std::vector<int> rows;
+    for (const auto& line : frame.body)
+        for (const auto& span : line.spans())
+            if (span.attr.picture) {
+                picture = span.attr.picture;
+                rows.push_back(span.attr.pictureRow);
+            }
+    ASSERT_TRUE(picture) << frame.text();
+    EXPECT_EQ(picture->sequence.rfind("\x1bP", 0), 0u);
+    EXPECT_EQ(static_cast<int>(rows.size()), picture->rows);
+    EXPECT_EQ(colouredLines(frame), picture->rows) << "symbols stand under it, for when it cannot be drawn";
+    EXPECT_EQ(console::GraphicsLayer::placements(frame.body, 100, 40).size(), 1u);
 }
 
 TEST(ImageViewDrawerNameTest, ThePictureIsNamedByItsFileWithoutControlCharacters)

@@ -45,6 +45,14 @@ TEST(PictureModesTest, TheTerminalsAnswersChooseTheOutput)
     kittyNoColour.noColour = true;
     TerminalAnswers noColour = answers("xterm-256color", 256);
     noColour.noColour = true;
+    // 100 columns of 9 x 18 pixels.
+    auto sized = [](TerminalAnswers a) {
+        a.pixelWidth = 900;
+        a.pixelHeight = 720;
+        a.columns = 100;
+        a.rows = 40;
+        return a;
+    };
 
     const Case cases[] = {
         { "line mode", lineMode, { PictureOutput::Name, PictureColours::None } },
@@ -61,14 +69,16 @@ TEST(PictureModesTest, TheTerminalsAnswersChooseTheOutput)
         { "tmux by its variable alone", kittyUnderTmuxTerm, { PictureOutput::Symbols, PictureColours::Palette } },
         { "iTerm2", iterm, { PictureOutput::Iterm2, PictureColours::Palette } },
         { "iTerm2 inside screen", itermInScreen, { PictureOutput::Symbols, PictureColours::Palette } },
-        { "foot", answers("foot", 256), { PictureOutput::Sixels, PictureColours::Palette } },
+        { "foot", sized(answers("foot", 256)), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
+        { "foot without its cells' size", answers("foot", 256), { PictureOutput::Symbols, PictureColours::Palette } },
+        { "kitty with its cells' size", sized(answers("xterm-kitty", 256)), { PictureOutput::Kitty, PictureColours::Palette, 9, 18 } },
+        { "a pixel size of nothing", [&] { auto a = sized(answers("xterm-kitty", 256)); a.pixelWidth = 50; return a; }(), { PictureOutput::Kitty, PictureColours::Palette } },
         { "NO_COLOR in kitty", kittyNoColour, { PictureOutput::Symbols, PictureColours::None } },
         { "NO_COLOR where colours are", noColour, { PictureOutput::Symbols, PictureColours::None } },
     };
     for (const auto& c : cases) {
         const PictureMode chosen = PictureModes::choose(c.answers);
-        EXPECT_EQ(chosen.output, c.mode.output) << c.what;
-        EXPECT_EQ(chosen.colours, c.mode.colours) << c.what;
+        EXPECT_EQ(chosen, c.mode) << c.what;
     }
 }
 

@@ -29,6 +29,12 @@ ImageDecoder::~ImageDecoder()
 
 ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion)
 {
+    return perform<std::optional<Image>>([bytes = std::move(bytes), limits, maxSide] { return Image::decode(bytes, limits, maxSide); },
+        std::move(completion));
+}
+
+ImageDecoder::Job ImageDecoder::submit(std::function<std::any()> task, std::function<void(std::any)> completion)
+{
     // Started with the first picture, so that a program that shows none
     // keeps no threads.
     if (workers_.empty()) {
@@ -42,7 +48,7 @@ ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxS
     completions_.emplace(job, std::move(completion));
     {
         std::lock_guard lock(queue_->mutex);
-        queue_->work.push_back(Work { job, std::move(bytes), limits, maxSide, LoopInbox::promise(RunLoop::main().inbox()) });
+        queue_->work.push_back(Work { job, std::move(task), LoopInbox::promise(RunLoop::main().inbox()) });
     }
     queue_->ready.notify_one();
     return job;
@@ -66,24 +72,26 @@ void ImageDecoder::serve(std::shared_ptr<Queue> queue, std::weak_ptr<ImageDecode
             work = std::move(queue->work.front());
             queue->work.pop_front();
         }
-        std::optional<Image> image = Image::decode(work.bytes, work.limits, work.maxSide);
-        work.promise.post([owner, job = work.job, image = std::move(image)]() mutable {
+        std::any result = work.task();
+        // The task's captures go here, on the worker, not on the loop.
+        work.task = nullptr;
+        work.promise.post([owner, job = work.job, result = std::move(result)]() mutable {
             if (auto self = owner.lock()) {
-                self->finish(job, std::move(image));
+                self->finish(job, std::move(result));
             }
         });
     }
 }
 
-void ImageDecoder::finish(Job job, std::optional<Image> image)
+void ImageDecoder::finish(Job job, std::any result)
 {
     auto it = completions_.find(job);
     if (it == completions_.end()) {
         return;
     }
-    Completion completion = std::move(it->second);
+    auto completion = std::move(it->second);
     completions_.erase(it);
-    completion(std::move(image));
+    completion(std::move(result));
 }
 
 }

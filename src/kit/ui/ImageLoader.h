@@ -58,6 +58,8 @@ public:
     void setMaxConcurrentLoads(int count);
     double timeout() const { return timeout_; }
     void setTimeout(double seconds) { timeout_ = seconds; }
+    // Its workers, which other work on pictures may share.
+    const std::shared_ptr<ImageDecoder>& decoder() const { return decoder_; }
     // The HTTP client's transport unless one is set here.
     void setTransport(std::shared_ptr<Transport> transport) { transport_ = std::move(transport); }
 

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "console/GraphicsCanvas.h"
+#include "console/PictureModes.h"
+#include "console/TextLine.h"
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace console {
+
+// A protocol's picture where it is drawn: its top left cell, from 0.
+struct PicturePlacement {
+    std::shared_ptr<const GraphicsPicture> picture;
+    int line = 0;
+    int column = 0;
+
+    bool operator==(const PicturePlacement&) const = default;
+};
+
+// The pictures a graphics protocol draws over the screen's cells, which
+// curses knows nothing of. After each refresh the console writes what
+// changed: the pictures come at their places, and those the screen no
+// longer shows go (kitty deletes its own; sixels and iTerm2 pictures are
+// cells of the terminal, which curses must write again).
+class GraphicsLayer {
+public:
+    explicit GraphicsLayer(PictureOutput output = PictureOutput::Symbols);
+
+    // The pictures of the screen's lines that show whole and in place, in
+    // the first `height` lines and `width` columns.
+    static std::vector<PicturePlacement> placements(const std::vector<TextLine>& lines, int height, int width);
+
+    struct Update {
+        // Lines (first, count) whose cells curses must write afresh at this
+        // refresh, since a picture covered them.
+        std::vector<std::pair<int, int>> discard;
+        // Written after the refresh: removals, then the pictures to draw.
+        std::string sequence;
+    };
+    // From the pictures shown to `now`; a picture already at its place is
+    // not sent again.
+    Update update(const std::vector<PicturePlacement>& now);
+    // The screen was cleared: nothing shown is left but kitty's pictures,
+    // which the next update removes.
+    void forget();
+    // Before the terminal is handed back: what removes every picture shown.
+    std::string removeAll();
+
+private:
+    PictureOutput output_;
+    std::vector<PicturePlacement> shown_;
+    bool clearKitty_ = false;
+};
+
+}
