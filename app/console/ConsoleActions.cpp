@@ -708,8 +708,15 @@ std::string ConsoleActions::turnPage(int direction)
     if (auto why = blocked(); !why.empty())
         return why;
     auto t = table();
-    if (!t)
-        return "no pages here";
+    // Without a list's pager, a screen's own Previous and Next (the photo
+    // browser's) turn it.
+    const std::string step = kit::localized(direction > 0 ? "Next" : "Previous");
+    const auto& controls = presenter_.frame().controls;
+    const bool stepper = std::any_of(controls.begin(), controls.end(), [&](const FrameControl& c) {
+        return c.title == step && (c.kind == FrameControl::Kind::Button || c.kind == FrameControl::Kind::BarButton);
+    });
+    if (!t || !hasPages())
+        return stepper ? press(step) : "no pages here";
     const std::string wanted = kit::localized(direction > 0 ? "Next Page" : "Previous Page");
     // The pager is the last such row; a list may show it at its top too.
     for (int s = t->numberOfSections() - 1; s >= 0; --s) {

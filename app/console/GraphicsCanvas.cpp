@@ -19,7 +19,7 @@ constexpr int kCellWidth = 10;
 constexpr int kCellHeight = 20;
 // kitty and iTerm2 are sent raw pixels, which the terminal scales to the
 // cells: more than this is bytes for nothing on a slow line.
-constexpr double kMostPixels = 1'500'000;
+constexpr double kMostPixels = 1'000'000;
 
 struct CanvasConfig {
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -62,9 +62,12 @@ std::shared_ptr<const GraphicsPicture> GraphicsCanvas::draw(const kit::Image& im
     int cellWidth = mode.cellWidth > 0 ? mode.cellWidth : kCellWidth;
     int cellHeight = mode.cellHeight > 0 ? mode.cellHeight : kCellHeight;
     if (mode.output != PictureOutput::Sixels) {
+        // No more pixels than the picture has, nor than a slow line carries
+        // in a moment: the terminal scales the rest.
         const double pixels = static_cast<double>(size.columns) * cellWidth * size.rows * cellHeight;
-        if (pixels > kMostPixels) {
-            const double scale = std::sqrt(kMostPixels / pixels);
+        const double scale = std::min({ 1.0, std::sqrt(kMostPixels / pixels),
+            static_cast<double>(seenWidth) / (size.columns * cellWidth), static_cast<double>(seenHeight) / (size.rows * cellHeight) });
+        if (scale < 1.0) {
             cellWidth = std::max(1, static_cast<int>(cellWidth * scale));
             cellHeight = std::max(1, static_cast<int>(cellHeight * scale));
         }

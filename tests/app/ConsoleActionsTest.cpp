@@ -291,6 +291,31 @@ TEST_F(ConsoleActionsTest, BackPressesABackButtonTheScreenPutsInPlaceOfItsOwn)
     EXPECT_EQ(backs, 1);
 }
 
+TEST_F(ConsoleActionsTest, NextAndPreviousStepAScreenWithoutPagesThroughItsOwnButtons)
+{
+    int steps = 0;
+    auto owner = std::make_shared<int>(0);
+    auto previous = kit::BarButtonItem::withTitle("Previous", kit::BarButtonItem::Style::Plain);
+    auto next = kit::BarButtonItem::withTitle("Next", kit::BarButtonItem::Style::Plain);
+    previous->setTarget(owner, [&](kit::BarButtonItem&) { --steps; });
+    next->setTarget(owner, [&](kit::BarButtonItem&) { ++steps; });
+    previous->setEnabled(false);
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->setToolbarItems({ previous, next });
+    auto navigation = kit::NavigationController::withRoot(screen);
+    navigation->setToolbarHidden(false);
+    window().setRootViewController(navigation);
+    frame();
+    EXPECT_EQ(commands_->execute("next").message, "");
+    EXPECT_EQ(steps, 1);
+    EXPECT_EQ(commands_->execute("previous").message, "Previous does not respond now");
+    EXPECT_EQ(steps, 1);
+
+    window().setRootViewController(kit::NavigationController::withRoot(std::make_shared<kit::ViewController>()));
+    frame();
+    EXPECT_EQ(commands_->execute("next").message, "no pages here");
+}
+
 TEST_F(ConsoleActionsTest, APageStripTakesThePageNumber)
 {
     auto strip = std::make_shared<kit::TabStrip>(kit::Rect { 0, 0, 300, 30 });
