@@ -24,12 +24,16 @@ std::optional<Drawing> drawBadge(cq::VigiloDiggView& badge, int width, RenderCon
     return Drawing(std::move(lines));
 }
 
-std::optional<Drawing> drawPictureRow(cq::ImageItemCell& cell, int width, RenderContext&)
+std::optional<Drawing> drawPictureRow(cq::ImageItemCell& cell, int width, RenderContext& context)
 {
     auto item = std::dynamic_pointer_cast<cq::ImageItem>(cell.object());
     if (!item || !cell.imageView2()->image())
         return Drawing(std::vector<TextLine> { TextLine() });
-    return Drawing(std::vector<TextLine> { TextLine("[picture: " + item->imageURL() + "]", TextAttr::faint()).clipped(width) });
+    std::vector<TextLine> lines;
+    if (auto drawn = ViewRenderers::draw(*cell.imageView2(), width, context))
+        lines = std::move(drawn->lines);
+    lines.push_back(TextLine("[picture: " + item->imageURL() + "]", TextAttr::faint()).clipped(width));
+    return Drawing(std::move(lines));
 }
 
 }

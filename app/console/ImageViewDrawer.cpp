@@ -36,11 +36,11 @@ std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext&
     Drawing drawing;
     const TextLine named(name.empty() ? "Picture" : "Picture: " + name, TextAttr::faint());
     const PictureMode& mode = PictureModes::current();
-    if (mode.output == PictureOutput::Name || name.empty()) {
+    const auto& image = view.image();
+    if (mode.output == PictureOutput::Name || (name.empty() && !image)) {
         drawing.lines.push_back(named.clipped(width));
         return drawing;
     }
-    const auto& image = view.image();
     if (!image) {
         view.reload();
         drawing.lines.push_back(named.clipped(width));
@@ -59,7 +59,9 @@ std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext&
             drawing.lines.push_back(std::move(placed));
         }
     }
-    drawing.lines.push_back(named.clipped(width));
+    // A picture given without an address (a row's) is its row's to name.
+    if (!name.empty())
+        drawing.lines.push_back(named.clipped(width));
     return drawing;
 }
 

@@ -188,6 +188,18 @@ TEST_F(ImageViewDrawerTest, AProtocolsPictureIsMarkedOnEachRowOfItsSymbols)
     EXPECT_EQ(console::GraphicsLayer::placements(frame.body, 100, 40).size(), 1u);
 }
 
+TEST_F(ImageViewDrawerTest, APictureGivenWithoutAnAddressIsDrawnUnnamed)
+{
+    const std::string png = sunset();
+    auto image = kit::Image::decode(std::span(reinterpret_cast<const std::uint8_t*>(png.data()), png.size()));
+    ASSERT_TRUE(image);
+    picture->setURLPath({});
+    picture->setImage(image);
+    const auto& frame = settled();
+    EXPECT_GE(colouredLines(frame), 5) << frame.text();
+    EXPECT_EQ(frame.text().find("Picture"), std::string::npos) << frame.text();
+}
+
 TEST(ImageViewDrawerNameTest, ThePictureIsNamedByItsFileWithoutControlCharacters)
 {
     struct Case {
