@@ -43,10 +43,12 @@ protected:
     }
 };
 
-TEST_F(SampleDeletedItemsTest, ADeletedThreadLeavesListsAndAnnouncementsButForModerators)
+TEST_F(SampleDeletedItemsTest, ADeletedThreadLeavesListsCountsAndAnnouncementsButForModerators)
 {
     start();
-    // Thread 1 is the announcement of forum 1.
+    // Thread 3 has news for its subscribers (demo, and Marta here); thread 1
+    // is the announcement of forum 1 and carries news article 1.
+    run("INSERT INTO subscriptions (user_id, thread_id, new_posts) VALUES (2, 3, 1)");
     run("INSERT INTO deleted_threads (thread_id, reason) VALUES (3, ''), (1, '')");
     for (const auto& v : visitors()) {
         SCOPED_TRACE(v.name);
@@ -60,7 +62,51 @@ TEST_F(SampleDeletedItemsTest, ADeletedThreadLeavesListsAndAnnouncementsButForMo
                  httplib::Params { { "cmd", "get_announcement" }, { "forumid", "1" }, { "announcementid", "1" } } }) {
             EXPECT_EQ(send(announcement, v.cookie)["success"].boolValue(), sees) << announcement.size();
         }
+
+        auto news = send({ { "cmd", "get_cms_section" }, { "sectionid", "1" }, { "perpage", "20" } }, v.cookie)["data"];
+        EXPECT_EQ(find(news["articles"], "articleid", "1").isNil(), !sees);
+        EXPECT_EQ(news["total_articles"].intValue(), static_cast<int>(news["articles"].size()));
+
+        if (!v.member)
+            continue;
+        auto subscriptions = send({ { "cmd", "get_subscriptions" }, { "perpage", "20" } }, v.cookie);
+        EXPECT_EQ(find(subscriptions["data"]["threads"], "thread_id", "3").isNil(), !sees);
+        EXPECT_EQ(subscriptions["data"]["total_threads"].intValue(), static_cast<int>(subscriptions["data"]["threads"].size()));
+        // Thread 3 was each member's one subscription with news.
+        EXPECT_EQ(subscriptions["sub_notices"].intValue(), sees ? 1 : 0);
+        const httplib::Params launcher = { { "cmd", "get_new_updates" }, { "username", v.moderator ? "Marta" : "demo" },
+            { "password", v.moderator ? "sample-mod" : "sample-pass" } };
+        EXPECT_EQ(send(launcher)["data"]["sub_notices"].intValue(), sees ? 1 : 0);
+        EXPECT_EQ(send({ { "cmd", "get_forum_data" }, { "forumids", "1" } }, v.cookie)["data"]["forums"][0]["new"].boolValue(), sees);
+
+        // Once a member has read all they may read, no forum is new to them.
+        ASSERT_TRUE(send({ { "cmd", "mark_read" } }, v.cookie)["success"].boolValue());
+        auto index = send({ { "cmd", "get_forum" }, { "index", "1" } }, v.cookie)["data"]["forums"];
+        EXPECT_FALSE(find(index, "id", "1")["new"].boolValue());
     }
+}
+
+TEST_F(SampleDeletedItemsTest, ASubscribedThreadOfAProtectedForumIsListedOnceThatForumIsUnlocked)
+{
+    start();
+    run("INSERT INTO subscriptions (user_id, thread_id) VALUES (1, 9)");
+    const std::string member = demo();
+    const auto listed = [&] {
+        auto data = send({ { "cmd", "get_subscriptions" }, { "perpage", "20" } }, member)["data"];
+        EXPECT_EQ(data["total_threads"].intValue(), static_cast<int>(data["threads"].size()));
+        return !find(data["threads"], "thread_id", "9").isNil();
+    };
+    EXPECT_FALSE(listed());
+    // The unlock is kept by a cookie of its own, beside the session's.
+    auto result = client_->Post("/forum/colloquo/request.php", httplib::Headers { { "Cookie", member } },
+        httplib::Params { { "cmd", "get_forum" }, { "forumid", "4" }, { "password", "letmein" } });
+    ASSERT_TRUE(result);
+    const std::string unlock = result->get_header_value("Set-Cookie");
+    ASSERT_FALSE(unlock.empty());
+    const std::string both = member + "; " + unlock.substr(0, unlock.find(';'));
+    auto data = send({ { "cmd", "get_subscriptions" }, { "perpage", "20" } }, both)["data"];
+    EXPECT_FALSE(find(data["threads"], "thread_id", "9").isNil());
+    EXPECT_FALSE(listed()) << "the unlock belongs to the visitor that gave the password";
 }
 
 TEST_F(SampleDeletedItemsTest, ListPreviewsShowOnlyPostsTheVisitorMayRead)

@@ -193,12 +193,14 @@ kit::Value forumRecords(SampleCall& call, std::int64_t parentID, bool withSectio
         if (withSections && !query.getColumn(4).isNull()) {
             record.set("section_title", query.getColumn(4).getString());
         }
-        // New for a member when a thread here or in a sub-forum is unread.
+        // New for a member when a thread here or in a sub-forum that they
+        // may read is unread.
         bool fresh = false;
         if (user && query.getColumn(3).isNull()) {
             SQLite::Statement unread(db, "SELECT 1 FROM threads t JOIN forums f ON f.id = t.forum_id"
                                          " WHERE (f.id = ? OR f.parent_id = ?) AND f.password IS NULL"
-                                         " AND NOT EXISTS (SELECT 1 FROM thread_reads r WHERE r.user_id = ? AND r.thread_id = t.id)");
+                                         " AND NOT EXISTS (SELECT 1 FROM thread_reads r WHERE r.user_id = ? AND r.thread_id = t.id)"
+                    + ForumListCommands::hideDeletedThreads(call, "t.id"));
             unread.bind(1, id);
             unread.bind(2, id);
             unread.bind(3, user->id);
