@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace sample {
 
@@ -52,28 +54,30 @@ SampleReply CommunityCommands::getSubscriptions(SampleCall& call)
     const SampleUser* user = call.user();
     if (!user)
         return signedOut();
-    auto& db = call.database().connection();
-    SQLite::Statement count(db, "SELECT count(*) FROM subscriptions WHERE user_id = ?");
-    count.bind(1, user->id);
-    count.executeStep();
-    const int total = count.getColumn(0).getInt();
-
-    const int perPage = pageSize(call);
-    // Sorted by forum, so that the client's sections follow the forum titles.
-    SQLite::Statement query(db, "SELECT s.thread_id, s.new_posts FROM subscriptions s JOIN threads t ON t.id = s.thread_id"
-                                " JOIN forums f ON f.id = t.forum_id WHERE s.user_id = ? ORDER BY f.position, f.id, t.id"
-                                " LIMIT ? OFFSET ?");
+    // Sorted by forum, so that the client's sections follow the forum titles;
+    // only the threads the member may read now (a deleted one, or one of a
+    // forum they have not unlocked here, stays out).
+    SQLite::Statement query(call.database().connection(),
+        "SELECT s.thread_id, s.new_posts FROM subscriptions s JOIN threads t ON t.id = s.thread_id"
+        " JOIN forums f ON f.id = t.forum_id WHERE s.user_id = ? ORDER BY f.position, f.id, t.id");
     query.bind(1, user->id);
-    query.bind(2, perPage);
-    query.bind(3, static_cast<std::int64_t>(pageNumber(call) - 1) * perPage);
-    kit::Value threads = kit::Value::array();
+    std::vector<std::pair<std::int64_t, int>> readable;
     while (query.executeStep()) {
-        kit::Value thread = ForumListCommands::listRecord(call, query.getColumn(0).getInt64(), true);
-        thread.set("new_posts", query.getColumn(1).getInt());
+        const std::int64_t id = query.getColumn(0).getInt64();
+        if (ForumListCommands::threadReadable(call, id)) {
+            readable.emplace_back(id, query.getColumn(1).getInt());
+        }
+    }
+    const std::size_t perPage = static_cast<std::size_t>(pageSize(call));
+    const std::size_t first = static_cast<std::size_t>(pageNumber(call) - 1) * perPage;
+    kit::Value threads = kit::Value::array();
+    for (std::size_t i = first; i < readable.size() && i < first + perPage; ++i) {
+        kit::Value thread = ForumListCommands::listRecord(call, readable[i].first, true);
+        thread.set("new_posts", readable[i].second);
         threads.push(std::move(thread));
     }
     kit::Value data = kit::Value::object();
-    data.set("total_threads", total);
+    data.set("total_threads", static_cast<std::int64_t>(readable.size()));
     data.set("threads", std::move(threads));
     return SampleReply::success(std::move(data));
 }
@@ -97,11 +101,13 @@ SampleReply CommunityCommands::getForumData(SampleCall& call)
 {
     auto& db = call.database().connection();
     const SampleUser* user = call.user();
+    // New when a subscribed thread there has news, deleted ones only for moderators.
     SQLite::Statement query(db,
         "SELECT f.id, f.name, f.icon, f.link,"
         " EXISTS (SELECT 1 FROM subscriptions s JOIN threads t ON t.id = s.thread_id"
-        "         WHERE t.forum_id = f.id AND s.user_id = ? AND s.new_posts > 0)"
-        " FROM forums f WHERE f.id = ?");
+        "         WHERE t.forum_id = f.id AND s.user_id = ? AND s.new_posts > 0"
+            + ForumListCommands::hideDeletedThreads(call, "t.id") + ")"
+            " FROM forums f WHERE f.id = ?");
     kit::Value forums = kit::Value::array();
     // Ids come as "1,2,3"; anything that is not a number is skipped.
     std::string list = call.field("forumids");
@@ -144,15 +150,17 @@ SampleReply CommunityCommands::getCmsSection(SampleCall& call)
             return SampleReply::failure("This forum has no news.");
         section = first.getColumn(0).getInt64();
     }
-    SQLite::Statement title(db, "SELECT title, (SELECT count(*) FROM cms_articles WHERE section_id = s.id)"
+    // An article whose thread was deleted shows only to moderators.
+    const std::string shown = ForumListCommands::hideDeletedThreads(call, "a.thread_id");
+    SQLite::Statement title(db, "SELECT title, (SELECT count(*) FROM cms_articles a WHERE a.section_id = s.id" + shown + ")"
                                 " FROM cms_sections s WHERE id = ?");
     title.bind(1, section);
     if (!title.executeStep())
         return SampleReply::failure("There is no such news section.");
 
     const int perPage = pageSize(call);
-    SQLite::Statement query(db, "SELECT id, thread_id, title, preview, pubdate, image FROM cms_articles"
-                                " WHERE section_id = ? ORDER BY id LIMIT ? OFFSET ?");
+    SQLite::Statement query(db, "SELECT a.id, a.thread_id, a.title, a.preview, a.pubdate, a.image FROM cms_articles a"
+                                " WHERE a.section_id = ?" + shown + " ORDER BY a.id LIMIT ? OFFSET ?");
     query.bind(1, section);
     query.bind(2, perPage);
     query.bind(3, static_cast<std::int64_t>(pageNumber(call) - 1) * perPage);

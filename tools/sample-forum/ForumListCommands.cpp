@@ -107,9 +107,10 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     auto& db = call.database().connection();
     SQLite::Statement thread(db, "SELECT t.title, t.prefix, f.name, t.announcement,"
                                  " (SELECT count(*) FROM posts p WHERE p.thread_id = t.id),"
-                                 " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id),"
-                                 " t.forum_id"
-                                 " FROM threads t JOIN forums f ON f.id = t.forum_id WHERE t.id = ?");
+                                 " EXISTS (SELECT 1 FROM attachments a JOIN posts p ON p.id = a.post_id WHERE p.thread_id = t.id"
+            + ForumListCommands::hideDeletedPosts(call, "p.id") + "),"
+            " t.forum_id"
+            " FROM threads t JOIN forums f ON f.id = t.forum_id WHERE t.id = ?");
     thread.bind(1, threadID);
     kit::Value record = kit::Value::object();
     if (!thread.executeStep()) {
@@ -117,13 +118,15 @@ kit::Value threadRecord(SampleCall& call, std::int64_t threadID, std::optional<s
     }
     const bool previews = call.field("preview") != "0";
     const bool firstPost = call.field("previewtype") == "1";
-    // The post shown: the one found, else the thread's first or last.
+    // The post shown: the one found, else the thread's first or last that
+    // the visitor may read.
     std::string order = firstPost ? "ASC" : "DESC";
     std::string sql = "SELECT p.id, p.posted, p.html, u.username, coalesce(u.avatar, '') FROM posts p JOIN users u ON u.id = p.poster_id";
     if (postID) {
         sql += " WHERE p.id = ?";
     } else {
-        sql += " WHERE p.thread_id = ? ORDER BY p.posted " + order + ", p.id " + order + " LIMIT 1";
+        sql += " WHERE p.thread_id = ?" + ForumListCommands::hideDeletedPosts(call, "p.id") + " ORDER BY p.posted " + order + ", p.id "
+            + order + " LIMIT 1";
     }
     SQLite::Statement post(db, sql);
     post.bind(1, postID.value_or(threadID));
@@ -190,12 +193,14 @@ kit::Value forumRecords(SampleCall& call, std::int64_t parentID, bool withSectio
         if (withSections && !query.getColumn(4).isNull()) {
             record.set("section_title", query.getColumn(4).getString());
         }
-        // New for a member when a thread here or in a sub-forum is unread.
+        // New for a member when a thread here or in a sub-forum that they
+        // may read is unread.
         bool fresh = false;
         if (user && query.getColumn(3).isNull()) {
             SQLite::Statement unread(db, "SELECT 1 FROM threads t JOIN forums f ON f.id = t.forum_id"
                                          " WHERE (f.id = ? OR f.parent_id = ?) AND f.password IS NULL"
-                                         " AND NOT EXISTS (SELECT 1 FROM thread_reads r WHERE r.user_id = ? AND r.thread_id = t.id)");
+                                         " AND NOT EXISTS (SELECT 1 FROM thread_reads r WHERE r.user_id = ? AND r.thread_id = t.id)"
+                    + ForumListCommands::hideDeletedThreads(call, "t.id"));
             unread.bind(1, id);
             unread.bind(2, id);
             unread.bind(3, user->id);
@@ -211,7 +216,9 @@ std::vector<std::int64_t> threadIDs(SampleCall& call, std::int64_t forumID, cons
 {
     std::string sql = "SELECT t.id FROM threads t WHERE t.forum_id = ? AND ";
     sql += kind;
-    sql += " ORDER BY (SELECT max(p.posted) FROM posts p WHERE p.thread_id = t.id) DESC, t.id DESC";
+    sql += ForumListCommands::hideDeletedThreads(call, "t.id");
+    sql += " ORDER BY (SELECT max(p.posted) FROM posts p WHERE p.thread_id = t.id" + ForumListCommands::hideDeletedPosts(call, "p.id")
+        + ") DESC, t.id DESC";
     if (paging) {
         sql += " LIMIT ? OFFSET ?";
     }
@@ -264,19 +271,10 @@ std::string containing(const std::string& text)
 }
 
 // A result the visitor may see: the thread readable to them, and a found
-// post not deleted but for moderators.
+// post too.
 bool hitVisible(SampleCall& call, const Hit& hit)
 {
-    if (!ForumListCommands::threadReadable(call, hit.thread)) {
-        return false;
-    }
-    if (!hit.post) {
-        return true;
-    }
-    SQLite::Statement deleted(call.database().connection(), "SELECT 1 FROM deleted_posts WHERE post_id = ?");
-    deleted.bind(1, *hit.post);
-    const SampleUser* user = call.user();
-    return !deleted.executeStep() || (user && ModerationCommands::isModerator(call.database(), user->id));
+    return hit.post ? ForumListCommands::postReadable(call, *hit.post) : ForumListCommands::threadReadable(call, hit.thread);
 }
 
 std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
@@ -302,10 +300,8 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
             binds.push_back({ true, like, 0 });
         } else {
             // Deleted posts' words find nothing but for moderators.
-            const SampleUser* user = call.user();
-            const bool moderator = user && ModerationCommands::isModerator(call.database(), user->id);
-            where += std::string(" AND (t.title LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM posts q WHERE q.thread_id = t.id AND q.html LIKE ? ESCAPE '\\'")
-                + (moderator ? "" : " AND NOT EXISTS (SELECT 1 FROM deleted_posts d WHERE d.post_id = q.id)") + "))";
+            where += " AND (t.title LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 FROM posts q WHERE q.thread_id = t.id AND q.html LIKE ? ESCAPE '\\'"
+                + ForumListCommands::hideDeletedPosts(call, "q.id") + "))";
             binds.push_back({ true, like, 0 });
             binds.push_back({ true, like, 0 });
         }
@@ -330,7 +326,9 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
     if (c.days > 0) {
         // Days are counted back from the newest post, so the sample's lists
         // never run dry as time passes.
-        where += c.posts ? " AND p.posted >= ?" : " AND (SELECT max(q.posted) FROM posts q WHERE q.thread_id = t.id) >= ?";
+        where += c.posts ? std::string(" AND p.posted >= ?")
+                         : " AND (SELECT max(q.posted) FROM posts q WHERE q.thread_id = t.id"
+                + ForumListCommands::hideDeletedPosts(call, "q.id") + ") >= ?";
         binds.push_back({ false, {}, newestPost(call) - c.days * kDay });
     }
     if (c.unreadOnly) {
@@ -350,7 +348,7 @@ std::vector<Hit> runSearch(SampleCall& call, const Criteria& c)
     } else if (c.sortBy == "threadstart") {
         key = "(SELECT min(q.posted) FROM posts q WHERE q.thread_id = t.id)";
     } else {
-        key = "(SELECT max(q.posted) FROM posts q WHERE q.thread_id = t.id)";
+        key = "(SELECT max(q.posted) FROM posts q WHERE q.thread_id = t.id" + ForumListCommands::hideDeletedPosts(call, "q.id") + ")";
     }
     const std::string direction = c.ascending ? " ASC" : " DESC";
     std::string sql = std::string("SELECT t.id, ") + (c.posts ? "p.id" : "NULL") + " " + from + where
@@ -517,8 +515,44 @@ bool ForumListCommands::threadReadable(SampleCall& call, std::int64_t threadID)
     if (!query.executeStep() || !readable(call, query.getColumn(0).getInt64())) {
         return false;
     }
-    const SampleUser* user = call.user();
-    return query.getColumn(1).getInt() == 0 || (user && ModerationCommands::isModerator(call.database(), user->id));
+    return query.getColumn(1).getInt() == 0 || seesDeleted(call);
+}
+
+bool ForumListCommands::postReadable(SampleCall& call, std::int64_t postID)
+{
+    SQLite::Statement query(call.database().connection(),
+        "SELECT p.thread_id, EXISTS (SELECT 1 FROM deleted_posts d WHERE d.post_id = p.id) FROM posts p WHERE p.id = ?");
+    query.bind(1, postID);
+    if (!query.executeStep() || !threadReadable(call, query.getColumn(0).getInt64())) {
+        return false;
+    }
+    return query.getColumn(1).getInt() == 0 || seesDeleted(call);
+}
+
+bool ForumListCommands::seesDeleted(SampleCall& call)
+{
+    return seesDeleted(call.database(), call.user());
+}
+
+bool ForumListCommands::seesDeleted(SampleDatabase& database, const SampleUser* user)
+{
+    return user && ModerationCommands::isModerator(database, user->id);
+}
+
+std::string ForumListCommands::hideDeletedThreads(SampleCall& call, std::string_view threadColumn)
+{
+    if (seesDeleted(call)) {
+        return {};
+    }
+    return " AND NOT EXISTS (SELECT 1 FROM deleted_threads dt WHERE dt.thread_id = " + std::string(threadColumn) + ")";
+}
+
+std::string ForumListCommands::hideDeletedPosts(SampleCall& call, std::string_view postColumn)
+{
+    if (seesDeleted(call)) {
+        return {};
+    }
+    return " AND NOT EXISTS (SELECT 1 FROM deleted_posts dp WHERE dp.post_id = " + std::string(postColumn) + ")";
 }
 
 std::optional<SampleReply> ForumListCommands::passwordGate(SampleCall& call, std::int64_t forumID)

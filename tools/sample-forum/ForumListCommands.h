@@ -6,11 +6,15 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace sample {
 
 class SampleCall;
+class SampleDatabase;
 class SampleForum;
+struct SampleUser;
 
 // The forum screen's commands: a forum's sub-forums, threads, stickies and
 // announcements ("get_forum"), the forum index, the "Current" lists
@@ -48,6 +52,19 @@ public:
     // Whether the visitor may read or act on a thread: it exists, its forum
     // is readable to them, and a deleted one only for moderators.
     static bool threadReadable(SampleCall& call, std::int64_t threadID);
+    // Whether the visitor may read a post: its thread is readable to them,
+    // and a deleted post only for moderators.
+    static bool postReadable(SampleCall& call, std::int64_t postID);
+
+    // Whether deleted threads and posts show to the visitor: only the
+    // forum's moderators see them.
+    static bool seesDeleted(SampleCall& call);
+    static bool seesDeleted(SampleDatabase& database, const SampleUser* user);
+    // The conditions (" AND ...") that keep deleted threads or posts, named
+    // by a column of a query's own ("t.id", "p.id"), out of that query for
+    // a visitor who may not see them; empty for moderators.
+    static std::string hideDeletedThreads(SampleCall& call, std::string_view threadColumn);
+    static std::string hideDeletedPosts(SampleCall& call, std::string_view postColumn);
 };
 
 }

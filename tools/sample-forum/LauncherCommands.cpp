@@ -1,5 +1,6 @@
 #include "LauncherCommands.h"
 
+#include "ForumListCommands.h"
 #include "PasswordHash.h"
 #include "PushAccountCommands.h"
 #include "SampleCall.h"
@@ -32,7 +33,7 @@ SampleReply LauncherCommands::getNewUpdates(SampleCall& call)
         link.exec();
     }
     const int messages = database.unreadMessages(user->id);
-    const int subscriptions = database.subscriptionsWithNews(user->id);
+    const int subscriptions = database.subscriptionsWithNews(user->id, ForumListCommands::seesDeleted(database, &*user));
     kit::Value data = kit::Value::object();
     data.set("pm_notices", messages);
     data.set("sub_notices", subscriptions);

@@ -99,10 +99,12 @@ int SampleDatabase::unreadMessages(std::int64_t userID)
     return query.getColumn(0).getInt();
 }
 
-int SampleDatabase::subscriptionsWithNews(std::int64_t userID)
+int SampleDatabase::subscriptionsWithNews(std::int64_t userID, bool withDeletedThreads)
 {
-    SQLite::Statement query(db_, "SELECT count(*) FROM subscriptions WHERE user_id = ? AND new_posts > 0");
+    SQLite::Statement query(db_, "SELECT count(*) FROM subscriptions s WHERE s.user_id = ? AND s.new_posts > 0"
+                                 " AND (? OR NOT EXISTS (SELECT 1 FROM deleted_threads d WHERE d.thread_id = s.thread_id))");
     query.bind(1, userID);
+    query.bind(2, withDeletedThreads ? 1 : 0);
     query.executeStep();
     return query.getColumn(0).getInt();
 }

@@ -52,9 +52,10 @@ public:
     std::optional<SampleUser> signIn(std::string_view username, std::string_view password);
     std::optional<SampleUser> user(std::int64_t id);
 
-    // Badge counts: unread inbox messages, and subscribed threads with new posts.
+    // Badge counts: unread inbox messages, and subscribed threads with new
+    // posts, deleted threads only when the member may see them.
     int unreadMessages(std::int64_t userID);
-    int subscriptionsWithNews(std::int64_t userID);
+    int subscriptionsWithNews(std::int64_t userID, bool withDeletedThreads);
 
     void savePushToken(std::int64_t userID, std::string_view token);
     std::vector<std::pair<std::int64_t, std::string>> pushTokens();

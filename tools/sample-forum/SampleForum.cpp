@@ -249,7 +249,7 @@ void SampleForum::addNotices(SampleReply& reply, SampleDatabase& database, const
                                                           : database.unreadMessages(user->id));
     }
     if (!reply.has("sub_notices")) {
-        reply.set("sub_notices", user ? database.subscriptionsWithNews(user->id) : 0);
+        reply.set("sub_notices", user ? database.subscriptionsWithNews(user->id, ForumListCommands::seesDeleted(database, user)) : 0);
     }
 }
 

@@ -187,7 +187,7 @@ namespace {
             return std::nullopt;
         }
         // A deleted thread stays for the moderators alone.
-        if (query.getColumn(3).getInt() != 0 && !isModerator(call)) {
+        if (query.getColumn(3).getInt() != 0 && !ForumListCommands::seesDeleted(call)) {
             return std::nullopt;
         }
         return Thread { threadID, query.getColumn(0).getInt64(), query.getColumn(1).getString(), query.getColumn(2).getInt() != 0 };
@@ -325,7 +325,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
 
     // Only moderators still see what a deleted post said, in any form.
     const bool deleted = post.getColumn(14).getInt() != 0;
-    const bool hidden = deleted && !moderator;
+    const bool hidden = deleted && !ForumListCommands::seesDeleted(call);
     const std::string shown = hidden ? std::string() : html;
     if (deleted) {
         record.set("deleted", true);
@@ -425,8 +425,10 @@ SampleReply ThreadCommands::getAnnouncement(SampleCall& call)
     if (auto refused = ForumListCommands::passwordGate(call, *forumID)) {
         return *refused;
     }
-    // One announcement, or every announcement of the forum, each its first post.
-    std::string sql = "SELECT t.id, t.title FROM threads t WHERE t.announcement <> 0 AND t.forum_id = ?";
+    // One announcement, or every announcement of the forum, each its first
+    // post; a deleted one only for moderators.
+    std::string sql = "SELECT t.id, t.title FROM threads t WHERE t.announcement <> 0 AND t.forum_id = ?"
+        + ForumListCommands::hideDeletedThreads(call, "t.id");
     const auto announcementID = call.integer("announcementid");
     if (announcementID) {
         sql += " AND t.id = ?";

@@ -1,7 +1,6 @@
 #include "UploadCommands.h"
 
 #include "ForumListCommands.h"
-#include "ModerationCommands.h"
 #include "SampleAssets.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
@@ -45,16 +44,7 @@ namespace {
         if (user && user->id == uploaderID) {
             return true;
         }
-        if (postID.isNull()) {
-            return false;
-        }
-        SQLite::Statement post(call.database().connection(),
-            "SELECT p.thread_id, EXISTS (SELECT 1 FROM deleted_posts d WHERE d.post_id = p.id) FROM posts p WHERE p.id = ?");
-        post.bind(1, postID.getInt64());
-        if (!post.executeStep() || !ForumListCommands::threadReadable(call, post.getColumn(0).getInt64())) {
-            return false;
-        }
-        return post.getColumn(1).getInt() == 0 || (user && ModerationCommands::isModerator(call.database(), user->id));
+        return !postID.isNull() && ForumListCommands::postReadable(call, postID.getInt64());
     }
 
 }
