@@ -67,6 +67,9 @@ std::optional<Drawing> drawThumb(kit::ThumbView& thumb, int width, RenderContext
     if (lines.empty())
         return std::nullopt;
     picture->reload();
+    // The image drawer names the picture on its last line (all there is
+    // while it loads); the button's line names it already.
+    lines.pop_back();
 
     struct Asking {
         explicit Asking(const kit::ThumbView& thumb) { askingOlder = &thumb; }

@@ -106,11 +106,12 @@ protected:
     std::unique_ptr<console::Presenter> presenter;
 };
 
-TEST_F(ThumbViewDrawerTest, TheAvatarIsNamedThenDrawnWithoutAKey)
+TEST_F(ThumbViewDrawerTest, TheAvatarIsAButtonUntilItsPictureArrivesThenDrawnWithoutAKey)
 {
     openOwnProfile();
     const auto& first = presenter->render();
     EXPECT_GE(lineOf(first, "[avatar-olaf]"), 0) << first.text();
+    EXPECT_EQ(lineOf(first, "avatar-olaf.png"), -1) << first.text();
     EXPECT_EQ(pictureLines(first), 0);
 
     // The fetch, and then the canvas made on a worker, each mark the
@@ -127,8 +128,9 @@ TEST_F(ThumbViewDrawerTest, TheAvatarIsNamedThenDrawnWithoutAKey)
     const int button = lineOf(frame, "[avatar-olaf]");
     ASSERT_GE(button, 0) << frame.text();
     EXPECT_FALSE(hasPictureCells(frame.body[static_cast<std::size_t>(button)]));
-    EXPECT_TRUE(hasPictureCells(frame.body[static_cast<std::size_t>(button - 2)])) << "the button's line is under the picture\n" << frame.text();
+    EXPECT_TRUE(hasPictureCells(frame.body[static_cast<std::size_t>(button - 1)])) << "the button's line is under the picture\n" << frame.text();
     EXPECT_GE(lineOf(frame, "Olaf"), 0) << "the name stays beside it";
+    EXPECT_EQ(lineOf(frame, "avatar-olaf.png"), -1) << "the button names the picture, once\n" << frame.text();
 }
 
 TEST_F(ThumbViewDrawerTest, TheDrawnAvatarIsStillPressedByItsTitle)
