@@ -10,6 +10,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace console {
@@ -18,7 +19,16 @@ namespace {
 
 // The picture view shown for each thumbnail, kept while the thumbnail lives:
 // it holds the picture once loaded, and its loading.
-using Pictures = std::map<std::weak_ptr<kit::ThumbView>, std::shared_ptr<kit::ImageView>, std::owner_less<>>;
+struct Picture {
+    std::shared_ptr<kit::ImageView> view = std::make_shared<kit::ImageView>();
+    // The address it was asked to load. A load that failed marks the display
+    // like one that came; asked again, it would fail again at every redraw.
+    std::string asked;
+
+    bool failed() const { return asked == view->urlPath() && !view->isLoaded() && !view->isLoading(); }
+};
+
+using Pictures = std::map<std::weak_ptr<kit::ThumbView>, Picture, std::owner_less<>>;
 
 Pictures& pictures()
 {
@@ -26,19 +36,19 @@ Pictures& pictures()
     return map;
 }
 
-std::shared_ptr<kit::ImageView> pictureFor(kit::ThumbView& thumb)
+Picture& pictureFor(kit::ThumbView& thumb)
 {
     auto& map = pictures();
     const std::weak_ptr<kit::ThumbView> key = std::static_pointer_cast<kit::ThumbView>(thumb.shared_from_this());
     auto it = map.find(key);
     if (it == map.end()) {
         std::erase_if(map, [](const auto& entry) { return entry.first.expired(); });
-        it = map.emplace(key, std::make_shared<kit::ImageView>()).first;
+        it = map.emplace(key, Picture {}).first;
     }
-    auto& picture = *it->second;
-    picture.setFrame(thumb.frame());
-    picture.setStyleName(thumb.styleName());
-    picture.setURLPath(thumb.thumbURL());
+    auto& view = *it->second.view;
+    view.setFrame(thumb.frame());
+    view.setStyleName(thumb.styleName());
+    view.setURLPath(thumb.thumbURL());
     return it->second;
 }
 
@@ -60,13 +70,16 @@ std::optional<Drawing> drawThumb(kit::ThumbView& thumb, int width, RenderContext
     if (askingOlder == &thumb || thumb.thumbURL().empty() || PictureModes::current().output == PictureOutput::Name
         || scrollsWithOthers(thumb))
         return std::nullopt;
-    auto picture = pictureFor(thumb);
+    auto& picture = pictureFor(thumb);
+    if (picture.failed())
+        return std::nullopt;
     // The picture has the thumbnail's columns to itself: beside it are
     // labels (a name, a state), not pictures that would share the line.
-    std::vector<TextLine> lines = context.drawView(*picture, width);
+    std::vector<TextLine> lines = context.drawView(*picture.view, width);
     if (lines.empty())
         return std::nullopt;
-    picture->reload();
+    picture.view->reload();
+    picture.asked = picture.view->urlPath();
     // The image drawer names the picture on its last line (all there is
     // while it loads); the button's line names it already.
     lines.pop_back();

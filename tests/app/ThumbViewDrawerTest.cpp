@@ -145,6 +145,38 @@ TEST_F(ThumbViewDrawerTest, TheDrawnAvatarIsStillPressedByItsTitle)
     EXPECT_EQ(sheet->title(), "Upload a New Avatar ...");
 }
 
+TEST_F(ThumbViewDrawerTest, AnAvatarThatCannotBeHadStaysAButtonAndIsNotAskedForAgain)
+{
+    struct Case {
+        const char* what;
+        const char* avatar;
+    };
+    const std::string gone = "https://forum.example.com/pictures/gone.png";
+    transport().replyToURL(gone, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    const Case cases[] = {
+        { "a member without an avatar", nullptr },
+        { "an avatar the forum no longer has", "https://forum.example.com/pictures/gone.png" },
+    };
+    for (const auto& c : cases) {
+        std::string reply = R"({"success":true,"data":{"username":"Olaf")";
+        if (c.avatar)
+            reply += std::string(R"(,"avatarurl":")") + c.avatar + "\"";
+        answer("get_profile", reply + "}}");
+        ASSERT_TRUE(openProfile());
+        transport().clearRequests();
+
+        const auto& frame = settled();
+        EXPECT_GE(lineOf(frame, c.avatar ? "[gone]" : "[noavatar]"), 0) << c.what << "\n" << frame.text();
+        EXPECT_EQ(pictureLines(frame), 0) << c.what;
+        // Each failed load marks the display; asking again would go on for ever.
+        presenter->render();
+        runUntilIdle();
+        EXPECT_FALSE(kit::Display::take()) << c.what;
+        const auto& requests = transport().requests();
+        EXPECT_LE(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == gone; }), 1) << c.what;
+    }
+}
+
 TEST_F(ThumbViewDrawerTest, SmallListedOrUnshownThumbsStayButtons)
 {
     struct Case {
