@@ -12,6 +12,7 @@
 #include "console/PostCellDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
+#include "console/ThumbViewDrawer.h"
 #include "console/ListRowDrawers.h"
 
 namespace console {
@@ -32,6 +33,7 @@ void Drawers::install()
         CustomerRowDrawers::install();
         ImageViewDrawer::install();
         ListRowDrawers::install();
+        ThumbViewDrawer::install();
         return true;
     }();
     (void)installed;
