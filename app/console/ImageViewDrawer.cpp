@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <memory>
 
 namespace console {
 
@@ -20,6 +22,15 @@ constexpr int kMinColumns = 8;
 constexpr int kMinRows = 3;
 // Lines the screen keeps beside the picture: its name, a caption, a toolbar.
 constexpr int kLinesBeside = 3;
+
+// The address each view was last asked to load.
+using Asked = std::map<std::weak_ptr<const kit::Object>, std::string, std::owner_less<>>;
+
+Asked& asked()
+{
+    static Asked map;
+    return map;
+}
 
 std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext& context)
 {
@@ -42,7 +53,7 @@ std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext&
         return drawing;
     }
     if (!image) {
-        view.reload();
+        ImageViewDrawer::loadOnce(view);
         drawing.lines.push_back(named.clipped(width));
         return drawing;
     }
@@ -71,6 +82,31 @@ void ImageViewDrawer::install()
 {
     static const int id = ViewRenderers::addFor<kit::ImageView>(drawImage);
     (void)id;
+}
+
+void ImageViewDrawer::loadOnce(kit::ImageView& view)
+{
+    const std::weak_ptr<const kit::Object> key = view.weak_from_this();
+    if (key.expired()) {
+        view.reload();
+        return;
+    }
+    auto& map = asked();
+    auto it = map.find(key);
+    if (it != map.end() && it->second == view.urlPath())
+        return;
+    if (it == map.end()) {
+        std::erase_if(map, [](const auto& entry) { return entry.first.expired(); });
+        it = map.emplace(key, std::string()).first;
+    }
+    it->second = view.urlPath();
+    view.reload();
+}
+
+bool ImageViewDrawer::loadFailed(const kit::ImageView& view)
+{
+    const auto it = asked().find(view.weak_from_this());
+    return it != asked().end() && it->second == view.urlPath() && !view.isLoaded() && !view.isLoading();
 }
 
 std::string ImageViewDrawer::pictureName(const kit::ImageView& view)

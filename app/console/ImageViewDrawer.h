@@ -20,6 +20,13 @@ public:
 
     // The name the picture is known by: its file's, else its address's.
     static std::string pictureName(const kit::ImageView& view);
+
+    // Asks for the view's picture once per address: a load that failed
+    // marks the display like one that came, and asked again at each redraw
+    // it would fail again for ever.
+    static void loadOnce(kit::ImageView& view);
+    // Whether the view's picture was asked for and could not be had.
+    static bool loadFailed(const kit::ImageView& view);
 };
 
 }

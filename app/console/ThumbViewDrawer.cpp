@@ -1,5 +1,6 @@
 #include "console/ThumbViewDrawer.h"
 
+#include "console/ImageViewDrawer.h"
 #include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
@@ -21,11 +22,8 @@ namespace {
 // it holds the picture once loaded, and its loading.
 struct Picture {
     std::shared_ptr<kit::ImageView> view = std::make_shared<kit::ImageView>();
-    // The address it was asked to load. A load that failed marks the display
-    // like one that came; asked again, it would fail again at every redraw.
-    std::string asked;
 
-    bool failed() const { return asked == view->urlPath() && !view->isLoaded() && !view->isLoading(); }
+    bool failed() const { return ImageViewDrawer::loadFailed(*view); }
 };
 
 using Pictures = std::map<std::weak_ptr<kit::ThumbView>, Picture, std::owner_less<>>;
@@ -78,8 +76,7 @@ std::optional<Drawing> drawThumb(kit::ThumbView& thumb, int width, RenderContext
     std::vector<TextLine> lines = context.drawView(*picture.view, width);
     if (lines.empty())
         return std::nullopt;
-    picture.view->reload();
-    picture.asked = picture.view->urlPath();
+    ImageViewDrawer::loadOnce(*picture.view);
     // The image drawer names the picture on its last line (all there is
     // while it loads); the button's line names it already.
     lines.pop_back();

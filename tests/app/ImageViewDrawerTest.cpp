@@ -188,6 +188,22 @@ TEST_F(ImageViewDrawerTest, AProtocolsPictureIsMarkedOnEachRowOfItsSymbols)
     EXPECT_EQ(console::GraphicsLayer::placements(frame.body, 100, 40).size(), 1u);
 }
 
+TEST_F(ImageViewDrawerTest, APictureThatCannotBeHadIsAskedForOnceAndNamed)
+{
+    const std::string gone = "http://forum.example/albums/gone.png";
+    transport().replyToURL(gone, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    picture->setURLPath(gone);
+    transport().clearRequests();
+    for (int i = 0; i < 5; ++i)
+        settled();
+    const auto& requests = transport().requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == gone; }), 1);
+    kit::Display::take();
+    EXPECT_NE(presenter->render().text().find("Picture: gone.png"), std::string::npos);
+    runUntilIdle();
+    EXPECT_FALSE(kit::Display::take()) << "the frames come to rest";
+}
+
 TEST_F(ImageViewDrawerTest, APictureGivenWithoutAnAddressIsDrawnUnnamed)
 {
     const std::string png = sunset();
