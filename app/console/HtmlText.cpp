@@ -1,6 +1,7 @@
 #include "console/HtmlText.h"
 
 #include "console/CellMeasurer.h"
+#include "console/Lines.h"
 #include "kit/base/URL.h"
 
 
@@ -72,9 +73,15 @@ public:
                 continue;
             }
             if (named(n, { "img" })) {
-                std::string alt = attribute(n, "alt");
+                // A picture without words is named by its file, as in a thread.
+                const std::string alt = attribute(n, "alt");
+                // A pixel across (a spacer, a counter) is no picture to a reader.
+                const bool speck = attribute(n, "width") == "1" || attribute(n, "height") == "1" || attribute(n, "width") == "0" || attribute(n, "height") == "0";
+                const std::string file = alt.empty() && !speck ? lines::fileName(attribute(n, "src")) : std::string();
                 if (!alt.empty())
                     text("[" + alt + "]", href, bold, italic);
+                else if (!file.empty())
+                    text("[image: " + file + "]", href, bold, italic);
                 continue;
             }
             const bool block = named(n, { "p", "div", "li", "ul", "ol", "table", "tr", "h1", "h2", "h3", "h4", "h5", "h6",

@@ -1,11 +1,11 @@
 #include "console/ImageViewDrawer.h"
 
+#include "console/Lines.h"
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 
-#include "kit/base/URL.h"
 #include "kit/ui/ImageView.h"
 
 #include <algorithm>
@@ -111,25 +111,7 @@ bool ImageViewDrawer::loadFailed(const kit::ImageView& view)
 
 std::string ImageViewDrawer::pictureName(const kit::ImageView& view)
 {
-    std::string address = view.urlPath().empty() ? view.defaultImage() : view.urlPath();
-    // The last part of the path, without query or fragment.
-    address = address.substr(0, address.find_first_of("?#"));
-    while (!address.empty() && address.back() == '/')
-        address.pop_back();
-    const auto slash = address.rfind('/');
-    const std::string name = kit::unescapePercent(slash == std::string::npos ? address : address.substr(slash + 1));
-    // The address is the forum's: no control character reaches the terminal.
-    std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
-            out += '?';
-            ++i;
-        } else {
-            out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-        }
-    }
-    return out;
+    return lines::fileName(view.urlPath().empty() ? view.defaultImage() : view.urlPath());
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "console/CellMeasurer.h"
 
+#include "kit/base/URL.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
 
@@ -60,6 +61,27 @@ std::string pictureName(const std::string& path)
     if (auto at = name.find('@'); at != std::string::npos && at > 0)
         name.erase(at);
     return name;
+}
+
+std::string fileName(const std::string& address)
+{
+    std::string path = address.substr(0, address.find_first_of("?#"));
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    const auto slash = path.rfind('/');
+    const std::string name = kit::unescapePercent(slash == std::string::npos ? path : path.substr(slash + 1));
+    // Outside text: C0, DEL and C1 controls become "?".
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+            out += '?';
+            ++i;
+        } else {
+            out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+        }
+    }
+    return out;
 }
 
 std::string fieldTag(int number)

@@ -25,6 +25,10 @@ void colourInto(TextAttr& attr, const kit::Color& colour);
 // A picture's name from its file ("icon-back@2x.png" -> "icon-back"), for
 // buttons that only show a picture.
 std::string pictureName(const std::string& path);
+// The file an address names: its last part, without query or fragment,
+// unescaped, with no control character left to reach the terminal; empty
+// when there is none.
+std::string fileName(const std::string& address);
 // "f3", the tag of field 3, or nothing for 0.
 std::string fieldTag(int number);
 TextAttr reversed();

@@ -19,7 +19,8 @@ std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
     out.alone = true;
     TextAttr address;
     address.underline = true;
-    const std::string url = web.requestURL();
+    // A page made from a string (a post on its own) has a base, not an address.
+    const std::string url = web.html().empty() ? web.requestURL() : std::string();
     if (!url.empty() && url != "about:blank")
         out.lines = lines::wrapped(url, width, address);
     auto self = std::static_pointer_cast<kit::WebView>(web.shared_from_this());

@@ -1,5 +1,7 @@
 #include "console/StyledTextLines.h"
 
+#include "console/Lines.h"
+
 #include "styledtext/LKStyledImageNode.h"
 
 #include "kit/base/Text.h"
@@ -217,13 +219,7 @@ std::string StyledTextLines::pictureName(const kit::StyledImageNode& node)
     // A thumbnail's address names the forum's resizing script: the full
     // picture's names the picture.
     auto own = dynamic_cast<const cq::LKStyledImageNode*>(&node);
-    std::string name = own && !own->originalURL().empty() ? own->originalURL() : node.URL();
-    if (auto query = name.find_first_of("?#"); query != std::string::npos)
-        name.erase(query);
-    while (!name.empty() && name.back() == '/')
-        name.pop_back();
-    if (auto slash = name.rfind('/'); slash != std::string::npos)
-        name.erase(0, slash + 1);
+    const std::string name = lines::fileName(own && !own->originalURL().empty() ? own->originalURL() : node.URL());
     return name.empty() ? "picture" : name;
 }
 

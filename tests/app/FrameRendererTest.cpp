@@ -129,7 +129,7 @@ TEST_F(FrameRendererTest, AnAlertIsDrawnOnTopAndTakesTheInputAwayFromTheScreen)
         "  2  Chat\n");
 }
 
-TEST_F(FrameRendererTest, AWebPageShowsItsAddressAndItsTextWithNumberedLinks)
+TEST_F(FrameRendererTest, AWebPageShowsItsTextWithNumberedLinksAndAnAddressOnceItHasOne)
 {
     auto screen = std::make_shared<kit::ViewController>();
     screen->setTitle("Help");
@@ -143,7 +143,6 @@ TEST_F(FrameRendererTest, AWebPageShowsItsAddressAndItsTextWithNumberedLinks)
     EXPECT_EQ(frame(),
         "                  Help\n"
         "----------------------------------------\n"
-        "http://forum.test/help/index.html\n"
         "Help\n"
         "Getting started\n"
         "Read the questions[1] first, then post.\n"
@@ -156,15 +155,18 @@ TEST_F(FrameRendererTest, AWebPageShowsItsAddressAndItsTextWithNumberedLinks)
     EXPECT_EQ(presenter_->frame().links[0].url, "http://forum.test/faq");
     EXPECT_EQ(run("link 1"), "");
     EXPECT_EQ(web->requestURL(), "http://forum.test/faq");
+    // A page from a string has only a base; a page loaded has its address.
+    EXPECT_NE(frame().find("http://forum.test/faq\n"), std::string::npos) << frame();
 }
 
-TEST_F(FrameRendererTest, PreformattedTextKeepsItsBlanksAndThePageGivesItsTitle)
+TEST_F(FrameRendererTest, PreformattedTextKeepsItsBlanksPicturesAreNamedAndThePageGivesItsTitle)
 {
     auto screen = std::make_shared<kit::ViewController>();
     auto web = std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 400 });
     screen->view()->addSubview(web);
     window().setRootViewController(screen);
-    web->loadHTMLString("<title>Release notes</title><p>Run   it:</p><pre>\n$ make  -j3\n\n\tdone</pre><p>Then <b>go</b>.</p>", "");
+    web->loadHTMLString("<title>Release notes</title><p>Run   it:</p><pre>\n$ make  -j3\n\n\tdone</pre><p>Then <b>go</b>.</p>"
+                        "<p><img src=\"http://forum.test/pics/dusk%20walk.png?s=2\"><img src=\"/spacer.gif\" alt=\"\" width=\"1\"></p>", "");
 
     EXPECT_EQ(frame(),
         "Release notes\n"
@@ -172,7 +174,8 @@ TEST_F(FrameRendererTest, PreformattedTextKeepsItsBlanksAndThePageGivesItsTitle)
         "$ make  -j3\n"
         "\n"
         "        done\n"
-        "Then go.\n");
+        "Then go.\n"
+        "[image: dusk walk.png]\n");
     EXPECT_EQ(web->evaluateJavaScript("document.title"), "Release notes");
 }
 
