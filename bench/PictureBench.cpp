@@ -11,13 +11,17 @@
 
 namespace {
 
-// A camera's 12-megapixel photo (4000 x 3000), made from a packaged picture.
-// Null when the packaged picture is missing.
+// A camera's 12-megapixel photo (4000 x 3000), made from a packaged picture:
+// a JPEG, so without the packaged picture's transparency, decoded as the
+// loader would. Null when the packaged picture is missing.
 const kit::Image* photo()
 {
-    static const std::optional<kit::Image> image = [] {
+    static const std::optional<kit::Image> image = []() -> std::optional<kit::Image> {
         auto small = kit::Image::fromFile(kit::Bundle::main().resourceDir() / "Loomkit.bundle" / "images" / "brokenImage.png");
-        return small ? std::optional<kit::Image>(small->resized(4000, 3000)) : std::nullopt;
+        if (!small)
+            return std::nullopt;
+        const auto jpeg = small->resized(4000, 3000).jpegData(0.9);
+        return jpeg ? kit::Image::decode(*jpeg) : std::nullopt;
     }();
     return image ? &*image : nullptr;
 }

@@ -292,6 +292,7 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::ViewController& top, kit
     auto& item = top.navigationItem();
     TextLine left;
     TextLine right;
+    bool backButton = false;
     if (const auto& l = item.leftBarButtonItem(); l && !l->isSpace()) {
         left = ControlDrawers::barItemText(*l, *this);
         addControl({ FrameControl::Kind::BarButton, l->displayTitle(), l });
@@ -308,6 +309,7 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::ViewController& top, kit
                 back = prev->title();
         }
         left = TextLine("< " + (back.empty() ? kit::localized("Back") : back));
+        backButton = true;
     }
     if (const auto& r = item.rightBarButtonItem(); r && !r->isSpace()) {
         right = ControlDrawers::barItemText(*r, *this);
@@ -326,6 +328,11 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::ViewController& top, kit
         title = TextLine(text, TextAttr::strong());
     }
 
+    // A back title that would push the title off its centre says "Back",
+    // as the platform's did.
+    if (backButton && !title.empty()
+        && left.width() + 1 > (width - std::min(title.width(), width / 2)) / 2)
+        left = TextLine("< " + kit::localized("Back"));
     TextLine line = left;
     const int leftEnd = left.width();
     const int rightStart = width - right.width();

@@ -78,6 +78,11 @@ TEST_F(FrameRendererTest, AListUnderANavigationBarShowsSectionsNumberedRowsAndTh
     // A title longer than the bar's room ends in an ellipsis.
     general->setTitle("What are you reading this month?");
     EXPECT_EQ(frame().substr(0, frame().find('\n')), "< Forums What are you reading t\u2026 [Login]");
+
+    // A back title that would push the title off its centre says "Back".
+    general->setTitle("General");
+    forums->setTitle("Sunset challenge: your best evening light");
+    EXPECT_EQ(frame().substr(0, frame().find('\n')), "< Back          General          [Login]");
 }
 
 TEST_F(FrameRendererTest, TheTabBarShowsEveryTabWithItsBadgeAndMarksTheSelectedOne)
