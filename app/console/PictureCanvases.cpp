@@ -106,50 +106,38 @@ PictureCanvases::~PictureCanvases() = default;
 
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Image& image, int columns, int rows, PictureColours colours)
 {
-    Entry wanted;
-    wanted.name = name;
-    wanted.image = image;
-    wanted.columns = columns;
-    wanted.rows = rows;
-    wanted.mode = { PictureOutput::Symbols, colours };
-    const Entry* entry = find(std::move(wanted));
+    const Entry* entry = find(name, image, {}, columns, rows, { PictureOutput::Symbols, colours });
     return entry ? &entry->lines : nullptr;
 }
 
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, PictureColours colours)
 {
-    Entry wanted;
-    wanted.name = name;
-    wanted.encoded = encoded;
-    wanted.columns = columns;
-    wanted.rows = rows;
-    wanted.mode = { PictureOutput::Symbols, colours };
-    const Entry* entry = find(std::move(wanted));
+    const Entry* entry = find(name, std::nullopt, encoded, columns, rows, { PictureOutput::Symbols, colours });
     return entry ? &entry->lines : nullptr;
 }
 
 std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode)
 {
-    Entry wanted;
-    wanted.name = name;
-    wanted.image = image;
-    wanted.columns = columns;
-    wanted.rows = rows;
-    wanted.mode = mode;
-    const Entry* entry = find(std::move(wanted));
+    const Entry* entry = find(name, image, {}, columns, rows, mode);
     return entry ? entry->graphics : nullptr;
 }
 
 std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode)
 {
+    const Entry* entry = find(name, std::nullopt, encoded, columns, rows, mode);
+    return entry ? entry->graphics : nullptr;
+}
+
+const PictureCanvases::Entry* PictureCanvases::find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode)
+{
     Entry wanted;
     wanted.name = name;
-    wanted.encoded = encoded;
+    wanted.image = std::move(image);
+    wanted.encoded = std::move(encoded);
     wanted.columns = columns;
     wanted.rows = rows;
     wanted.mode = mode;
-    const Entry* entry = find(std::move(wanted));
-    return entry ? entry->graphics : nullptr;
+    return find(std::move(wanted));
 }
 
 const PictureCanvases::Entry* PictureCanvases::find(Entry wanted)

@@ -51,6 +51,7 @@ private:
     struct Entry;
     struct State;
     PictureCanvases();
+    const Entry* find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode);
     const Entry* find(Entry wanted);
 
     std::shared_ptr<State> state_;
