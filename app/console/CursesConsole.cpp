@@ -4,6 +4,7 @@
 #include "console/Lines.h"
 #include "console/PictureModes.h"
 #include "console/Presenter.h"
+#include "console/TerminalQuery.h"
 #include "console/TextInput.h"
 
 #include "kit/base/Text.h"
@@ -71,6 +72,10 @@ short pairFor(const kit::Color& c)
     static constexpr short pairs[] = { 1, 2, 3, 4, 5, 6 };
     return pairs[static_cast<int>(std::lround(hue / 60)) % 6];
 }
+
+// Every terminal answers its device attributes at once; a slow line may
+// take a while.
+constexpr int kTerminalAnswerWait = 1000;
 
 // Bytes curses does not know of (a picture's escape sequences), after what
 // it has written.
@@ -224,6 +229,15 @@ bool CursesConsole::start()
         colours_ = true;
     }
     cellColours_ = CellColours(colours_ ? COLORS : 0);
+    if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0))) {
+        std::fflush(stdout);
+        const auto reading = TerminalQuery::ask(STDIN_FILENO, STDOUT_FILENO, kTerminalAnswerWait);
+        kittyAnswered_ = reading.kitty;
+        sixelsAnswered_ = reading.sixels;
+        // Keys typed while the terminal answered are still the user's.
+        for (auto it = reading.rest.rbegin(); it != reading.rest.rend(); ++it)
+            ungetch(static_cast<unsigned char>(*it));
+    }
     choosePictures();
     presenter_.setColumns(COLS);
     presenter_.setViewportHeight(std::max(1, LINES - 6));
@@ -313,7 +327,10 @@ void CursesConsole::showLaunch(const std::string& name)
 
 void CursesConsole::choosePictures()
 {
-    const PictureMode mode = PictureModes::choose(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0));
+    auto answers = PictureModes::fromEnvironment(true, colours_ ? COLORS : 0);
+    answers.kittyGraphics = kittyAnswered_;
+    answers.sixelGraphics = sixelsAnswered_;
+    const PictureMode mode = PictureModes::choose(answers);
     PictureModes::setCurrent(mode);
     graphics_ = GraphicsLayer(mode.output);
     graphics_.forget();

@@ -122,6 +122,9 @@ private:
     bool colours_ = false;
     CellColours cellColours_;
     GraphicsLayer graphics_;
+    // What the terminal answered about graphics at start.
+    bool kittyAnswered_ = false;
+    bool sixelsAnswered_ = false;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
     std::string message_;

@@ -41,10 +41,7 @@ PictureMode PictureModes::choose(const TerminalAnswers& answers)
     if (!answers.fullScreen || answers.term.empty() || answers.term == "dumb")
         return {};
     PictureMode mode { PictureOutput::Symbols, coloursFor(answers) };
-    // A multiplexer passes graphics through only when set up to, and keeps
-    // none of them in its own copy of the screen: symbols are safe there.
-    // Graphics are pictures in colour, which NO_COLOR turns down.
-    if (answers.tmux || startsWith(answers.term, "tmux") || startsWith(answers.term, "screen") || answers.noColour)
+    if (!worthAsking(answers))
         return mode;
     if (answers.pixelWidth > 0 && answers.pixelHeight > 0 && answers.columns > 0 && answers.rows > 0) {
         mode.cellWidth = answers.pixelWidth / answers.columns;
@@ -52,15 +49,24 @@ PictureMode PictureModes::choose(const TerminalAnswers& answers)
         if (mode.cellWidth <= 0 || mode.cellHeight <= 0)
             mode.cellWidth = mode.cellHeight = 0;
     }
-    if (answers.kittyWindow || answers.term == "xterm-kitty")
+    if (answers.kittyWindow || answers.term == "xterm-kitty" || answers.kittyGraphics)
         mode.output = PictureOutput::Kitty;
     else if (answers.termProgram == "iTerm.app" || answers.termProgram == "WezTerm")
         mode.output = PictureOutput::Iterm2;
     // Sixels are pixels, not cells: without the cell's size a picture could
     // run past the space kept for it.
-    else if ((startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm")) && mode.cellWidth > 0)
+    else if ((startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm") || answers.sixelGraphics) && mode.cellWidth > 0)
         mode.output = PictureOutput::Sixels;
     return mode;
+}
+
+bool PictureModes::worthAsking(const TerminalAnswers& answers)
+{
+    // A multiplexer passes graphics through only when set up to, and keeps
+    // none of them in its own copy of the screen: symbols are safe there.
+    // Graphics are pictures in colour, which NO_COLOR turns down.
+    return answers.fullScreen && !answers.term.empty() && answers.term != "dumb" && !answers.tmux
+        && !startsWith(answers.term, "tmux") && !startsWith(answers.term, "screen") && !answers.noColour;
 }
 
 TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours)

@@ -43,6 +43,9 @@ struct TerminalAnswers {
     std::string term;
     std::string termProgram;
     bool kittyWindow = false;
+    // What the terminal answered when asked (TerminalQuery).
+    bool kittyGraphics = false;
+    bool sixelGraphics = false;
     bool tmux = false;
     bool noColour = false;
     // Colours curses can show; 0 without colour.
@@ -59,6 +62,9 @@ struct TerminalAnswers {
 class PictureModes {
 public:
     static PictureMode choose(const TerminalAnswers& answers);
+    // Whether asking the terminal could change the choice: not in line
+    // mode, a multiplexer, a dumb terminal or under NO_COLOR.
+    static bool worthAsking(const TerminalAnswers& answers);
     // TERM, TERM_PROGRAM, KITTY_WINDOW_ID, TMUX and NO_COLOR, and the
     // window's size from the terminal on standard output.
     static TerminalAnswers fromEnvironment(bool fullScreen, int colours);
