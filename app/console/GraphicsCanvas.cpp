@@ -52,12 +52,10 @@ std::shared_ptr<const GraphicsPicture> GraphicsCanvas::draw(const kit::Image& im
 {
     if (mode.output != PictureOutput::Kitty && mode.output != PictureOutput::Iterm2 && mode.output != PictureOutput::Sixels)
         return nullptr;
-    const bool turned = kit::swapsSides(image.orientation());
-    const int seenWidth = turned ? image.height() : image.width();
-    const int seenHeight = turned ? image.width() : image.height();
-    const SymbolCanvas::Size size = SymbolCanvas::fit(seenWidth, seenHeight, columns, rows);
+    const SymbolCanvas::Size size = SymbolCanvas::fit(image, columns, rows);
     if (size.columns == 0)
         return nullptr;
+    const SymbolCanvas::Pixels seen = SymbolCanvas::seenPixels(image);
 
     int cellWidth = mode.cellWidth > 0 ? mode.cellWidth : kCellWidth;
     int cellHeight = mode.cellHeight > 0 ? mode.cellHeight : kCellHeight;
@@ -66,20 +64,13 @@ std::shared_ptr<const GraphicsPicture> GraphicsCanvas::draw(const kit::Image& im
         // in a moment: the terminal scales the rest.
         const double pixels = static_cast<double>(size.columns) * cellWidth * size.rows * cellHeight;
         const double scale = std::min({ 1.0, std::sqrt(kMostPixels / pixels),
-            static_cast<double>(seenWidth) / (size.columns * cellWidth), static_cast<double>(seenHeight) / (size.rows * cellHeight) });
+            static_cast<double>(seen.width) / (size.columns * cellWidth), static_cast<double>(seen.height) / (size.rows * cellHeight) });
         if (scale < 1.0) {
             cellWidth = std::max(1, static_cast<int>(cellWidth * scale));
             cellHeight = std::max(1, static_cast<int>(cellHeight * scale));
         }
     }
-    // Brought down to the canvas's pixels by the image library first, far
-    // faster than chafa's own scaling of a large photo.
-    const int wantWidth = size.columns * cellWidth;
-    const int wantHeight = size.rows * cellHeight;
-    kit::Image picture = image;
-    if (seenWidth > wantWidth || seenHeight > wantHeight)
-        picture = turned ? image.resized(wantHeight, wantWidth) : image.resized(wantWidth, wantHeight);
-    picture = picture.upright();
+    const kit::Image picture = SymbolCanvas::uprightWithin(image, size.columns * cellWidth, size.rows * cellHeight);
     const auto pixels = picture.rgba();
     if (!pixels)
         return nullptr;

@@ -73,25 +73,39 @@ SymbolCanvas::Size SymbolCanvas::fit(int width, int height, int columns, int row
     return { std::clamp(cols, 1, columns), std::clamp(lines, 1, rows) };
 }
 
-std::vector<TextLine> SymbolCanvas::draw(const kit::Image& image, int columns, int rows, PictureColours colours)
+SymbolCanvas::Pixels SymbolCanvas::seenPixels(const kit::Image& image)
 {
     const bool turned = kit::swapsSides(image.orientation());
-    const int seenWidth = turned ? image.height() : image.width();
-    const int seenHeight = turned ? image.width() : image.height();
-    const Size size = fit(seenWidth, seenHeight, columns, rows);
+    return { turned ? image.height() : image.width(), turned ? image.width() : image.height() };
+}
+
+SymbolCanvas::Size SymbolCanvas::fit(const kit::Image& image, int columns, int rows)
+{
+    const Pixels seen = seenPixels(image);
+    return fit(seen.width, seen.height, columns, rows);
+}
+
+kit::Image SymbolCanvas::uprightWithin(const kit::Image& image, int width, int height)
+{
+    const Pixels seen = seenPixels(image);
+    const double scale = std::min({ 1.0, static_cast<double>(width) / seen.width, static_cast<double>(height) / seen.height });
+    kit::Image picture = image;
+    if (scale < 1.0) {
+        const int w = std::max(1, static_cast<int>(std::lround(seen.width * scale)));
+        const int h = std::max(1, static_cast<int>(std::lround(seen.height * scale)));
+        picture = kit::swapsSides(image.orientation()) ? image.resized(h, w) : image.resized(w, h);
+    }
+    return picture.upright();
+}
+
+std::vector<TextLine> SymbolCanvas::draw(const kit::Image& image, int columns, int rows, PictureColours colours)
+{
+    const Size size = fit(image, columns, rows);
     if (size.columns == 0)
         return {};
 
-    // chafa looks at 8 x 8 pixels a cell, so anything larger is work for
-    // nothing: the library brings it down first, far faster.
-    const double scale = std::min(1.0, std::min(size.columns * 8.0 / seenWidth, size.rows * 16.0 / seenHeight));
-    kit::Image picture = image;
-    if (scale < 1.0) {
-        const int w = std::max(1, static_cast<int>(std::lround(seenWidth * scale)));
-        const int h = std::max(1, static_cast<int>(std::lround(seenHeight * scale)));
-        picture = turned ? image.resized(h, w) : image.resized(w, h);
-    }
-    picture = picture.upright();
+    // chafa looks at 8 x 8 pixels a cell, so anything larger is work for nothing.
+    const kit::Image picture = uprightWithin(image, size.columns * 8, size.rows * 16);
     const auto pixels = picture.rgba();
     if (!pixels)
         return {};

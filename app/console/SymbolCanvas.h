@@ -27,6 +27,17 @@ public:
     // The largest canvas within `columns` x `rows` that keeps a picture of
     // `width` x `height` pixels as it is seen (a cell is twice as tall as wide).
     static Size fit(int width, int height, int columns, int rows);
+    // The canvas for `image` as it is seen (its orientation applied), and the
+    // picture's pixels as seen.
+    static Size fit(const kit::Image& image, int columns, int rows);
+    struct Pixels {
+        int width = 0;
+        int height = 0;
+    };
+    static Pixels seenPixels(const kit::Image& image);
+    // The picture upright, brought down first to `width` x `height` as seen
+    // where it is larger: the image library scales far faster than chafa.
+    static kit::Image uprightWithin(const kit::Image& image, int width, int height);
 
     // The picture, upright, fitted within `columns` x `rows`; no lines when
     // it cannot be drawn.
