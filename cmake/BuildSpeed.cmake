@@ -131,4 +131,7 @@ function(cq_unity target)
     set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${target}_${batch}")
   endforeach()
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A test's fixture in an anonymous namespace is, for GCC, a type of an
+  # included file once its file is part of a batch: true, and no fault.
+  target_compile_options(${target} PRIVATE $<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endfunction()
