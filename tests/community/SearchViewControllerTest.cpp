@@ -4,6 +4,7 @@
 #include "core/SearchDetailTableTextItem.h"
 #include "core/SearchDetailViewController.h"
 #include "kit/base/Localization.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -248,23 +249,19 @@ TEST_F(SearchFormTest, TranslatedChoicesAreReadBackByTheirPlace)
     std::filesystem::create_directories(dir);
     std::ofstream(dir / "Localizable.strings")
         << R"({"Posts":"Beitr\u00e4ge","Threads":"Themen","Last Posting Date":"Letzter Beitrag","Relevancy":"Relevanz"})";
-    const char* saved = std::getenv("CQ_RESOURCE_DIR");
-    const std::string savedDir = saved ? saved : "";
-    ::setenv("CQ_RESOURCE_DIR", dir.c_str(), 1);
-    kit::resetLocalization();
+    std::string query;
+    {
+        cqtest::ScopedEnvironment resources("CQ_RESOURCE_DIR", dir.string());
+        kit::resetLocalization();
 
-    auto form = openForm("vb40");
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->showPosts()->text(), "Themen");
-    typeInto(form->keyword(), "x");
-    choose(form->showPosts(), "Beitr\u00e4ge");
-    choose(form->sortResultsBy(), "Relevanz");
-    const std::string query = search();
-
-    if (saved)
-        ::setenv("CQ_RESOURCE_DIR", savedDir.c_str(), 1);
-    else
-        ::unsetenv("CQ_RESOURCE_DIR");
+        auto form = openForm("vb40");
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->showPosts()->text(), "Themen");
+        typeInto(form->keyword(), "x");
+        choose(form->showPosts(), "Beitr\u00e4ge");
+        choose(form->sortResultsBy(), "Relevanz");
+        query = search();
+    }
     kit::resetLocalization();
     EXPECT_NE(query.find("showposts=1 sortby=rank"), std::string::npos) << query;
 }

@@ -2,6 +2,7 @@
 
 #include "composer/CQAttachmentItem.h"
 #include "composer/CQMessageAdvancedController.h"
+#include "support/ScopedEnvironment.h"
 
 #include "core/BuildSettings.h"
 #include "kit/base/Bundle.h"
@@ -244,7 +245,7 @@ TEST_F(AdvancedScreenTest, LocationFixesAreTakenWhenFreshAndSettledOrPrecise)
 
 TEST_F(AdvancedScreenTest, PostMyLocationInsertsTheStaticMapOfTheTakenFix)
 {
-    ::setenv("CQ_STATIC_MAP_URL", "https://maps.example.net/", 1);
+    cqtest::ScopedEnvironment maps("CQ_STATIC_MAP_URL", "https://maps.example.net/");
     cq::BuildSettings::reset();
     kit::Device::current().position = kit::GeoPosition { 0, 0, 100 };
     auto advanced = openAdvanced([](CQMessageController& m) { m.setBody("Here:"); });
@@ -267,7 +268,6 @@ TEST_F(AdvancedScreenTest, PostMyLocationInsertsTheStaticMapOfTheTakenFix)
     EXPECT_EQ(composer->body(),
         "Here:\n\n[IMG]https://maps.example.net/maps/api/staticmap?center=-33.868820,151.209296&zoom=14"
         "&markers=-33.868820,151.209296&size=400x300&sensor=true[/IMG]\n\n");
-    ::unsetenv("CQ_STATIC_MAP_URL");
 }
 
 TEST_F(AdvancedScreenTest, ALocationFailureIsShownAndTheScreenStays)
@@ -324,10 +324,11 @@ TEST_F(AdvancedScreenTest, APictureIsNotWrittenOutsideThePrivateFolder)
 {
     // The private folder cannot be made.
     kit::Bundle::resetMain();
-    ::setenv("TMPDIR", "/nonexistent/colloquo-tests", 1);
-    openAdvanced([](CQMessageController& m) { m.setCanAttach(true); });
-    attach(picture(40, 20));
-    ::unsetenv("TMPDIR");
+    {
+        cqtest::ScopedEnvironment tmp("TMPDIR", "/nonexistent/colloquo-tests");
+        openAdvanced([](CQMessageController& m) { m.setCanAttach(true); });
+        attach(picture(40, 20));
+    }
     ASSERT_TRUE(window().topAlert());
     EXPECT_EQ(window().topAlert()->message(), "The picture could not be prepared for upload.");
     EXPECT_TRUE(transport().requestsFor("upload_attachment").empty());

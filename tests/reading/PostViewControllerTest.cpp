@@ -9,6 +9,7 @@
 #include "kit/ui/WebView.h"
 #include "composer/CQMessageController.h"
 #include "reading/PostViewController.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -261,7 +262,7 @@ TEST_F(PostScreenTest, ARefusedReplyGivesSendBackAndAPostedOneReloadsThePost)
 TEST_F(PostScreenTest, TappedLinksFollowTheAffiliateRuleAndTheNavigatorsContentRules)
 {
     // A build whose click service is configured.
-    ::setenv("CQ_AFFILIATE_HOST", "clicks.example", 1);
+    cqtest::ScopedEnvironment affiliate("CQ_AFFILIATE_HOST", "clicks.example");
     cq::BuildSettings::reset();
     const std::string click = "https://clicks.example/api/click?key=K%26Y&out=";
     const std::string loc = "&subId=S1&loc=https%3A%2F%2Fforum.example.com";
@@ -299,8 +300,6 @@ TEST_F(PostScreenTest, TappedLinksFollowTheAffiliateRuleAndTheNavigatorsContentR
     }
     // Loads that are not taps go ahead.
     EXPECT_TRUE(screen->webView()->reload());
-    ::unsetenv("CQ_AFFILIATE_HOST");
-    cq::BuildSettings::reset();
 }
 
 }

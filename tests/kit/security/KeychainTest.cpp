@@ -1,6 +1,7 @@
 #include "kit/security/Keychain.h"
 #include "kit/security/MemoryKeychain.h"
 #include "kit/security/SecretServiceKeychain.h"
+#include "support/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -138,7 +139,7 @@ TEST(MemoryKeychain, AFailingKeychainAnswersErrorsNotAbsence)
 
 TEST(Keychain, TheSharedKeychainCanBeChosenOrReplaced)
 {
-    ::setenv("CQ_KEYCHAIN", "memory", 1);
+    cqtest::ScopedEnvironment memory("CQ_KEYCHAIN", "memory");
     kit::Keychain::resetShared();
     EXPECT_EQ(kit::Keychain::shared()->backendName(), "memory");
     EXPECT_EQ(kit::Keychain::shared(), kit::Keychain::shared());
@@ -146,7 +147,6 @@ TEST(Keychain, TheSharedKeychainCanBeChosenOrReplaced)
     kit::Keychain::setShared(mine);
     EXPECT_EQ(kit::Keychain::shared(), mine);
     kit::Keychain::resetShared();
-    ::unsetenv("CQ_KEYCHAIN");
 }
 
 }
