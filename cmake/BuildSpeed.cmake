@@ -35,7 +35,7 @@ endif()
 #    a name of another batch file ambiguous), path from the source root.
 # -DCQ_UNITY_BUILD=OFF compiles every file on its own.
 option(CQ_UNITY_BUILD "Compile each target's sources in small batches" ON)
-set(CQ_UNITY_BATCH 6 CACHE STRING "Most sources in one unity batch")
+set(CQ_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
 set(CQ_UNITY_ALONE)
 
 # The file-level names that `path` declares, and whether it must compile alone.
