@@ -270,9 +270,14 @@ bool ForumTableViewController::isLoadMore(int mode)
 
 void ForumTableViewController::sendRequest(int mode, const Fields& fields)
 {
-    // The caller has put up the loading view for this one already.
-    cancelListRequests();
-    mode_ = mode;
+    // The caller has put up the loading view for this one already. A list
+    // replaces the list on its way; a command (new thread, mark read,
+    // sign-out) leaves it running, so that a command that fails leaves the
+    // list as it was going to be.
+    if (mode >= kForumMode && mode <= kSearchMoreMode) {
+        cancelListRequests();
+        mode_ = mode;
+    }
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
