@@ -602,6 +602,39 @@ TEST_F(ForumScreenActionsTest, ANewThreadSendsItsFieldsWithThePrefixRules)
     }
 }
 
+TEST_F(ForumScreenActionsTest, AMorePagePastTheEndOfAShrunkenListBringsTheListBackAsOne)
+{
+    struct Case {
+        const char* platform;
+        kit::Value emptyPage; // what the platform answers for a page that is not there
+    };
+    kit::Value errorRecord = kit::Value::array();
+    errorRecord.push(kit::Value::object().set("error", kit::Value::null()));
+    const Case cases[] = { { "xen10", kit::Value::array() }, { "phpbb30", errorRecord } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        hub().setForumPlatform(c.platform);
+        const auto pastTheEnd = success(kit::Value::object().set("threads", c.emptyPage).set("total_threads", 6));
+        if (std::string(c.platform) == "phpbb30") {
+            // No search ids: the next page is the search asked for again.
+            answer("search", { success(searchReply(1, 10, 25)), pastTheEnd, success(searchReply(1, 6, 6)) });
+        } else {
+            answer("search", { success(searchReply(1, 10, 25, 77)), success(searchReply(1, 6, 6)) });
+            answer("search_searchid", { pastTheEnd });
+        }
+        auto screen = openList("lk://forumTableView/searchresults?query=x");
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(pressLoadMore());
+        runUntilIdle();
+        EXPECT_EQ(field(*transport().lastRequest(), "page"), "1");
+        EXPECT_EQ(field(*transport().lastRequest(), "perpage"), "10");
+        EXPECT_EQ(viewingRow()->caption(), "Viewing 6 of 6 threads.");
+        EXPECT_FALSE(viewingRow()->hasAnyButton());
+        pressBack();
+        transport().clearRequests();
+    }
+}
+
 TEST_F(ForumScreenActionsTest, ANewThreadAndTheListLoadNeverCancelEachOther)
 {
     signIn();
