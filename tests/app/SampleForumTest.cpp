@@ -267,7 +267,7 @@ TEST_F(SampleForumTest, UnparsableReportsAreRecordedWithOrWithoutPostData)
 {
     central({ { "cmd", "report_unparsable" }, { "url", "http://forum.test/colloquo/request.php" },
         { "postdata", "({key = cmd; value = login;})" }, { "response", "<html>oops" }, { "version", "3.2.0" },
-        { "appname", "Slatewise" } });
+        { "appname", "Slatewise" }, { "status", "413" } });
     central({ { "cmd", "report_unparsable" }, { "url", "u" }, { "response", "" }, { "version", "3.2.0" },
         { "appname", "Slatewise" } });
     EXPECT_FALSE(central({ { "cmd", "report_unparsable" } }).reply["success"].boolValue());
@@ -277,6 +277,7 @@ TEST_F(SampleForumTest, UnparsableReportsAreRecordedWithOrWithoutPostData)
     EXPECT_EQ(reports[0].postdata.value_or("(none)"), "({key = cmd; value = login;})");
     EXPECT_EQ(reports[0].response, "<html>oops");
     EXPECT_EQ(reports[0].appname, "Slatewise");
+    EXPECT_EQ(reports[0].status, "413");
     EXPECT_FALSE(reports[1].postdata.has_value());
 }
 

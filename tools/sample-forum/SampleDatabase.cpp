@@ -147,7 +147,7 @@ std::vector<std::int64_t> SampleDatabase::checkIns()
 void SampleDatabase::saveUnparsableReport(const SampleUnparsableReport& report)
 {
     SQLite::Statement insert(db_,
-        "INSERT INTO unparsable_reports (url, postdata, response, version, appname) VALUES (?, ?, ?, ?, ?)");
+        "INSERT INTO unparsable_reports (url, postdata, response, version, appname, status) VALUES (?, ?, ?, ?, ?, ?)");
     insert.bind(1, report.url);
     if (report.postdata) {
         insert.bind(2, *report.postdata);
@@ -157,13 +157,14 @@ void SampleDatabase::saveUnparsableReport(const SampleUnparsableReport& report)
     insert.bind(3, report.response);
     insert.bind(4, report.version);
     insert.bind(5, report.appname);
+    insert.bind(6, report.status);
     insert.exec();
 }
 
 std::vector<SampleUnparsableReport> SampleDatabase::unparsableReports()
 {
     std::vector<SampleUnparsableReport> reports;
-    SQLite::Statement query(db_, "SELECT url, postdata, response, version, appname FROM unparsable_reports ORDER BY id");
+    SQLite::Statement query(db_, "SELECT url, postdata, response, version, appname, status FROM unparsable_reports ORDER BY id");
     while (query.executeStep()) {
         SampleUnparsableReport r;
         r.url = query.getColumn(0).getString();
@@ -173,6 +174,7 @@ std::vector<SampleUnparsableReport> SampleDatabase::unparsableReports()
         r.response = query.getColumn(2).getString();
         r.version = query.getColumn(3).getString();
         r.appname = query.getColumn(4).getString();
+        r.status = query.getColumn(5).getString();
         reports.push_back(std::move(r));
     }
     return reports;

@@ -23,6 +23,7 @@ struct SampleUnparsableReport {
     std::string response;
     std::string version;
     std::string appname;
+    std::string status;
 };
 
 // The sample forum's content and what the client has sent, in an in-memory
