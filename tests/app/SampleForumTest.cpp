@@ -1,9 +1,11 @@
 #include "PngWriter.h"
 #include "SampleForum.h"
+#include "SampleText.h"
 #include "kit/base/Base64.h"
 
 #include "kit/base/Json.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
@@ -279,6 +281,35 @@ TEST_F(SampleForumTest, UnparsableReportsAreRecordedWithOrWithoutPostData)
     EXPECT_EQ(reports[0].appname, "Slatewise");
     EXPECT_EQ(reports[0].status, "413");
     EXPECT_FALSE(reports[1].postdata.has_value());
+}
+
+TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
+{
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_FALSE(cookie.empty());
+    std::string hebrew;
+    for (int i = 0; i < 2000; ++i) {
+        hebrew += "\xD7\xA9"; // shin
+    }
+    const std::string cases[] = { std::string(10000, 'x') + " 1 + 1 = 2 & more", hebrew };
+    for (const auto& message : cases) {
+        auto e = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message } }, cookie);
+        ASSERT_EQ(e.status, 200);
+        ASSERT_TRUE(e.reply["success"].boolValue()) << kit::Json::write(e.reply);
+        const auto postID = e.reply["data"]["postid"].stringValue();
+        const std::string stored = forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement query(db.connection(), "SELECT html FROM posts WHERE id = ?");
+            query.bind(1, postID);
+            return query.executeStep() ? query.getColumn(0).getString() : std::string();
+        });
+        EXPECT_EQ(stored, sample::SampleText::postHTML(message));
+    }
+
+    // Past the limit the server refuses the body, as any forum would.
+    auto result = client_->Post("/forum/colloquo/request.php",
+        "cmd=post_reply&message=" + std::string(SampleForum::kPayloadMaxLength, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 413);
 }
 
 TEST_F(SampleForumTest, PicturesAreServedAndTheThumbnailProxyScalesOnlyItsOwn)

@@ -9,11 +9,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -53,6 +55,8 @@ public:
         std::string fixtureDir = CQ_SAMPLE_FIXTURE_DIR;
     };
 
+    // The largest request body taken, fields or files.
+    static constexpr std::size_t kPayloadMaxLength = 16 * 1024 * 1024;
     static constexpr const char* forumPath = "/forum";
     static constexpr const char* centralPath = "/central";
 
@@ -114,6 +118,9 @@ private:
     void answer(const Table& table, SampleSite* site, const httplib::Request& request, httplib::Response& response);
     void addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user);
     void serveForum(SampleSite& site);
+    void postForm(const std::string& pattern, httplib::Server::Handler handler);
+    // Adds the fields of a URL-encoded body, decoded, in their order.
+    static void addFormFields(std::string_view body, httplib::Params& params);
     void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
 
