@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -310,6 +312,72 @@ TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
         "cmd=post_reply&message=" + std::string(SampleForum::kPayloadMaxLength, 'x'), "application/x-www-form-urlencoded");
     ASSERT_TRUE(result);
     EXPECT_EQ(result->status, 413);
+}
+
+class KeptSampleForumTest : public SampleForumTest {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/kept-forum-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        dataDir_ = folder;
+        restart(false);
+    }
+    void TearDown() override
+    {
+        forum_.reset();
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    void restart(bool fresh)
+    {
+        client_.reset();
+        forum_.reset();
+        SampleForum::Options options;
+        options.dataDir = dataDir_;
+        options.fresh = fresh;
+        startWith(options);
+    }
+
+    // The HTML of the posts whose text holds `text`.
+    std::vector<std::string> postsWith(const std::string& text)
+    {
+        return forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement query(db.connection(), "SELECT html FROM posts WHERE instr(html, ?) > 0 ORDER BY id");
+            query.bind(1, text);
+            std::vector<std::string> html;
+            while (query.executeStep()) {
+                html.push_back(query.getColumn(0).getString());
+            }
+            return html;
+        });
+    }
+
+    std::string dataDir_;
+};
+
+TEST_F(KeptSampleForumTest, WhatWasPostedIsThereAfterARestartUntilItStartsAfresh)
+{
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Kept over a restart" } }, cookie)
+                    .reply["success"]
+                    .boolValue());
+    const std::string before = forum_->forumURL();
+    ASSERT_FALSE(postsWith(before + "/images/harbour.png").empty());
+
+    // Another port: the fixture's pictures follow the forum to it.
+    forum_->stop();
+    restart(false);
+    EXPECT_EQ(postsWith("Kept over a restart").size(), 1u);
+    if (forum_->forumURL() != before) {
+        EXPECT_TRUE(postsWith(before + "/").empty());
+    }
+    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dataDir_) / "forum.db"));
+
+    restart(true);
+    EXPECT_TRUE(postsWith("Kept over a restart").empty());
+    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
 }
 
 TEST_F(SampleForumTest, PicturesAreServedAndTheThumbnailProxyScalesOnlyItsOwn)

@@ -218,7 +218,18 @@ int SampleForum::start(int port)
 
     {
         std::lock_guard lock(mutex_);
-        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL());
+        if (options_.fresh && !options_.dataDir.empty()) {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(options_.dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (name.ends_with(".db") || name.ends_with(".db.part")) {
+                    std::error_code removing;
+                    std::filesystem::remove(it->path(), removing);
+                }
+            }
+        }
+        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL(), std::string(),
+            databaseFile(*sites_.front()));
         // Routes may still be added: the server does not listen yet.
         addSites();
     }
@@ -296,6 +307,17 @@ void SampleForum::addSites()
     }
 }
 
+std::string SampleForum::databaseFile(const SampleSite& site) const
+{
+    if (options_.dataDir.empty()) {
+        return {};
+    }
+    // "/forum" keeps "forum.db", "/central/forum" "central-forum.db".
+    std::string name = site.path.substr(1);
+    std::replace(name.begin(), name.end(), '/', '-');
+    return options_.dataDir + "/" + name + ".db";
+}
+
 std::string SampleForum::centralURL() const
 {
     return rootURL() + centralPath;
@@ -331,7 +353,7 @@ void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Re
     SampleSite& at = site ? *site : *sites_.front();
     if (!at.database) {
         try {
-            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay);
+            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay, databaseFile(at));
         } catch (const std::exception& e) {
             kit::Log::error("sample forum: the forum at " + at.path + " cannot be built: " + e.what());
             response.status = 500;

@@ -53,6 +53,11 @@ public:
         std::string affiliateSubID;
         std::string affiliateKey;
         std::string fixtureDir = CQ_SAMPLE_FIXTURE_DIR;
+        // A folder that keeps each forum's database from one start to the
+        // next ("<path>.db"); empty keeps them in memory, afresh each start.
+        std::string dataDir;
+        // Deletes the kept databases at start, so that the forums start afresh.
+        bool fresh = false;
     };
 
     // The largest request body taken, fields or files.
@@ -123,6 +128,8 @@ private:
     static void addFormFields(std::string_view body, httplib::Params& params);
     void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
+    // Where the forum's database is kept; empty in memory.
+    std::string databaseFile(const SampleSite& site) const;
 
     Options options_;
     httplib::Server server_;
