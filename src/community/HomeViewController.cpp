@@ -364,10 +364,14 @@ void HomeViewController::iconArrived(int forumID, const kit::FormRequest& reques
 
 void HomeViewController::countsArrived(int forumID, const kit::FormRequest& request)
 {
-    auto reply = readReply(request);
+    auto& hub = DataManager::sharedDataManager();
+    // A refused pair is forgotten, as the forum's shell does: kept, every
+    // refresh would send it again.
+    auto reply = readReply(request, [&] {
+        hub.forgetRefusedCredentials(forumID, request.postValue("username"), request.postValue("password"));
+    });
     if (!reply)
         return;
-    auto& hub = DataManager::sharedDataManager();
     const auto& data = (*reply)["data"];
     int count = 0;
     if (hub.pIncludePMs())
@@ -385,7 +389,8 @@ void HomeViewController::countsArrived(int forumID, const kit::FormRequest& requ
     }
 }
 
-std::optional<kit::Value> HomeViewController::readReply(const kit::FormRequest& request)
+std::optional<kit::Value> HomeViewController::readReply(const kit::FormRequest& request,
+    const std::function<void()>& refused)
 {
     kit::Value reply = JSONValue(request.responseString());
     if (!reply.isObject()) {
@@ -393,6 +398,7 @@ std::optional<kit::Value> HomeViewController::readReply(const kit::FormRequest& 
         return std::nullopt;
     }
     if (!reply["success"].boolValue()) {
+        refused();
         showAlertOnce(kit::AlertView::make(kit::localized("Error"), text(reply["message"]), {}, kit::localized("OK")));
         return std::nullopt;
     }
@@ -450,7 +456,10 @@ void HomeViewController::requestFinished(const std::shared_ptr<kit::FormRequest>
         return;
     auto keep = self();
     badgeReport_.reset();
-    if (auto reply = readReply(*request)) {
+    auto reply = readReply(*request, [&] {
+        DataManager::sharedDataManager().forgetRefusedPush(request->postValue("username"), request->postValue("password"));
+    });
+    if (reply) {
         const auto& verified = (*reply)["data"]["verified"];
         if (!verified.isNil() && !verified.boolValue()) {
             DataManager::sharedDataManager().setPushVerified(false);

@@ -11,6 +11,7 @@
 #include "kit/ui/LauncherViewDelegate.h"
 #include "kit/ui/ViewController.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -112,7 +113,8 @@ private:
     void countsArrived(int forumID, const kit::FormRequest& request);
     // The reply's object when it is a success; otherwise its alert (unless
     // the refresh showed the same one already) and nothing.
-    std::optional<kit::Value> readReply(const kit::FormRequest& request);
+    // `refused` runs for a reply with "success" false, before its alert.
+    std::optional<kit::Value> readReply(const kit::FormRequest& request, const std::function<void()>& refused);
     void showAlertOnce(const std::shared_ptr<kit::AlertView>& alert);
     void cancelRefresh();
 

@@ -164,6 +164,13 @@ void NewsSectionTableViewController::requestSucceeded(CQFormDataRequest& request
         updateTableWithData();
         break;
     case kMoreMode:
+        // Articles gone since may leave the next page past the end: the
+        // list is asked for again as one, so that its count is true.
+        if (data["articles"].size() == 0 && currentPage_ > 1) {
+            --currentPage_;
+            reloadPressed();
+            break;
+        }
         for (const auto& article : data["articles"].items())
             articles_.push(article);
         totalArticles_ = data["total_articles"].intValue();

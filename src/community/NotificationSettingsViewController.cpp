@@ -91,7 +91,7 @@ ReplyHandler::Handling NotificationSettingsViewController::handling()
             statusAnswered(reply);
             break;
         case kLogoutMode:
-            loggedOut();
+            loggedOut(true);
             break;
         case kLoginMode:
             loggedIn(reply);
@@ -108,7 +108,7 @@ ReplyHandler::Handling NotificationSettingsViewController::handling()
     // came or did not read says nothing about the pair and keeps it.
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
         if (request.mode() == kLogoutMode) {
-            loggedOut();
+            loggedOut(false);
             return;
         }
         DataManager::sharedDataManager().logoutPush();
@@ -338,10 +338,11 @@ void NotificationSettingsViewController::statusAnswered(const kit::Value& reply)
     updateTable();
 }
 
-void NotificationSettingsViewController::loggedOut()
+void NotificationSettingsViewController::loggedOut(bool serviceAgreed)
 {
     auto& hub = DataManager::sharedDataManager();
-    if (cqIsBranded && hub.loggedIn())
+    // The forum stops pushing only once the service has let the account go.
+    if (serviceAgreed && cqIsBranded && hub.loggedIn())
         tellForum({ { "cmd", "remove_cq_user" }, { "cq_username", hub.pushUserName() } });
     hub.logoutPush();
     updateTable();

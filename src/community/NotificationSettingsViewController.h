@@ -63,7 +63,7 @@ private:
     std::shared_ptr<kit::TextField> makeField(std::string placeholder);
     bool creating() const;
     void statusAnswered(const kit::Value& reply);
-    void loggedOut();
+    void loggedOut(bool serviceAgreed);
     void loggedIn(const kit::Value& reply);
     // The branded edition's word to the open forum after a push sign-in or
     // sign-out; sent without listening for the reply.

@@ -77,6 +77,9 @@ void OnlineTableViewController::reloadPressed()
     auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
         return;
+    // A refresh replaces the list on its way: a late reply would show who
+    // was online before.
+    replies_.cancelAll();
     showLoading(true);
     replies_.send(*base + "/colloquo/request.php", 0, { { "cmd", "online" } });
 }

@@ -587,6 +587,12 @@ void DataManager::logoutPush()
     pushPassword_.clear();
 }
 
+void DataManager::forgetRefusedPush(const std::optional<std::string>& username, const std::optional<std::string>& password)
+{
+    if (username == pushUserName_ && password == pushPassword_)
+        logoutPush();
+}
+
 bool DataManager::savePushCredentials(const std::string& username, const std::string& password)
 {
     return keychainWrite("u-cq", username) && keychainWrite("p-cq", password);
@@ -684,6 +690,14 @@ void DataManager::clearCredentialsForCurrentForum()
 {
     if (currentForumID_)
         clearCredentialsForForum(*currentForumID_);
+}
+
+void DataManager::forgetRefusedCredentials(int forumID, const std::optional<std::string>& username,
+    const std::optional<std::string>& password)
+{
+    auto stored = credentialsForForum(forumID);
+    if (stored && username == stored->username && password == stored->password)
+        clearCredentialsForForum(forumID);
 }
 
 // ---- Cookies --------------------------------------------------------------

@@ -209,6 +209,10 @@ public:
     // Deletion errors are ignored.
     void clearCredentialsForForum(int forumID);
     void clearCredentialsForCurrentForum();
+    // A pair that the forum refused is forgotten, unless a newer one was
+    // saved while the refused request was out.
+    void forgetRefusedCredentials(int forumID, const std::optional<std::string>& username,
+        const std::optional<std::string>& password);
 
     // ---- Cookies ------------------------------------------------------------
 
@@ -239,6 +243,9 @@ public:
     void setPushToken();
     // Forgets the central push account.
     void logoutPush();
+    // The same for a pair the service refused, unless the account stored
+    // since is another.
+    void forgetRefusedPush(const std::optional<std::string>& username, const std::optional<std::string>& password);
     // Stores the central push account ("u-cq", "p-cq"); false when the
     // keychain refused.
     bool savePushCredentials(const std::string& username, const std::string& password);

@@ -228,9 +228,16 @@ ReplyHandler::Handling ForumTabBarController::handling()
     ReplyHandler::Handling h;
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { signInSucceeded(request, reply); };
     h.hideLoading = [this] { hud_->hide(); };
-    // A failed or unreadable sign-in only ends the shell: the stored
-    // credentials stay, since a passing server fault says nothing about them.
-    h.afterErrorAlert = [this](CQFormDataRequest&, const kit::Value&) { noteAlert(); };
+    // A refused sign-in forgets the pair it sent: kept, it would be sent
+    // again at every opening and the forum's own Login form never reached.
+    // An unreadable reply or a connection failure only ends the shell: a
+    // passing server fault says nothing about the password.
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
+        if (request.mode() == kLoginMode)
+            DataManager::sharedDataManager().forgetRefusedCredentials(
+                forumID_, request.getPostValueForKey("username"), request.getPostValueForKey("password"));
+        noteAlert();
+    };
     h.afterParseErrorAlert = [this](CQFormDataRequest&) { noteAlert(); };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest&, const kit::HttpError&) { noteAlert(); };
     return h;

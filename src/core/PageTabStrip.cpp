@@ -87,6 +87,12 @@ int PageTabStrip::numberOfPages() const
     return static_cast<int>(std::ceil(static_cast<double>(totalPosts_) / perPage_));
 }
 
+int PageTabStrip::pagesFor(int total, int perPage)
+{
+    perPage = std::max(1, perPage);
+    return std::max(1, (std::max(0, total) + perPage - 1) / perPage);
+}
+
 int PageTabStrip::getTotalWidth(const std::vector<bool>& shownPages)
 {
     int width = kRowMargin;

@@ -42,6 +42,9 @@ public:
     int currentPage() const { return currentPage_; }
     // Pages of the stored totals; 0 before the first build.
     int numberOfPages() const;
+    // The pages a list of `total` entries fills at `perPage` a page; an
+    // empty list still has its one page.
+    static int pagesFor(int total, int perPage);
     int lastIndex() const { return lastIndex_; }
     bool ignoreChange() const { return ignoreChange_; }
 

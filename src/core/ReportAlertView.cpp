@@ -4,6 +4,7 @@
 #include "core/CQFormDataRequest.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Log.h"
 #include "kit/base/Text.h"
 
 #include <algorithm>
@@ -87,6 +88,11 @@ std::shared_ptr<ReportAlertView> ReportAlertView::initWithRequestObj(const kit::
     alert->myDelegate_ = std::move(myDelegate);
     alert->url_ = request.url();
     alert->response_ = request.responseString();
+    // A server's refusal (a body too large, a server error) reads as an
+    // unreadable reply too; its status tells it from a broken plug-in.
+    alert->status_ = request.responseStatusCode();
+    kit::Log::warning(kit::format("An unreadable reply from %@: HTTP status %d, %d bytes.",
+        { kit::arg(request.url()), kit::arg(alert->status_), kit::arg(static_cast<int>(alert->response_.size())) }));
     if (dynamic_cast<const CQFormDataRequest*>(&request) && !request.postData().empty()) {
         alert->postData_ = request.postData();
     }
@@ -120,6 +126,7 @@ std::shared_ptr<CQFormDataRequest> ReportAlertView::sendReport() const
     request->setPostValue(response_, "response");
     request->setPostValue(kit::Bundle::main().shortVersion(), "version");
     request->setPostValue(kit::Bundle::main().displayName(), "appname");
+    request->setPostValue(status_, "status");
     // Nobody listens: a report that does not arrive is not retried or shown.
     request->startAsynchronous();
     return request;

@@ -35,6 +35,8 @@ public:
     const std::optional<std::vector<kit::FormField>>& postData() const { return postData_; }
     const std::string& url() const { return url_; }
     const std::string& response() const { return response_; }
+    // The reply's HTTP status; 0 when none came.
+    int status() const { return status_; }
     std::weak_ptr<kit::AlertViewDelegate> myDelegate() const { return myDelegate_; }
 
     void alertViewDidDismissWithButtonIndex(kit::AlertView& alert, int buttonIndex) override;
@@ -56,6 +58,7 @@ private:
     std::optional<std::vector<kit::FormField>> postData_;
     std::string url_;
     std::string response_;
+    int status_ = 0;
     std::weak_ptr<kit::AlertViewDelegate> myDelegate_;
 };
 

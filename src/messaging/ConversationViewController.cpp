@@ -293,6 +293,14 @@ void ConversationViewController::listReceived(const kit::Value& data)
     convData_ = data["conversations"].isArray() ? data["conversations"] : kit::Value::array();
     canStart_ = data["canstart"].boolValue();
     totalConvs_ = std::max(0, data["total_conversations"].intValue());
+    // Conversations left elsewhere may leave the page past the end: the
+    // last page that is left loads instead, with its strip.
+    const int pages = PageTabStrip::pagesFor(totalConvs_, pageSize());
+    if (currentPage_ > pages) {
+        currentPage_ = pages;
+        reloadPressed();
+        return;
+    }
 
     auto header = std::make_shared<kit::View>();
     if (totalConvs_ > pageSize()) {

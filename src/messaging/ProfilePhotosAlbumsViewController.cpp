@@ -86,6 +86,9 @@ void ProfilePhotosAlbumsViewController::didRotateFromInterfaceOrientation(kit::O
 
 void ProfilePhotosAlbumsViewController::initialLoad()
 {
+    // A page asked for anew replaces the one on its way, so that a late
+    // reply never shows under the newer page number.
+    replies_.cancel(kAlbumsTag);
     showLoading(true);
     if (userID_) {
         replies_.send(CQFormDataRequest::forumRequestURL(), kAlbumsTag,
@@ -112,6 +115,15 @@ void ProfilePhotosAlbumsViewController::albumsReceived(const kit::Value& data)
     albumData_ = data["albums"].isArray() ? data["albums"] : kit::Value::array();
     totalAlbums_ = data["total_albums"].intValue();
     canAdd_ = data["can_add"].boolValue();
+    // Albums deleted since may leave the page past the end: the last page
+    // that is left loads instead, with its strip (whatever a plug-in sends
+    // for a page that is not there).
+    const int pages = PageTabStrip::pagesFor(totalAlbums_, perPage_);
+    if (currentPage_ > pages) {
+        currentPage_ = pages;
+        initialLoad();
+        return;
+    }
     if (totalAlbums_ > perPage_) {
         if (!headerBar_) {
             headerBar_ = PageTabStrip::initWithViewController(self());

@@ -71,6 +71,9 @@ bool ProfilePhotosPhotosViewController::shouldAutorotateToInterfaceOrientation(k
 
 void ProfilePhotosPhotosViewController::initialLoad()
 {
+    // The album asked for anew (after an upload) replaces a load on its
+    // way, whose late reply would show the photos from before.
+    replies_.cancel(kPhotosTag);
     if (userID_) {
         replies_.send(CQFormDataRequest::forumRequestURL(), kPhotosTag,
             { { "cmd", "get_photos" }, { "userid", *userID_ }, { "albumid", albumID_ } });

@@ -270,9 +270,14 @@ bool ForumTableViewController::isLoadMore(int mode)
 
 void ForumTableViewController::sendRequest(int mode, const Fields& fields)
 {
-    // The caller has put up the loading view for this one already.
-    cancelListRequests();
-    mode_ = mode;
+    // The caller has put up the loading view for this one already. A list
+    // replaces the list on its way; a command (new thread, mark read,
+    // sign-out) leaves it running, so that a command that fails leaves the
+    // list as it was going to be.
+    if (mode >= kForumMode && mode <= kSearchMoreMode) {
+        cancelListRequests();
+        mode_ = mode;
+    }
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
@@ -475,6 +480,15 @@ void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::
     case kForumMoreMode:
     case kCurrentMoreMode:
     case kSearchMoreMode:
+        // Threads gone since may leave the next page past the end (no
+        // threads, or the error record of an empty search): the list is
+        // asked for again as one, so that its count is true and "Load More"
+        // does not stay for a page that is not there.
+        if (const auto& more = data["threads"]; more.size() == 0 || (more.size() == 1 && more[0].has("error"))) {
+            currentThreadPage_ = std::max(1, currentThreadPage_ - 1);
+            reloadPressed();
+            break;
+        }
         // Every platform keeps the pages already shown, so that "Viewing n
         // of total" stays true and the list reaches its end.
         for (const auto& thread : data["threads"].items()) {

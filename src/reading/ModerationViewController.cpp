@@ -104,7 +104,11 @@ ReplyHandler::Handling ModerationViewController::handling()
 {
     ReplyHandler::Handling h;
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
+    // Done comes back when the command ends, not when the form's data
+    // arrives while it runs.
     h.hideLoading = [this] {
+        if (commandRunning())
+            return;
         showLoading(false);
         setDoneEnabled(true);
     };
@@ -221,6 +225,8 @@ void ModerationViewController::showDoneButton()
 {
     auto done = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Done);
     done->setTarget(self(), &ModerationViewController::doDone);
+    // A form rebuilt while a command runs keeps Done off until it ends.
+    done->setEnabled(!commandRunning());
     navigationItem().setRightBarButtonItem(done);
 }
 

@@ -808,7 +808,12 @@ void ThreadTableViewController::reportClicked(kit::Button& sender)
 
 void ThreadTableViewController::likeClicked(kit::Button& sender)
 {
-    sendAction(kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } }, false);
+    // A like toggles on the forum: a second press before the reloaded page
+    // shows the new state would take the first one back.
+    if (isLoadingList()) {
+        return;
+    }
+    sendAction(kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } }, true);
 }
 
 void ThreadTableViewController::shareClicked(kit::Button& sender)
@@ -934,8 +939,20 @@ void ThreadTableViewController::deletePost(CQMessageController&, const std::stri
 
 // ---- Requests of the actions and their replies ------------------------------------
 
+bool ThreadTableViewController::commandRunning() const
+{
+    return std::any_of(replies_.running().begin(), replies_.running().end(),
+        [](const auto& r) { return r->mode() != kLoadMode && r->mode() != kPageMode; });
+}
+
 void ThreadTableViewController::sendAction(int mode, Fields fields, bool showsLoading)
 {
+    // One command at a time: a press that comes while one runs (a double tap,
+    // a menu opened again) would send it twice. The composer's post is held
+    // back by its own disabled Send.
+    if (mode != kPostMode && commandRunning()) {
+        return;
+    }
     if (showsLoading) {
         showLoading(true);
     }

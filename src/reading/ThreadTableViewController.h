@@ -236,6 +236,8 @@ private:
     const kit::Value* postRecord(int postID) const;
     void showSheet(int tag, const std::vector<ThreadActionForms::Entry>& entries, const std::shared_ptr<kit::View>& from = nullptr);
     void setBarsEnabled(bool enabled);
+    // Answers whether a command (anything but the page's own loads) runs.
+    bool commandRunning() const;
     void sendAction(int mode, Fields fields, bool showsLoading);
     void actionSucceeded(CQFormDataRequest& request, const kit::Value& reply);
     void toggleSubscription();

@@ -1,12 +1,16 @@
 #include "PngWriter.h"
 #include "SampleForum.h"
+#include "SampleText.h"
 #include "kit/base/Base64.h"
 
 #include "kit/base/Json.h"
 
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -269,7 +273,7 @@ TEST_F(SampleForumTest, UnparsableReportsAreRecordedWithOrWithoutPostData)
 {
     central({ { "cmd", "report_unparsable" }, { "url", "http://forum.test/colloquo/request.php" },
         { "postdata", "({key = cmd; value = login;})" }, { "response", "<html>oops" }, { "version", "3.2.0" },
-        { "appname", "Slatewise" } });
+        { "appname", "Slatewise" }, { "status", "413" } });
     central({ { "cmd", "report_unparsable" }, { "url", "u" }, { "response", "" }, { "version", "3.2.0" },
         { "appname", "Slatewise" } });
     EXPECT_FALSE(central({ { "cmd", "report_unparsable" } }).reply["success"].boolValue());
@@ -279,7 +283,103 @@ TEST_F(SampleForumTest, UnparsableReportsAreRecordedWithOrWithoutPostData)
     EXPECT_EQ(reports[0].postdata.value_or("(none)"), "({key = cmd; value = login;})");
     EXPECT_EQ(reports[0].response, "<html>oops");
     EXPECT_EQ(reports[0].appname, "Slatewise");
+    EXPECT_EQ(reports[0].status, "413");
     EXPECT_FALSE(reports[1].postdata.has_value());
+}
+
+TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
+{
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_FALSE(cookie.empty());
+    std::string hebrew;
+    for (int i = 0; i < 2000; ++i) {
+        hebrew += "\xD7\xA9"; // shin
+    }
+    const std::string cases[] = { std::string(10000, 'x') + " 1 + 1 = 2 & more", hebrew };
+    for (const auto& message : cases) {
+        auto e = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message } }, cookie);
+        ASSERT_EQ(e.status, 200);
+        ASSERT_TRUE(e.reply["success"].boolValue()) << kit::Json::write(e.reply);
+        const auto postID = e.reply["data"]["postid"].stringValue();
+        const std::string stored = forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement query(db.connection(), "SELECT html FROM posts WHERE id = ?");
+            query.bind(1, postID);
+            return query.executeStep() ? query.getColumn(0).getString() : std::string();
+        });
+        EXPECT_EQ(stored, sample::SampleText::postHTML(message));
+    }
+
+    // Past the limit the server refuses the body, as any forum would.
+    auto result = client_->Post("/forum/colloquo/request.php",
+        "cmd=post_reply&message=" + std::string(SampleForum::kPayloadMaxLength, 'x'), "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 413);
+}
+
+class KeptSampleForumTest : public SampleForumTest {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/kept-forum-XXXXXX";
+        ASSERT_TRUE(mkdtemp(folder));
+        dataDir_ = folder;
+        restart(false);
+    }
+    void TearDown() override
+    {
+        forum_.reset();
+        std::filesystem::remove_all(dataDir_);
+    }
+
+    void restart(bool fresh)
+    {
+        client_.reset();
+        forum_.reset();
+        SampleForum::Options options;
+        options.dataDir = dataDir_;
+        options.fresh = fresh;
+        startWith(options);
+    }
+
+    // The HTML of the posts whose text holds `text`.
+    std::vector<std::string> postsWith(const std::string& text)
+    {
+        return forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement query(db.connection(), "SELECT html FROM posts WHERE instr(html, ?) > 0 ORDER BY id");
+            query.bind(1, text);
+            std::vector<std::string> html;
+            while (query.executeStep()) {
+                html.push_back(query.getColumn(0).getString());
+            }
+            return html;
+        });
+    }
+
+    std::string dataDir_;
+};
+
+TEST_F(KeptSampleForumTest, WhatWasPostedIsThereAfterARestartUntilItStartsAfresh)
+{
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Kept over a restart" } }, cookie)
+                    .reply["success"]
+                    .boolValue());
+    const std::string before = forum_->forumURL();
+    ASSERT_FALSE(postsWith(before + "/images/harbour.png").empty());
+
+    // Another port: the fixture's pictures follow the forum to it.
+    forum_->stop();
+    restart(false);
+    EXPECT_EQ(postsWith("Kept over a restart").size(), 1u);
+    if (forum_->forumURL() != before) {
+        EXPECT_TRUE(postsWith(before + "/").empty());
+    }
+    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
+    EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dataDir_) / "forum.db"));
+
+    restart(true);
+    EXPECT_TRUE(postsWith("Kept over a restart").empty());
+    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
 }
 
 TEST_F(SampleForumTest, PicturesAreServedAndTheThumbnailProxyScalesOnlyItsOwn)

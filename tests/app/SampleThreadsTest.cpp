@@ -285,8 +285,17 @@ TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
     EXPECT_EQ(SampleText::quotable("<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>x<div class=\"quoted1\">y</div></div>"
                                    "Fish &amp; chips &euro;5<br/><a href=\"https://e.org\">site</a>"),
         "Fish & chips \xE2\x82\xAC" "5\n[URL=https://e.org]site[/URL]");
-    // A list's preview shows the text as it was typed.
-    EXPECT_EQ(SampleText::plainText("Line &lt;two&gt; &amp; &quot;more&quot;<br/>&copy;"), "Line <two> & \"more\" &copy;");
+    // A list's preview shows the text as it was typed; only a tag that
+    // stands between words parts them.
+    const std::pair<const char*, const char*> previews[] = {
+        { "Line &lt;two&gt; &amp; &quot;more&quot;<br/>&copy;", "Line <two> & \"more\" &copy;" },
+        { "Thank you, <i>Marta</i>! Will do.", "Thank you, Marta! Will do." },
+        { "The <a href=\"https://e.org\">35mm</a>.", "The 35mm." },
+        { "one<br/>two<div>three</div>four<img src=\"x\"/>five", "one two three four five" },
+    };
+    for (const auto& [html, preview] : previews) {
+        EXPECT_EQ(SampleText::plainText(html), preview) << html;
+    }
 }
 
 }

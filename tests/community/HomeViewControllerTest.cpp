@@ -453,6 +453,13 @@ TEST_F(LauncherTest, ARefreshShowsEachDistinctAlertOnceAndTheReportsAlertAfterFa
         SCOPED_TRACE(c.name);
         hub().setPushVerified(true);
         if (&c != &cases[0]) {
+            // The refused pairs of the first round were forgotten; the
+            // member signs in to them again.
+            transport().setHolding(false);
+            for (int id : { 12, 13, 14, 15 })
+                knownForum(id);
+            usePush();
+            transport().setHolding(true);
             home->updateBadges(false);
             runUntilIdle();
         }
@@ -470,6 +477,45 @@ TEST_F(LauncherTest, ARefreshShowsEachDistinctAlertOnceAndTheReportsAlertAfterFa
                             "", c.alert }));
         EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "Twelve", "Thirteen", "Fourteen", "Fifteen(1)" }));
         EXPECT_EQ(rightButton(), "Refresh");
+    }
+}
+
+TEST_F(LauncherTest, ARefusedPairIsForgottenAndAnAnswerThatSaysNothingKeepsIt)
+{
+    struct Case {
+        const char* name;
+        FakeReply counts;
+        FakeReply report;
+        bool forumPairKept;
+        bool pushKept;
+    };
+    const auto refused = FakeReply::json(R"({"success":false,"message":"Wrong password."})");
+    const auto unreadable = FakeReply::text("<html>busy</html>", "text/html");
+    const auto verified = FakeReply::json(R"({"success":true,"data":{"verified":true}})");
+    const Case cases[] = {
+        { "counts refused", refused, verified, false, true },
+        { "counts unreadable", unreadable, verified, true, true },
+        { "counts unanswered", FakeReply::connectionFailure(), verified, true, true },
+        { "report refused", FakeReply::json(counts(1, 0)), refused, true, false },
+        { "report unreadable", FakeReply::json(counts(1, 0)), unreadable, true, true },
+    };
+    saveRecords({ tileRecord(12, "Twelve", 0, 0) });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        knownForum(12);
+        usePush();
+        transport().clearRepliesToCommand("get_new_updates");
+        transport().clearRepliesToCommand("push");
+        transport().replyToCommand("get_new_updates", c.counts);
+        transport().replyToCommand("push", c.report);
+        auto home = openHome();
+        ASSERT_TRUE(home);
+        home->updateBadges(false);
+        runUntilIdle();
+        EXPECT_EQ(hub().credentialsForForum(12).has_value(), c.forumPairKept);
+        EXPECT_EQ(hub().usingPush(), c.pushKept);
+        while (window().topAlert())
+            ASSERT_TRUE(pressAlertButton("OK"));
     }
 }
 

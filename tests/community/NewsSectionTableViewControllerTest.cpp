@@ -145,6 +145,23 @@ TEST_F(NewsScreenTest, LoadMoreFetchesTheNextPageUntilEveryArticleIsShown)
                                   { "page", "1" } }));
 }
 
+TEST_F(NewsScreenTest, AMorePagePastTheEndOfAShrunkenSectionBringsTheListBackAsOne)
+{
+    transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(1, 10, 25)));
+    // Articles deleted since: the next page is not there any more.
+    transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(11, 0, 8)));
+    transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(1, 8, 8)));
+    auto news = openNews();
+    ASSERT_TRUE(news);
+    ASSERT_TRUE(pressLastRowButton("Load More Articles"));
+    runUntilIdle();
+    EXPECT_EQ(formOf(last()), (Fields { { "cmd", "get_cms_section" }, { "sectionid", "-1" }, { "perpage", "10" },
+                                  { "page", "1" } }));
+    EXPECT_EQ(rowTexts(0).size(), 9u);
+    EXPECT_EQ(lastRow()->caption(), "Viewing 8 of 8 articles.");
+    EXPECT_FALSE(lastRow()->hasAnyButton());
+}
+
 TEST_F(NewsScreenTest, OneArticleIsCountedInTheSingularWithoutAButton)
 {
     transport().replyToCommand("get_cms_section", FakeReply::json(articlesReply(1, 1, 1)));

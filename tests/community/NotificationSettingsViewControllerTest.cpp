@@ -212,6 +212,7 @@ struct Outcome {
     FakeReply reply;
     bool keepsAccount;
     const char* alert;
+    bool tellsForum = false; // a sign-out: "remove_cq_user" goes to the forum
 };
 
 TEST_F(PushAccountTest, OpeningWithAnAccountChecksItWithGetpush)
@@ -253,8 +254,10 @@ TEST_F(PushAccountTest, OpeningWithAnAccountChecksItWithGetpush)
 
 TEST_F(PushAccountTest, SignOutEndsPushWhateverTheServiceAnswersButKeepsItWithoutAnAnswer)
 {
+    // Only a sign-out that the service took tells the forum to stop pushing.
     const Outcome cases[] = {
-        { "signed out", FakeReply::json(R"({"success":true,"data":{"verified":true,"username":"pushfan"}})"), false, "(no alert)" },
+        { "signed out", FakeReply::json(R"({"success":true,"data":{"verified":true,"username":"pushfan"}})"), false, "(no alert)",
+            true },
         { "refused", FakeReply::json(R"({"success":false,"message":"Invalid user name or password."})"), false,
             "Error|Invalid user name or password." },
         { "unreadable", FakeReply::text("<html>busy</html>", "text/html"), true, "Parse Error|" },
@@ -283,7 +286,7 @@ TEST_F(PushAccountTest, SignOutEndsPushWhateverTheServiceAnswersButKeepsItWithou
         EXPECT_EQ(keychainItem("p-cq"), c.keepsAccount ? "pw" : "");
         EXPECT_EQ(rowTexts(0).at(0).substr(0, 20), c.keepsAccount ? "You are currently lo" : std::string(kSignedOutText).substr(0, 20));
         auto removals = transport().requestsFor("remove_cq_user");
-        if (c.keepsAccount) {
+        if (!c.tellsForum) {
             EXPECT_TRUE(removals.empty());
         } else {
             ASSERT_EQ(removals.size(), 1u);

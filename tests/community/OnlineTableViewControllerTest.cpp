@@ -145,6 +145,24 @@ TEST_F(OnlineScreenTest, ARefusedOrFailedReloadKeepsTheListAndOnlySuccessPostsCo
     EXPECT_FALSE(topScreen<OnlineTableViewController>()->loadingView());
 }
 
+TEST_F(OnlineScreenTest, ARefreshDropsTheListStillOnItsWay)
+{
+    auto screen = openOnline(R"({"success":true,"data":{"num_guests":0,"users":[{"username":"ann","userid":1}]}})");
+    ASSERT_TRUE(screen);
+    transport().clearRepliesToCommand("online");
+    // Who was online before answers late, after who is online now.
+    transport().replyToCommand("online",
+        FakeReply::json(R"({"success":true,"data":{"num_guests":0,"users":[{"username":"bob","userid":2}]}})").after(2));
+    transport().replyToCommand("online",
+        FakeReply::json(R"({"success":true,"data":{"num_guests":0,"users":[{"username":"cy","userid":3}]}})"));
+    screen->reloadPressed();
+    screen->reloadPressed();
+    runUntilIdle();
+    advance(3);
+    runUntilIdle();
+    EXPECT_EQ(sections(), (std::vector<std::string> { "1 user:", "C: cy" }));
+}
+
 TEST_F(OnlineScreenTest, APullWhileLoadingSendsNothingMore)
 {
     transport().setHolding(true);

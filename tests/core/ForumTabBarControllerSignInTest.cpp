@@ -236,7 +236,7 @@ INSTANTIATE_TEST_SUITE_P(Table, ForumShellReplies,
         ReplyCase { "Unreadable", true, std::string("<html>Server busy</html>"), "Parse Error", nullptr, true, false, 0, false },
         ReplyCase { "BareValue", true, std::string("true"), "Parse Error", nullptr, true, false, 0, false },
         ReplyCase { "Failure", true, std::string(R"({"success":false,"message":"Board closed"})"), "Error",
-            "Board closed", true, false, 0, false },
+            "Board closed", false, false, 0, false },
         ReplyCase { "GuestFailureRequiringAuthentication", false,
             std::string(R"({"success":false,"message":"Members only","requires_authentication":true})"), "Error",
             "Members only", true, false, 0, false },
@@ -495,14 +495,17 @@ TEST_F(ForumShellSignInTest, TheBrandedFirstScreenThatCannotSignInKeepsAWayForwa
     EXPECT_EQ(retry->messageView()->subtitle(), "Board closed");
     EXPECT_EQ(shell->tabKeys(), (std::vector<std::string> { "signin", "push", "help" }));
 
-    // The button tries again, and a sign-in that gets through builds the forum's tabs.
+    // The button tries again, and a sign-in that gets through builds the
+    // forum's tabs: a guest's, since the refused pair was forgotten, so the
+    // forum's own Login form is in reach.
     transport().clearRepliesToCommand("login");
-    replyToLogin(R"({"success":true,"data":{"authenticated":true,"username":"ann"}})");
+    replyToLogin(R"({"success":true,"data":{}})");
     ASSERT_TRUE(pressButton("Try Again"));
     runUntilIdle();
     // The first sign-in and its one repeat, the foreground's, the button's.
-    EXPECT_EQ(transport().requestsFor("login").size(), 4u);
-    EXPECT_TRUE(hub().loggedIn());
+    ASSERT_EQ(transport().requestsFor("login").size(), 4u);
+    EXPECT_FALSE(transport().requestsFor("login").back().field("username"));
+    EXPECT_FALSE(hub().loggedIn());
     EXPECT_EQ(shell->tabBuildCount(), 1);
     EXPECT_EQ(shell->tabKeys().front(), "forums");
     EXPECT_FALSE(window().topAlert());

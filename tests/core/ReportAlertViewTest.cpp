@@ -4,6 +4,7 @@
 #include "core/ReplyHandler.h"
 #include "core/ReportAlertView.h"
 #include "kit/base/Bundle.h"
+#include "kit/base/Log.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,12 @@ protected:
 
 TEST_F(ParseErrorReport, ReportsAFailedLoginWithoutAnyPasswordField)
 {
+    std::string log;
+    kit::Log::captureTo(&log);
     auto alert = failedLogin("<b>Fatal error</b>: plugin");
+    kit::Log::captureTo(nullptr);
     ASSERT_NE(alert, nullptr);
+    EXPECT_NE(log.find("HTTP status 500"), std::string::npos) << log;
     fake->clearRequests();
     ASSERT_TRUE(alert->pressButtonWithTitle("Report"));
     runLoop();
@@ -42,7 +47,10 @@ TEST_F(ParseErrorReport, ReportsAFailedLoginWithoutAnyPasswordField)
     ASSERT_EQ(fake->requests().size(), 1u);
     const cqtest::FakeRequest& report = fake->requests()[0];
     EXPECT_EQ(report.url, cq::BuildSettings::current().centralRequestURL());
-    EXPECT_EQ(report.keys(), (std::vector<std::string> { "cqp", "cqv", "cmd", "url", "postdata", "response", "version", "appname" }));
+    EXPECT_EQ(report.keys(),
+        (std::vector<std::string> { "cqp", "cqv", "cmd", "url", "postdata", "response", "version", "appname", "status" }));
+    // The status tells a server's refusal from a plug-in that answers nonsense.
+    EXPECT_EQ(report.field("status"), "500");
     EXPECT_EQ(report.field("cmd"), "report_unparsable");
     EXPECT_EQ(report.field("url"), kForumRequestURL);
     EXPECT_EQ(report.field("response"), "<b>Fatal error</b>: plugin");

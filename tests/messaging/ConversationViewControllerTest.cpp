@@ -293,6 +293,29 @@ TEST_F(ConversationScreenTest, LeavingThePagesOnlyConversationStepsBackAPage)
     }
 }
 
+TEST_F(ConversationScreenTest, AListThatShrankBelowThePageShowsItsLastPageWithItsStrip)
+{
+    answer("get_conversations", listReply(1, 10, 25));
+    auto screen = openConversations();
+    ASSERT_TRUE(screen);
+    screen->pageChanged(*screen->pageTabStrip(), 3);
+    runUntilIdle();
+    ASSERT_EQ(screen->currentPage(), 3);
+
+    // Conversations left elsewhere: fifteen are left, page 3 is gone.
+    transport().clearRepliesToCommand("get_conversations");
+    transport().replyToCommand("get_conversations", FakeReply::json(listReply(1, 0, 15)));
+    transport().replyToCommand("get_conversations", FakeReply::json(listReply(11, 5, 15)));
+    screen->reloadPressed();
+    runUntilIdle();
+    EXPECT_EQ(screen->currentPage(), 2);
+    EXPECT_EQ(last().field("page"), "2");
+    EXPECT_EQ(screen->pageTabStrip()->numberOfPages(), 2);
+    EXPECT_EQ(screen->pageTabStrip()->superview(), visibleTable()->tableHeaderView());
+    ASSERT_TRUE(pager());
+    EXPECT_EQ(pager()->caption(), "You are on page 2 of 2.\nThere are 15 conversations.");
+}
+
 TEST_F(ConversationScreenTest, StartingAConversationIsOfferedOnlyWhenTheForumAllowsIt)
 {
     answer("get_conversations", listReply(1, 1, 1, false));

@@ -164,6 +164,63 @@ TEST_F(ProfilePhotosTest, ThePageStripComesWithASecondPageAndGoesWhenTheAlbumsFi
     runUntilIdle();
     EXPECT_FALSE(albums->headerBar());
     EXPECT_FALSE(visibleTable()->tableHeaderView()) << "no stale strip after the total dropped";
+    // Page 2 is past the end of four albums: the first page is the one shown.
+    EXPECT_EQ(albums->currentPage(), 1);
+    EXPECT_EQ(sent("get_albums").back().second, "1");
+}
+
+TEST_F(ProfilePhotosTest, APageOnItsWayIsDroppedForTheNextAndAShrunkenListShowsItsLastPage)
+{
+    const auto page = [](int total, const char* title) {
+        return std::string(R"({"success":true,"data":{"total_albums":)") + std::to_string(total)
+            + R"(,"albums":[{"albumid":1,"title":")" + title + R"("}]}})";
+    };
+    auto albums = openAlbums("lk://profile", page(35, "First"));
+    ASSERT_TRUE(albums && albums->headerBar());
+
+    // Page 2 answers late, after page 3 has shown.
+    transport().clearRepliesToCommand("get_albums");
+    transport().replyToCommand("get_albums", cqtest::FakeReply::json(page(35, "Second")).after(2));
+    transport().replyToCommand("get_albums", cqtest::FakeReply::json(page(35, "Third")));
+    albums->pageChanged(*albums->headerBar(), 2);
+    albums->pageChanged(*albums->headerBar(), 3);
+    runUntilIdle();
+    advance(3);
+    runUntilIdle();
+    EXPECT_EQ(albums->currentPage(), 3);
+    EXPECT_EQ(rowTexts(0), std::vector<std::string> { "Third" });
+
+    // Albums deleted elsewhere: page 3 is gone, the last page left loads
+    // with its strip.
+    transport().clearRepliesToCommand("get_albums");
+    transport().replyToCommand("get_albums", cqtest::FakeReply::json(R"({"success":true,"data":{"total_albums":15,"albums":[]}})"));
+    transport().replyToCommand("get_albums", cqtest::FakeReply::json(page(15, "Last")));
+    albums->reloadPressed();
+    runUntilIdle();
+    EXPECT_EQ(albums->currentPage(), 2);
+    EXPECT_EQ(sent("get_albums").back().second, "2");
+    ASSERT_TRUE(albums->headerBar());
+    EXPECT_EQ(albums->headerBar()->numberOfPages(), 2);
+    EXPECT_EQ(rowTexts(0), std::vector<std::string> { "Last" });
+}
+
+TEST_F(ProfilePhotosTest, TheAlbumAskedForAgainDropsTheLoadStillOnItsWay)
+{
+    auto album = openAlbum();
+    ASSERT_TRUE(album);
+    transport().clearRepliesToCommand("get_photos");
+    // The photos from before answer late, after the album as it is now.
+    transport().replyToCommand("get_photos", cqtest::FakeReply::json(kPhotos).after(2));
+    transport().replyToCommand("get_photos",
+        cqtest::FakeReply::json(R"({"success":true,"data":{"photos":[{"photo_url":"http://forum.example.com/p3.png",
+            "thumb_url":"http://forum.example.com/t3.png"}]}})"));
+    album->reloadPressed();
+    album->reloadPressed();
+    runUntilIdle();
+    advance(3);
+    runUntilIdle();
+    ASSERT_EQ(album->thumbnailViews().size(), 1u);
+    EXPECT_EQ(album->thumbnailViews()[0]->thumbURL(), "http://forum.example.com/t3.png");
 }
 
 TEST_F(ProfilePhotosTest, AnAlbumOpensAsAGridAboveTheProfileTitledByItsRecord)

@@ -602,6 +602,87 @@ TEST_F(ForumScreenActionsTest, ANewThreadSendsItsFieldsWithThePrefixRules)
     }
 }
 
+TEST_F(ForumScreenActionsTest, AMorePagePastTheEndOfAShrunkenListBringsTheListBackAsOne)
+{
+    struct Case {
+        const char* platform;
+        kit::Value emptyPage; // what the platform answers for a page that is not there
+    };
+    kit::Value errorRecord = kit::Value::array();
+    errorRecord.push(kit::Value::object().set("error", kit::Value::null()));
+    const Case cases[] = { { "xen10", kit::Value::array() }, { "phpbb30", errorRecord } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.platform);
+        hub().setForumPlatform(c.platform);
+        const auto pastTheEnd = success(kit::Value::object().set("threads", c.emptyPage).set("total_threads", 6));
+        if (std::string(c.platform) == "phpbb30") {
+            // No search ids: the next page is the search asked for again.
+            answer("search", { success(searchReply(1, 10, 25)), pastTheEnd, success(searchReply(1, 6, 6)) });
+        } else {
+            answer("search", { success(searchReply(1, 10, 25, 77)), success(searchReply(1, 6, 6)) });
+            answer("search_searchid", { pastTheEnd });
+        }
+        auto screen = openList("lk://forumTableView/searchresults?query=x");
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(pressLoadMore());
+        runUntilIdle();
+        EXPECT_EQ(field(*transport().lastRequest(), "page"), "1");
+        EXPECT_EQ(field(*transport().lastRequest(), "perpage"), "10");
+        EXPECT_EQ(viewingRow()->caption(), "Viewing 6 of 6 threads.");
+        EXPECT_FALSE(viewingRow()->hasAnyButton());
+        pressBack();
+        transport().clearRequests();
+    }
+}
+
+TEST_F(ForumScreenActionsTest, ANewThreadAndTheListLoadNeverCancelEachOther)
+{
+    signIn();
+    struct Case {
+        const char* name;
+        bool listFirst;
+    };
+    const auto list = [](int count) {
+        return success(kit::Value::object().set("threads", threads(1, count)).set("total_threads", count).set("canpost", true));
+    };
+    for (const auto& c : { Case { "list load, then the post", true }, Case { "the post, then a list load", false } }) {
+        SCOPED_TRACE(c.name);
+        answer("get_forum", { list(3) });
+        auto screen = openList("lk://forumTableView/21");
+        ASSERT_TRUE(screen);
+        ASSERT_TRUE(choose("New Thread"));
+        runUntilIdle();
+        auto composer = screen->composerHandOver().composerAs<cq::CQMessageController>();
+        ASSERT_TRUE(composer);
+        ASSERT_TRUE(typeInto(composer->fieldView(0), "New lens"));
+        composer->setBody("Which one?");
+        answer("get_forum", { list(4) });
+        answer("post_message", { failure("The forum is read-only.") });
+        transport().setHolding(true);
+        if (c.listFirst) {
+            screen->reloadPressed();
+            composer->doSend();
+        } else {
+            composer->doSend();
+            screen->reloadPressed();
+        }
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        runUntilIdle();
+        EXPECT_EQ(transport().cancelledCount(), 0u);
+        ASSERT_TRUE(pressAlertButton("OK"));
+        // The post failed: its composer keeps the text; the list came all the same.
+        EXPECT_TRUE(screen->composerHandOver().composer());
+        EXPECT_EQ(composer->body(), "Which one?");
+        composer->dismiss(false);
+        runUntilIdle();
+        EXPECT_EQ(viewingRow()->caption(), "Viewing 4 of 4 threads.");
+        EXPECT_FALSE(screen->loadingView());
+        leaveList();
+        transport().clearRequests();
+    }
+}
+
 TEST_F(ForumScreenActionsTest, LoggingOutAsksFirstThenSignsOutHereWhateverTheForumSays)
 {
     cq::cqIsBranded = 0;

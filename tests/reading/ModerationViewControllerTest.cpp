@@ -458,6 +458,34 @@ TEST_F(ModerationTest, ACommandGoesOncePerDoneAndGivesDoneBackWhenItEnds)
     }
 }
 
+TEST_F(ModerationTest, DoneStaysOffUntilItsCommandEndsWhateverElseArrives)
+{
+    answer("get_spam_data", kSpamReply);
+    answer("moderation", R"({"success":false,"message":"Not allowed."})");
+    transport().setHolding(true);
+    auto screen = openForm(0, threadData(), ModerationViewController::kSpamPermission);
+    // A form up while the spam data is still on its way.
+    screen->populateDelete();
+    ASSERT_TRUE(pressBarButton("Done"));
+    auto done = screen->navigationItem().rightBarButtonItem();
+    ASSERT_TRUE(done);
+    ASSERT_EQ(transport().requestsFor("moderation").size(), 1u);
+
+    transport().releaseHeld(1); // the spam data
+    runUntilIdle();
+    done = screen->navigationItem().rightBarButtonItem();
+    EXPECT_FALSE(done->isEnabled());
+    EXPECT_TRUE(screen->loadingView());
+    // The keyboard's Done key sends nothing more either.
+    screen->textFieldShouldReturn(*std::make_shared<kit::TextField>());
+    EXPECT_EQ(transport().requestsFor("moderation").size(), 1u);
+
+    transport().releaseAllHeld(); // the command
+    runUntilIdle();
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_TRUE(screen->navigationItem().rightBarButtonItem()->isEnabled());
+}
+
 TEST_F(ModerationTest, ThePickerRouteLivesWithTheScreen)
 {
     transport().setHolding(true);

@@ -8,6 +8,7 @@
 #include "reading/ThreadActionForms.h"
 #include "reading/ThreadTableViewController.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -328,6 +329,74 @@ TEST_F(ThreadActionsTest, TheMenusSubscribeAndModerate)
     EXPECT_EQ(moderation->moderationMode(), cq::ModerationViewController::kDeleteThread);
     EXPECT_EQ(moderation->data()["threadid"].stringValue(), "42");
     EXPECT_EQ(moderation->permissions(), 63);
+}
+
+TEST_F(ThreadActionsTest, APressWhileItsCommandRunsSendsNothingMore)
+{
+    hub().setLoggedIn(true);
+    platform("phpbb30");
+    struct Case {
+        const char* command;
+        std::function<void(ThreadTableViewController&)> press;
+    };
+    const Case cases[] = {
+        { "like", [](ThreadTableViewController& screen) { screen.likeClicked(*button(3)); } },
+        { "subscribe_thread",
+            [this](ThreadTableViewController& screen) {
+                screen.multiButtonPressed();
+                ASSERT_TRUE(pressSheetButton("Subscribe to Thread")) << describeScreens();
+            } },
+        { "moderation", [](ThreadTableViewController& screen) { screen.doModeration(ThreadActionForms::kClose); } },
+        { "moderation",
+            [this](ThreadTableViewController& screen) {
+                screen.doModeration(ThreadActionForms::kDeleteThread);
+                ASSERT_TRUE(pressAlertButton("Yes"));
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":63)"));
+        ASSERT_TRUE(screen);
+        transport().clearRequests();
+        transport().clearRepliesToCommand(c.command);
+        transport().replyToCommand(c.command, FakeReply::json(R"({"success":false,"message":"Try later."})"));
+        transport().setHolding(true);
+        c.press(*screen);
+        c.press(*screen);
+        runUntilIdle();
+        EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
+        // Once it has answered, the next press goes.
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        runUntilIdle();
+        ASSERT_TRUE(pressAlertButton("OK"));
+        c.press(*screen);
+        runUntilIdle();
+        EXPECT_EQ(transport().requestsFor(c.command).size(), 2u);
+        while (window().topAlert())
+            ASSERT_TRUE(pressAlertButton("OK"));
+        pressBack();
+        runUntilIdle();
+    }
+}
+
+TEST_F(ThreadActionsTest, ALikeIsNotSentAgainBeforeThePageShowsIt)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread();
+    ASSERT_TRUE(screen);
+    transport().replyToCommand("like", FakeReply::json(R"({"success":true})"));
+    transport().setHolding(true);
+    screen->likeClicked(*button(3));
+    // The like is answered; the page that shows it is still on its way.
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_TRUE(screen->isLoadingList());
+    screen->likeClicked(*button(3));
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("like").size(), 1u);
 }
 
 TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsText)

@@ -42,8 +42,10 @@ SampleReply CentralCommands::reportUnparsable(SampleCall& call)
     report.response = call.field("response");
     report.version = call.field("version");
     report.appname = call.field("appname");
+    report.status = call.field("status");
     call.database().saveUnparsableReport(report);
-    kit::Log::info("sample forum: a client reported an unreadable reply from " + report.url);
+    kit::Log::info("sample forum: a client reported an unreadable reply from " + report.url
+        + (report.status.empty() ? std::string() : " (HTTP status " + report.status + ")"));
     return SampleReply::success();
 }
 

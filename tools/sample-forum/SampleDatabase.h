@@ -23,18 +23,26 @@ struct SampleUnparsableReport {
     std::string response;
     std::string version;
     std::string appname;
+    std::string status;
 };
 
-// The sample forum's content and what the client has sent, in an in-memory
-// SQLite database built from the fixture scripts at start. Values from
-// requests only ever reach SQL through bound parameters.
+// The sample forum's content and what the client has sent, in an SQLite
+// database built from the fixture scripts: in memory, afresh at every start,
+// or kept in a file, so that what was posted is there at the next start.
+// Values from requests only ever reach SQL through bound parameters.
 class SampleDatabase {
 public:
     // Runs "schema.sql" and "content.sql" from `fixtureDir`, the other
     // scripts there and then `overlay` (a path; empty for none), and fills
     // the forum's base URL into the HTML placeholders. Throws when a script
     // is missing or fails.
-    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay = {});
+    //
+    // With a `file`, the database lives there: built as above the first
+    // time, and again whenever the scripts changed since (the old file is
+    // replaced); otherwise opened as it was left, with the base URL it was
+    // kept under changed to `forumURL` (the port may differ).
+    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay = {},
+        const std::string& file = {});
 
     SampleDatabase(const SampleDatabase&) = delete;
     SampleDatabase& operator=(const SampleDatabase&) = delete;
@@ -70,7 +78,15 @@ public:
     SQLite::Database& connection() { return db_; }
 
 private:
+    void build(const std::string& fixtureDir, const std::string& overlay, const std::string& forumURL);
     void runScript(const std::string& path);
+    // Replaces `from` by `to` in every stored text that holds an address of the forum.
+    void replaceForumURL(const std::string& from, const std::string& to);
+    // Opens the kept file when it was built from these scripts; false when
+    // there is none to use.
+    bool reopen(const std::string& file, const std::string& fingerprint, const std::string& forumURL);
+    // Writes the database built in memory to the file and goes on there.
+    void keepIn(const std::string& file, const std::string& fingerprint, const std::string& forumURL);
 
     SQLite::Database db_;
 };

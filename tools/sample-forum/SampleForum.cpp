@@ -21,10 +21,12 @@
 #include "VoteCommands.h"
 
 #include "kit/base/Log.h"
+#include "kit/base/URL.h"
 
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
 
 namespace sample {
@@ -37,15 +39,16 @@ SampleForum::SampleForum()
 SampleForum::SampleForum(Options options)
     : options_(std::move(options))
 {
-    // Uploads will come as multipart bodies of a few megabytes at most.
-    server_.set_payload_max_length(16 * 1024 * 1024);
+    // Uploads will come as multipart bodies of a few megabytes at most; a
+    // form of fields may be as large (see postForm).
+    server_.set_payload_max_length(kPayloadMaxLength);
 
     const std::string centralRequest = std::string(centralPath) + "/colloquo/request.php";
     auto centralHandler = [this](const httplib::Request& request, httplib::Response& response) {
         answer(centralCommands_, nullptr, request, response);
     };
     // GET is answered too, so a person can try a command from a browser.
-    server_.Post(centralRequest, centralHandler);
+    postForm(centralRequest, centralHandler);
     server_.Get(centralRequest, centralHandler);
     sites_.push_back(std::make_unique<SampleSite>(SampleSite { forumPath, {}, nullptr }));
     serveForum(*sites_.front());
@@ -77,11 +80,79 @@ void SampleForum::serveForum(SampleSite& site)
         answer(commands_, &site, request, response);
     };
     const std::string forumRequest = site.path + "/colloquo/request.php";
-    server_.Post(forumRequest, handler);
+    postForm(forumRequest, handler);
     server_.Get(forumRequest, handler);
     SampleAssets::installForum(server_, *this, site);
     for (const auto& [subpath, handler] : files_) {
         serveFile(site, subpath, handler);
+    }
+}
+
+// The library caps a URL-encoded body at 8 KB, a limit built into it, and
+// answers a larger one with 413 and no body: a long post would fail as an
+// unreadable reply. The request addresses read their bodies themselves, up
+// to the payload limit, and fill in the fields as the library would.
+void SampleForum::postForm(const std::string& pattern, httplib::Server::Handler handler)
+{
+    server_.Post(pattern,
+        [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
+            const httplib::ContentReader& reader) {
+            httplib::Request filled = request;
+            bool read = false;
+            if (request.is_multipart_form_data()) {
+                httplib::MultipartFormDataItems parts;
+                read = reader(
+                    [&](const httplib::MultipartFormData& part) {
+                        parts.push_back(part);
+                        return true;
+                    },
+                    [&](const char* data, std::size_t length) {
+                        parts.back().content.append(data, length);
+                        return true;
+                    });
+                for (auto& part : parts) {
+                    filled.files.emplace(part.name, std::move(part));
+                }
+            } else {
+                read = reader([&](const char* data, std::size_t length) {
+                    filled.body.append(data, length);
+                    return true;
+                });
+                if (read && request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0) {
+                    addFormFields(filled.body, filled.params);
+                }
+            }
+            if (!read) {
+                // The reader said why (413 for a body over the limit).
+                if (response.status < 400) {
+                    response.status = 400;
+                }
+                return;
+            }
+            handler(filled, response);
+        });
+}
+
+void SampleForum::addFormFields(std::string_view body, httplib::Params& params)
+{
+    // "+" is a blank in a form; "%2B" a plus.
+    const auto decode = [](std::string_view text) {
+        std::string blanks(text);
+        std::replace(blanks.begin(), blanks.end(), '+', ' ');
+        return kit::unescapePercent(blanks);
+    };
+    std::size_t start = 0;
+    while (start < body.size()) {
+        std::size_t end = body.find('&', start);
+        if (end == std::string_view::npos) {
+            end = body.size();
+        }
+        const std::string_view pair = body.substr(start, end - start);
+        if (!pair.empty()) {
+            const std::size_t eq = pair.find('=');
+            params.emplace(decode(pair.substr(0, eq)), eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1)));
+        }
+        start = end + 1;
     }
 }
 
@@ -147,7 +218,18 @@ int SampleForum::start(int port)
 
     {
         std::lock_guard lock(mutex_);
-        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL());
+        if (options_.fresh && !options_.dataDir.empty()) {
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(options_.dataDir, ec), end; !ec && it != end; it.increment(ec)) {
+                const std::string name = it->path().filename().string();
+                if (name.ends_with(".db") || name.ends_with(".db.part")) {
+                    std::error_code removing;
+                    std::filesystem::remove(it->path(), removing);
+                }
+            }
+        }
+        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL(), std::string(),
+            databaseFile(*sites_.front()));
         // Routes may still be added: the server does not listen yet.
         addSites();
     }
@@ -225,6 +307,17 @@ void SampleForum::addSites()
     }
 }
 
+std::string SampleForum::databaseFile(const SampleSite& site) const
+{
+    if (options_.dataDir.empty()) {
+        return {};
+    }
+    // "/forum" keeps "forum.db", "/central/forum" "central-forum.db".
+    std::string name = site.path.substr(1);
+    std::replace(name.begin(), name.end(), '/', '-');
+    return options_.dataDir + "/" + name + ".db";
+}
+
 std::string SampleForum::centralURL() const
 {
     return rootURL() + centralPath;
@@ -260,7 +353,7 @@ void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Re
     SampleSite& at = site ? *site : *sites_.front();
     if (!at.database) {
         try {
-            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay);
+            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay, databaseFile(at));
         } catch (const std::exception& e) {
             kit::Log::error("sample forum: the forum at " + at.path + " cannot be built: " + e.what());
             response.status = 500;

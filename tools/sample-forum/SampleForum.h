@@ -9,11 +9,13 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -51,8 +53,15 @@ public:
         std::string affiliateSubID;
         std::string affiliateKey;
         std::string fixtureDir = CQ_SAMPLE_FIXTURE_DIR;
+        // A folder that keeps each forum's database from one start to the
+        // next ("<path>.db"); empty keeps them in memory, afresh each start.
+        std::string dataDir;
+        // Deletes the kept databases at start, so that the forums start afresh.
+        bool fresh = false;
     };
 
+    // The largest request body taken, fields or files.
+    static constexpr std::size_t kPayloadMaxLength = 16 * 1024 * 1024;
     static constexpr const char* forumPath = "/forum";
     static constexpr const char* centralPath = "/central";
 
@@ -114,8 +123,13 @@ private:
     void answer(const Table& table, SampleSite* site, const httplib::Request& request, httplib::Response& response);
     void addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user);
     void serveForum(SampleSite& site);
+    void postForm(const std::string& pattern, httplib::Server::Handler handler);
+    // Adds the fields of a URL-encoded body, decoded, in their order.
+    static void addFormFields(std::string_view body, httplib::Params& params);
     void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
+    // Where the forum's database is kept; empty in memory.
+    std::string databaseFile(const SampleSite& site) const;
 
     Options options_;
     httplib::Server server_;

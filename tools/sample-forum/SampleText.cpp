@@ -118,17 +118,28 @@ std::string SampleText::timeText(std::int64_t seconds)
 
 std::string SampleText::plainText(const std::string& html, std::size_t limit)
 {
+    // Only a tag that stands between words parts them: a line break, a
+    // block, a picture. "<b>Marta</b>!" stays "Marta!".
+    static constexpr std::string_view parting[] = { "br", "p", "div", "blockquote", "li", "ul", "ol", "table", "tr", "td",
+        "th", "h1", "h2", "h3", "h4", "h5", "h6", "hr", "img" };
     std::string out;
     bool inTag = false;
+    std::size_t tagStart = 0;
     for (std::size_t i = 0; i < html.size(); ++i) {
         const char c = html[i];
         if (c == '<') {
             inTag = true;
+            tagStart = i;
             continue;
         }
-        if (c == '>') {
+        if (c == '>' && inTag) {
             inTag = false;
-            if (!out.empty() && out.back() != ' ') {
+            std::string name = tagName(std::string_view(html).substr(tagStart, i - tagStart));
+            if (!name.empty() && name.front() == '/') {
+                name.erase(0, 1);
+            }
+            if (std::find(std::begin(parting), std::end(parting), name) != std::end(parting) && !out.empty()
+                && out.back() != ' ') {
                 out.push_back(' ');
             }
             continue;

@@ -24,6 +24,9 @@ void printUsage(std::ostream& out)
            "  --affiliate=SUB,KEY   send these affiliate-link settings with the check-in\n"
            "  --require-login       the guest sign-in says the forum needs an account\n"
            "  --fixture=DIR         read schema.sql, content.sql and the other *.sql from DIR\n"
+           "  --data=DIR            keep the forums' databases in DIR from one start to the next\n"
+           "                        (built from the fixture the first time and when it changed)\n"
+           "  --fresh               with --data, delete the kept databases first: start afresh\n"
            "  --help                show this help and exit\n"
            "\n"
            "The first lines printed are, one each:\n"
@@ -89,6 +92,10 @@ int main(int argc, char** argv)
             options.guestRequiresLogin = true;
         } else if (optionValue(argc, argv, i, "--fixture", value)) {
             options.fixtureDir = value;
+        } else if (optionValue(argc, argv, i, "--data", value)) {
+            options.dataDir = value;
+        } else if (arg == "--fresh") {
+            options.fresh = true;
         } else {
             std::cerr << "sample-forum: unknown option: " << arg << "\n";
             printUsage(std::cerr);

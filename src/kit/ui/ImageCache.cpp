@@ -5,11 +5,9 @@
 #include "kit/base/SharedInstances.h"
 #include "kit/security/Md5.h"
 
-#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <vector>
 
 namespace kit {
 
@@ -158,7 +156,9 @@ void ImageCache::storeData(const Bytes& data, std::string_view url)
         std::filesystem::remove(partial, ec);
         return;
     }
-    trimDisk();
+    indexDisk();
+    noteCopy(path.filename().string(), data.size(), FileTime::clock::now());
+    evictCopies();
 }
 
 std::optional<Bytes> ImageCache::dataForURL(std::string_view url) const
@@ -174,7 +174,11 @@ std::optional<Bytes> ImageCache::dataForURL(std::string_view url) const
     Bytes data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // A read is a use: the copy goes to the back of the queue for deletion.
     std::error_code ec;
-    std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now(), ec);
+    const auto now = FileTime::clock::now();
+    std::filesystem::last_write_time(path, now, ec);
+    if (!ec && path.parent_path() == indexedFolder_) {
+        noteCopy(path.filename().string(), data.size(), now);
+    }
     return data;
 }
 
@@ -192,14 +196,19 @@ void ImageCache::setMaxDiskAge(std::chrono::seconds age)
 
 void ImageCache::trimDisk()
 {
-    struct Copy {
-        std::filesystem::path path;
-        std::filesystem::file_time_type used;
-        std::uint64_t bytes;
-    };
-    std::vector<Copy> copies;
+    scanDisk();
+    evictCopies();
+}
+
+void ImageCache::scanDisk()
+{
+    ++diskScans_;
+    copies_.clear();
+    byUse_.clear();
+    diskBytes_ = 0;
+    indexedFolder_ = folder();
     std::error_code ec;
-    for (std::filesystem::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(indexedFolder_, ec), end; !ec && it != end; it.increment(ec)) {
         std::error_code entryError;
         // A ".part" file is a write in progress; it is renamed or removed by its writer.
         if (!it->is_regular_file(entryError) || it->path().extension() == ".part") {
@@ -208,27 +217,47 @@ void ImageCache::trimDisk()
         const auto used = it->last_write_time(entryError);
         const auto bytes = it->file_size(entryError);
         if (!entryError) {
-            copies.push_back({ it->path(), used, bytes });
+            noteCopy(it->path().filename().string(), bytes, used);
         }
     }
-    const auto oldest = std::filesystem::file_time_type::clock::now() - maxDiskAge_;
-    std::uint64_t total = 0;
-    std::vector<Copy> kept;
-    for (auto& copy : copies) {
-        if (copy.used < oldest) {
-            std::filesystem::remove(copy.path, ec);
-        } else {
-            total += copy.bytes;
-            kept.push_back(std::move(copy));
-        }
+}
+
+void ImageCache::indexDisk()
+{
+    if (indexedFolder_.empty() || indexedFolder_ != folder()) {
+        scanDisk();
     }
-    std::ranges::sort(kept, {}, &Copy::used);
-    for (const auto& copy : kept) {
-        if (total <= maxDiskBytes_) {
-            break;
-        }
-        std::filesystem::remove(copy.path, ec);
-        total -= copy.bytes;
+}
+
+void ImageCache::noteCopy(const std::string& name, std::uint64_t bytes, FileTime used) const
+{
+    forgetCopy(name);
+    copies_.emplace(name, Copy { bytes, used });
+    byUse_.emplace(used, name);
+    diskBytes_ += bytes;
+}
+
+void ImageCache::forgetCopy(const std::string& name) const
+{
+    auto it = copies_.find(name);
+    if (it == copies_.end()) {
+        return;
+    }
+    byUse_.erase(std::make_pair(it->second.used, name));
+    diskBytes_ -= it->second.bytes;
+    copies_.erase(it);
+}
+
+void ImageCache::evictCopies()
+{
+    const auto oldest = FileTime::clock::now() - maxDiskAge_;
+    std::error_code ec;
+    // The least recently used leave first: the expired ones, then as many
+    // as the budget needs.
+    while (!byUse_.empty() && (byUse_.begin()->first < oldest || diskBytes_ > maxDiskBytes_)) {
+        const std::string name = byUse_.begin()->second;
+        std::filesystem::remove(indexedFolder_ / name, ec);
+        forgetCopy(name);
     }
 }
 
@@ -239,7 +268,11 @@ void ImageCache::removeURL(std::string_view url, bool fromDisk)
     }
     if (fromDisk && !url.empty() && !isBundleURL(url)) {
         std::error_code ec;
-        std::filesystem::remove(pathForURL(url), ec);
+        const auto path = pathForURL(url);
+        std::filesystem::remove(path, ec);
+        if (path.parent_path() == indexedFolder_) {
+            forgetCopy(path.filename().string());
+        }
     }
 }
 
@@ -254,6 +287,11 @@ void ImageCache::removeAll(bool fromDisk)
         if (ec) {
             Log::error("The picture cache could not be emptied: " + ec.message());
         }
+        // Listed afresh at the next write.
+        indexedFolder_.clear();
+        copies_.clear();
+        byUse_.clear();
+        diskBytes_ = 0;
     }
 }
 

@@ -9,8 +9,10 @@
 #include <list>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace kit {
 
@@ -58,13 +60,18 @@ public:
     // Bytes of disk copies kept at most, and how long one is kept after its
     // last use (its file's modification time, renewed when it is read).
     // Setting either trims the folder at once; every write trims it too.
+    // The folder is listed once, at the first write or trim of the process;
+    // after that an index of the copies keeps a write's cost independent of
+    // how many there are.
     std::uint64_t maxDiskBytes() const { return maxDiskBytes_; }
     void setMaxDiskBytes(std::uint64_t bytes);
     std::chrono::seconds maxDiskAge() const { return maxDiskAge_; }
     void setMaxDiskAge(std::chrono::seconds age);
-    // Deletes the disk copies older than the age, then the least recently
-    // used ones until the rest fits the budget.
+    // Lists the folder afresh, then deletes the disk copies older than the
+    // age and the least recently used ones until the rest fits the budget.
     void trimDisk();
+    // How many times the folder was listed.
+    std::size_t diskScans() const { return diskScans_; }
 
     std::filesystem::path folder() const;
     // Where the URL's disk copy goes (named by a digest of the URL).
@@ -84,9 +91,22 @@ private:
     };
     using Entries = std::list<Entry>;
 
+    using FileTime = std::filesystem::file_time_type;
+    // One disk copy in the index, by its file name.
+    struct Copy {
+        std::uint64_t bytes;
+        FileTime used;
+    };
+
     void keep(const Image& image, std::string_view url);
     void drop(Entries::iterator it);
     void trimTo(std::uint64_t budget);
+    void scanDisk();
+    // The index of the folder shown now, listed when it is not known yet.
+    void indexDisk();
+    void noteCopy(const std::string& name, std::uint64_t bytes, FileTime used) const;
+    void forgetCopy(const std::string& name) const;
+    void evictCopies();
 
     std::filesystem::path folder_;
     std::uint64_t maxPixels_ = kDefaultMaxPixelCount;
@@ -96,6 +116,14 @@ private:
     // Most recently used first.
     Entries entries_;
     std::map<std::string, Entries::iterator, std::less<>> byURL_;
+    // The disk copies of `indexedFolder_` (none listed yet while it is
+    // empty), and the same by last use. A read renews a use, so they change
+    // under const reads too.
+    std::filesystem::path indexedFolder_;
+    mutable std::map<std::string, Copy, std::less<>> copies_;
+    mutable std::set<std::pair<FileTime, std::string>> byUse_;
+    mutable std::uint64_t diskBytes_ = 0;
+    std::size_t diskScans_ = 0;
 };
 
 }

@@ -109,16 +109,37 @@ TEST_F(ImageCacheTest, TheDiskCopiesKeepToTheirBudgetAndAgeTheLeastRecentlyUsedL
     EXPECT_FALSE(onDisk("b"));
     EXPECT_TRUE(onDisk("c"));
 
-    // Unused for longer than the age: gone at the next write, however small.
+    // Unused for longer than the age (here: since before a restart): gone
+    // at the next write, however small.
     lastUsed("a", now - ImageCache::kDefaultMaxDiskAge - std::chrono::hours(1));
-    cache.storeData(kit::Bytes(1, 'x'), "d");
+    ImageCache restarted;
+    restarted.storeData(kit::Bytes(1, 'x'), "d");
     EXPECT_FALSE(onDisk("a"));
     EXPECT_TRUE(onDisk("c"));
     EXPECT_TRUE(onDisk("d"));
 
-    cache.setMaxDiskBytes(50);
+    restarted.setMaxDiskBytes(50);
     EXPECT_FALSE(onDisk("c")) << "a smaller budget applies at once";
     EXPECT_TRUE(onDisk("d"));
+}
+
+TEST_F(ImageCacheTest, WritesKeepTheBudgetWithoutListingTheFolderEachTime)
+{
+    ImageCache& cache = ImageCache::shared();
+    cache.setMaxDiskBytes(1000);
+    const auto scans = cache.diskScans();
+    // A photo thread of a hundred pictures.
+    for (int i = 0; i < 100; ++i) {
+        cache.storeData(kit::Bytes(100, 'x'), "p" + std::to_string(i));
+    }
+    EXPECT_EQ(cache.diskScans(), scans);
+    std::size_t onDisk = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(cache.folder())) {
+        onDisk += entry.is_regular_file() ? 1 : 0;
+    }
+    EXPECT_EQ(onDisk, 10u);
+    EXPECT_TRUE(std::filesystem::exists(cache.pathForURL("p99")));
+    EXPECT_FALSE(std::filesystem::exists(cache.pathForURL("p89")));
 }
 
 }
