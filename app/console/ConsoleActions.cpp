@@ -798,8 +798,9 @@ std::string ConsoleActions::openPageInBrowser()
     const auto& action = page->actionButton();
     if (!action || !action->sendAction() || !page->actionSheet())
         return "the page's menu does not open now";
-    auto sheet = page->actionSheet();
-    if (!sheet->pressButtonWithTitle(kit::localized("Open in Safari")))
+    // The button by its part in the sheet, which the page knows: a new title
+    // for it changes nothing here.
+    if (!page->actionSheet()->pressButton(page->openInBrowserButtonIndex()))
         return "the page cannot be handed on now";
     return {};
 }

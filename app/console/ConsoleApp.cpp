@@ -175,6 +175,8 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         return result.message;
     });
     kit::SocialSession::setURLOpener([](const std::string& url) { return kit::Application::shared().openURL(url); });
+    // What a screen says has happened ("Message sent.").
+    application.setAnnouncer([&presenter](const std::string& text) { presenter.notify(text); });
     // A picture saved from the photo browser lands in a folder: say which file.
     auto saved = kit::NotificationCenter::defaultCenter().addObserver(kit::PhotoAlbum::kDidSaveNotification,
         [&presenter](const kit::Notification& n) { presenter.notify("saved the picture as " + n.object.stringValue()); });
@@ -206,6 +208,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
 
     application.setURLOpener(nullptr);
     application.setPasteboardWriter(nullptr);
+    application.setAnnouncer(nullptr);
     kit::MailComposeViewController::setHandOff(nullptr);
     kit::SocialSession::setURLOpener(nullptr);
     if (screen)

@@ -10,6 +10,7 @@
 #include "console/NoticeDrawers.h"
 #include "console/PageDrawer.h"
 #include "console/PostCellDrawer.h"
+#include "console/PostPageDrawer.h"
 #include "console/StyledTextDrawer.h"
 #include "console/TableDrawer.h"
 #include "console/ThumbViewDrawer.h"
@@ -23,6 +24,7 @@ void Drawers::install()
         ControlDrawers::install();
         NoticeDrawers::install();
         PageDrawer::install();
+        PostPageDrawer::install();
         TableDrawer::install();
         AdDrawers::install();
         LauncherDrawer::install();

@@ -77,11 +77,14 @@ public:
                 const std::string alt = attribute(n, "alt");
                 // A pixel across (a spacer, a counter) is no picture to a reader.
                 const bool speck = attribute(n, "width") == "1" || attribute(n, "height") == "1" || attribute(n, "width") == "0" || attribute(n, "height") == "0";
-                const std::string file = alt.empty() && !speck ? lines::fileName(attribute(n, "src")) : std::string();
+                const std::string source = attribute(n, "src");
                 if (!alt.empty())
                     text("[" + alt + "]", href, bold, italic);
-                else if (!file.empty())
-                    text("[image: " + file + "]", href, bold, italic);
+                else if (!speck && !source.empty()) {
+                    // A script's address names no picture.
+                    const std::string file = lines::fileName(source);
+                    text(file.empty() ? "[image]" : "[image: " + file + "]", href, bold, italic);
+                }
                 continue;
             }
             const bool block = named(n, { "p", "div", "li", "ul", "ol", "table", "tr", "h1", "h2", "h3", "h4", "h5", "h6",

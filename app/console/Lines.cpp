@@ -2,7 +2,8 @@
 
 #include "console/CellMeasurer.h"
 
-#include "kit/base/URL.h"
+#include "kit/base/Text.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/Color.h"
 #include "kit/ui/Font.h"
 
@@ -65,21 +66,17 @@ std::string pictureName(const std::string& path)
 
 std::string fileName(const std::string& address)
 {
-    std::string path = address.substr(0, address.find_first_of("?#"));
-    while (!path.empty() && path.back() == '/')
-        path.pop_back();
-    const auto slash = path.rfind('/');
-    const std::string name = kit::unescapePercent(slash == std::string::npos ? path : path.substr(slash + 1));
-    // Outside text: C0, DEL and C1 controls become "?".
+    // Named as a saved copy is named; outside text: C0, DEL and C1 controls
+    // become "?", bidirectional controls go.
+    const std::string name = kit::PhotoAlbum::pictureName(address);
     std::string out;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (c == 0xC2 && i + 1 < name.size() && static_cast<unsigned char>(name[i + 1]) >= 0x80 && static_cast<unsigned char>(name[i + 1]) < 0xA0) {
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = kit::decodeUtf8At(name, i);
+        i += c.length;
+        if (c.cp < 0x20 || (c.cp >= 0x7F && c.cp < 0xA0))
             out += '?';
-            ++i;
-        } else {
-            out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
-        }
+        else if (!kit::isBidiEmbedding(c.cp) && !kit::isBidiMark(c.cp))
+            out.append(name, c.offset, c.length);
     }
     return out;
 }

@@ -25,9 +25,9 @@ void colourInto(TextAttr& attr, const kit::Color& colour);
 // A picture's name from its file ("icon-back@2x.png" -> "icon-back"), for
 // buttons that only show a picture.
 std::string pictureName(const std::string& path);
-// The file an address names: its last part, without query or fragment,
-// unescaped, with no control character left to reach the terminal; empty
-// when there is none.
+// The picture an address names (kit::PhotoAlbum::pictureName: its file,
+// decoded; a script's "url"), with no control character left to reach the
+// terminal; empty when there is none.
 std::string fileName(const std::string& address);
 // "f3", the tag of field 3, or nothing for 0.
 std::string fieldTag(int number);

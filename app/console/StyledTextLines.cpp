@@ -162,11 +162,12 @@ public:
                 if (p.column > at)
                     line.append(std::string(static_cast<std::size_t>(p.column - at), ' '));
                 if (const int shown = shownColumns(p.text); shown <= p.width) {
-                    line.append(p.text, p.attr);
+                    line.appendBody(p.text, p.attr);
                     at = p.column + shown;
                     continue;
                 }
-                TextLine piece(std::string(p.text), p.attr);
+                TextLine piece;
+                piece.appendBody(p.text, p.attr);
                 if (piece.width() > p.width)
                     piece = piece.slice(0, p.width);
                 at = p.column + piece.width();

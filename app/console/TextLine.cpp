@@ -42,13 +42,16 @@ std::string TextLine::plain() const
     return out;
 }
 
-TextLine& TextLine::append(std::string_view text, TextAttr attr)
+namespace {
+
+// Text from replies and pages reaches the terminal: control characters (C0,
+// DEL and C1, which start escape sequences) show as blanks, and bytes that
+// are not UTF-8 as U+FFFD, so no text can steer the terminal. Nor can it
+// steer the order the terminal shows a line in: the bidirectional controls
+// go (a name with U+202E would show what follows it backwards), the marks
+// only when `keepMarks` is off.
+std::string cleaned(std::string_view text, bool keepMarks)
 {
-    if (text.empty())
-        return *this;
-    // Text from replies and pages reaches the terminal: control characters
-    // (C0, DEL and C1, which start escape sequences) show as blanks, and
-    // bytes that are not UTF-8 as U+FFFD, so no text can steer the terminal.
     std::string clean;
     clean.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
@@ -65,9 +68,30 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
             clean += ' ';
         else if (g.cp == 0xFFFD && g.length == 1)
             clean += "\xEF\xBF\xBD";
+        else if (kit::isBidiEmbedding(g.cp) || (!keepMarks && kit::isBidiMark(g.cp)))
+            continue;
         else
             clean.append(text.substr(g.offset, g.length));
     }
+    return clean;
+}
+
+}
+
+TextLine& TextLine::append(std::string_view text, TextAttr attr)
+{
+    return appendCleaned(cleaned(text, false), attr);
+}
+
+TextLine& TextLine::appendBody(std::string_view text, TextAttr attr)
+{
+    return appendCleaned(cleaned(text, true), attr);
+}
+
+TextLine& TextLine::appendCleaned(std::string clean, TextAttr attr)
+{
+    if (clean.empty())
+        return *this;
     if (!spans_.empty() && spans_.back().attr == attr)
         spans_.back().text += clean;
     else
@@ -78,8 +102,9 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
 TextLine& TextLine::append(const TextLine& other)
 {
     caret_ = caret_ || other.caret_;
+    // Already clean: a body's marks stay.
     for (const auto& s : other.spans_)
-        append(s.text, s.attr);
+        appendCleaned(s.text, s.attr);
     return *this;
 }
 
@@ -112,9 +137,9 @@ TextLine TextLine::slice(int from, int count) const
             // A picture cut on its left is no longer where it starts.
             TextAttr attr = s.attr;
             attr.picture.reset();
-            out.append(piece, attr);
+            out.appendCleaned(std::move(piece), attr);
         } else {
-            out.append(piece, s.attr);
+            out.appendCleaned(std::move(piece), s.attr);
         }
         if (col >= end)
             break;
@@ -173,7 +198,7 @@ void TextLine::addAttr(const TextAttr& extra)
         s.attr.dim |= extra.dim;
         if (extra.colour)
             s.attr.colour = extra.colour;
-        out.append(s.text, s.attr);
+        out.appendCleaned(s.text, s.attr);
     }
     *this = std::move(out);
 }

@@ -63,7 +63,12 @@ public:
     int width() const;
     std::string plain() const;
 
+    // Outside text, made harmless to the terminal: controls show as blanks,
+    // and nothing may change the order the line shows in.
     TextLine& append(std::string_view text, TextAttr attr = {});
+    // The same for the text of a post's body, whose directional marks stay
+    // so that right-to-left writing reads as its writer set it.
+    TextLine& appendBody(std::string_view text, TextAttr attr = {});
     TextLine& append(const TextLine& other);
 
     // Columns [from, from + count); a wide character cut in two becomes blanks.
@@ -92,6 +97,8 @@ public:
     void setCaret(bool on) { caret_ = on; }
 
 private:
+    TextLine& appendCleaned(std::string clean, TextAttr attr);
+
     std::vector<TextSpan> spans_;
     int mark_ = 0;
     bool caret_ = false;

@@ -1,5 +1,7 @@
 #include "console/UrlOpener.h"
 
+#include "kit/base/MailtoURL.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -48,13 +50,13 @@ std::vector<std::string> words(const std::string& command)
     return out;
 }
 
-// Starts the program; answers its pid, or -1 with errno's text in `error`.
-pid_t launch(const std::vector<std::string>& argv, std::string& error)
+// Starts the program; answers its pid, or -1 with errno in `error`.
+pid_t launch(const std::vector<std::string>& argv, int& error)
 {
     // The child reports a failed exec through a pipe that a good exec closes.
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0) {
-        error = std::strerror(errno);
+        error = errno;
         return -1;
     }
     std::vector<char*> args;
@@ -63,7 +65,7 @@ pid_t launch(const std::vector<std::string>& argv, std::string& error)
     args.push_back(nullptr);
     const pid_t pid = ::fork();
     if (pid < 0) {
-        error = std::strerror(errno);
+        error = errno;
         ::close(report[0]);
         ::close(report[1]);
         return -1;
@@ -94,10 +96,18 @@ pid_t launch(const std::vector<std::string>& argv, std::string& error)
     ::close(report[0]);
     if (n == static_cast<ssize_t>(sizeof code)) {
         ::waitpid(pid, nullptr, 0);
-        error = std::strerror(code);
+        error = code;
         return -1;
     }
     return pid;
+}
+
+// A mail program sees only recipients, subject and body; web addresses go
+// as they are.
+std::string handedOn(const std::string& url)
+{
+    const auto mail = kit::MailtoURL::parse(url);
+    return mail ? mail->string() : url;
 }
 
 }
@@ -140,39 +150,59 @@ UrlOpener::Result UrlOpener::open(const std::string& url)
         result.message = "only web and mail addresses open outside: " + url;
         return result;
     }
-    return start(url, commandsFor(url, std::getenv("BROWSER")));
+    const std::string passed = handedOn(url);
+    return start(passed, commandsFor(passed, std::getenv("BROWSER")), passed.starts_with("mailto:") ? "mail" : "the page");
 }
 
 UrlOpener::Result UrlOpener::openMail(const std::string& url)
 {
     reap();
-    if (url.compare(0, 7, "mailto:") != 0) {
+    const auto mail = kit::MailtoURL::parse(url);
+    if (!mail) {
         Result result;
         result.message = "not a mail address: " + url;
         return result;
     }
-    auto commands = commandsFor(url, std::getenv("BROWSER"));
-    commands.insert(commands.begin(), { "xdg-email", url });
-    return start(url, commands);
+    const std::string passed = mail->string();
+    auto commands = commandsFor(passed, std::getenv("BROWSER"));
+    commands.insert(commands.begin(), { "xdg-email", passed });
+    return start(passed, commands, "mail");
 }
 
-UrlOpener::Result UrlOpener::start(const std::string& url, const std::vector<std::vector<std::string>>& commands)
+UrlOpener::Result UrlOpener::start(const std::string& url, const std::vector<std::vector<std::string>>& commands, const std::string& what)
 {
     Result result;
-    std::string error = "no program to open it (set BROWSER)";
-    std::string tried;
+    std::string notFound;
+    std::string failed;
+    bool desktopToolMissing = false;
     for (const auto& argv : commands) {
+        int error = 0;
         const pid_t pid = launch(argv, error);
         if (pid > 0) {
             children().push_back(pid);
             result.opened = true;
             result.pid = pid;
-            result.message = "opened " + url + " with " + argv.front();
+            result.message = what == "mail" ? "handed the mail to " + argv.front() : "opened " + url + " with " + argv.front();
             return result;
         }
-        tried += (tried.empty() ? "" : ", ") + argv.front() + ": " + error;
+        if (error == ENOENT)
+            notFound += (notFound.empty() ? "" : ", ") + argv.front();
+        else
+            failed += (failed.empty() ? "" : ", ") + argv.front() + ": " + std::strerror(error);
+        desktopToolMissing = desktopToolMissing || ((argv.front() == "xdg-open" || argv.front() == "xdg-email") && error == ENOENT);
     }
-    result.message = "could not open " + url + ": " + (tried.empty() ? error : tried);
+    // The reason first, and what the user can do about it: a status line
+    // cuts what comes last. A mail stays in its composer, so its address
+    // (all of the mail, escaped) is left out.
+    std::string why = notFound.empty() ? failed : notFound + " not found" + (failed.empty() ? "" : ", " + failed);
+    if (why.empty())
+        why = "no program to try";
+    const char* browser = std::getenv("BROWSER");
+    const bool browserSet = browser && *browser;
+    std::string advice = desktopToolMissing ? "install xdg-utils or " : "";
+    advice += browserSet ? "check BROWSER" : what == "mail" ? "set BROWSER to a program that takes mailto: links" : "set BROWSER";
+    result.message = (what == "mail" ? "mail not sent: " : "not opened: ") + why + "; " + advice
+        + (what == "mail" ? std::string() : " (" + url + ")");
     return result;
 }
 

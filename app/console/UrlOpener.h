@@ -14,16 +14,18 @@ class UrlOpener {
 public:
     struct Result {
         bool opened = false;
-        // For the status line: what was opened with what, or why not.
+        // For the status line: what was handed to which program, or why
+        // nothing started and what to do about it, in that order.
         std::string message;
         // The program started, for whoever wants to wait for it.
         pid_t pid = -1;
     };
 
-    // Only http, https and mailto addresses are opened.
+    // Only http, https and mailto addresses are opened; of a mailto: address
+    // only its recipients, subject and body go on (kit::MailtoURL).
     static Result open(const std::string& url);
     // A mailto: address goes to the desktop's mail program (xdg-email) first,
-    // then to what opens links.
+    // then to what opens links, reduced as open() reduces it.
     static Result openMail(const std::string& url);
     // Reaps the programs started that have ended.
     static void reap();
@@ -32,7 +34,8 @@ public:
     static std::vector<std::vector<std::string>> commandsFor(const std::string& url, const char* browserVariable);
 
 private:
-    static Result start(const std::string& url, const std::vector<std::vector<std::string>>& commands);
+    // `what` names the address in the message: "mail" or "the page".
+    static Result start(const std::string& url, const std::vector<std::vector<std::string>>& commands, const std::string& what);
 };
 
 }

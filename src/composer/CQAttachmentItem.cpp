@@ -113,7 +113,7 @@ void CQAttachmentItem::startUpload()
     request_->setMode(kUploadMode);
     request_->setTimeOutSeconds(kUploadTimeout);
     request_->setPostValue("upload_attachment", "cmd");
-    request_->addFile("attachment", aImagePath_);
+    request_->addFile("attachment", aImagePath_, fileName_);
     addCommonFields(*request_);
     if (DataManager::sharedDataManager().isPHPBB()) {
         std::string ids;

@@ -80,6 +80,10 @@ public:
 
     const kit::Image& aImage() const { return aImage_; }
     const std::filesystem::path& aImagePath() const { return aImagePath_; }
+    // The name the upload goes by, which the forum shows with the picture;
+    // the temporary file's own until set.
+    const std::string& fileName() const { return fileName_; }
+    void setFileName(std::string name) { fileName_ = std::move(name); }
     const std::shared_ptr<CQFormDataRequest>& request() const { return request_; }
     const std::shared_ptr<kit::ActivityLabel>& aActivity() const { return aActivity_; }
     const std::shared_ptr<kit::Label>& aDoneLabel() const { return aDoneLabel_; }
@@ -122,6 +126,7 @@ private:
     std::weak_ptr<CQAttachmentItemDelegate> mydelegate_;
     kit::Image aImage_;
     std::filesystem::path aImagePath_;
+    std::string fileName_;
     std::shared_ptr<kit::TemporaryFile> imageFile_;
     std::shared_ptr<CQFormDataRequest> request_;
     std::shared_ptr<kit::ActivityLabel> aActivity_;

@@ -16,6 +16,7 @@
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TableImageItem.h"
 #include "kit/ui/TableView.h"
@@ -372,10 +373,10 @@ void CQMessageAdvancedController::imagePickerController(kit::ImagePickerControll
 {
     auto keep = self();
     closePicker();
-    attachPicture(info.originalImage);
+    attachPicture(info.originalImage, info.fileName);
 }
 
-bool CQMessageAdvancedController::attachPicture(const kit::Image& picture)
+bool CQMessageAdvancedController::attachPicture(const kit::Image& picture, const std::string& fileName)
 {
     const auto& hub = DataManager::sharedDataManager();
     const kit::Image scaled = scaleAndRotateImage(picture, imageQualityMaxSide(hub.pImageAttachmentQuality()));
@@ -393,6 +394,10 @@ bool CQMessageAdvancedController::attachPicture(const kit::Image& picture)
         return false;
     }
     auto item = CQAttachmentItem::itemWithImage(scaled, std::move(file), forumID_, threadID_, postStartTime_);
+    // The forum shows the picture by the name it was attached under, as a
+    // saved copy would be named; the temporary file's name says nothing.
+    if (const std::string stem = kit::PhotoAlbum::fileStem(fileName); !stem.empty())
+        item->setFileName(stem + (png ? ".png" : ".jpg"));
     item->setDelegate(std::static_pointer_cast<CQAttachmentItemDelegate>(self()));
     attachments_->push_back(item);
     item->setAttachments(std::weak_ptr<const CQAttachmentList>(attachments_));

@@ -128,9 +128,10 @@ public:
     // Pictures.
     void imagePickerController(kit::ImagePickerController& picker, const kit::ImagePickerResult& info) override;
     void imagePickerControllerDidCancel(kit::ImagePickerController& picker) override;
-    // Scales, encodes and writes the picture and starts its upload; false
-    // (after an alert) when it could not be prepared.
-    bool attachPicture(const kit::Image& picture);
+    // Scales, encodes and writes the picture and starts its upload, named
+    // after `fileName` (the picked file's) where it has one; false (after
+    // an alert) when it could not be prepared.
+    bool attachPicture(const kit::Image& picture, const std::string& fileName = {});
 
     void attachmentItemDidStartUpload(CQAttachmentItem& item) override;
     void attachmentItemDidFinishUpload(CQAttachmentItem& item) override;

@@ -40,8 +40,10 @@ public:
     const std::shared_ptr<kit::BarButtonItem>& refreshButton() const { return refreshButton_; }
     const std::shared_ptr<kit::BarButtonItem>& stopButton() const { return stopButton_; }
     const std::shared_ptr<kit::BarButtonItem>& actionButton() const { return actionButton_; }
-    // The share sheet while it shows.
+    // The share sheet while it shows, and the index of its button that opens
+    // the page in the user's browser (-1 while it does not show).
     const std::shared_ptr<kit::ActionSheet>& actionSheet() const { return actionSheet_; }
+    int openInBrowserButtonIndex() const { return actionSheet_ ? openInBrowserIndex_ : -1; }
 
     // The toolbar's buttons.
     void goBack();

@@ -92,18 +92,9 @@ std::string PhotoViewController::resizedURL(const std::string& url, const std::o
 
 std::string PhotoViewController::nameForSaving(const kit::Photo& photo)
 {
-    std::string url = photo.urlForVersion(kit::PhotoVersion::Large);
-    if (const auto resizer = url.find(kResizerPath); resizer != std::string::npos) {
-        const auto value = url.find("&url=", resizer);
-        url = value == std::string::npos ? std::string() : kit::unescapePercent(url.substr(value + 5));
-    }
-    url = url.substr(0, url.find_first_of("?#"));
-    std::string name = url.substr(url.rfind('/') == std::string::npos ? 0 : url.rfind('/') + 1);
-    // A script's name ("attachment.php") says nothing of the picture.
-    if (name.ends_with(".php") || kit::PhotoAlbum::fileStem(name).empty()) {
-        name = photo.caption();
-    }
-    return name;
+    // The name the browser shows for it. A caption is the poster's name,
+    // never the picture's.
+    return kit::PhotoAlbum::pictureName(photo.urlForVersion(kit::PhotoVersion::Large));
 }
 
 void PhotoViewController::actionPressed()

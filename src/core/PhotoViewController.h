@@ -38,8 +38,9 @@ public:
     // The address through the resizer, unless it is empty or already goes
     // through it.
     static std::string resizedURL(const std::string& url, const std::optional<std::string>& prefix);
-    // The name a saved photo keeps: the picture's file name (through the
-    // resizer), else its caption; empty when it has neither.
+    // The name a saved photo keeps: the picture's name as the browser shows
+    // it (kit::PhotoAlbum::pictureName, through the resizer too); empty when
+    // its address names none.
     static std::string nameForSaving(const kit::Photo& photo);
 
     // The toolbar's leftmost button.

@@ -9,6 +9,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
 #include "kit/ui/ActivityLabel.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
@@ -98,6 +99,7 @@ void PMDetailTableViewController::succeeded(CQFormDataRequest& request, const ki
     auto keep = self();
     if (request.mode() == kSendMode) {
         handOver_.succeeded();
+        kit::Application::shared().announce(kit::localized("Message sent."));
         // The lists below show the folders: the sent message is in Sent Items now.
         kit::NotificationCenter::defaultCenter().post("reloadPMs");
         return;

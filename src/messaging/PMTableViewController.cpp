@@ -11,6 +11,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/URL.h"
 #include "kit/ui/ActivityLabel.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/MessageController.h"
@@ -341,10 +342,12 @@ void PMTableViewController::succeeded(CQFormDataRequest& request, const kit::Val
         break;
     case kSendMode:
         handOver_.succeeded();
+        kit::Application::shared().announce(kit::localized("Message sent."));
         // The sent message is in Sent Items now.
         kit::NotificationCenter::defaultCenter().post("reloadPMs");
         break;
     case kDeleteMode:
+        kit::Application::shared().announce(kit::localized("Message deleted."));
         reloadPressed();
         break;
     default:

@@ -57,6 +57,7 @@ ReplyHandler::Handling ProfileProfileViewController::handling()
         } else if (request.mode() == kSendTag) {
             if (auto composer = mc_.lock())
                 composer->dismissModalViewController(true);
+            kit::Application::shared().announce(kit::localized("Message sent."));
         }
     };
     // A message that did not go stays in the composer, which can send again.

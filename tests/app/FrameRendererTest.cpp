@@ -387,6 +387,38 @@ TEST(TextLineTest, TextFromOutsideCannotSteerTheTerminal)
     EXPECT_EQ(console::TextLine(hostile).plain(), "a [2Jb 31mc\xEF\xBF\xBD" "d e");
 }
 
+TEST(TextLineTest, OutsideNamesCannotReorderTheirLineAndBodiesKeepTheirWritersMarks)
+{
+    // What a title, a name, a picture's name or the status line shows, and
+    // what a post's body shows.
+    struct Case {
+        const char* what;
+        std::string text;
+        std::string line;
+        std::string body;
+    };
+    const std::string hebrew = "\u05E9\u05DC\u05D5\u05DD";
+    const Case cases[] = {
+        { "override", "Picture: x\u202Egnp.evil.png", "Picture: xgnp.evil.png", "Picture: xgnp.evil.png" },
+        { "embeddings", "\u202Aa\u202Bb\u202Cc\u202Dd", "abcd", "abcd" },
+        { "isolates", "\u2066a\u2067b\u2068c\u2069", "abc", "abc" },
+        { "marks", "Ann\u200E\u200F\u061C (5)", "Ann (5)", "Ann\u200E\u200F\u061C (5)" },
+        { "right-to-left text stays", hebrew + "\u200F!", hebrew + "!", hebrew + "\u200F!" },
+        { "controls as before", "a\x1B[2Jb", "a [2Jb", "a [2Jb" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(console::TextLine(c.text).plain(), c.line);
+        console::TextLine body;
+        body.appendBody(c.text);
+        EXPECT_EQ(body.plain(), c.body);
+        // A body's line keeps its marks where the frame places it.
+        console::TextLine framed("> ");
+        framed.append(body.slice(0, body.width()));
+        EXPECT_EQ(framed.plain(), "> " + c.body);
+    }
+}
+
 TEST(HtmlTextTest, RelativeLinksResolveAgainstThePage)
 {
     const std::string base = "http://forum.test/help/index.html";

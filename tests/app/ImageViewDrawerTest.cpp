@@ -224,7 +224,9 @@ TEST(ImageViewDrawerNameTest, ThePictureIsNamedByItsFileWithoutControlCharacters
     };
     const Case cases[] = {
         { "http://forum.example/pics/IMG_0042.JPG", "IMG_0042.JPG" },
-        { "http://forum.example/attachment.php?id=7", "attachment.php" },
+        // A script names no picture.
+        { "http://forum.example/attachment.php?id=7", "" },
+        { "http://forum.example/pics/%E2%80%AEgnp.evil.png", "gnp.evil.png" },
         { "http://forum.example/pics/sunset%20walk.jpg#top", "sunset walk.jpg" },
         { "http://forum.example/pics/a%1B%5B2Jb.png", "a?[2Jb.png" },
         { "http://forum.example/pics/a%C2%9Bb.png", "a?b.png" },

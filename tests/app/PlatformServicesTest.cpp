@@ -1,14 +1,19 @@
 #include "support/ScreenTest.h"
 
 #include "console/CommandInterpreter.h"
+#include "console/ConsoleActions.h"
 #include "console/ConsoleOptions.h"
 #include "console/CursesConsole.h"
 #include "console/LogFile.h"
+#include "console/Presenter.h"
 #include "console/UrlOpener.h"
 
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"
+#include "core/LKWebController.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/Navigator.h"
+#include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +69,18 @@ protected:
         return readFile(record_);
     }
 
+    // Addresses opened through the application go where the program sends
+    // them; each waits for the program it started.
+    void openURLsAsTheProgramDoes()
+    {
+        kit::Application::shared().setURLOpener([](const std::string& url) {
+            auto r = console::UrlOpener::open(url);
+            if (r.pid > 0)
+                ::waitpid(r.pid, nullptr, 0);
+            return r.opened;
+        });
+    }
+
     std::filesystem::path browser_;
     std::filesystem::path record_;
     std::optional<std::string> saved_;
@@ -93,7 +110,7 @@ TEST_F(UrlOpenerTest, WebAndMailAddressesGoToTheBrowserCommandAsOneArgument)
     ::setenv("BROWSER", "no-such-browser-here", 1);
     auto r = console::UrlOpener::open("https://example.org/");
     EXPECT_FALSE(r.opened);
-    EXPECT_EQ(r.message, "could not open https://example.org/: no-such-browser-here: No such file or directory");
+    EXPECT_EQ(r.message, "not opened: no-such-browser-here not found; check BROWSER (https://example.org/)");
 }
 
 TEST_F(UrlOpenerTest, TheApplicationAnswersWhetherTheAddressOpened)
@@ -131,14 +148,17 @@ TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneSt
     };
     const std::string url = "mailto:ann@example.org?subject=a%20b&body=x%0D%0Ay";
 
-    // Neither xdg-email nor xdg-open: the reason names both.
+    // Neither xdg-email nor xdg-open: the reason first, naming both, then
+    // what to do; the mail itself (all of it, escaped) stays out.
     auto r = handOff(url);
     EXPECT_FALSE(r.opened);
-    EXPECT_EQ(r.message, "could not open " + url + ": xdg-email: No such file or directory, xdg-open: No such file or directory");
+    EXPECT_EQ(r.message, "mail not sent: xdg-email, xdg-open not found; install xdg-utils or set BROWSER to a program that takes mailto: links");
 
     ::setenv("BROWSER", browser_.c_str(), 1);
     std::filesystem::remove(record_);
-    EXPECT_TRUE(handOff(url).opened);
+    r = handOff(url);
+    EXPECT_TRUE(r.opened);
+    EXPECT_EQ(r.message, "handed the mail to " + browser_.string());
     EXPECT_EQ(readFile(record_), url + "\n");
 
     std::filesystem::copy_file(browser_, bin / "xdg-email");
@@ -150,6 +170,69 @@ TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneSt
 
     EXPECT_FALSE(handOff("https://example.org/").opened);
     ::setenv("PATH", savedPath.c_str(), 1);
+}
+
+TEST_F(UrlOpenerTest, AMailLinkReachesTheMailProgramWithOnlyRecipientsSubjectAndBody)
+{
+    // The desktop's programs, first on the path, write down what they got.
+    const char* oldPath = std::getenv("PATH");
+    const std::string savedPath = oldPath ? oldPath : "";
+    const auto bin = home() / "bin";
+    std::filesystem::create_directories(bin);
+    for (const char* program : { "xdg-open", "xdg-email" }) {
+        std::filesystem::copy_file(browser_, bin / program);
+        std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
+    }
+    ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    ::unsetenv("BROWSER");
+    openURLsAsTheProgramDoes();
+    struct Case {
+        const char* link;
+        const char* handed;
+    };
+    const Case cases[] = {
+        { "mailto:victim@example.org?attach=/etc/passwd&cc=eve@evil.example",
+            "mailto:victim@example.org?cc=eve@evil.example" },
+        { "MAILTO:a@example.org,b@example.org?Subject=Hi&bcc=eve@evil.example&attachment=%2Fetc%2Fshadow&body=x%0Ay",
+            "mailto:a@example.org,b@example.org?subject=Hi&body=x%0D%0Ay" },
+        { "mailto:?to=a@example.org&in-reply-to=%3Cx%3E&X-Mailer=evil&subject=a%0D%0ABcc:%20eve@evil.example",
+            "mailto:a@example.org?subject=aBcc%3A%20eve%40evil.example" },
+        { "mailto:a@example.org%0D%0ABcc:eve@evil.example?body=%1B%5D52%3Bc%3Bx%07ok", "mailto:a@example.orgBcc%3Aeve@evil.example?body=%5D52%3Bc%3Bxok" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        std::filesystem::remove(record_);
+        // A link in a post opens as content.
+        EXPECT_TRUE(kit::Navigator::global()->openFromContent(c.link));
+        EXPECT_EQ(readFile(record_), std::string(c.handed) + "\n");
+    }
+    ::setenv("PATH", savedPath.c_str(), 1);
+}
+
+TEST_F(UrlOpenerTest, TheBrowserCommandAndKeyHandTheWebPageToTheBrowser)
+{
+    navigator().map("*", [](const std::string& url, const kit::Value& query) {
+        return cq::LKWebController::initWithNavigatorURL(url, query);
+    });
+    openURLsAsTheProgramDoes();
+    ::setenv("BROWSER", browser_.c_str(), 1);
+    open("https://example.org/a?b=1");
+    ASSERT_TRUE(topScreen<cq::LKWebController>()) << describeScreens();
+    console::Presenter presenter(kit::Window::shared());
+    presenter.setColumns(80);
+    console::ConsoleActions actions(presenter);
+    console::CommandInterpreter commands(actions);
+    presenter.render();
+
+    // Line mode's command, then the key's own action.
+    EXPECT_EQ(commands.execute("browser").message, "");
+    EXPECT_EQ(readFile(record_), "https://example.org/a?b=1\n");
+    std::filesystem::remove(record_);
+    runUntilIdle();
+    presenter.render();
+    EXPECT_EQ(actions.openPageInBrowser(), "");
+    EXPECT_EQ(readFile(record_), "https://example.org/a?b=1\n");
+    EXPECT_EQ(window().topActionSheet(), nullptr) << "the sheet went with the press";
 }
 
 TEST(ConsoleOptionsTerminalTest, NoColorAndTerminalsThatCannotPlaceTextAreHonoured)

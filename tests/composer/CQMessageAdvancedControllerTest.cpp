@@ -11,6 +11,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/Popover.h"
 #include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TextField.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 namespace {
 
@@ -380,6 +383,32 @@ TEST_F(AdvancedScreenTest, PicturesAreCappedByTheQualityPreferenceAndEncodedByTh
         runUntilIdle();
         EXPECT_FALSE(std::filesystem::exists(file.path)) << "the file goes with its cancelled upload";
     }
+}
+
+TEST_F(AdvancedScreenTest, APictureGoesUpUnderTheNameItWasAttachedUnder)
+{
+    // A picture of the library, by a name no forum page should show as an
+    // option; as the type preference says, it goes up as JPEG.
+    const auto library = kit::PhotoAlbum::folder();
+    std::filesystem::create_directories(library);
+    const auto png = picture(40, 20).pngData();
+    ASSERT_TRUE(png);
+    std::ofstream(library / "-rf holiday.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    transport().setHolding(true);
+    auto advanced = openAdvanced([](CQMessageController& m) { m.setCanAttach(true); });
+    ASSERT_TRUE(advanced);
+    ASSERT_TRUE(tapRowTitled("Attach From Photos"));
+    ASSERT_TRUE(tapRowTitled("-rf holiday.png")) << describeScreens();
+    ASSERT_EQ(transport().requests().size(), 1u);
+    ASSERT_EQ(transport().requests()[0].files.size(), 1u);
+    EXPECT_EQ(transport().requests()[0].files[0].fileName, "rf holiday.jpg");
+
+    // A picture from no file keeps the upload's own name.
+    transport().clearRequests();
+    ASSERT_TRUE(tapRowTitled("Attach From Photos"));
+    ASSERT_TRUE(advanced->picker()->pick(picture(40, 20)));
+    ASSERT_EQ(transport().requests().size(), 1u);
+    EXPECT_TRUE(transport().requests()[0].files.at(0).fileName.starts_with("image-"));
 }
 
 TEST_F(AdvancedScreenTest, UploadsHoldTheScreenAndSendAndCountNeverBelowZero)

@@ -269,7 +269,7 @@ TEST_F(PhotoBrowserTest, SavingWritesTheCentrePhotoToTheAlbum)
     EXPECT_EQ(album().size(), 2u);
 }
 
-TEST_F(PhotoBrowserTest, ASavedPhotoIsNamedByItsPictureThroughTheResizerElseByItsCaption)
+TEST_F(PhotoBrowserTest, ASavedPhotoIsNamedByItsPictureThroughTheResizerNeverByItsCaption)
 {
     struct Case {
         const char* url;
@@ -279,7 +279,10 @@ TEST_F(PhotoBrowserTest, ASavedPhotoIsNamedByItsPictureThroughTheResizerElseByIt
     const Case cases[] = {
         { "http://img.example/pics/harbour.jpg?s=1#top", "Harbour at dawn", "harbour.jpg" },
         { "https://f.example/colloquo/image.php?w=320&h=240&url=http%3A%2F%2Fimg.example%2Fa%20b.jpg%3Fx%3D1", "", "a b.jpg" },
-        { "https://f.example/colloquo/attachment.php?id=5", "Harbour at dawn", "Harbour at dawn" },
+        // Decoded, as the browser shows it.
+        { "http://img.example/pics/-rf%20--help.jpg", "", "-rf --help.jpg" },
+        // The caption is the poster's name, and no name for a file.
+        { "https://f.example/colloquo/attachment.php?id=5", "`rm -rf ~`;ann", "" },
         { "https://f.example/", "", "" },
     };
     for (const auto& c : cases) {

@@ -5,6 +5,7 @@
 #include "kit/ui/PhotoSource.h"
 #include "kit/services/AnalyticsTracker.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
 #include "messaging/PMDetailTableViewController.h"
@@ -236,6 +237,7 @@ TEST_F(PMDetailTest, ReplyQuotesTheMessageAndSendsWithItsID)
                                    { "message", "[QUOTE=Olaf]Which [b]one[/b]?[/QUOTE]\n\nThe 35mm." }, { "pmid", "12" } }));
     ASSERT_TRUE(pressAlertButton("OK"));
     EXPECT_TRUE(composer->navigationItem().rightBarButtonItem()->isEnabled()) << "Send is given back";
+    EXPECT_TRUE(kit::Application::shared().announcements().empty());
 
     answer("send_pm", R"({"success":true,"pm_notices":0})");
     watch({ "setCounts" });
@@ -243,6 +245,7 @@ TEST_F(PMDetailTest, ReplyQuotesTheMessageAndSendsWithItsID)
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
     EXPECT_EQ(posted, (std::vector<std::string> { "setCounts" }));
+    EXPECT_EQ(kit::Application::shared().announcements(), std::vector<std::string> { "Message sent." });
 
     // Without its quotable text a message is quoted empty.
     answerWith(R"({"quotable":null})");

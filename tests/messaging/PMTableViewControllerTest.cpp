@@ -4,6 +4,7 @@
 #include "core/ForumOpener.h"
 #include "core/PageTabStrip.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/MessageField.h"
@@ -376,9 +377,10 @@ TEST_F(PMListTest, SwipingAMessageDeletesItAndOnlyItsOwnListActs)
     runUntilIdle();
     ASSERT_EQ(transport().requestsFor("delete_pm").size(), 1u);
     EXPECT_EQ(sent("delete_pm"), (Fields { { "cmd", "delete_pm" }, { "pm", "1" } }));
-    // The list comes back without it.
+    // The list comes back without it, and the status line says so.
     EXPECT_EQ(sent("get_pms").size(), 4u);
     EXPECT_EQ(rowTexts(0).front(), "Message 2");
+    EXPECT_EQ(kit::Application::shared().announcements(), std::vector<std::string> { "Message deleted." });
 
     // A notification from no list of this screen is ignored.
     transport().clearRequests();
@@ -429,6 +431,7 @@ TEST_F(PMListTest, ANewMessageGoesOutAndARefusalGivesSendBackOnlyForTheSend)
     ASSERT_TRUE(pressAlertButton("OK"));
     EXPECT_TRUE(composer->navigationItem().rightBarButtonItem()->isEnabled());
     EXPECT_TRUE(topScreen<kit::MessageController>());
+    EXPECT_TRUE(kit::Application::shared().announcements().empty());
 
     // Sent: the composer closes and the folder shown is loaded again, for
     // the message is in Sent Items now.
@@ -441,6 +444,7 @@ TEST_F(PMListTest, ANewMessageGoesOutAndARefusalGivesSendBackOnlyForTheSend)
     EXPECT_TRUE(window().modalViewControllers().empty());
     EXPECT_EQ(transport().requestsFor("get_pms").size(), 1u);
     EXPECT_EQ(posted, (std::vector<std::string> { "setCounts", "reloadPMs", "setCounts" }));
+    EXPECT_EQ(kit::Application::shared().announcements(), std::vector<std::string> { "Message sent." });
 }
 
 TEST_F(PMListTest, ASendsConnectionFailureIsRepeatedOnceThenGivesSendBack)

@@ -216,6 +216,7 @@ TEST_F(ProfileTest, AMessageGoesAsThePlatformsCommandAndAFailedOneCanBeSentAgain
         const char* platform;
         const char* command;
     };
+    std::size_t sends = 0;
     for (const Case& c : { Case { "vb40", "send_pm" }, Case { "xen10", "start_conversation" }, Case { "ipb3", "start_conversation" },
              Case { "vb50", "start_conversation" } }) {
         SCOPED_TRACE(c.platform);
@@ -241,11 +242,15 @@ TEST_F(ProfileTest, AMessageGoesAsThePlatformsCommandAndAFailedOneCanBeSentAgain
         EXPECT_TRUE(topScreen<kit::MessageController>()) << "the text stays";
         EXPECT_FALSE(composer->isShowingActivity());
         EXPECT_TRUE(composer->navigationItem().rightBarButtonItem()->isEnabled()) << "Send is given back";
+        const auto& said = kit::Application::shared().announcements();
+        EXPECT_EQ(said.size(), sends) << "a refused message is not said to be sent";
 
         answer(c.command, R"({"success":true,"data":{}})");
         ASSERT_TRUE(composer->send());
         runUntilIdle();
         EXPECT_TRUE(topScreen<ProfileViewController>());
+        ASSERT_EQ(said.size(), ++sends);
+        EXPECT_EQ(said.back(), "Message sent.");
         window().visibleNavigationController()->popToRootViewController(false);
     }
 }

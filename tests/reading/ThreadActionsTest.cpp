@@ -399,7 +399,7 @@ TEST_F(ThreadActionsTest, ALikeIsNotSentAgainBeforeThePageShowsIt)
     EXPECT_EQ(transport().requestsFor("like").size(), 1u);
 }
 
-TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsText)
+TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsTextAndStaysWhenNoMailProgramTakesIt)
 {
     hub().setLoggedIn(true);
     auto screen = openThread(postsReply(1, 2, 2, 1));
@@ -411,6 +411,15 @@ TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsText)
     const auto body = mail->message().body;
     EXPECT_NE(body.find("<a href=\"https://f/p&lt;2&gt;\">Lenses</a>"), std::string::npos) << body;
     EXPECT_EQ(mail->message().subject.find("by Olaf from thread 'Lenses'") != std::string::npos, true) << mail->message().subject;
+
+    // No mail program here: Send fails, and the mail with the user's
+    // changes is still there to send again.
+    mail->setToRecipients({ "ann@example.org" });
+    ASSERT_TRUE(pressBarButton("Send"));
+    runUntilIdle();
+    EXPECT_EQ(visibleScreen(), mail) << describeScreens();
+    EXPECT_FALSE(mail->failureReason().empty());
+    EXPECT_EQ(mail->message().recipients, (std::vector<std::string> { "ann@example.org" }));
     mail->cancel();
     runUntilIdle();
     EXPECT_EQ(visibleScreen(), screen);

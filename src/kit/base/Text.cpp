@@ -176,4 +176,14 @@ std::size_t utf16Length(std::string_view text)
     return units;
 }
 
+bool isBidiEmbedding(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+bool isBidiMark(char32_t c)
+{
+    return c == 0x200E || c == 0x200F || c == 0x061C;
+}
+
 }

@@ -64,4 +64,11 @@ std::string latin1ToUtf8(std::string_view bytes);
 // The length in UTF-16 code units, as the platform counted text.
 std::size_t utf16Length(std::string_view text);
 
+// The invisible characters that steer the order in which bidirectional text
+// is shown: embeddings, overrides and isolates (U+202A-U+202E,
+// U+2066-U+2069), which reorder whatever follows them, and the marks
+// (U+200E, U+200F, U+061C), which only lean the characters beside them.
+bool isBidiEmbedding(char32_t c);
+bool isBidiMark(char32_t c);
+
 }

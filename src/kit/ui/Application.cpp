@@ -57,6 +57,12 @@ bool Application::openURL(const std::string& url)
     return !opener_ || opener_(url);
 }
 
+void Application::announce(const std::string& text)
+{
+    announced_.push_back(text);
+    if (announcer_) announcer_(text);
+}
+
 void Application::setPasteboardString(std::string s)
 {
     pasteString_ = std::move(s);

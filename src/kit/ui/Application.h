@@ -50,6 +50,14 @@ public:
     bool canOpenURL(const std::string& url) const;
     const std::vector<std::string>& openedURLs() const { return opened_; }
 
+    // A short note about what just happened that needs no answer ("Message
+    // sent."), as the platform's screen reader announces it; the presenter
+    // shows it where it shows such notes. Each is recorded.
+    void announce(const std::string& text);
+    using Announcer = std::function<void(const std::string& text)>;
+    void setAnnouncer(Announcer announcer) { announcer_ = std::move(announcer); }
+    const std::vector<std::string>& announcements() const { return announced_; }
+
     bool isStatusBarHidden() const { return statusBarHidden_; }
     void setStatusBarHidden(bool hidden) { statusBarHidden_ = hidden; }
     bool isIdleTimerDisabled() const { return idleTimerDisabled_; }
@@ -63,6 +71,8 @@ private:
     std::vector<std::string> opened_;
     URLOpener opener_;
     PasteboardWriter pasteboardWriter_;
+    Announcer announcer_;
+    std::vector<std::string> announced_;
     bool statusBarHidden_ = false;
     bool idleTimerDisabled_ = false;
 };

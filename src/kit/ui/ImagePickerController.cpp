@@ -11,11 +11,11 @@ bool ImagePickerController::isSourceTypeAvailable(SourceType source)
     return source == SourceType::Camera ? device.hasCamera : device.hasPhotoLibrary;
 }
 
-bool ImagePickerController::pick(const Image& original, std::optional<Image> edited)
+bool ImagePickerController::pick(const Image& original, std::optional<Image> edited, std::string fileName)
 {
     if (!isSourceTypeAvailable(source_)) return false;
     auto keep = weak_from_this().lock();
-    ImagePickerResult info { original, std::nullopt };
+    ImagePickerResult info { original, std::nullopt, std::move(fileName) };
     if (allowsEditing_) info.editedImage = edited ? std::move(edited) : std::optional<Image>(original);
     if (auto d = delegate_.lock()) d->imagePickerController(*this, info);
     return true;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace kit {
 
@@ -28,10 +29,10 @@ public:
     std::weak_ptr<ImagePickerControllerDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<ImagePickerControllerDelegate> d) { delegate_ = std::move(d); }
 
-    // The user's choice. With editing allowed and no edit made, the edited
-    // picture is the original. Refused (false) when the source is not
+    // The user's choice, with the file it came from when there is one. With
+    // editing allowed and no edit made, the edited picture is the original. Refused (false) when the source is not
     // available on the device.
-    bool pick(const Image& original, std::optional<Image> edited = std::nullopt);
+    bool pick(const Image& original, std::optional<Image> edited = std::nullopt, std::string fileName = {});
     void cancel();
 
     // Puts the library list at the root.

@@ -3,6 +3,7 @@
 #include "kit/image/Image.h"
 
 #include <optional>
+#include <string>
 
 namespace kit {
 
@@ -13,6 +14,9 @@ class ImagePickerController;
 struct ImagePickerResult {
     Image originalImage;
     std::optional<Image> editedImage;
+    // The file the picture came from (a library picture); empty for one
+    // without (the camera's).
+    std::string fileName;
 };
 
 // Every call is optional. The picker does not close itself: the delegate

@@ -3,8 +3,8 @@
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/base/MailtoURL.h"
 #include "kit/base/SharedInstances.h"
-#include "kit/base/URL.h"
 #include "kit/ui/MarkupStripper.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationItem.h"
@@ -80,26 +80,6 @@ namespace {
         return MarkupStripper::strip(out);
     }
 
-    // RFC 6068: "@" may stay in an address; new lines are CR LF.
-    std::string escapedAddress(const std::string& address)
-    {
-        std::string out = escapeQueryComponent(address);
-        for (auto at = out.find("%40"); at != std::string::npos; at = out.find("%40", at + 1))
-            out.replace(at, 3, "@");
-        return out;
-    }
-
-    std::string escapedText(const std::string& text)
-    {
-        std::string lines;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                continue;
-            lines += text[i] == '\n' ? std::string("\r\n") : std::string(1, text[i]);
-        }
-        return escapeQueryComponent(lines);
-    }
-
     std::string joined(const std::vector<std::string>& parts)
     {
         std::string out;
@@ -155,14 +135,21 @@ void MailComposeViewController::setMessageBody(std::string body, bool isHTML)
 {
     message_.body = std::move(body);
     message_.isHTML = isHTML;
-    body_->setText(message_.body);
+    // The body as its reader will read it, not its markup.
+    shownBody_ = isHTML ? plainBody(message_.body) : message_.body;
+    body_->setText(shownBody_);
 }
 
 MailComposeViewController::Message MailComposeViewController::message() const
 {
     Message m = message_;
     m.subject = subject_->text();
-    m.body = body_->text();
+    // An HTML body goes as it came until the user changes its text; what
+    // the user wrote is plain text.
+    if (body_->text() != shownBody_) {
+        m.body = body_->text();
+        m.isHTML = false;
+    }
     m.recipients.clear();
     std::string rest = to_->text();
     while (!rest.empty()) {
@@ -188,9 +175,11 @@ void MailComposeViewController::send()
     if (handOff())
         failure = handOff()(mailtoURL(m));
     if (failure) {
+        // Nothing left the composer: it stays, with the mail as the user
+        // has it, to send again once the reason is mended, or to cancel.
+        // The hand-off has told the user why.
         failureReason_ = *failure;
-        Log::warning(format("Mail: not sent: %@", { arg(failureReason_) }));
-        finish(Result::Failed);
+        Log::info(format("Mail: kept in its composer (%@)", { arg(failureReason_) }));
         return;
     }
     failureReason_.clear();
@@ -200,17 +189,11 @@ void MailComposeViewController::send()
 
 std::string MailComposeViewController::mailtoURL(const Message& message)
 {
-    std::string url = "mailto:";
-    for (std::size_t i = 0; i < message.recipients.size(); ++i)
-        url += (i ? "," : "") + escapedAddress(message.recipients[i]);
-    char separator = '?';
-    if (!message.subject.empty()) {
-        url += separator + std::string("subject=") + escapedText(message.subject);
-        separator = '&';
-    }
-    if (!message.body.empty())
-        url += separator + std::string("body=") + escapedText(message.isHTML ? plainBody(message.body) : message.body);
-    return url;
+    MailtoURL url;
+    url.to = message.recipients;
+    url.subject = message.subject;
+    url.body = message.isHTML ? plainBody(message.body) : message.body;
+    return url.string();
 }
 
 void MailComposeViewController::setHandOff(HandOff handOff)

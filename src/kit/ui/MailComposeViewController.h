@@ -26,7 +26,9 @@ public:
 // plain) that the user may change, with Cancel and Send. There is no mail
 // service here: Send hands the message, as a mailto: address, to the user's
 // own mail program through the hand-off the program installs, and reports it
-// sent when that program started, failed (with the reason) otherwise.
+// sent when that program started. When none started the composer stays, with
+// the mail as the user left it, and keeps the reason. An HTML body shows as
+// its reader will read it.
 class MailComposeViewController : public ViewController {
 public:
     using Result = MailComposeViewControllerDelegate::Result;
@@ -49,7 +51,8 @@ public:
     void setToRecipients(std::vector<std::string> recipients);
     void setSubject(std::string subject);
     void setMessageBody(std::string body, bool isHTML);
-    // The message as the user has it now.
+    // The message as the user has it now: an HTML body as it was set until
+    // the user changes it, then the plain text the user made of it.
     Message message() const;
 
     void cancel();
@@ -58,7 +61,7 @@ public:
     const std::string& failureReason() const { return failureReason_; }
 
     // The message as a mailto: address: recipients, subject and body (an HTML
-    // body as plain text) escaped.
+    // body as plain text) escaped, without control characters.
     static std::string mailtoURL(const Message& message);
 
     // Starts the user's mail program on a mailto: address: answers nullopt
@@ -78,6 +81,8 @@ private:
 
     std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
     Message message_;
+    // The body's text as the composer shows it.
+    std::string shownBody_;
     std::string failureReason_;
     std::shared_ptr<TextField> to_;
     std::shared_ptr<TextField> subject_;

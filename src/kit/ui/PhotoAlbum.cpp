@@ -4,6 +4,8 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
 #include "kit/base/NotificationCenter.h"
+#include "kit/base/Text.h"
+#include "kit/base/URL.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -81,6 +83,40 @@ std::filesystem::path PhotoAlbum::folder()
     return pictures / Bundle::main().bundleName();
 }
 
+std::string PhotoAlbum::pictureName(std::string_view address)
+{
+    static const char* const scripts[] = { "php", "asp", "aspx", "cgi", "jsp", "pl" };
+    std::string current(address);
+    // A resizer's "url" may itself go through a script: a few rounds at most.
+    for (int round = 0; round < 4; ++round) {
+        const std::string_view whole = current;
+        const auto end = whole.find_first_of("?#");
+        std::string_view path = whole.substr(0, end);
+        // The host is no picture's name.
+        if (const auto authority = path.find("://"); authority != std::string_view::npos) {
+            const auto slash = path.find('/', authority + 3);
+            path = slash == std::string_view::npos ? std::string_view() : path.substr(slash);
+        }
+        while (!path.empty() && path.back() == '/')
+            path.remove_suffix(1);
+        const auto slash = path.rfind('/');
+        std::string name = unescapePercent(slash == std::string_view::npos ? path : path.substr(slash + 1));
+        const auto dot = name.rfind('.');
+        const std::string extension = dot == std::string::npos ? std::string() : asciiLowercase(name.substr(dot + 1));
+        if (std::none_of(std::begin(scripts), std::end(scripts), [&](const char* script) { return extension == script; }))
+            return name;
+        if (end == std::string_view::npos || whole[end] != '?')
+            return {};
+        const std::string_view query = whole.substr(end + 1);
+        const Value fields = parseQuery(query.substr(0, query.find('#')));
+        const Value& url = fields["url"];
+        if (!url.isString() || url.string().empty())
+            return {};
+        current = url.string();
+    }
+    return {};
+}
+
 std::string PhotoAlbum::fileStem(std::string_view name)
 {
     if (const auto slash = name.find_last_of("/\\"); slash != std::string_view::npos)
@@ -88,12 +124,17 @@ std::string PhotoAlbum::fileStem(std::string_view name)
     if (const auto dot = name.rfind('.'); dot != std::string_view::npos && dot > 0)
         name = name.substr(0, dot);
     std::string out;
-    for (char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        out += u < 0x20 || u == 0x7F ? '_' : c;
+    for (std::size_t i = 0; i < name.size();) {
+        const auto c = decodeUtf8At(name, i);
+        i += c.length;
+        if (c.cp < 0x20 || (c.cp >= 0x7F && c.cp < 0xA0))
+            out += '_';
+        else if (!isBidiEmbedding(c.cp) && !isBidiMark(c.cp))
+            appendUtf8(out, c.cp);
     }
-    // Blanks and dots at the ends make names that hide or confuse.
-    const auto first = out.find_first_not_of(" .");
+    // Blanks and dots at the ends make names that hide or confuse; a name
+    // that starts with "-" reads as an option to whatever the user runs on it.
+    const auto first = out.find_first_not_of(" .-");
     if (first == std::string::npos)
         return {};
     out = out.substr(first, out.find_last_not_of(" .") - first + 1);

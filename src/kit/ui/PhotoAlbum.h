@@ -28,7 +28,15 @@ public:
     // metadata of the source goes with it. The file written, or nothing when
     // it could not be.
     static std::optional<std::filesystem::path> saveImage(const Image& image, std::string_view name = {});
-    // The part of `name` a saved file may be called by; empty when none.
+    // The name a picture goes by, from its address (or path): the last part
+    // of its path, decoded, without query and fragment. A script's address
+    // ("attachment.php?id=5", "image.php?w=320&url=...") names no picture:
+    // the address it was given as "url" names it, else nothing does (empty).
+    // The screen shows a picture by this name, and a saved picture keeps it.
+    static std::string pictureName(std::string_view address);
+    // The part of `name` a saved or uploaded file may be called by, empty
+    // when none: without folders and extension, control characters as "_",
+    // without bidirectional controls, never starting with "-" or ".".
     static std::string fileStem(std::string_view name);
 };
 

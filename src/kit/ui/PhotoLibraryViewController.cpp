@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace kit {
 
@@ -91,7 +92,7 @@ void PhotoLibraryViewController::didSelectObject(const std::shared_ptr<Object>& 
         AlertView::make("", localized("This picture could not be opened."), {}, localized("OK"))->show();
         return;
     }
-    picker->pick(*image);
+    picker->pick(*image, std::nullopt, std::filesystem::path(row->userInfo().stringValue()).filename().string());
 }
 
 void PhotoLibraryViewController::cancelPressed()

@@ -1,6 +1,7 @@
 #include "support/ScreenTest.h"
 
 #include "kit/ui/MailComposeViewController.h"
+#include "kit/ui/TextView.h"
 
 #include <optional>
 #include <string>
@@ -36,6 +37,9 @@ TEST_F(MailComposeViewControllerTest, TheMailtoAddressEscapesEveryPartAndGivesAn
         { "an HTML body keeps its text, breaks and link addresses",
             { {}, "", "From <a href=\"https://f/p?x=1&amp;y=2\">Lenses</a>:<br/><br/>a &lt;b&gt; c<br/>", true },
             "mailto:?body=From%20Lenses%20%28https%3A%2F%2Ff%2Fp%3Fx%3D1%26y%3D2%29%3A%0D%0A%0D%0Aa%20%3Cb%3E%20c%0D%0A" },
+        { "no control character reaches the mail program, but the body's line breaks",
+            { { "ann@example.org\r\nBcc: eve@evil.example" }, "Hi\x1b]2;x\x07\r\nX-Evil: 1", "a\x1b[2Jb\u0085\nc", false },
+            "mailto:ann@example.orgBcc%3A%20eve@evil.example?subject=Hi%5D2%3BxX-Evil%3A%201&body=a%5B2Jb%0D%0Ac" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -43,7 +47,7 @@ TEST_F(MailComposeViewControllerTest, TheMailtoAddressEscapesEveryPartAndGivesAn
     }
 }
 
-TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStarted)
+TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStartedAndKeepsTheMailOtherwise)
 {
     MailComposeViewController::clearOutbox();
     auto composer = MailComposeViewController::make();
@@ -58,21 +62,41 @@ TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStart
     EXPECT_FALSE(composer->failureReason().empty());
 
     std::vector<std::string> handed;
-    std::optional<std::string> answer = "xdg-email: No such file or directory";
+    std::optional<std::string> answer = "no mail program started: xdg-email not found";
     MailComposeViewController::setHandOff([&](const std::string& url) {
         handed.push_back(url);
         return answer;
     });
     composer->send();
-    EXPECT_EQ(composer->failureReason(), "xdg-email: No such file or directory");
+    EXPECT_EQ(composer->failureReason(), "no mail program started: xdg-email not found");
+    // Nothing left: the composer stays with the mail as it was, to send again.
+    EXPECT_TRUE(finished->results.empty());
+    EXPECT_EQ(composer->message().subject, "Hi there");
+    EXPECT_EQ(composer->message().body, "<b>Hello</b>");
     answer.reset();
     composer->send();
     EXPECT_EQ(composer->failureReason(), "");
 
-    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Failed, Result::Failed, Result::Sent }));
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Sent }));
     EXPECT_EQ(handed, std::vector<std::string>(2, "mailto:ann@example.org?subject=Hi%20there&body=Hello"));
     ASSERT_EQ(MailComposeViewController::outbox().size(), 1u);
     MailComposeViewController::clearOutbox();
+}
+
+TEST_F(MailComposeViewControllerTest, AnHTMLBodyShowsAsItsReaderReadsItAndWhatTheUserWritesGoesAsText)
+{
+    auto composer = MailComposeViewController::make();
+    const std::string html = "Shared post from 'Lenses' by Olaf from thread '<a href=\"https://f/t?x=1&amp;y=2\">Fast &amp; wide</a>':<br/><br/>Number [B]40[/B]<br/>";
+    composer->setMessageBody(html, true);
+    auto body = std::dynamic_pointer_cast<kit::TextView>(composer->view()->subviews().at(2));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->text(), "Shared post from 'Lenses' by Olaf from thread 'Fast & wide (https://f/t?x=1&y=2)':\n\nNumber [B]40[/B]\n");
+    // Unchanged, the mail goes as it came.
+    EXPECT_TRUE(composer->message().isHTML);
+    EXPECT_EQ(composer->message().body, html);
+    body->setText("Look at this one.\n\n" + body->text());
+    EXPECT_FALSE(composer->message().isHTML);
+    EXPECT_EQ(composer->message().body.substr(0, 18), "Look at this one.\n");
 }
 
 }

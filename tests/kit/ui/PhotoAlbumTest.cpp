@@ -88,6 +88,9 @@ TEST_F(PhotoAlbumTest, APictureKeepsItsOwnNameAndSaysWhereItWent)
         { "  . ", "Photo 1.jpg" },
         { "bad\x01name..", "bad_name.jpg" },
         { "", "Photo 2.jpg" },
+        // Nothing a shell or a file list could misread.
+        { "-rf --help.jpg", "rf --help.jpg" },
+        { "\u202Egnp.evil.png", "gnp.evil.jpg" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,6 +99,29 @@ TEST_F(PhotoAlbumTest, APictureKeepsItsOwnNameAndSaysWhereItWent)
         EXPECT_EQ(*saved, dir / c.file);
         ASSERT_FALSE(said.empty());
         EXPECT_EQ(said.back(), saved->string());
+    }
+}
+
+TEST_F(PhotoAlbumTest, APictureIsNamedByItsFileNotByTheScriptThatServesIt)
+{
+    struct Case {
+        const char* address;
+        const char* name;
+    };
+    const Case cases[] = {
+        { "http://img.example/pics/harbour.jpg?s=1#top", "harbour.jpg" },
+        { "http://img.example/pics/-rf%20--help.jpg", "-rf --help.jpg" },
+        { "https://f.example/colloquo/image.php?w=320&h=240&url=http%3A%2F%2Fimg.example%2Fa%2520b.jpg%3Fx%3D1", "a b.jpg" },
+        { "https://f.example/colloquo/attachment.php?id=5", "" },
+        { "https://f.example/colloquo/image.php?w=320&url=https%3A%2F%2Ff.example%2Fcolloquo%2Fattachment.php%3Fid%3D5", "" },
+        { "https://f.example/", "" },
+        { "https://f.example/attachments/photo-jpg.123/", "photo-jpg.123" },
+        { "bundle://Smilies.bundle/bigsmile.gif", "bigsmile.gif" },
+        { "/home/ann/Pictures/harbour.png", "harbour.png" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.address);
+        EXPECT_EQ(PhotoAlbum::pictureName(c.address), c.name);
     }
 }
 
