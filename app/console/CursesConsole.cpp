@@ -205,7 +205,7 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
     , input_(STDIN_FILENO)
     , viewport_(actions_)
 {
-    message_ = options_.note;
+    status_.set(options_.note);
 }
 
 CursesConsole::~CursesConsole()
@@ -360,7 +360,8 @@ void CursesConsole::removePictures()
 
 void CursesConsole::showMessage(std::string message)
 {
-    setMessage(std::move(message));
+    // A warning that comes on its own leaves what the status said beside it.
+    status_.add(std::move(message));
     redraw_.setNeedsPaint();
 }
 
@@ -480,10 +481,7 @@ void CursesConsole::keyboardAfterOverlay(const std::shared_ptr<kit::ViewControll
 
 void CursesConsole::setMessage(std::string message)
 {
-    // One line: the first of a longer text.
-    if (auto nl = message.find('\n'); nl != std::string::npos)
-        message.erase(nl);
-    message_ = std::move(message);
+    status_.set(std::move(message));
 }
 
 void CursesConsole::handleKey(int status, unsigned key)
@@ -971,7 +969,11 @@ void CursesConsole::paint(const Frame& frame)
         return;
     for (auto& notice : presenter_.takeNotices())
         setMessage(std::move(notice));
-    const int height = std::max(1, LINES - 2);
+    // The status under the line of keys: the prompt being typed, or the
+    // messages, wrapped.
+    const auto status = mode_ == Mode::Prompt ? std::vector<TextLine>() : status_.lines(COLS - 1, StatusLine::maxRows(LINES));
+    const int statusRows = std::max(1, static_cast<int>(status.size()));
+    const int height = std::max(1, LINES - 1 - statusRows);
     std::vector<TextLine> lines;
     std::pair<int, int> highlight { 0, 0 };
     if (mode_ == Mode::Help) {
@@ -1017,21 +1019,21 @@ void CursesConsole::paint(const Frame& frame)
     const auto pictureUpdate = graphics_.update(pictures);
     for (const auto& [first, count] : pictureUpdate.discard)
         wredrawln(stdscr, first, count);
-    // The line of keys, always whole, then the status line under it: the
-    // prompt being typed, or the last message, cut short with "…".
-    move(LINES - 2, 0);
+    // The line of keys, always whole, then the status under it.
+    move(LINES - 1 - statusRows, 0);
     attrset(A_REVERSE);
     addstr(TextLine(helpLine()).padded(COLS - 1).plain().c_str());
     attrset(A_NORMAL);
-    move(LINES - 1, 0);
-    clrtoeol();
     if (mode_ == Mode::Prompt) {
+        move(LINES - 1, 0);
         addstr(TextLine(":" + prompt_).plain().c_str());
-    } else if (!message_.empty()) {
-        attrset(A_BOLD);
-        addstr(lines::shortened(message_, COLS - 1).plain().c_str());
-        attrset(A_NORMAL);
     }
+    attrset(A_BOLD);
+    for (int row = 0; row < static_cast<int>(status.size()); ++row) {
+        move(LINES - statusRows + row, 0);
+        addstr(status[static_cast<std::size_t>(row)].plain().c_str());
+    }
+    attrset(A_NORMAL);
     if (mode_ == Mode::Prompt) {
         curs_set(1);
         move(LINES - 1, std::min(COLS - 1, 1 + TextLine::columns(prompt_)));

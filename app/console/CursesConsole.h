@@ -7,6 +7,7 @@
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"
 #include "console/RedrawSource.h"
+#include "console/StatusLine.h"
 #include "console/TerminalInput.h"
 #include "console/TerminalQuery.h"
 
@@ -133,7 +134,7 @@ private:
     bool terminalGone_ = false;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
-    std::string message_;
+    StatusLine status_;
     BodyViewport viewport_;
     int helpTop_ = 0;
     std::weak_ptr<kit::View> lastResponder_;
