@@ -140,7 +140,10 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         screenOptions.note = runNote ? runNote : "";
         screenOptions.logPath = logPath.string();
         screen = std::make_unique<CursesConsole>(presenter, quit, screenOptions);
-        if (!screen->start()) {
+        if (screen->start()) {
+            // The launch holds the screen for a moment before the first frame.
+            screen->showLaunch(entry.displayName);
+        } else {
             screen.reset();
             std::fprintf(stderr, "%s: cannot drive this terminal (TERM=%s); line mode (type help for the commands)\n",
                 entry.programName.c_str(), term);
@@ -200,9 +203,6 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         if (runNote && *runNote)
             std::fprintf(stdout, "%s\n", runNote);
     }
-    // The launch holds the screen for a moment before the first frame.
-    if (screen)
-        screen->showLaunch(entry.displayName);
     delegate->didFinishLaunchingWithOptions(kit::Value::object());
     loop.run();
 

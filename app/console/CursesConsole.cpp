@@ -7,6 +7,7 @@
 #include "console/TerminalQuery.h"
 #include "console/TextInput.h"
 
+#include "kit/base/Log.h"
 #include "kit/base/Text.h"
 #include "kit/ui/Display.h"
 #include "kit/ui/TextView.h"
@@ -73,10 +74,6 @@ short pairFor(const kit::Color& c)
     return pairs[static_cast<int>(std::lround(hue / 60)) % 6];
 }
 
-// Every terminal answers its device attributes at once; a slow line may
-// take a while.
-constexpr int kTerminalAnswerWait = 1000;
-
 // Bytes curses does not know of (a picture's escape sequences), after what
 // it has written.
 void writeToTerminal(const std::string& bytes)
@@ -111,6 +108,23 @@ attr_t attrsOf(const TextAttr& a, bool colours)
     if (a.colour && colours)
         out |= COLOR_PAIR(pairFor(*a.colour));
     return out;
+}
+
+const char* outputName(PictureOutput output)
+{
+    switch (output) {
+    case PictureOutput::Name:
+        return "names";
+    case PictureOutput::Symbols:
+        return "symbols";
+    case PictureOutput::Kitty:
+        return "kitty graphics";
+    case PictureOutput::Iterm2:
+        return "iTerm2 graphics";
+    case PictureOutput::Sixels:
+        return "sixels";
+    }
+    return "symbols";
 }
 
 bool isBackspace(int status, unsigned key)
@@ -188,9 +202,10 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
     , quit_(std::move(quit))
     , options_(std::move(options))
     , redraw_(presenter, [this](const Frame& frame) { paint(frame); })
+    , input_(STDIN_FILENO)
     , viewport_(actions_)
 {
-    message_ = options_.note;
+    status_.set(options_.note);
 }
 
 CursesConsole::~CursesConsole()
@@ -205,9 +220,13 @@ bool CursesConsole::start()
     // Only the character type follows the user's locale: numbers written
     // into requests and files must keep the C locale's form.
     std::setlocale(LC_CTYPE, "");
+    // Curses reads the keys from our queue, not from the terminal: the
+    // terminal's answers are taken out first.
+    if (!input_.open())
+        return false;
     // newterm rather than initscr: a terminal curses does not know is an
     // answer, not an exit.
-    SCREEN* screen = newterm(nullptr, stdout, stdin);
+    SCREEN* screen = newterm(nullptr, stdout, input_.keys());
     if (!screen)
         return false;
     set_term(screen);
@@ -229,15 +248,10 @@ bool CursesConsole::start()
         colours_ = true;
     }
     cellColours_ = CellColours(colours_ ? COLORS : 0);
-    if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0))) {
-        std::fflush(stdout);
-        const auto reading = TerminalQuery::ask(STDIN_FILENO, STDOUT_FILENO, kTerminalAnswerWait);
-        kittyAnswered_ = reading.kitty;
-        sixelsAnswered_ = reading.sixels;
-        // Keys typed while the terminal answered are still the user's.
-        for (auto it = reading.rest.rbegin(); it != reading.rest.rend(); ++it)
-            ungetch(static_cast<unsigned char>(*it));
-    }
+    // Nothing waits for the answers: they are read with the keys, and
+    // graphics start when they come (see readTerminal).
+    if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)))
+        writeToTerminal(TerminalQuery::questions());
     choosePictures();
     presenter_.setColumns(COLS);
     presenter_.setViewportHeight(std::max(1, LINES - 6));
@@ -328,8 +342,8 @@ void CursesConsole::showLaunch(const std::string& name)
 void CursesConsole::choosePictures()
 {
     auto answers = PictureModes::fromEnvironment(true, colours_ ? COLORS : 0);
-    answers.kittyGraphics = kittyAnswered_;
-    answers.sixelGraphics = sixelsAnswered_;
+    answers.kittyGraphics = query_.kitty();
+    answers.sixelGraphics = query_.sixels();
     const PictureMode mode = PictureModes::choose(answers);
     PictureModes::setCurrent(mode);
     graphics_ = GraphicsLayer(mode.output);
@@ -346,19 +360,40 @@ void CursesConsole::removePictures()
 
 void CursesConsole::showMessage(std::string message)
 {
-    setMessage(std::move(message));
+    // A warning that comes on its own leaves what the status said beside it.
+    status_.add(std::move(message));
     redraw_.setNeedsPaint();
 }
 
-void CursesConsole::collect(std::vector<pollfd>& fds, double&)
+void CursesConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
 {
     // Only the keys wake the console; changes of the program wake the redraw.
-    fds.push_back(pollfd { STDIN_FILENO, POLLIN, 0 });
+    input_.collect(fds, timeoutSeconds, kit::RunLoop::main().now());
+}
+
+bool CursesConsole::readTerminal()
+{
+    auto pass = input_.pump(kit::RunLoop::main().now());
+    bool changed = false;
+    for (const auto& answer : pass.answers)
+        changed = query_.take(answer) || changed;
+    if (changed) {
+        choosePictures();
+        kit::Log::info(std::string("Console: the terminal answered; pictures as ") + outputName(PictureModes::current().output));
+        repaintAll();
+    }
+    if (pass.hungUp && !terminalGone_) {
+        terminalGone_ = true;
+        kit::Log::info("Console: the terminal is gone; quitting");
+        if (quit_)
+            quit_();
+    }
+    return !pass.hungUp;
 }
 
 void CursesConsole::dispatch(std::span<const pollfd>)
 {
-    if (!started_)
+    if (!started_ || !readTerminal())
         return;
     wint_t key = 0;
     int status;
@@ -446,10 +481,7 @@ void CursesConsole::keyboardAfterOverlay(const std::shared_ptr<kit::ViewControll
 
 void CursesConsole::setMessage(std::string message)
 {
-    // One line: the first of a longer text.
-    if (auto nl = message.find('\n'); nl != std::string::npos)
-        message.erase(nl);
-    message_ = std::move(message);
+    status_.set(std::move(message));
 }
 
 void CursesConsole::handleKey(int status, unsigned key)
@@ -937,7 +969,11 @@ void CursesConsole::paint(const Frame& frame)
         return;
     for (auto& notice : presenter_.takeNotices())
         setMessage(std::move(notice));
-    const int height = std::max(1, LINES - 2);
+    // The status under the line of keys: the prompt being typed, or the
+    // messages, wrapped.
+    const auto status = mode_ == Mode::Prompt ? std::vector<TextLine>() : status_.lines(COLS - 1, StatusLine::maxRows(LINES));
+    const int statusRows = std::max(1, static_cast<int>(status.size()));
+    const int height = std::max(1, LINES - 1 - statusRows);
     std::vector<TextLine> lines;
     std::pair<int, int> highlight { 0, 0 };
     if (mode_ == Mode::Help) {
@@ -983,21 +1019,21 @@ void CursesConsole::paint(const Frame& frame)
     const auto pictureUpdate = graphics_.update(pictures);
     for (const auto& [first, count] : pictureUpdate.discard)
         wredrawln(stdscr, first, count);
-    // The line of keys, always whole, then the status line under it: the
-    // prompt being typed, or the last message, cut short with "…".
-    move(LINES - 2, 0);
+    // The line of keys, always whole, then the status under it.
+    move(LINES - 1 - statusRows, 0);
     attrset(A_REVERSE);
     addstr(TextLine(helpLine()).padded(COLS - 1).plain().c_str());
     attrset(A_NORMAL);
-    move(LINES - 1, 0);
-    clrtoeol();
     if (mode_ == Mode::Prompt) {
+        move(LINES - 1, 0);
         addstr(TextLine(":" + prompt_).plain().c_str());
-    } else if (!message_.empty()) {
-        attrset(A_BOLD);
-        addstr(lines::shortened(message_, COLS - 1).plain().c_str());
-        attrset(A_NORMAL);
     }
+    attrset(A_BOLD);
+    for (int row = 0; row < static_cast<int>(status.size()); ++row) {
+        move(LINES - statusRows + row, 0);
+        addstr(status[static_cast<std::size_t>(row)].plain().c_str());
+    }
+    attrset(A_NORMAL);
     if (mode_ == Mode::Prompt) {
         curs_set(1);
         move(LINES - 1, std::min(COLS - 1, 1 + TextLine::columns(prompt_)));

@@ -7,6 +7,9 @@
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"
 #include "console/RedrawSource.h"
+#include "console/StatusLine.h"
+#include "console/TerminalInput.h"
+#include "console/TerminalQuery.h"
 
 #include "kit/base/RunLoop.h"
 
@@ -109,6 +112,9 @@ private:
     void choosePictures();
     // Before the terminal is handed back: a protocol's pictures go.
     void removePictures();
+    // Reads the terminal: its answers are taken, its keys queued for curses.
+    // False when the terminal is gone.
+    bool readTerminal();
     std::string helpLine() const;
     void setMessage(std::string message);
 
@@ -122,12 +128,13 @@ private:
     bool colours_ = false;
     CellColours cellColours_;
     GraphicsLayer graphics_;
-    // What the terminal answered about graphics at start.
-    bool kittyAnswered_ = false;
-    bool sixelsAnswered_ = false;
+    // Where the keys come from, and what the terminal answered about graphics.
+    TerminalInput input_;
+    TerminalQuery query_;
+    bool terminalGone_ = false;
     Mode mode_ = Mode::Normal;
     std::string prompt_;
-    std::string message_;
+    StatusLine status_;
     BodyViewport viewport_;
     int helpTop_ = 0;
     std::weak_ptr<kit::View> lastResponder_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/TerminalAnswerReader.h"
+
 #include <string>
 #include <string_view>
 
@@ -7,24 +9,33 @@ namespace console {
 
 // Asks the terminal, once at start, which graphics it draws: kitty's
 // graphics query, then the device attributes, which every terminal answers
-// (a 4 among them: sixels). The answers come in on the keyboard's input.
+// (a 4 among them: sixels). The answers come in on the keyboard's input
+// whenever the terminal sends them; nothing waits for them.
 class TerminalQuery {
 public:
+    static std::string questions();
+
+    // Takes an answer; true when it changed what the terminal draws.
+    bool take(const TerminalAnswerReader::Answer& answer);
+    bool kitty() const { return kitty_; }
+    bool sixels() const { return sixels_; }
+    // The device attributes came: nothing more is due.
+    bool complete() const { return complete_; }
+
     struct Reading {
         bool kitty = false;
         bool sixels = false;
-        // The device attributes came: nothing more is due.
         bool complete = false;
-        // Bytes that answer nothing (keys typed meanwhile), to give back.
+        // Bytes that answer nothing (keys typed meanwhile).
         std::string rest;
     };
-
-    static std::string questions();
-    // What the bytes read so far answer.
+    // What `bytes`, read in one piece, answer.
     static Reading read(std::string_view bytes);
-    // Writes the questions to `out` and reads the answers from `in`, a
-    // terminal in raw mode, for at most `timeoutMs`.
-    static Reading ask(int in, int out, int timeoutMs);
+
+private:
+    bool kitty_ = false;
+    bool sixels_ = false;
+    bool complete_ = false;
 };
 
 }
