@@ -228,7 +228,7 @@ bool CursesConsole::start()
             init_pair(static_cast<short>(i + 1), colours[i], -1);
         colours_ = true;
     }
-    cellColours_ = CellColours(colours_ ? COLORS : 0);
+    cellColours_ = CellColours(colours_ ? COLORS : 0, colours_ ? COLOR_PAIRS : 0);
     if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0))) {
         std::fflush(stdout);
         const auto reading = TerminalQuery::ask(STDIN_FILENO, STDOUT_FILENO, kTerminalAnswerWait);
@@ -951,6 +951,7 @@ void CursesConsole::paint(const Frame& frame)
         lines = viewport_.compose(frame, height, &highlight);
     }
 
+    cellColours_.startFrame();
     erase();
     for (int y = 0; y < static_cast<int>(lines.size()) && y < height; ++y) {
         const bool lit = y >= highlight.first && y < highlight.first + highlight.second;
