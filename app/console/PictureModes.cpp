@@ -57,6 +57,12 @@ PictureMode PictureModes::choose(const TerminalAnswers& answers)
     // run past the space kept for it.
     else if ((startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm") || answers.sixelGraphics) && mode.cellWidth > 0)
         mode.output = PictureOutput::Sixels;
+    // A terminal that draws graphics shows the 256 colours at least, whatever
+    // its description tells curses (TERM=xterm says 8): the symbols that
+    // stand in for its pictures keep them (the console writes them itself
+    // where curses cannot).
+    if (mode.output != PictureOutput::Symbols && mode.colours < PictureColours::Palette)
+        mode.colours = PictureColours::Palette;
     return mode;
 }
 

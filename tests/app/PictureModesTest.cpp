@@ -75,6 +75,7 @@ TEST(PictureModesTest, TheTerminalsAnswersChooseTheOutput)
         { "foot", sized(answers("foot", 256)), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
         { "foot without its cells' size", answers("foot", 256), { PictureOutput::Symbols, PictureColours::Palette } },
         { "an answer of sixels", [&] { auto a = sized(answers("xterm-256color", 256)); a.sixelGraphics = true; return a; }(), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
+        { "an 8-colour terminal description under a sixel terminal (xterm -ti vt340): symbols keep the palette", [&] { auto a = sized(answers("xterm", 8)); a.sixelGraphics = true; return a; }(), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
         { "an answer of kitty's graphics", [&] { auto a = answers("xterm-256color", 256); a.kittyGraphics = true; return a; }(), { PictureOutput::Kitty, PictureColours::Palette } },
         { "answers inside tmux count for nothing", [&] { auto a = sized(answers("tmux-256color", 256)); a.kittyGraphics = a.sixelGraphics = true; return a; }(), { PictureOutput::Symbols, PictureColours::Palette } },
         { "kitty with its cells' size", sized(answers("xterm-kitty", 256)), { PictureOutput::Kitty, PictureColours::Palette, 9, 18 } },
