@@ -949,6 +949,10 @@ void CursesConsole::paint(const Frame& frame)
         // Long lists draw the rows of the screen the body leaves them.
         presenter_.setViewportHeight(frame.bodyHeight(height));
         lines = viewport_.compose(frame, height, &highlight);
+        // The rows of pictures held by reference are drawn where they show.
+        for (auto& line : lines)
+            if (line.holdsSymbols())
+                line = line.expanded();
     }
 
     // A terminal that draws graphics shows more colours than its description

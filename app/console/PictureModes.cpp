@@ -16,6 +16,12 @@ PictureMode& held()
     return mode;
 }
 
+bool& inlineHeld()
+{
+    static bool on = true;
+    return on;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -108,6 +114,16 @@ const PictureMode& PictureModes::current()
 void PictureModes::setCurrent(PictureMode mode)
 {
     held() = mode;
+}
+
+bool PictureModes::inlinePictures()
+{
+    return inlineHeld();
+}
+
+void PictureModes::setInlinePictures(bool on)
+{
+    inlineHeld() = on;
 }
 
 }

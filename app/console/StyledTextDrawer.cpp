@@ -1,7 +1,10 @@
 #include "console/StyledTextDrawer.h"
 
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextLines.h"
+#include "console/SymbolCanvas.h"
 #include "console/ViewRenderers.h"
 
 #include "kit/ui/Navigator.h"
@@ -12,6 +15,7 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TableViewDataSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace console {
@@ -47,9 +51,16 @@ std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderC
             return StyledTextDrawer::tap(weakLabel.lock(), shown, *target, list);
         });
     };
+    auto laid = StyledTextLines::layOut(text->rootNode(), columns, numbering, StyledTextDrawer::pictures(context));
+    // Rows only measured (those above the screen) are not drawn: nothing is
+    // made for them.
+    if (!context.measuring())
+        for (const auto& box : laid.boxes)
+            if (const auto& image = box.node->image(); image && !box.node->loadFailed())
+                StyledTextDrawer::drawPicture(laid.lines, box, *image);
     Drawing out;
     const std::string margin(static_cast<std::size_t>(left), ' ');
-    for (auto& line : StyledTextLines::lines(text->rootNode(), columns, numbering)) {
+    for (auto& line : laid.lines) {
         if (left > 0 && !line.empty()) {
             TextLine indented(margin);
             indented.append(line);
@@ -100,6 +111,45 @@ bool coveredByAnother(const std::shared_ptr<kit::StyledTextLabel>& label, const 
 void StyledTextDrawer::install()
 {
     ViewRenderers::addFor<kit::StyledTextLabel>(drawLabel);
+}
+
+StyledTextLines::Pictures StyledTextDrawer::pictures(const RenderContext& context)
+{
+    const PictureMode& mode = PictureModes::current();
+    StyledTextLines::Pictures pictures;
+    pictures.drawn = mode.output != PictureOutput::Name && PictureModes::inlinePictures();
+    pictures.pointsPerColumn = context.pointsPerColumn();
+    // With the line under it, about a third of the window (the body is all
+    // of it but a few lines).
+    if (context.viewportHeight() > 0)
+        pictures.maxRows = std::max(2, (context.viewportHeight() + 6) / 3 - 1);
+    if (mode.cellWidth > 0 && mode.cellHeight > 0) {
+        pictures.cellWidth = mode.cellWidth;
+        pictures.cellHeight = mode.cellHeight;
+    }
+    return pictures;
+}
+
+void StyledTextDrawer::drawPicture(std::vector<TextLine>& lines, const StyledTextLines::PictureBox& box, const kit::Image& image)
+{
+    const PictureMode& mode = PictureModes::current();
+    const StyledTextLines::Pictures cells;
+    // No larger than the picture's own pixels fill.
+    const auto seen = SymbolCanvas::seenPixels(image);
+    const int columns = std::clamp(seen.width / (mode.cellWidth > 0 ? mode.cellWidth : cells.cellWidth), 1, box.columns);
+    const int rows = std::clamp(seen.height / (mode.cellHeight > 0 ? mode.cellHeight : cells.cellHeight), 1, box.rows);
+    const auto picture = PictureCanvases::shared().pictureRows(box.address, image, columns, rows, mode);
+    if (!picture || picture->empty())
+        return;
+    for (int r = 0; r < box.rows; ++r) {
+        const auto at = static_cast<std::size_t>(box.line + r);
+        if (at >= lines.size())
+            break;
+        TextLine row = r < static_cast<int>(picture->size()) ? (*picture)[static_cast<std::size_t>(r)] : TextLine();
+        if (const int w = row.width(); w < box.columns)
+            row.append(std::string(static_cast<std::size_t>(box.columns - w), ' '));
+        lines[at].overlay(box.column, row);
+    }
 }
 
 std::string StyledTextDrawer::tap(const std::shared_ptr<kit::StyledTextLabel>& label, const std::shared_ptr<kit::StyledText>& text,

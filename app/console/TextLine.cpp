@@ -10,6 +10,12 @@ TextLine::TextLine(std::string text, TextAttr attr)
     append(text, attr);
 }
 
+TextLine::TextLine(TextSpan span)
+{
+    if (!span.text.empty())
+        spans_.push_back(std::move(span));
+}
+
 int TextLine::columns(std::string_view text)
 {
     int n = 0;
@@ -78,8 +84,15 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
 TextLine& TextLine::append(const TextLine& other)
 {
     caret_ = caret_ || other.caret_;
-    for (const auto& s : other.spans_)
-        append(s.text, s.attr);
+    // A line's runs were made safe when they were appended: they go as they are.
+    for (const auto& s : other.spans_) {
+        if (s.text.empty())
+            continue;
+        if (!spans_.empty() && spans_.back().attr == s.attr)
+            spans_.back().text += s.text;
+        else
+            spans_.push_back(s);
+    }
     return *this;
 }
 
@@ -93,6 +106,23 @@ TextLine TextLine::slice(int from, int count) const
     const int end = from + count;
     int col = 0;
     for (const auto& s : spans_) {
+        if (s.attr.symbols) {
+            // A picture's row cut anywhere becomes the cells that are left.
+            const int w = columns(s.text);
+            const int start = col;
+            col += w;
+            if (col <= from)
+                continue;
+            if (start >= from && col <= end) {
+                out.append(TextLine(s));
+            } else {
+                TextLine whole(s);
+                out.append(whole.expanded().slice(std::max(0, from - start), std::min(end, col) - std::max(from, start)));
+            }
+            if (col >= end)
+                break;
+            continue;
+        }
         std::string piece;
         const int start = col;
         for (const auto& g : kit::decodeUtf8(s.text)) {
@@ -188,6 +218,49 @@ TextLine TextLine::trimmedRight() const
         if (!text.empty())
             break;
         out.spans_.pop_back();
+    }
+    return out;
+}
+
+bool TextLine::holdsSymbols() const
+{
+    for (const auto& s : spans_)
+        if (s.attr.symbols)
+            return true;
+    return false;
+}
+
+TextLine TextLine::expanded() const
+{
+    if (!holdsSymbols())
+        return *this;
+    TextLine out;
+    out.mark_ = mark_;
+    out.caret_ = caret_;
+    for (const auto& s : spans_) {
+        if (!s.attr.symbols) {
+            out.append(TextLine(s));
+            continue;
+        }
+        const int w = columns(s.text);
+        const auto& rows = *s.attr.symbols;
+        TextLine cells = s.attr.symbolRow >= 0 && s.attr.symbolRow < static_cast<int>(rows.size())
+            ? rows[static_cast<std::size_t>(s.attr.symbolRow)]
+            : TextLine();
+        if (cells.width() > w)
+            cells = cells.slice(0, w);
+        // The mark of a protocol's picture stays on the row's first cell.
+        bool first = true;
+        for (auto cell : cells.spans_) {
+            if (first) {
+                cell.attr.picture = s.attr.picture;
+                cell.attr.pictureRow = s.attr.pictureRow;
+                first = false;
+            }
+            out.append(TextLine(std::move(cell)));
+        }
+        if (const int left = w - cells.width(); left > 0)
+            out.append(std::string(static_cast<std::size_t>(left), ' '));
     }
     return out;
 }
