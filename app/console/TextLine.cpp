@@ -12,8 +12,10 @@ TextLine::TextLine(std::string text, TextAttr attr)
 
 TextLine::TextLine(TextSpan span)
 {
-    if (!span.text.empty())
-        spans_.push_back(std::move(span));
+    if (span.text.empty())
+        return;
+    width_ = columns(span.text);
+    spans_.push_back(std::move(span));
 }
 
 int TextLine::columns(std::string_view text)
@@ -34,10 +36,7 @@ int TextLine::columns(std::string_view text)
 
 int TextLine::width() const
 {
-    int n = 0;
-    for (const auto& s : spans_)
-        n += columns(s.text);
-    return n;
+    return width_;
 }
 
 std::string TextLine::plain() const
@@ -57,23 +56,30 @@ TextLine& TextLine::append(std::string_view text, TextAttr attr)
     // bytes that are not UTF-8 as U+FFFD, so no text can steer the terminal.
     std::string clean;
     clean.reserve(text.size());
+    int shown = 0;
     for (std::size_t i = 0; i < text.size();) {
         // Printable ASCII, the bulk of any text, goes as it is.
         std::size_t j = i;
         while (j < text.size() && text[j] >= 0x20 && text[j] < 0x7F)
             ++j;
         clean.append(text, i, j - i);
+        shown += static_cast<int>(j - i);
         if (j == text.size())
             break;
         const auto g = kit::decodeUtf8At(text, j);
         i = j + g.length;
-        if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0))
+        if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0)) {
             clean += ' ';
-        else if (g.cp == 0xFFFD && g.length == 1)
+            ++shown;
+        } else if (g.cp == 0xFFFD && g.length == 1) {
             clean += "\xEF\xBF\xBD";
-        else
+            ++shown;
+        } else {
             clean.append(text.substr(g.offset, g.length));
+            shown += kit::TextMeasurer::columns(g.cp);
+        }
     }
+    width_ += shown;
     if (!spans_.empty() && spans_.back().attr == attr)
         spans_.back().text += clean;
     else
@@ -93,6 +99,7 @@ TextLine& TextLine::append(const TextLine& other)
         else
             spans_.push_back(s);
     }
+    width_ += other.width_;
     return *this;
 }
 
@@ -213,8 +220,10 @@ TextLine TextLine::trimmedRight() const
     TextLine out = *this;
     while (!out.spans_.empty()) {
         auto& text = out.spans_.back().text;
-        while (!text.empty() && text.back() == ' ')
+        while (!text.empty() && text.back() == ' ') {
             text.pop_back();
+            --out.width_;
+        }
         if (!text.empty())
             break;
         out.spans_.pop_back();
@@ -237,30 +246,42 @@ TextLine TextLine::expanded() const
     TextLine out;
     out.mark_ = mark_;
     out.caret_ = caret_;
+    out.spans_.reserve(spans_.size());
+    auto put = [&out](const TextSpan& span) {
+        if (!out.spans_.empty() && out.spans_.back().attr == span.attr)
+            out.spans_.back().text += span.text;
+        else
+            out.spans_.push_back(span);
+    };
     for (const auto& s : spans_) {
+        const int w = columns(s.text);
+        out.width_ += w;
         if (!s.attr.symbols) {
-            out.append(TextLine(s));
+            put(s);
             continue;
         }
-        const int w = columns(s.text);
         const auto& rows = *s.attr.symbols;
-        TextLine cells = s.attr.symbolRow >= 0 && s.attr.symbolRow < static_cast<int>(rows.size())
-            ? rows[static_cast<std::size_t>(s.attr.symbolRow)]
-            : TextLine();
-        if (cells.width() > w)
-            cells = cells.slice(0, w);
+        static const TextLine none;
+        const TextLine& row = s.attr.symbolRow >= 0 && s.attr.symbolRow < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(s.attr.symbolRow)] : none;
+        // Cut to the run's columns, which a line cut on its right may have made fewer.
+        const TextLine cut = row.width() > w ? row.slice(0, w) : TextLine();
+        const TextLine& cells = row.width() > w ? cut : row;
+        out.spans_.reserve(out.spans_.size() + cells.spans_.size() + 1);
         // The mark of a protocol's picture stays on the row's first cell.
         bool first = true;
-        for (auto cell : cells.spans_) {
-            if (first) {
-                cell.attr.picture = s.attr.picture;
-                cell.attr.pictureRow = s.attr.pictureRow;
-                first = false;
+        for (const auto& cell : cells.spans_) {
+            if (first && (s.attr.picture || cell.attr.picture)) {
+                TextSpan marked = cell;
+                marked.attr.picture = s.attr.picture;
+                marked.attr.pictureRow = s.attr.pictureRow;
+                put(marked);
+            } else {
+                put(cell);
             }
-            out.append(TextLine(std::move(cell)));
+            first = false;
         }
         if (const int left = w - cells.width(); left > 0)
-            out.append(std::string(static_cast<std::size_t>(left), ' '));
+            put({ std::string(static_cast<std::size_t>(left), ' '), TextAttr {} });
     }
     return out;
 }

@@ -107,6 +107,8 @@ private:
     explicit TextLine(TextSpan span);
 
     std::vector<TextSpan> spans_;
+    // Columns of the spans, kept as they are appended.
+    int width_ = 0;
     int mark_ = 0;
     bool caret_ = false;
 };
