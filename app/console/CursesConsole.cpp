@@ -972,7 +972,9 @@ void CursesConsole::paint(const Frame& frame)
         int runStart = 0;
         for (const auto& span : line.spans()) {
             TextAttr attr = span.attr;
-            attr.reverse = attr.reverse != lit;
+            // The cursor's lines show reversed; a picture's cells keep their colours.
+            if (!attr.background)
+                attr.reverse = attr.reverse != lit;
             const bool beyond = attr.background && cellsBeyondCurses;
             if (!beyond && !run.empty()) {
                 runs.push_back(GraphicsLayer::cellRun(y, runStart, run));
