@@ -1,7 +1,7 @@
 #include "console/PageDrawer.h"
 
 #include "console/Lines.h"
-#include "console/PagePictures.h"
+#include "console/FetchedPictures.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextDrawer.h"
 #include "console/ViewRenderers.h"
@@ -50,14 +50,14 @@ std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
         // Its pictures, fetched the first time the page shows them.
         if (!context.measuring())
             for (const auto& box : boxes) {
-                auto& pictures = PagePictures::shared();
+                auto& pictures = FetchedPictures::shared();
+                std::optional<std::vector<TextLine>> rows;
                 if (const kit::Image* image = pictures.imageFor(box.address))
-                    StyledTextDrawer::drawPicture(lines, box, *image);
-                else if (pictures.failed(box.address)) {
-                    const auto failed = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
-                    for (std::size_t r = 0; r < failed.size(); ++r)
-                        lines[static_cast<std::size_t>(box.line) + r].overlay(box.column, failed[r]);
-                }
+                    rows = StyledTextDrawer::pictureRows(box, *image);
+                else if (pictures.failed(box.address))
+                    rows = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
+                for (std::size_t r = 0; rows && r < rows->size(); ++r)
+                    lines[static_cast<std::size_t>(box.line) + r].overlay(box.column, (*rows)[r]);
             }
         for (auto& l : lines)
             out.lines.push_back(std::move(l));

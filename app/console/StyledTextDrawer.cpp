@@ -1,11 +1,14 @@
 #include "console/StyledTextDrawer.h"
 
+#include "console/FetchedPictures.h"
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextLines.h"
 #include "console/SymbolCanvas.h"
 #include "console/ViewRenderers.h"
+
+#include "styledtext/LKStyledImageNode.h"
 
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyledElement.h"
@@ -27,6 +30,49 @@ std::string addressOf(const kit::StyledNode& node)
 {
     if (node.isElement()) return static_cast<const kit::StyledElement&>(node).URL();
     return {};
+}
+
+// The pixels a cell shows of a picture: the terminal's cell, when it says.
+StyledTextLines::Pictures cellPixels()
+{
+    const PictureMode& mode = PictureModes::current();
+    StyledTextLines::Pictures cells;
+    if (mode.cellWidth > 0 && mode.cellHeight > 0) {
+        cells.cellWidth = mode.cellWidth;
+        cells.cellHeight = mode.cellHeight;
+    }
+    return cells;
+}
+
+// The cells `image` fills at most in `box`: no more than its pixels.
+StyledTextLines::Cells cellsFilled(const kit::Image& image, const StyledTextLines::PictureBox& box)
+{
+    const auto cells = cellPixels();
+    const auto seen = SymbolCanvas::seenPixels(image);
+    return { std::clamp(seen.width / cells.cellWidth, 1, box.columns), std::clamp(seen.height / cells.cellHeight, 1, box.rows) };
+}
+
+// The picture to draw in a box: the one its text loaded, unless that is a
+// thumbnail smaller than the box, whose full picture is fetched then (the
+// thumbnail stands in when that cannot be had). Null until there is one.
+const kit::Image* pictureFor(StyledTextLines::PictureBox& box)
+{
+    const auto& loaded = box.node->image();
+    const kit::Image* image = loaded && !box.node->loadFailed() ? &*loaded : nullptr;
+    const auto* own = dynamic_cast<const cq::LKStyledImageNode*>(box.node);
+    if (!own || own->originalURL().empty() || own->originalURL() == own->URL())
+        return image;
+    if (image) {
+        const auto filled = cellsFilled(*image, box);
+        if (filled.columns >= box.columns || filled.rows >= box.rows)
+            return image;
+    }
+    auto& fetched = FetchedPictures::shared();
+    if (const kit::Image* full = fetched.imageFor(own->originalURL())) {
+        box.address = own->originalURL();
+        return full;
+    }
+    return fetched.failed(own->originalURL()) ? image : nullptr;
 }
 
 std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderContext& context)
@@ -51,13 +97,16 @@ std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderC
             return StyledTextDrawer::tap(weakLabel.lock(), shown, *target, list);
         });
     };
-    auto laid = StyledTextLines::layOut(text->rootNode(), columns, numbering, StyledTextDrawer::pictures(context));
+    auto pictures = StyledTextDrawer::pictures(context);
     // Rows only measured (those above the screen) are not drawn: nothing is
-    // made for them.
+    // fetched or made for them.
     if (!context.measuring())
-        for (const auto& box : laid.boxes)
-            if (const auto& image = box.node->image(); image && !box.node->loadFailed())
-                StyledTextDrawer::drawPicture(laid.lines, box, *image);
+        pictures.draw = [](const StyledTextLines::PictureBox& shown) -> std::optional<std::vector<TextLine>> {
+            auto box = shown;
+            const kit::Image* image = pictureFor(box);
+            return image ? StyledTextDrawer::pictureRows(box, *image) : std::nullopt;
+        };
+    auto laid = StyledTextLines::layOut(text->rootNode(), columns, numbering, pictures);
     Drawing out;
     const std::string margin(static_cast<std::size_t>(left), ' ');
     for (auto& line : laid.lines) {
@@ -115,41 +164,28 @@ void StyledTextDrawer::install()
 
 StyledTextLines::Pictures StyledTextDrawer::pictures(const RenderContext& context)
 {
-    const PictureMode& mode = PictureModes::current();
-    StyledTextLines::Pictures pictures;
-    pictures.drawn = mode.output != PictureOutput::Name && PictureModes::inlinePictures();
+    StyledTextLines::Pictures pictures = cellPixels();
+    pictures.drawn = PictureModes::current().output != PictureOutput::Name && PictureModes::inlinePictures();
     pictures.pointsPerColumn = context.pointsPerColumn();
     // With the line under it, about a third of the window (the body is all
     // of it but a few lines).
     if (context.viewportHeight() > 0)
         pictures.maxRows = std::max(2, (context.viewportHeight() + 6) / 3 - 1);
-    if (mode.cellWidth > 0 && mode.cellHeight > 0) {
-        pictures.cellWidth = mode.cellWidth;
-        pictures.cellHeight = mode.cellHeight;
-    }
     return pictures;
 }
 
-void StyledTextDrawer::drawPicture(std::vector<TextLine>& lines, const StyledTextLines::PictureBox& box, const kit::Image& image)
+std::optional<std::vector<TextLine>> StyledTextDrawer::pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image)
 {
-    const PictureMode& mode = PictureModes::current();
-    const StyledTextLines::Pictures cells;
     // No larger than the picture's own pixels fill.
-    const auto seen = SymbolCanvas::seenPixels(image);
-    const int columns = std::clamp(seen.width / (mode.cellWidth > 0 ? mode.cellWidth : cells.cellWidth), 1, box.columns);
-    const int rows = std::clamp(seen.height / (mode.cellHeight > 0 ? mode.cellHeight : cells.cellHeight), 1, box.rows);
-    const auto picture = PictureCanvases::shared().pictureRows(box.address, image, columns, rows, mode);
+    const auto filled = cellsFilled(image, box);
+    auto picture = PictureCanvases::shared().pictureRows(box.address, image, filled.columns, filled.rows, PictureModes::current());
     if (!picture || picture->empty())
-        return;
-    for (int r = 0; r < box.rows; ++r) {
-        const auto at = static_cast<std::size_t>(box.line + r);
-        if (at >= lines.size())
-            break;
-        TextLine row = r < static_cast<int>(picture->size()) ? (*picture)[static_cast<std::size_t>(r)] : TextLine();
+        return std::nullopt;
+    picture->resize(static_cast<std::size_t>(box.rows));
+    for (auto& row : *picture)
         if (const int w = row.width(); w < box.columns)
             row.append(std::string(static_cast<std::size_t>(box.columns - w), ' '));
-        lines[at].overlay(box.column, row);
-    }
+    return picture;
 }
 
 std::string StyledTextDrawer::tap(const std::shared_ptr<kit::StyledTextLabel>& label, const std::shared_ptr<kit::StyledText>& text,

@@ -3,6 +3,7 @@
 #include "console/StyledTextLines.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,9 @@ public:
     // terminal draws pictures and they are not turned off, a third of the
     // window high at most.
     static StyledTextLines::Pictures pictures(const RenderContext& context);
-    // Draws `image` in its box of `lines`, once its canvas is made; until
-    // then the box keeps what it shows.
-    static void drawPicture(std::vector<TextLine>& lines, const StyledTextLines::PictureBox& box, const kit::Image& image);
+    // The rows that draw `image` in its box, once its canvas is made (on the
+    // workers, at the size shown); nothing until then.
+    static std::optional<std::vector<TextLine>> pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image);
 
     // Taps `node` of `text` where `label` draws it; `list` is the frame's
     // list, for a label in a cell the list has not made. Answers why it could

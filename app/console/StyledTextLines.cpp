@@ -153,9 +153,10 @@ std::vector<std::string> placeholderRows(StyledTextLines::Cells cells, const std
 class GridPainter : public kit::StyledPainter {
 public:
     GridPainter(const std::unordered_map<const kit::StyledNode*, std::string>& pictures,
-        const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes)
+        const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes, const StyledTextLines::Pictures& drawing)
         : pictures_(pictures)
         , boxes_(boxes)
+        , drawing_(drawing)
     {
     }
 
@@ -194,14 +195,20 @@ public:
         const int x = cell(bounds.x), y = cell(bounds.y);
         if (auto box = boxes_.find(frame.node); box != boxes_.end()) {
             const PictureEntry& entry = box->second;
-            int r = y;
-            for (auto& row : placeholderRows(entry.cells, entry.name, entry.failed))
-                put(r++, x, entry.cells.columns, own(std::move(row)), TextAttr::faint());
+            placed.push_back({ &node, node.URL(), entry.name, y, x, entry.cells.columns, entry.cells.rows });
+            // The picture where it is ready, else its name in its box.
+            auto rows = drawing_.draw ? drawing_.draw(placed.back()) : std::nullopt;
+            if (rows)
+                drawn_.push_back({ placed.back(), std::move(*rows) });
+            else {
+                int r = y;
+                for (auto& row : placeholderRows(entry.cells, entry.name, entry.failed))
+                    put(r++, x, entry.cells.columns, own(std::move(row)), TextAttr::faint());
+            }
             // Its number and name under it.
             const int numberWidth = TextLine::columns(entry.number);
             put(y + entry.cells.rows, x, numberWidth, entry.number, {});
             put(y + entry.cells.rows, x + numberWidth, cell(bounds.width) - numberWidth, entry.name, TextAttr::faint());
-            placed.push_back({ &node, node.URL(), entry.name, y, x, entry.cells.columns, entry.cells.rows });
             return;
         }
         auto it = pictures_.find(frame.node);
@@ -210,6 +217,17 @@ public:
     }
 
     std::vector<TextLine> finish(int rowCount)
+    {
+        auto lines = join(rowCount);
+        for (auto& [box, rows] : drawn_)
+            for (int r = 0; r < box.rows && r < static_cast<int>(rows.size()); ++r)
+                if (const auto at = static_cast<std::size_t>(box.line + r); at < lines.size())
+                    lines[at].overlay(box.column, rows[static_cast<std::size_t>(r)]);
+        return lines;
+    }
+
+private:
+    std::vector<TextLine> join(int rowCount)
     {
         std::vector<TextLine> lines(static_cast<std::size_t>(std::max(rowCount, 0)));
         for (int row = 0; row < rowCount && row < static_cast<int>(rows_.size()); ++row) {
@@ -246,7 +264,6 @@ public:
         return lines;
     }
 
-private:
     struct Piece {
         int column;
         int width;
@@ -271,6 +288,8 @@ private:
 
     const std::unordered_map<const kit::StyledNode*, std::string>& pictures_;
     const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes_;
+    const StyledTextLines::Pictures& drawing_;
+    std::vector<std::pair<StyledTextLines::PictureBox, std::vector<TextLine>>> drawn_;
     std::vector<std::vector<Piece>> rows_;
     std::deque<std::string> owned_;
 };
@@ -403,7 +422,7 @@ StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int 
 
     kit::StyledLayout layout(std::move(options));
     layout.layout(first);
-    GridPainter painter(pictures, boxes);
+    GridPainter painter(pictures, boxes, drawing);
     layout.draw({}, painter);
     return { painter.finish(cell(layout.height())), std::move(painter.placed) };
 }

@@ -42,6 +42,23 @@ public:
     // 0 leaves it unnumbered.
     using Numbering = std::function<int(const kit::StyledNode& node)>;
 
+    struct Cells {
+        int columns = 0;
+        int rows = 0;
+        bool operator==(const Cells&) const = default;
+    };
+    // A picture's box in the lines: `rows` lines from `line`, `columns` wide
+    // from `column`; its number and name are on the line under it.
+    struct PictureBox {
+        // The picture's node in a styled text, or null (a web page's).
+        const kit::StyledImageNode* node = nullptr;
+        std::string address;
+        std::string name;
+        int line = 0;
+        int column = 0;
+        int columns = 0;
+        int rows = 0;
+    };
     // How pictures that open something are shown.
     struct Pictures {
         // Drawn in boxes; otherwise named on one line (line mode, a dumb
@@ -55,29 +72,15 @@ public:
         // larger than its pixels fill.
         int cellWidth = 8;
         int cellHeight = 16;
+        // The rows that draw a box's picture, `columns` wide, where it is
+        // ready; nothing leaves its name in the box.
+        std::function<std::optional<std::vector<TextLine>>(const PictureBox& box)> draw;
     };
 
     // The cells a picture of `size` points takes in `room` columns, or
     // nothing when too small to tell apart as symbols (it is named instead).
-    struct Cells {
-        int columns = 0;
-        int rows = 0;
-        bool operator==(const Cells&) const = default;
-    };
     static std::optional<Cells> pictureCells(kit::Size size, double room, const Pictures& pictures);
 
-    // A picture's box in the lines: `rows` lines from `line`, `columns` wide
-    // from `column`; its number and name are on the line under it.
-    struct PictureBox {
-        // The picture's node in a styled text, or null (a web page's).
-        const kit::StyledImageNode* node = nullptr;
-        std::string address;
-        std::string name;
-        int line = 0;
-        int column = 0;
-        int columns = 0;
-        int rows = 0;
-    };
     struct Laid {
         std::vector<TextLine> lines;
         std::vector<PictureBox> boxes;

@@ -315,6 +315,28 @@ TEST_F(PostPictureTest, APictureKeepsItsBoxWithItsNameUntilItArrivesThenIsDrawnW
     EXPECT_EQ(opened, (std::vector<std::string> { kPhoto }));
 }
 
+TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
+{
+    // The forum's thumbnail is 40 x 25 pixels, a couple of cells.
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=40&url=sunset.png";
+    std::vector<std::uint8_t> rgba(40 * 25 * 4, 200);
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text(sample::PngWriter::encode(40, 25, rgba), "image/png"));
+    const kit::Value images(kit::Array { kit::Dictionary { { "img", kPhoto }, { "tmb", thumbnail } } });
+    auto item = PostTableItem::itemWithText("",
+        LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + kPhoto + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+        "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), "http://forum.example/avatar/12.png", {}, {}, 41);
+    item->setSeed(7);
+    presenter_->setColumns(80);
+    showPosts({ item });
+    for (int i = 0; i < 4; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    EXPECT_GE(shown(presenter_->render()).symbolRows, 5) << presenter_->frame().text();
+    const auto& requests = transport().requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
+}
+
 TEST_F(PostPictureTest, TheSwitchAndLineModeNameThePictureOnOneLine)
 {
     presenter_->setColumns(80);

@@ -1,6 +1,6 @@
 #include "ConsoleFixture.h"
 
-#include "console/PagePictures.h"
+#include "console/FetchedPictures.h"
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
 
@@ -20,7 +20,7 @@
 namespace {
 
 // A post on its own (a page made from the post's HTML) with a photo in it.
-class PagePicturesTest : public ConsoleFixture {
+class FetchedPicturesTest : public ConsoleFixture {
 protected:
     void SetUp() override
     {
@@ -65,7 +65,7 @@ protected:
     }
 };
 
-TEST_F(PagePicturesTest, APostOnItsOwnDrawsItsPictureInTheBoxItKeptForIt)
+TEST_F(FetchedPicturesTest, APostOnItsOwnDrawsItsPictureInTheBoxItKeptForIt)
 {
     showPost(R"html(<p>Mine:</p><img src="images/sunset.png" width="320" height="200"><p>From the harbour wall.<img src="smile.gif" alt=":)" width="16" height="16"></p>)html");
     transport().setHolding(true);
@@ -90,7 +90,7 @@ TEST_F(PagePicturesTest, APostOnItsOwnDrawsItsPictureInTheBoxItKeptForIt)
     EXPECT_EQ(drawn.body.size(), waiting.body.size());
 }
 
-TEST_F(PagePicturesTest, APictureThatCannotBeHadSaysSoInItsBox)
+TEST_F(FetchedPicturesTest, APictureThatCannotBeHadSaysSoInItsBox)
 {
     showPost(R"(<img src="images/gone.png" width="320" height="200"><p>After.</p>)");
     presenter_->render();

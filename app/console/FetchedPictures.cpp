@@ -1,4 +1,4 @@
-#include "console/PagePictures.h"
+#include "console/FetchedPictures.h"
 
 #include "kit/base/SharedInstances.h"
 #include "kit/ui/Display.h"
@@ -12,12 +12,12 @@ namespace console {
 
 namespace {
 
-// The pictures of a post or two.
+// The pictures of a screenful or two of posts.
 constexpr std::size_t kKept = 24;
 
 }
 
-struct PagePictures::State {
+struct FetchedPictures::State {
     struct Entry {
         std::string address;
         std::shared_ptr<kit::ImageRequest> request;
@@ -38,21 +38,21 @@ struct PagePictures::State {
     }
 };
 
-PagePictures& PagePictures::shared()
+FetchedPictures& FetchedPictures::shared()
 {
-    static PagePictures pictures;
+    static FetchedPictures pictures;
     [[maybe_unused]] static const bool registered = kit::SharedInstances::add(kit::SharedInstances::Tier::Services, [] { shared().clear(); });
     return pictures;
 }
 
-PagePictures::PagePictures()
+FetchedPictures::FetchedPictures()
     : state_(std::make_shared<State>())
 {
 }
 
-PagePictures::~PagePictures() = default;
+FetchedPictures::~FetchedPictures() = default;
 
-const kit::Image* PagePictures::imageFor(const std::string& address)
+const kit::Image* FetchedPictures::imageFor(const std::string& address)
 {
     if (address.empty())
         return nullptr;
@@ -82,7 +82,7 @@ const kit::Image* PagePictures::imageFor(const std::string& address)
     return nullptr;
 }
 
-bool PagePictures::failed(const std::string& address) const
+bool FetchedPictures::failed(const std::string& address) const
 {
     for (const auto& entry : state_->entries)
         if (entry.address == address)
@@ -90,7 +90,7 @@ bool PagePictures::failed(const std::string& address) const
     return false;
 }
 
-void PagePictures::clear()
+void FetchedPictures::clear()
 {
     for (auto& entry : state_->entries)
         if (entry.request)
