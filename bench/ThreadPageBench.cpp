@@ -4,6 +4,7 @@
 // of 20 and of 1,000 posts; the 1,000-post page also reports the memory its
 // reply and rows hold. The w3m figure for the same bodies stands beside it.
 #include "PostCorpus.h"
+#include "PrivateHome.h"
 #include "W3m.h"
 
 #include "core/DataManager.h"
@@ -19,34 +20,12 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-// The program's preferences and store live in a home of the benchmark's own.
-void privateHome()
-{
-    static const bool done = [] {
-        const auto home = std::filesystem::temp_directory_path() / ("cq-bench-home-" + std::to_string(getpid()));
-        std::filesystem::create_directories(home);
-        setenv("HOME", home.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
-        setenv("XDG_CACHE_HOME", (home / ".cache").c_str(), 1);
-        std::atexit([] {
-            std::error_code ignored;
-            std::filesystem::remove_all(std::filesystem::temp_directory_path() / ("cq-bench-home-" + std::to_string(getpid())), ignored);
-        });
-        return true;
-    }();
-    (void)done;
-}
 
 const std::vector<std::string>& bodies()
 {
@@ -130,7 +109,7 @@ cq::ThreadTableBuilder::Table readPage(const std::string& bytes, const kit::Tabl
 
 void measurePage(benchmark::State& state, std::size_t count)
 {
-    privateHome();
+    bench::usePrivateHome();
     cq::DataManager::sharedDataManager();
     const std::string bytes = threadReply(count);
     const kit::TableView table({ 0, 0, 320, 480 });
@@ -165,7 +144,7 @@ BENCHMARK(BM_ThreadPage1000Posts)->Unit(benchmark::kMillisecond)->Iterations(3);
 // screen holds them.
 void BM_ThreadPage1000PostsMemory(benchmark::State& state)
 {
-    privateHome();
+    bench::usePrivateHome();
     cq::DataManager::sharedDataManager();
     const kit::TableView table({ 0, 0, 320, 480 });
     for (auto _ : state) {

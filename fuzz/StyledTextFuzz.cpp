@@ -51,5 +51,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int next = 0;
     for (const auto& line : console::StyledTextLines::lines(tree.first(), 40, [&](const kit::StyledNode&) { return ++next; }))
         if (line.width() > 40) std::abort();
+    // Pictures in boxes, as a terminal that draws them shows them.
+    console::StyledTextLines::Pictures pictures;
+    pictures.drawn = true;
+    pictures.pointsPerColumn = 4;
+    const auto laid = console::StyledTextLines::layOut(tree.first(), 40, {}, pictures);
+    for (const auto& line : laid.lines)
+        if (line.width() > 40) std::abort();
+    for (const auto& box : laid.boxes)
+        if (box.column + box.columns > 40 || box.rows > pictures.maxRows || box.line + box.rows >= static_cast<int>(laid.lines.size())) std::abort();
     return 0;
 }

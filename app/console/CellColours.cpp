@@ -12,9 +12,7 @@ namespace console {
 
 namespace {
 
-struct Rgb {
-    int r, g, b;
-};
+using Rgb = CellColours::Rgb;
 
 // The colours terminals start with (xterm's).
 constexpr std::array<Rgb, 16> kStandard { {
@@ -39,8 +37,24 @@ int nearestLevel(int v)
 
 }
 
-CellColours::CellColours(int colours)
+CellColours::Rgb CellColours::rgbOf(int number) const
+{
+    if (colours_ >= (1 << 24))
+        return { (number >> 16) & 0xFF, (number >> 8) & 0xFF, number & 0xFF };
+    if (number < 16)
+        return { kStandard[static_cast<std::size_t>(number)].r, kStandard[static_cast<std::size_t>(number)].g, kStandard[static_cast<std::size_t>(number)].b };
+    if (number >= 232) {
+        const int level = 8 + (number - 232) * 10;
+        return { level, level, level };
+    }
+    const int cube = number - 16;
+    return { kCubeLevels[static_cast<std::size_t>(cube / 36)], kCubeLevels[static_cast<std::size_t>(cube / 6 % 6)], kCubeLevels[static_cast<std::size_t>(cube % 6)] };
+}
+
+CellColours::CellColours(int colours, int pairs, MakePair make)
     : colours_(colours)
+    , pairs_(pairs)
+    , make_(make ? std::move(make) : MakePair([](int pair, int foreground, int background) { init_extended_pair(pair, foreground, background); }))
 {
 }
 
@@ -75,23 +89,73 @@ int CellColours::number(const kit::Color& colour) const
     return best;
 }
 
+void CellColours::startFrame()
+{
+    ++frame_;
+}
+
 int CellColours::pair(int foreground, int background)
 {
     if (colours_ < 8)
         return 0;
     const auto key = (static_cast<std::int64_t>(foreground) << 32) ^ static_cast<std::uint32_t>(background);
-    if (auto found = pairs_.find(key); found != pairs_.end())
+    if (auto found = made_.find(key); found != made_.end()) {
+        auto& pair = madePairs_[static_cast<std::size_t>(found->second - kFirstPair)];
+        pair.frame = frame_;
         return found->second;
-    // When the terminal's pairs run out the oldest are made again; the next
-    // frame redraws every cell.
-    if (next_ >= COLOR_PAIRS) {
-        pairs_.clear();
-        next_ = kFirstPair;
     }
-    const int made = next_++;
-    init_extended_pair(made, foreground, background);
-    pairs_.emplace(key, made);
-    return made;
+    int number = 0;
+    if (next_ < pairs_) {
+        number = next_++;
+        madePairs_.push_back({});
+    } else {
+        // Out of pairs: one that no cell of this frame uses is made again
+        // (the cells the last frame drew with it are all drawn afresh), the
+        // longest unused first. When this frame uses them all, the nearest
+        // one stands in, so that no cell already drawn changes colour.
+        int oldest = -1;
+        for (std::size_t i = 0; i < madePairs_.size(); ++i)
+            if (madePairs_[i].frame != frame_ && (oldest < 0 || madePairs_[i].frame < madePairs_[static_cast<std::size_t>(oldest)].frame))
+                oldest = static_cast<int>(i);
+        if (oldest < 0)
+            return nearest(foreground, background);
+        auto& old = madePairs_[static_cast<std::size_t>(oldest)];
+        made_.erase((static_cast<std::int64_t>(old.foreground) << 32) ^ static_cast<std::uint32_t>(old.background));
+        number = kFirstPair + oldest;
+    }
+    if (number == 0)
+        return 0;
+    make_(number, foreground, background);
+    made_[key] = number;
+    madePairs_[static_cast<std::size_t>(number - kFirstPair)] = { foreground, background, frame_ };
+    return number;
+}
+
+int CellColours::nearest(int foreground, int background) const
+{
+    int best = 0;
+    long bestDistance = std::numeric_limits<long>::max();
+    for (std::size_t i = 0; i < madePairs_.size(); ++i) {
+        const auto& pair = madePairs_[i];
+        const long d = colourDistance(pair.foreground, foreground) + colourDistance(pair.background, background);
+        if (d < bestDistance) {
+            best = kFirstPair + static_cast<int>(i);
+            bestDistance = d;
+        }
+    }
+    return best;
+}
+
+long CellColours::colourDistance(int a, int b) const
+{
+    if (a == b)
+        return 0;
+    // The terminal's own colour is like no other.
+    if (a < 0 || b < 0)
+        return 3L * 255 * 255 + 1;
+    const Rgb x = rgbOf(a);
+    const Rgb y = rgbOf(b);
+    return distance(x, y);
 }
 
 }

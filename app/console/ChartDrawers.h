@@ -2,6 +2,8 @@
 
 #include "console/TextLine.h"
 
+#include "kit/base/Value.h"
+
 #include <filesystem>
 #include <optional>
 #include <vector>
@@ -13,17 +15,23 @@ class GraphHostingView;
 namespace console {
 
 // A chart-kit graph draws as one horizontal bar per slice, in the slice's
-// colour, with its share in percent; below them, where its picture (drawn
-// by the kit as a PNG) was saved for a person to look at.
+// colour, with its share in percent; above them, where the terminal draws
+// pictures, the graph's picture, and below them where that picture was
+// saved for a person to look at. The picture is drawn (with cairo, as a
+// PNG) on the image loader's workers from a copy of the chart's data, once
+// for each change of its data or size; frames in between reuse it.
 class ChartDrawers {
 public:
     static void install();
 
     // The bars of the graph's pie charts, `width` columns wide.
     static std::vector<TextLine> bars(kit::GraphHostingView& view, int width);
-    // Writes the graph's picture to `folder`/chart.png when it changed since
-    // the last write; answers the file, or nothing when it could not be written.
-    static std::optional<std::filesystem::path> savePicture(kit::GraphHostingView& view, const std::filesystem::path& folder);
+    // Writes the picture to `folder`/chart.png unless that file holds it
+    // already; answers the file, or nothing when it could not be written.
+    static std::optional<std::filesystem::path> savePicture(const kit::Bytes& png, const std::filesystem::path& folder);
+    // Charts' pictures drawn so far, and being drawn.
+    static int picturesDrawn();
+    static int picturesDrawing();
 };
 
 }

@@ -4,6 +4,7 @@
 #include "console/CursesConsole.h"
 #include "console/LineConsole.h"
 #include "console/LogFile.h"
+#include "console/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/UrlOpener.h"
 
@@ -105,6 +106,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     if (!terminal.note.empty())
         std::fprintf(stderr, "%s: %s\n", entry.programName.c_str(), terminal.note.c_str());
     const char* runNote = std::getenv("CQ_RUN_NOTE");
+    PictureModes::setInlinePictures(options.inlinePictures(std::getenv("CQ_INLINE_PICTURES")));
 
     Presenter presenter;
     auto delegate = std::make_shared<cq::ColloquoDelegate>();

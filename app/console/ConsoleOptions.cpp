@@ -1,5 +1,6 @@
 #include "console/ConsoleOptions.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <string_view>
@@ -48,6 +49,8 @@ std::string ConsoleOptions::usage(const std::string& program, const std::string&
         "                            where the device is (degrees, and the fix's\n"
         "                            accuracy, 10 m by default); without it the\n"
         "                            location service is off\n"
+        "      --no-inline-pictures  name the pictures in posts and messages rather\n"
+        "                            than draw them (for slow links)\n"
         "  -h, --help                display this help and exit\n"
         "  -V, --version             output version information and exit\n"
         "\n"
@@ -68,7 +71,8 @@ std::string ConsoleOptions::usage(const std::string& program, const std::string&
         "  CQ_BRANDED_APP_ID      the edition's store id\n"
         "  CQ_FACEBOOK_APP_ID     the multi-forum edition's social-network application id\n"
         "  CQ_AFFILIATE_HOST      host of the affiliate-link click service\n"
-        "  CQ_STATIC_MAP_URL      base address of the static map image service\n";
+        "  CQ_STATIC_MAP_URL      base address of the static map image service\n"
+        "  CQ_INLINE_PICTURES     off: as --no-inline-pictures\n";
 }
 
 ConsoleOptions::Parsed ConsoleOptions::parse(const std::string& program, const std::string& summary,
@@ -120,6 +124,10 @@ ConsoleOptions::Parsed ConsoleOptions::parse(const std::string& program, const s
             if (value)
                 return usageError("invalid option -- '" + value->substr(0, 1) + "'");
             line = true;
+        } else if (name == "no-inline-pictures" && argument.starts_with("--")) {
+            if (value)
+                return usageError("option '--no-inline-pictures' doesn't allow an argument");
+            noInlinePictures = true;
         } else if (name == "d" || name == "device") {
             auto v = takesValue();
             if (!v)
@@ -182,6 +190,18 @@ ConsoleOptions::Terminal ConsoleOptions::terminal(bool inputIsTerminal, bool out
             + ") cannot show the full screen; line mode (type help for the commands)";
     }
     return out;
+}
+
+bool ConsoleOptions::inlinePictures(const char* variable) const
+{
+    if (noInlinePictures)
+        return false;
+    if (!variable)
+        return true;
+    std::string value(variable);
+    for (auto& c : value)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return value != "off" && value != "no" && value != "0" && value != "false";
 }
 
 }

@@ -20,6 +20,8 @@ struct ConsoleOptions {
     int width = 0;
     // Where the device says it is; without it the location service is off.
     std::optional<kit::GeoPosition> position;
+    // --no-inline-pictures: the pictures in posts are named, not drawn.
+    bool noInlinePictures = false;
 
     // What the command line asks for: to run with these options, or to stop
     // at once with this status after printing the texts.
@@ -47,6 +49,10 @@ struct ConsoleOptions {
     // From the options, whether input and output are terminals, and the
     // TERM and NO_COLOR variables (null when unset).
     Terminal terminal(bool inputIsTerminal, bool outputIsTerminal, const char* term, const char* noColor) const;
+    // Whether the pictures in posts are drawn (where the terminal draws
+    // pictures): not with --no-inline-pictures, nor when the variable
+    // CQ_INLINE_PICTURES (null when unset) says off, no, 0 or false.
+    bool inlinePictures(const char* variable) const;
 };
 
 }

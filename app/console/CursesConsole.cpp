@@ -247,7 +247,7 @@ bool CursesConsole::start()
             init_pair(static_cast<short>(i + 1), colours[i], -1);
         colours_ = true;
     }
-    cellColours_ = CellColours(colours_ ? COLORS : 0);
+    cellColours_ = CellColours(colours_ ? COLORS : 0, colours_ ? COLOR_PAIRS : 0);
     // Nothing waits for the answers: they are read with the keys, and
     // graphics start when they come (see readTerminal).
     if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)))
@@ -985,17 +985,44 @@ void CursesConsole::paint(const Frame& frame)
         // Long lists draw the rows of the screen the body leaves them.
         presenter_.setViewportHeight(frame.bodyHeight(height));
         lines = viewport_.compose(frame, height, &highlight);
+        // The rows of pictures held by reference are drawn where they show.
+        for (auto& line : lines)
+            if (line.holdsSymbols())
+                line = line.expanded();
     }
 
+    // A terminal that draws graphics shows more colours than its description
+    // may tell curses: there the layer writes the pictures' cells.
+    const PictureMode& pictureMode = PictureModes::current();
+    const bool cellsBeyondCurses = pictureMode.output != PictureOutput::Symbols && pictureMode.output != PictureOutput::Name
+        && pictureMode.colours != PictureColours::None && (!colours_ || COLORS < 256);
+    std::vector<CellRun> runs;
+    cellColours_.startFrame();
     erase();
     for (int y = 0; y < static_cast<int>(lines.size()) && y < height; ++y) {
         const bool lit = y >= highlight.first && y < highlight.first + highlight.second;
         TextLine line = lit ? lines[static_cast<std::size_t>(y)].padded(COLS) : lines[static_cast<std::size_t>(y)];
         move(y, 0);
+        int x = 0;
+        std::vector<TextSpan> run;
+        int runStart = 0;
         for (const auto& span : line.spans()) {
             TextAttr attr = span.attr;
-            attr.reverse = attr.reverse != lit;
-            if (attr.background && colours_) {
+            // The cursor's lines show reversed; a picture's cells keep their colours.
+            if (!attr.background)
+                attr.reverse = attr.reverse != lit;
+            const bool beyond = attr.background && cellsBeyondCurses;
+            if (!beyond && !run.empty()) {
+                runs.push_back(GraphicsLayer::cellRun(y, runStart, run));
+                run.clear();
+            }
+            if (beyond) {
+                // Curses keeps the symbols alone; the layer writes their colours.
+                if (run.empty())
+                    runStart = x;
+                run.push_back(span);
+                attrset(A_NORMAL);
+            } else if (attr.background && colours_) {
                 // A picture's cell: its own colours, as near as the terminal has them.
                 int pair = cellColours_.pair(cellColours_.number(attr.colour.value_or(kit::Color::clear())), cellColours_.number(*attr.background));
                 attr.colour.reset();
@@ -1004,7 +1031,10 @@ void CursesConsole::paint(const Frame& frame)
                 attrset(attrsOf(attr, colours_));
             }
             addstr(span.text.c_str());
+            x += TextLine::columns(span.text);
         }
+        if (!run.empty())
+            runs.push_back(GraphicsLayer::cellRun(y, runStart, run));
         attrset(A_NORMAL);
     }
     // A protocol's pictures go over blank cells, which curses then leaves be.
@@ -1015,8 +1045,10 @@ void CursesConsole::paint(const Frame& frame)
     for (const auto& p : pictures) {
         for (int row = 0; row < p.picture->rows; ++row)
             mvaddstr(p.line + row, p.column, std::string(static_cast<std::size_t>(p.picture->columns), ' ').c_str());
+        // Its symbols are not written over it.
+        std::erase_if(runs, [&](const CellRun& r) { return r.line >= p.line && r.line < p.line + p.picture->rows && r.column >= p.column && r.column < p.column + p.picture->columns; });
     }
-    const auto pictureUpdate = graphics_.update(pictures);
+    const auto pictureUpdate = graphics_.update(pictures, runs);
     for (const auto& [first, count] : pictureUpdate.discard)
         wredrawln(stdscr, first, count);
     // The line of keys, always whole, then the status under it.

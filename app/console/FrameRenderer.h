@@ -57,6 +57,7 @@ public:
     double pointsPerColumn() const override { return pointsPerColumn_; }
     bool interactive() const override { return interactive_; }
     bool setMeasuring(bool measuring) override { return std::exchange(measuring_, measuring); }
+    bool measuring() const override { return measuring_; }
     int lineWidth() const override { return width_; }
     int viewportHeight() const override { return state_.viewportHeight; }
     std::vector<TextLine> drawView(kit::View& view, int width) override;

@@ -1,6 +1,9 @@
 #include "console/GraphicsLayer.h"
 
+#include "console/CellColours.h"
+
 #include <algorithm>
+#include <map>
 
 namespace console {
 
@@ -17,6 +20,20 @@ bool contains(const std::vector<PicturePlacement>& list, const PicturePlacement&
 bool crosses(const PicturePlacement& p, const std::pair<int, int>& lines)
 {
     return p.line < lines.first + lines.second && lines.first < p.line + p.picture->rows;
+}
+
+bool discarded(const std::vector<std::pair<int, int>>& discard, int line)
+{
+    return std::any_of(discard.begin(), discard.end(), [&](const auto& lines) { return line >= lines.first && line < lines.first + lines.second; });
+}
+
+// The runs of each line, in order.
+std::map<int, std::vector<CellRun>> byLine(const std::vector<CellRun>& runs)
+{
+    std::map<int, std::vector<CellRun>> out;
+    for (const auto& run : runs)
+        out[run.line].push_back(run);
+    return out;
 }
 
 }
@@ -59,7 +76,25 @@ std::vector<PicturePlacement> GraphicsLayer::placements(const std::vector<TextLi
     return out;
 }
 
-GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>& now)
+CellRun GraphicsLayer::cellRun(int line, int column, const std::vector<TextSpan>& cells)
+{
+    static const CellColours palette(256);
+    CellRun run { line, column, {} };
+    for (const auto& span : cells) {
+        const int foreground = palette.number(span.attr.colour.value_or(kit::Color::clear()));
+        const int background = palette.number(span.attr.background.value_or(kit::Color::clear()));
+        run.sequence += "\x1b[0";
+        if (foreground >= 0)
+            run.sequence += ";38;5;" + std::to_string(foreground);
+        if (background >= 0)
+            run.sequence += ";48;5;" + std::to_string(background);
+        run.sequence += "m" + span.text;
+    }
+    run.sequence += "\x1b[0m";
+    return run;
+}
+
+GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs)
 {
     Update update;
     std::string removals;
@@ -74,6 +109,20 @@ GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>&
         else
             update.discard.emplace_back(old.line, old.picture->rows);
     }
+    // Curses holds the cells' symbols without their colours, so it writes
+    // them again where they change: the runs go over them again where they
+    // changed or curses writes their line afresh.
+    const auto oldRuns = byLine(runs_);
+    const auto newRuns = byLine(runs);
+    std::string cells;
+    for (const auto& [line, lineRuns] : newRuns) {
+        const auto it = oldRuns.find(line);
+        if (it != oldRuns.end() && it->second == lineRuns && !discarded(update.discard, line))
+            continue;
+        for (const auto& run : lineRuns)
+            cells += "\x1b[" + std::to_string(run.line + 1) + ";" + std::to_string(run.column + 1) + "H" + run.sequence;
+    }
+    runs_ = runs;
     std::string drawn;
     for (const auto& p : now) {
         // A picture kept where curses writes its lines again goes with them.
@@ -85,9 +134,9 @@ GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>&
         drawn += p.picture->sequence;
     }
     shown_ = now;
-    if (!removals.empty() || !drawn.empty())
-        // The cursor goes back where curses left it.
-        update.sequence = "\x1b" "7" + removals + drawn + "\x1b" "8";
+    if (!removals.empty() || !cells.empty() || !drawn.empty())
+        // The cursor and its colours go back where curses left them.
+        update.sequence = "\x1b" "7" + removals + cells + drawn + "\x1b" "8";
     return update;
 }
 
@@ -95,12 +144,14 @@ void GraphicsLayer::forget()
 {
     clearKitty_ = output_ == PictureOutput::Kitty;
     shown_.clear();
+    runs_.clear();
 }
 
 std::string GraphicsLayer::removeAll()
 {
     const bool any = !shown_.empty() || clearKitty_;
     shown_.clear();
+    runs_.clear();
     clearKitty_ = false;
     return any && output_ == PictureOutput::Kitty ? kKittyDeleteAll : "";
 }

@@ -20,11 +20,25 @@ struct PicturePlacement {
     bool operator==(const PicturePlacement&) const = default;
 };
 
+// A run of a picture's cells that curses cannot colour as the terminal can
+// (a terminal that draws graphics whose description tells curses of fewer
+// colours): curses writes the symbols alone, and the layer writes them over
+// in their colours.
+struct CellRun {
+    int line = 0;
+    int column = 0;
+    // The cells, each in its colours of the 256 colours' palette.
+    std::string sequence;
+
+    bool operator==(const CellRun&) const = default;
+};
+
 // The pictures a graphics protocol draws over the screen's cells, which
 // curses knows nothing of. After each refresh the console writes what
 // changed: the pictures come at their places, and those the screen no
 // longer shows go (kitty deletes its own; sixels and iTerm2 pictures are
-// cells of the terminal, which curses must write again).
+// cells of the terminal, which curses must write again). Runs of cells in
+// colours curses does not know go the same way.
 class GraphicsLayer {
 public:
     explicit GraphicsLayer(PictureOutput output = PictureOutput::Symbols);
@@ -33,16 +47,20 @@ public:
     // the first `height` lines and `width` columns.
     static std::vector<PicturePlacement> placements(const std::vector<TextLine>& lines, int height, int width);
 
+    // The run of a picture's cells (spans with TextAttr::background) from
+    // `column` of `line`.
+    static CellRun cellRun(int line, int column, const std::vector<TextSpan>& cells);
+
     struct Update {
         // Lines (first, count) whose cells curses must write afresh at this
         // refresh, since a picture covered them.
         std::vector<std::pair<int, int>> discard;
-        // Written after the refresh: removals, then the pictures to draw.
+        // Written after the refresh: removals, runs, then the pictures to draw.
         std::string sequence;
     };
-    // From the pictures shown to `now`; a picture already at its place is
-    // not sent again.
-    Update update(const std::vector<PicturePlacement>& now);
+    // From the pictures and runs shown to `now`; a picture already at its
+    // place, or a line of runs unchanged, is not sent again.
+    Update update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs = {});
     // The screen was cleared: nothing shown is left but kitty's pictures,
     // which the next update removes.
     void forget();
@@ -52,6 +70,7 @@ public:
 private:
     PictureOutput output_;
     std::vector<PicturePlacement> shown_;
+    std::vector<CellRun> runs_;
     bool clearKitty_ = false;
 };
 

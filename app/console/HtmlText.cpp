@@ -79,11 +79,11 @@ public:
                 const bool speck = attribute(n, "width") == "1" || attribute(n, "height") == "1" || attribute(n, "width") == "0" || attribute(n, "height") == "0";
                 const std::string source = attribute(n, "src");
                 if (!alt.empty())
-                    text("[" + alt + "]", href, bold, italic);
+                    picture(n, "[" + alt + "]", alt, href, bold, italic);
                 else if (!speck && !source.empty()) {
                     // A script's address names no picture.
                     const std::string file = lines::fileName(source);
-                    text(file.empty() ? "[image]" : "[image: " + file + "]", href, bold, italic);
+                    picture(n, file.empty() ? "[image]" : "[image: " + file + "]", file, href, bold, italic);
                 }
                 continue;
             }
@@ -152,6 +152,44 @@ private:
         return out;
     }
 
+    // A picture is a run of its own, named by `words`.
+    void picture(const xmlNode* node, const std::string& words, const std::string& name, const std::string& href, bool bold, bool italic)
+    {
+        const bool wasOpen = open_;
+        const std::size_t runsBefore = wasOpen ? paragraphs.back().size() : 0;
+        const std::size_t lengthBefore = runsBefore > 0 ? paragraphs.back().back().text.size() : 0;
+        text(words, href, bold, italic);
+        if (!open_)
+            return;
+        auto& runs = paragraphs.back();
+        if (wasOpen && runs.size() == runsBefore) {
+            // It joined the text before it: it goes on its own.
+            std::string added = runs.back().text.substr(lengthBefore);
+            runs.back().text.resize(lengthBefore);
+            HtmlText::Run own;
+            own.text = std::move(added);
+            own.href = href;
+            own.bold = bold;
+            own.italic = italic;
+            runs.push_back(std::move(own));
+        }
+        auto& own = runs.back();
+        own.picture = HtmlText::resolve(base_, attribute(node, "src"));
+        own.pictureName = name;
+        own.pictureWidth = size(attribute(node, "width"));
+        own.pictureHeight = size(attribute(node, "height"));
+    }
+
+    // "320", "320px": the number it starts with; 0 for anything else.
+    static double size(const std::string& text)
+    {
+        double value = 0;
+        std::size_t i = 0;
+        for (; i < text.size() && text[i] >= '0' && text[i] <= '9' && i < 6; ++i)
+            value = value * 10 + (text[i] - '0');
+        return value;
+    }
+
     void text(std::string_view raw, const std::string& href, bool bold, bool italic)
     {
         // White space collapses to one blank, none at a paragraph's start.
@@ -173,7 +211,7 @@ private:
             open_ = true;
         }
         auto& runs = paragraphs.back();
-        if (!runs.empty() && runs.back().href == href && runs.back().bold == bold && runs.back().italic == italic)
+        if (!runs.empty() && runs.back().href == href && runs.back().bold == bold && runs.back().italic == italic && runs.back().picture.empty())
             runs.back().text += out;
         else
             runs.push_back({ std::move(out), href, bold, italic });
@@ -291,7 +329,8 @@ std::string HtmlText::resolve(const std::string& base, const std::string& href)
     return kit::URL::resolve(base, href).value_or(href);
 }
 
-std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const
+std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page,
+    const StyledTextLines::Pictures& pictures, std::vector<StyledTextLines::PictureBox>* boxes) const
 {
     std::vector<TextLine> lines;
     if (width < 1)
@@ -319,6 +358,10 @@ std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const 
             std::string text;
             TextAttr attr;
             bool blankBefore;
+            // A picture drawn in a box, with its cells and the line under it.
+            const Run* picture = nullptr;
+            StyledTextLines::Cells cells {};
+            TextLine caption {};
         };
         std::vector<Word> words;
         // A blank at the end of one run separates it from the next.
@@ -328,6 +371,15 @@ std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const 
             attr.bold = run.bold;
             attr.italic = run.italic;
             attr.underline = !run.href.empty();
+            if (!run.picture.empty() && boxes)
+                if (const auto cells = StyledTextLines::pictureCells({ run.pictureWidth, run.pictureHeight }, width, pictures)) {
+                    const int n = run.href.empty() ? 0 : context.addLink(run.href, page);
+                    TextLine caption(n ? "[" + std::to_string(n) + "] " : std::string());
+                    caption.append(run.pictureName, TextAttr::faint());
+                    words.push_back({ {}, attr, false, &run, *cells, std::move(caption) });
+                    blank = false;
+                    continue;
+                }
             std::size_t i = 0;
             while (i < run.text.size()) {
                 if (run.text[i] == ' ') {
@@ -353,6 +405,18 @@ std::vector<TextLine> HtmlText::render(int width, RenderContext& context, const 
         }
         TextLine line;
         for (const auto& w : words) {
+            if (w.picture) {
+                // On lines of its own, its name in its box until it is drawn.
+                if (!line.empty()) {
+                    lines.push_back(line);
+                    line = TextLine();
+                }
+                boxes->push_back({ nullptr, w.picture->picture, w.picture->pictureName, static_cast<int>(lines.size()), 0, w.cells.columns, w.cells.rows });
+                for (auto& row : StyledTextLines::placeholder(w.cells, w.picture->pictureName, false))
+                    lines.push_back(std::move(row));
+                lines.push_back(w.caption.clipped(width));
+                continue;
+            }
             const int ww = TextLine::columns(w.text);
             const int need = (w.blankBefore && !line.empty() ? 1 : 0) + ww;
             if (!line.empty() && line.width() + need > width) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "console/RenderContext.h"
+#include "console/StyledTextLines.h"
 #include "console/TextLine.h"
 
 #include <memory>
@@ -26,6 +27,12 @@ public:
         bool italic = false;
         // From <pre>: blanks kept, lines cut rather than wrapped at words.
         bool preformatted = false;
+        // A picture, which `text` names: its address, and the size the page
+        // gives it (0 where it gives none).
+        std::string picture {};
+        std::string pictureName {};
+        double pictureWidth = 0;
+        double pictureHeight = 0;
     };
     using Paragraph = std::vector<Run>;
 
@@ -37,8 +44,11 @@ public:
     const std::vector<Paragraph>& paragraphs() const { return paragraphs_; }
 
     // Wrapped to `width` columns; each link's text is followed by its number
-    // ("Help[2]"), which the context hands out.
-    std::vector<TextLine> render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page) const;
+    // ("Help[2]"), which the context hands out. Where `pictures` are drawn a
+    // picture large enough gets a box on lines of its own, with its name
+    // (and a link's number) under it; `boxes` receives where they are.
+    std::vector<TextLine> render(int width, RenderContext& context, const std::weak_ptr<kit::WebView>& page,
+        const StyledTextLines::Pictures& pictures = {}, std::vector<StyledTextLines::PictureBox>* boxes = nullptr) const;
 
     // `href` against `base` by the rules of the web (RFC 3986); a page's
     // <base> takes the place of its address. Fragments alone give "".

@@ -1,7 +1,9 @@
 #include "console/PageDrawer.h"
 
 #include "console/Lines.h"
+#include "console/FetchedPictures.h"
 #include "console/RenderContext.h"
+#include "console/StyledTextDrawer.h"
 #include "console/ViewRenderers.h"
 #include "console/WebPageLoader.h"
 
@@ -32,7 +34,7 @@ std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
     case WebPageLoader::Page::State::Failed:
         out.lines.emplace_back(kit::localized("The page could not be loaded:") + " " + page.error, TextAttr::faint());
         break;
-    case WebPageLoader::Page::State::Loaded:
+    case WebPageLoader::Page::State::Loaded: {
         // The page's title, unless its first line says the same.
         if (const auto& title = page.text.title(); !title.empty()) {
             const auto& paragraphs = page.text.paragraphs();
@@ -43,9 +45,24 @@ std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
             if (first != title)
                 out.lines.emplace_back(title, TextAttr::strong());
         }
-        for (auto& l : page.text.render(width, context, self))
+        std::vector<StyledTextLines::PictureBox> boxes;
+        auto lines = page.text.render(width, context, self, StyledTextDrawer::pictures(context), &boxes);
+        // Its pictures, fetched the first time the page shows them.
+        if (!context.measuring())
+            for (const auto& box : boxes) {
+                auto& pictures = FetchedPictures::shared();
+                std::optional<std::vector<TextLine>> rows;
+                if (const kit::Image* image = pictures.imageFor(box.address))
+                    rows = StyledTextDrawer::pictureRows(box, *image);
+                else if (pictures.failed(box.address))
+                    rows = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
+                for (std::size_t r = 0; rows && r < rows->size(); ++r)
+                    lines[static_cast<std::size_t>(box.line) + r].overlay(box.column, (*rows)[r]);
+            }
+        for (auto& l : lines)
             out.lines.push_back(std::move(l));
         break;
+    }
     }
     return out;
 }

@@ -15,8 +15,9 @@ namespace console {
 
 namespace {
 
-// A screenful or two of pictures: a list of avatars, an album's previews.
-constexpr std::size_t kKept = 32;
+// A screenful or two of pictures (a list of avatars, an album's previews),
+// or a page of a photo thread in symbols and in graphics.
+constexpr std::size_t kKept = 64;
 // More would only queue sizes a resize has made stale; the rest wait for
 // the next frame.
 constexpr int kMakingAtOnce = 2;
@@ -33,9 +34,14 @@ struct PictureCanvases::Entry {
     // Symbols in its colours, or a protocol's picture.
     PictureMode mode;
     bool ready = false;
-    std::vector<TextLine> lines;
+    std::shared_ptr<const std::vector<TextLine>> lines;
     std::shared_ptr<const GraphicsPicture> graphics;
     std::optional<kit::ImageDecoder::Job> job;
+    // The rows that hold the symbols by reference, with the protocol's
+    // picture they were made for.
+    bool rowsMade = false;
+    std::vector<TextLine> heldRows;
+    std::shared_ptr<const GraphicsPicture> rowsGraphics;
 
     bool sameAs(const Entry& o) const
     {
@@ -49,7 +55,7 @@ namespace {
 
 // What a worker makes: the entry's picture, size and mode alone.
 struct Made {
-    std::vector<TextLine> lines;
+    std::shared_ptr<const std::vector<TextLine>> lines;
     std::shared_ptr<const GraphicsPicture> graphics;
 };
 
@@ -71,10 +77,10 @@ struct Job {
             picture = kit::Image::decode(encoded, {}, side);
         }
         if (!picture)
-            return {};
+            return { std::make_shared<const std::vector<TextLine>>(), nullptr };
         if (mode.output == PictureOutput::Symbols)
-            return { SymbolCanvas::draw(*picture, columns, rows, mode.colours), nullptr };
-        return { {}, GraphicsCanvas::draw(*picture, columns, rows, mode) };
+            return { std::make_shared<const std::vector<TextLine>>(SymbolCanvas::draw(*picture, columns, rows, mode.colours)), nullptr };
+        return { nullptr, GraphicsCanvas::draw(*picture, columns, rows, mode) };
     }
 };
 
@@ -107,13 +113,13 @@ PictureCanvases::~PictureCanvases() = default;
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Image& image, int columns, int rows, PictureColours colours)
 {
     const Entry* entry = find(name, image, {}, columns, rows, { PictureOutput::Symbols, colours });
-    return entry ? &entry->lines : nullptr;
+    return entry ? entry->lines.get() : nullptr;
 }
 
 const std::vector<TextLine>* PictureCanvases::canvasFor(const std::string& name, const kit::Bytes& encoded, int columns, int rows, PictureColours colours)
 {
     const Entry* entry = find(name, std::nullopt, encoded, columns, rows, { PictureOutput::Symbols, colours });
-    return entry ? &entry->lines : nullptr;
+    return entry ? entry->lines.get() : nullptr;
 }
 
 std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode)
@@ -128,7 +134,7 @@ std::shared_ptr<const GraphicsPicture> PictureCanvases::graphicsFor(const std::s
     return entry ? entry->graphics : nullptr;
 }
 
-const PictureCanvases::Entry* PictureCanvases::find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode)
+PictureCanvases::Entry* PictureCanvases::find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode)
 {
     Entry wanted;
     wanted.name = name;
@@ -140,7 +146,7 @@ const PictureCanvases::Entry* PictureCanvases::find(const std::string& name, std
     return find(std::move(wanted));
 }
 
-const PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
+PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
 {
     auto& entries = state_->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
@@ -233,6 +239,46 @@ std::optional<std::vector<TextLine>> PictureCanvases::pictureLines(const std::st
 std::optional<std::vector<TextLine>> PictureCanvases::pictureLines(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode)
 {
     return linesFor(*this, name, encoded, columns, rows, mode);
+}
+
+std::optional<std::vector<TextLine>> PictureCanvases::pictureRows(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode)
+{
+    Entry* entry = find(name, image, {}, columns, rows, { PictureOutput::Symbols, mode.colours });
+    if (!entry)
+        return std::nullopt;
+    std::shared_ptr<const GraphicsPicture> graphics;
+    // The protocol's picture's look-up leaves the canvas's entry where it
+    // is: near the front, where nothing is dropped.
+    if (mode.output != PictureOutput::Symbols && mode.output != PictureOutput::Name && entry->lines && !entry->lines->empty())
+        graphics = graphicsFor(name, image, columns, rows, mode);
+    return rowsOf(*entry, graphics);
+}
+
+std::vector<TextLine> PictureCanvases::rowsOf(Entry& entry, const std::shared_ptr<const GraphicsPicture>& graphics)
+{
+    // Made once for each canvas and protocol picture: a frame copies them as they are.
+    if (entry.rowsMade && entry.rowsGraphics == graphics)
+        return entry.heldRows;
+    entry.heldRows.clear();
+    entry.rowsMade = true;
+    entry.rowsGraphics = graphics;
+    const auto& symbols = entry.lines;
+    const int count = graphics ? graphics->rows : (symbols ? static_cast<int>(symbols->size()) : 0);
+    for (int row = 0; row < count; ++row) {
+        TextAttr attr;
+        attr.symbols = symbols;
+        attr.symbolRow = row;
+        if (graphics) {
+            attr.picture = graphics;
+            attr.pictureRow = row;
+        }
+        std::string text = symbols && row < static_cast<int>(symbols->size()) ? (*symbols)[static_cast<std::size_t>(row)].plain() : std::string();
+        // The cells the protocol's picture covers, whatever the symbols took.
+        if (const int missing = (graphics ? graphics->columns : 0) - TextLine::columns(text); missing > 0)
+            text.append(static_cast<std::size_t>(missing), ' ');
+        entry.heldRows.emplace_back(std::move(text), attr);
+    }
+    return entry.heldRows;
 }
 
 int PictureCanvases::makingCount() const

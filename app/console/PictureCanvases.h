@@ -40,6 +40,12 @@ public:
     std::optional<std::vector<TextLine>> pictureLines(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode);
     std::optional<std::vector<TextLine>> pictureLines(const std::string& name, const kit::Bytes& encoded, int columns, int rows, const PictureMode& mode);
 
+    // The same as rows that hold the symbols by reference (TextAttr::symbols):
+    // a frame copies a pointer for each row, and the screen draws only the
+    // rows it shows (TextLine::expanded). Symbols of a picture that cannot
+    // be drawn give no rows.
+    std::optional<std::vector<TextLine>> pictureRows(const std::string& name, const kit::Image& image, int columns, int rows, const PictureMode& mode);
+
     // Canvases being made.
     int makingCount() const;
     // Forgets every canvas; those being made are dropped.
@@ -51,8 +57,9 @@ private:
     struct Entry;
     struct State;
     PictureCanvases();
-    const Entry* find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode);
-    const Entry* find(Entry wanted);
+    Entry* find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode);
+    Entry* find(Entry wanted);
+    std::vector<TextLine> rowsOf(Entry& entry, const std::shared_ptr<const GraphicsPicture>& graphics);
 
     std::shared_ptr<State> state_;
 };

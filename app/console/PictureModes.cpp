@@ -16,6 +16,12 @@ PictureMode& held()
     return mode;
 }
 
+bool& inlineHeld()
+{
+    static bool on = true;
+    return on;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix)
 {
     return text.substr(0, prefix.size()) == prefix;
@@ -57,6 +63,12 @@ PictureMode PictureModes::choose(const TerminalAnswers& answers)
     // run past the space kept for it.
     else if ((startsWith(answers.term, "foot") || startsWith(answers.term, "mlterm") || answers.sixelGraphics) && mode.cellWidth > 0)
         mode.output = PictureOutput::Sixels;
+    // A terminal that draws graphics shows the 256 colours at least, whatever
+    // its description tells curses (TERM=xterm says 8): the symbols that
+    // stand in for its pictures keep them (the console writes them itself
+    // where curses cannot).
+    if (mode.output != PictureOutput::Symbols && mode.colours < PictureColours::Palette)
+        mode.colours = PictureColours::Palette;
     return mode;
 }
 
@@ -102,6 +114,16 @@ const PictureMode& PictureModes::current()
 void PictureModes::setCurrent(PictureMode mode)
 {
     held() = mode;
+}
+
+bool PictureModes::inlinePictures()
+{
+    return inlineHeld();
+}
+
+void PictureModes::setInlinePictures(bool on)
+{
+    inlineHeld() = on;
 }
 
 }

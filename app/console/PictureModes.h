@@ -71,6 +71,11 @@ public:
 
     static const PictureMode& current();
     static void setCurrent(PictureMode mode);
+
+    // Whether the pictures in posts and messages are drawn where the terminal
+    // draws pictures; off, each is named on one line (for slow links).
+    static bool inlinePictures();
+    static void setInlinePictures(bool on);
 };
 
 }

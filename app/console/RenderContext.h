@@ -79,6 +79,7 @@ public:
     // is drawn is thrown away: nothing is numbered or recorded. Answers
     // whether it was measuring before.
     virtual bool setMeasuring(bool measuring) = 0;
+    virtual bool measuring() const = 0;
 
     // Kept between frames.
     virtual TableCursors& cursors() = 0;

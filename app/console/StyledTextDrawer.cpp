@@ -1,8 +1,14 @@
 #include "console/StyledTextDrawer.h"
 
+#include "console/FetchedPictures.h"
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextLines.h"
+#include "console/SymbolCanvas.h"
 #include "console/ViewRenderers.h"
+
+#include "styledtext/LKStyledImageNode.h"
 
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyledElement.h"
@@ -12,6 +18,7 @@
 #include "kit/ui/TableViewCell.h"
 #include "kit/ui/TableViewDataSource.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace console {
@@ -23,6 +30,49 @@ std::string addressOf(const kit::StyledNode& node)
 {
     if (node.isElement()) return static_cast<const kit::StyledElement&>(node).URL();
     return {};
+}
+
+// The pixels a cell shows of a picture: the terminal's cell, when it says.
+StyledTextLines::Pictures cellPixels()
+{
+    const PictureMode& mode = PictureModes::current();
+    StyledTextLines::Pictures cells;
+    if (mode.cellWidth > 0 && mode.cellHeight > 0) {
+        cells.cellWidth = mode.cellWidth;
+        cells.cellHeight = mode.cellHeight;
+    }
+    return cells;
+}
+
+// The cells `image` fills at most in `box`: no more than its pixels.
+StyledTextLines::Cells cellsFilled(const kit::Image& image, const StyledTextLines::PictureBox& box)
+{
+    const auto cells = cellPixels();
+    const auto seen = SymbolCanvas::seenPixels(image);
+    return { std::clamp(seen.width / cells.cellWidth, 1, box.columns), std::clamp(seen.height / cells.cellHeight, 1, box.rows) };
+}
+
+// The picture to draw in a box: the one its text loaded, unless that is a
+// thumbnail smaller than the box, whose full picture is fetched then (the
+// thumbnail stands in when that cannot be had). Null until there is one.
+const kit::Image* pictureFor(StyledTextLines::PictureBox& box)
+{
+    const auto& loaded = box.node->image();
+    const kit::Image* image = loaded && !box.node->loadFailed() ? &*loaded : nullptr;
+    const auto* own = dynamic_cast<const cq::LKStyledImageNode*>(box.node);
+    if (!own || own->originalURL().empty() || own->originalURL() == own->URL())
+        return image;
+    if (image) {
+        const auto filled = cellsFilled(*image, box);
+        if (filled.columns >= box.columns || filled.rows >= box.rows)
+            return image;
+    }
+    auto& fetched = FetchedPictures::shared();
+    if (const kit::Image* full = fetched.imageFor(own->originalURL())) {
+        box.address = own->originalURL();
+        return full;
+    }
+    return fetched.failed(own->originalURL()) ? image : nullptr;
 }
 
 std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderContext& context)
@@ -47,9 +97,19 @@ std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderC
             return StyledTextDrawer::tap(weakLabel.lock(), shown, *target, list);
         });
     };
+    auto pictures = StyledTextDrawer::pictures(context);
+    // Rows only measured (those above the screen) are not drawn: nothing is
+    // fetched or made for them.
+    if (!context.measuring())
+        pictures.draw = [](const StyledTextLines::PictureBox& shown) -> std::optional<std::vector<TextLine>> {
+            auto box = shown;
+            const kit::Image* image = pictureFor(box);
+            return image ? StyledTextDrawer::pictureRows(box, *image) : std::nullopt;
+        };
+    auto laid = StyledTextLines::layOut(text->rootNode(), columns, numbering, pictures);
     Drawing out;
     const std::string margin(static_cast<std::size_t>(left), ' ');
-    for (auto& line : StyledTextLines::lines(text->rootNode(), columns, numbering)) {
+    for (auto& line : laid.lines) {
         if (left > 0 && !line.empty()) {
             TextLine indented(margin);
             indented.append(line);
@@ -100,6 +160,32 @@ bool coveredByAnother(const std::shared_ptr<kit::StyledTextLabel>& label, const 
 void StyledTextDrawer::install()
 {
     ViewRenderers::addFor<kit::StyledTextLabel>(drawLabel);
+}
+
+StyledTextLines::Pictures StyledTextDrawer::pictures(const RenderContext& context)
+{
+    StyledTextLines::Pictures pictures = cellPixels();
+    pictures.drawn = PictureModes::current().output != PictureOutput::Name && PictureModes::inlinePictures();
+    pictures.pointsPerColumn = context.pointsPerColumn();
+    // With the line under it, about a third of the window (the body is all
+    // of it but a few lines).
+    if (context.viewportHeight() > 0)
+        pictures.maxRows = std::max(2, (context.viewportHeight() + 6) / 3 - 1);
+    return pictures;
+}
+
+std::optional<std::vector<TextLine>> StyledTextDrawer::pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image)
+{
+    // No larger than the picture's own pixels fill.
+    const auto filled = cellsFilled(image, box);
+    auto picture = PictureCanvases::shared().pictureRows(box.address, image, filled.columns, filled.rows, PictureModes::current());
+    if (!picture || picture->empty())
+        return std::nullopt;
+    picture->resize(static_cast<std::size_t>(box.rows));
+    for (auto& row : *picture)
+        if (const int w = row.width(); w < box.columns)
+            row.append(std::string(static_cast<std::size_t>(box.columns - w), ' '));
+    return picture;
 }
 
 std::string StyledTextDrawer::tap(const std::shared_ptr<kit::StyledTextLabel>& label, const std::shared_ptr<kit::StyledText>& text,

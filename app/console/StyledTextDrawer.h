@@ -1,9 +1,14 @@
 #pragma once
 
+#include "console/StyledTextLines.h"
+
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
+class Image;
 class StyledNode;
 class StyledText;
 class StyledTextLabel;
@@ -12,14 +17,26 @@ class TableView;
 
 namespace console {
 
+class RenderContext;
+
 // The drawer of styled-text labels (post bodies, likes, messages): their
 // text as StyledTextLines draws it, inside the label's inset, each link,
 // button and picture that opens something numbered. Following a number
 // taps the node in its row as a finger would, so the table opens it and
-// the screen's row handler sees launchingURL.
+// the screen's row handler sees launchingURL. A picture that has arrived
+// is drawn in its box as the terminal draws pictures (PictureModes), its
+// canvas made on the image loader's workers at the size shown.
 class StyledTextDrawer {
 public:
     static void install();
+
+    // How the pictures of a text are shown in this frame: drawn where the
+    // terminal draws pictures and they are not turned off, a third of the
+    // window high at most.
+    static StyledTextLines::Pictures pictures(const RenderContext& context);
+    // The rows that draw `image` in its box, once its canvas is made (on the
+    // workers, at the size shown); nothing until then.
+    static std::optional<std::vector<TextLine>> pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image);
 
     // Taps `node` of `text` where `label` draws it; `list` is the frame's
     // list, for a label in a cell the list has not made. Answers why it could

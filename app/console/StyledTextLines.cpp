@@ -94,15 +94,73 @@ int cell(double v)
     return static_cast<int>(std::lround(v));
 }
 
+// A picture drawn in a box: its cells, and the line under it.
+struct PictureEntry {
+    StyledTextLines::Cells cells;
+    std::string name;
+    // "[3] ", or nothing for a picture without a number.
+    std::string number;
+    bool failed = false;
+};
+
+// The box a picture keeps until it is drawn: a frame of faint lines with
+// the picture's name in it.
+std::vector<std::string> placeholderRows(StyledTextLines::Cells cells, const std::string& name, bool failed)
+{
+    const int columns = cells.columns;
+    const int rows = cells.rows;
+    auto rule = [&](const char* left, const char* right, const std::string& inside) {
+        std::string out = left;
+        out += inside;
+        for (int i = TextLine::columns(inside); i < columns - 2; ++i)
+            out += "\xE2\x94\x80"; // ─
+        return out + right;
+    };
+    auto middle = [&](const std::string& text) {
+        const int w = TextLine::columns(text);
+        const int left = std::max(0, (columns - 2 - w) / 2);
+        return "\xE2\x94\x82" + std::string(static_cast<std::size_t>(left), ' ') + text
+            + std::string(static_cast<std::size_t>(std::max(0, columns - 2 - w - left)), ' ') + "\xE2\x94\x82"; // │
+    };
+    const int room = std::max(0, columns - 4);
+    auto fitted = [&](const std::string& text) { return TextLine(text).width() <= room ? text : TextLine(text).clipped(room).plain(); };
+    std::vector<std::string> out;
+    if (rows < 3) {
+        // Too low for a frame with room inside: the name on its top edge.
+        out.push_back(rule("\xE2\x94\x8C", "\xE2\x94\x90", " " + fitted(name) + " ")); // ┌ ┐
+        for (int r = 1; r < rows - 1; ++r)
+            out.push_back(middle({}));
+        out.push_back(rule("\xE2\x94\x94", "\xE2\x94\x98", failed ? " " + fitted("not available") + " " : std::string())); // └ ┘
+        return out;
+    }
+    out.push_back(rule("\xE2\x94\x8C", "\xE2\x94\x90", {}));
+    const int nameRow = (rows - 1) / 2;
+    for (int r = 1; r < rows - 1; ++r) {
+        if (r == nameRow)
+            out.push_back(middle(fitted(name)));
+        else if (r == nameRow + 1 && failed)
+            out.push_back(middle(fitted("not available")));
+        else
+            out.push_back(middle({}));
+    }
+    out.push_back(rule("\xE2\x94\x94", "\xE2\x94\x98", {}));
+    return out;
+}
+
 // Pieces of text placed at columns of rows, joined into lines at the end.
 // A text frame's piece is a view of its node's text: nothing is copied
 // before the line is made.
 class GridPainter : public kit::StyledPainter {
 public:
-    explicit GridPainter(const std::unordered_map<const kit::StyledNode*, std::string>& pictures)
+    GridPainter(const std::unordered_map<const kit::StyledNode*, std::string>& pictures,
+        const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes, const StyledTextLines::Pictures& drawing)
         : pictures_(pictures)
+        , boxes_(boxes)
+        , drawing_(drawing)
     {
     }
+
+    std::vector<StyledTextLines::PictureBox> placed;
 
     void drawBox(const kit::StyledFrame&, const kit::Style&, kit::Rect bounds) override
     {
@@ -132,14 +190,44 @@ public:
         put(cell(bounds.y), cell(bounds.x), cell(bounds.width), text, attr);
     }
 
-    void drawImage(const kit::StyledFrame& frame, const kit::StyledImageNode&, const kit::Style*, kit::Rect bounds, kit::Rect) override
+    void drawImage(const kit::StyledFrame& frame, const kit::StyledImageNode& node, const kit::Style*, kit::Rect bounds, kit::Rect) override
     {
+        const int x = cell(bounds.x), y = cell(bounds.y);
+        if (auto box = boxes_.find(frame.node); box != boxes_.end()) {
+            const PictureEntry& entry = box->second;
+            placed.push_back({ &node, node.URL(), entry.name, y, x, entry.cells.columns, entry.cells.rows });
+            // The picture where it is ready, else its name in its box.
+            auto rows = drawing_.draw ? drawing_.draw(placed.back()) : std::nullopt;
+            if (rows)
+                drawn_.push_back({ placed.back(), std::move(*rows) });
+            else {
+                int r = y;
+                for (auto& row : placeholderRows(entry.cells, entry.name, entry.failed))
+                    put(r++, x, entry.cells.columns, own(std::move(row)), TextAttr::faint());
+            }
+            // Its number and name under it.
+            const int numberWidth = TextLine::columns(entry.number);
+            put(y + entry.cells.rows, x, numberWidth, entry.number, {});
+            put(y + entry.cells.rows, x + numberWidth, cell(bounds.width) - numberWidth, entry.name, TextAttr::faint());
+            return;
+        }
         auto it = pictures_.find(frame.node);
         if (it != pictures_.end())
-            put(cell(bounds.y), cell(bounds.x), cell(bounds.width), it->second, TextAttr::faint());
+            put(y, x, cell(bounds.width), it->second, TextAttr::faint());
     }
 
     std::vector<TextLine> finish(int rowCount)
+    {
+        auto lines = join(rowCount);
+        for (auto& [box, rows] : drawn_)
+            for (int r = 0; r < box.rows && r < static_cast<int>(rows.size()); ++r)
+                if (const auto at = static_cast<std::size_t>(box.line + r); at < lines.size())
+                    lines[at].overlay(box.column, rows[static_cast<std::size_t>(r)]);
+        return lines;
+    }
+
+private:
+    std::vector<TextLine> join(int rowCount)
     {
         std::vector<TextLine> lines(static_cast<std::size_t>(std::max(rowCount, 0)));
         for (int row = 0; row < rowCount && row < static_cast<int>(rows_.size()); ++row) {
@@ -177,7 +265,6 @@ public:
         return lines;
     }
 
-private:
     struct Piece {
         int column;
         int width;
@@ -201,6 +288,9 @@ private:
     }
 
     const std::unordered_map<const kit::StyledNode*, std::string>& pictures_;
+    const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes_;
+    const StyledTextLines::Pictures& drawing_;
+    std::vector<std::pair<StyledTextLines::PictureBox, std::vector<TextLine>>> drawn_;
     std::vector<std::vector<Piece>> rows_;
     std::deque<std::string> owned_;
 };
@@ -224,12 +314,46 @@ std::string StyledTextLines::pictureName(const kit::StyledImageNode& node)
     return name.empty() ? "picture" : name;
 }
 
+std::optional<StyledTextLines::Cells> StyledTextLines::pictureCells(kit::Size size, double room, const Pictures& pictures)
+{
+    if (!pictures.drawn || !(size.width > 0) || !(size.height > 0) || pictures.pointsPerColumn <= 0)
+        return std::nullopt;
+    // A row is about twice as tall as a column is wide.
+    double columns = size.width / pictures.pointsPerColumn;
+    double rows = size.height / (pictures.pointsPerColumn * 2);
+    // Within the text's width and the window's share, and never larger than
+    // the picture's pixels fill; its shape kept.
+    const double scale = std::min({ 1.0, room / columns, pictures.maxRows / rows,
+        size.width / std::max(1, pictures.cellWidth) / columns, size.height / std::max(1, pictures.cellHeight) / rows });
+    columns *= scale;
+    rows *= scale;
+    const Cells cells { static_cast<int>(std::floor(columns + 1e-6)), static_cast<int>(std::floor(rows + 1e-6)) };
+    // Fewer cells tell nothing apart: a word says more.
+    if (cells.columns < 4 || cells.rows < 2)
+        return std::nullopt;
+    return cells;
+}
+
+std::vector<TextLine> StyledTextLines::placeholder(Cells cells, const std::string& name, bool failed)
+{
+    std::vector<TextLine> out;
+    for (auto& row : placeholderRows(cells, name, failed))
+        out.emplace_back(std::move(row), TextAttr::faint());
+    return out;
+}
+
 std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int width, const Numbering& numbering)
+{
+    return layOut(first, width, numbering, {}).lines;
+}
+
+StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& drawing)
 {
     static const RowMeasurer measurer;
     const auto sheet = kit::StyleSheet::global();
     std::unordered_map<std::string, std::shared_ptr<const kit::Style>> classStyles;
     std::unordered_map<const kit::StyledNode*, std::string> pictures;
+    std::unordered_map<const kit::StyledNode*, PictureEntry> boxes;
 
     kit::StyledLayout::Options options;
     options.width = std::max(width, 1);
@@ -254,6 +378,22 @@ std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int w
     };
     options.imageSize = [&](const kit::StyledImageNode& node, double room) -> std::optional<kit::Size> {
         std::string text;
+        // A picture with a box in the layout: of its own size, or of its
+        // picture's where a side is left to it.
+        kit::Size size { node.width(), node.height() };
+        if (const auto& image = node.image(); image && !node.loadFailed() && (size.width <= 0 || size.height <= 0))
+            size = { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+        if (const auto cells = opens(node) ? pictureCells(size, std::max(room, 1.0), drawing) : std::nullopt) {
+            PictureEntry entry;
+            entry.cells = *cells;
+            entry.name = pictureName(node);
+            entry.failed = node.loadFailed();
+            const int n = numbering ? numbering(node) : 0;
+            entry.number = n ? "[" + std::to_string(n) + "] " : std::string();
+            boxes[&node] = std::move(entry);
+            // The whole line, so that the text goes on under the picture.
+            return kit::Size { std::max<double>(cells->columns, std::max(room, 1.0)), static_cast<double>(cells->rows + 1) };
+        }
         if (opens(node)) {
             text = "[image: " + pictureName(node) + "]";
             if (int n = numbering ? numbering(node) : 0)
@@ -283,9 +423,9 @@ std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int w
 
     kit::StyledLayout layout(std::move(options));
     layout.layout(first);
-    GridPainter painter(pictures);
+    GridPainter painter(pictures, boxes, drawing);
     layout.draw({}, painter);
-    return painter.finish(cell(layout.height()));
+    return { painter.finish(cell(layout.height())), std::move(painter.placed) };
 }
 
 }

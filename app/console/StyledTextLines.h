@@ -2,7 +2,10 @@
 
 #include "console/TextLine.h"
 
+#include "kit/ui/Geometry.h"
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,12 @@ namespace console {
 //   Bold and italic as the terminal allows, a link[3] and a
 //   [image: kitten.jpg][4] on a line of its own; :-) smileys as [smile].
 //
+// Where the terminal draws pictures, a picture gets a box of cells on lines
+// of its own, sized from the layout's size for it, with its number and name
+// under it ("[4] kitten.jpg"); the box shows the picture's name until the
+// caller fills it (see PictureBox). Smileys, and pictures too small to tell
+// apart as symbols, stay a word of text.
+//
 // Links, buttons and pictures that open something carry the numbers the
 // caller hands out (the presenter's links), in reading order.
 class StyledTextLines {
@@ -33,7 +42,56 @@ public:
     // 0 leaves it unnumbered.
     using Numbering = std::function<int(const kit::StyledNode& node)>;
 
+    struct Cells {
+        int columns = 0;
+        int rows = 0;
+        bool operator==(const Cells&) const = default;
+    };
+    // A picture's box in the lines: `rows` lines from `line`, `columns` wide
+    // from `column`; its number and name are on the line under it.
+    struct PictureBox {
+        // The picture's node in a styled text, or null (a web page's).
+        const kit::StyledImageNode* node = nullptr;
+        std::string address;
+        std::string name;
+        int line = 0;
+        int column = 0;
+        int columns = 0;
+        int rows = 0;
+    };
+    // How pictures that open something are shown.
+    struct Pictures {
+        // Drawn in boxes; otherwise named on one line (line mode, a dumb
+        // terminal, pictures in posts turned off).
+        bool drawn = false;
+        // The layout's points in a column; a row is two columns' worth.
+        double pointsPerColumn = 1;
+        // Rows a picture takes at most: about a third of the window.
+        int maxRows = 8;
+        // The pixels a cell shows of a picture, so that none is drawn
+        // larger than its pixels fill.
+        int cellWidth = 8;
+        int cellHeight = 16;
+        // The rows that draw a box's picture, `columns` wide, where it is
+        // ready; nothing leaves its name in the box.
+        std::function<std::optional<std::vector<TextLine>>(const PictureBox& box)> draw;
+    };
+
+    // The cells a picture of `size` points takes in `room` columns, or
+    // nothing when too small to tell apart as symbols (it is named instead).
+    static std::optional<Cells> pictureCells(kit::Size size, double room, const Pictures& pictures);
+
+    struct Laid {
+        std::vector<TextLine> lines;
+        std::vector<PictureBox> boxes;
+    };
+
+    // The box a picture keeps until it is drawn: a faint frame with its
+    // name in it, and whether it could not be had.
+    static std::vector<TextLine> placeholder(Cells cells, const std::string& name, bool failed);
+
     static std::vector<TextLine> lines(const kit::StyledNode* first, int width, const Numbering& numbering = {});
+    static Laid layOut(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& pictures);
 
     // Whether a tap on the picture reaches a screen (one with an address and
     // a screen's seed; smileys reach none).

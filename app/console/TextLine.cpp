@@ -10,6 +10,14 @@ TextLine::TextLine(std::string text, TextAttr attr)
     append(text, attr);
 }
 
+TextLine::TextLine(TextSpan span)
+{
+    if (span.text.empty())
+        return;
+    width_ = columns(span.text);
+    spans_.push_back(std::move(span));
+}
+
 int TextLine::columns(std::string_view text)
 {
     int n = 0;
@@ -28,10 +36,7 @@ int TextLine::columns(std::string_view text)
 
 int TextLine::width() const
 {
-    int n = 0;
-    for (const auto& s : spans_)
-        n += columns(s.text);
-    return n;
+    return width_;
 }
 
 std::string TextLine::plain() const
@@ -44,54 +49,70 @@ std::string TextLine::plain() const
 
 namespace {
 
+struct Cleaned {
+    std::string text;
+    int columns = 0;
+};
+
 // Text from replies and pages reaches the terminal: control characters (C0,
 // DEL and C1, which start escape sequences) show as blanks, and bytes that
 // are not UTF-8 as U+FFFD, so no text can steer the terminal. Nor can it
 // steer the order the terminal shows a line in: the bidirectional controls
 // go (a name with U+202E would show what follows it backwards), the marks
 // only when `keepMarks` is off.
-std::string cleaned(std::string_view text, bool keepMarks)
+Cleaned cleaned(std::string_view text, bool keepMarks)
 {
-    std::string clean;
+    Cleaned out;
+    std::string& clean = out.text;
     clean.reserve(text.size());
+    int shown = 0;
     for (std::size_t i = 0; i < text.size();) {
         // Printable ASCII, the bulk of any text, goes as it is.
         std::size_t j = i;
         while (j < text.size() && text[j] >= 0x20 && text[j] < 0x7F)
             ++j;
         clean.append(text, i, j - i);
+        shown += static_cast<int>(j - i);
         if (j == text.size())
             break;
         const auto g = kit::decodeUtf8At(text, j);
         i = j + g.length;
-        if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0))
+        if (g.cp < 0x20 || (g.cp >= 0x7F && g.cp < 0xA0)) {
             clean += ' ';
-        else if (g.cp == 0xFFFD && g.length == 1)
+            ++shown;
+        } else if (g.cp == 0xFFFD && g.length == 1) {
             clean += "\xEF\xBF\xBD";
-        else if (kit::isBidiEmbedding(g.cp) || (!keepMarks && kit::isBidiMark(g.cp)))
+            ++shown;
+        } else if (kit::isBidiEmbedding(g.cp) || (!keepMarks && kit::isBidiMark(g.cp))) {
             continue;
-        else
+        } else {
             clean.append(text.substr(g.offset, g.length));
+            shown += kit::TextMeasurer::columns(g.cp);
+        }
     }
-    return clean;
+    out.columns = shown;
+    return out;
 }
 
 }
 
 TextLine& TextLine::append(std::string_view text, TextAttr attr)
 {
-    return appendCleaned(cleaned(text, false), attr);
+    auto clean = cleaned(text, false);
+    return appendClean(std::move(clean.text), clean.columns, attr);
 }
 
 TextLine& TextLine::appendBody(std::string_view text, TextAttr attr)
 {
-    return appendCleaned(cleaned(text, true), attr);
+    auto clean = cleaned(text, true);
+    return appendClean(std::move(clean.text), clean.columns, attr);
 }
 
-TextLine& TextLine::appendCleaned(std::string clean, TextAttr attr)
+TextLine& TextLine::appendClean(std::string clean, int columns, TextAttr attr)
 {
     if (clean.empty())
         return *this;
+    width_ += columns;
     if (!spans_.empty() && spans_.back().attr == attr)
         spans_.back().text += clean;
     else
@@ -102,9 +123,17 @@ TextLine& TextLine::appendCleaned(std::string clean, TextAttr attr)
 TextLine& TextLine::append(const TextLine& other)
 {
     caret_ = caret_ || other.caret_;
-    // Already clean: a body's marks stay.
-    for (const auto& s : other.spans_)
-        appendCleaned(s.text, s.attr);
+    // A line's runs were made safe when they were appended (a body's marks
+    // stay): they go as they are.
+    for (const auto& s : other.spans_) {
+        if (s.text.empty())
+            continue;
+        if (!spans_.empty() && spans_.back().attr == s.attr)
+            spans_.back().text += s.text;
+        else
+            spans_.push_back(s);
+    }
+    width_ += other.width_;
     return *this;
 }
 
@@ -118,6 +147,23 @@ TextLine TextLine::slice(int from, int count) const
     const int end = from + count;
     int col = 0;
     for (const auto& s : spans_) {
+        if (s.attr.symbols) {
+            // A picture's row cut anywhere becomes the cells that are left.
+            const int w = columns(s.text);
+            const int start = col;
+            col += w;
+            if (col <= from)
+                continue;
+            if (start >= from && col <= end) {
+                out.append(TextLine(s));
+            } else {
+                TextLine whole(s);
+                out.append(whole.expanded().slice(std::max(0, from - start), std::min(end, col) - std::max(from, start)));
+            }
+            if (col >= end)
+                break;
+            continue;
+        }
         std::string piece;
         const int start = col;
         for (const auto& g : kit::decodeUtf8(s.text)) {
@@ -137,9 +183,9 @@ TextLine TextLine::slice(int from, int count) const
             // A picture cut on its left is no longer where it starts.
             TextAttr attr = s.attr;
             attr.picture.reset();
-            out.appendCleaned(std::move(piece), attr);
+            out.appendClean(piece, columns(piece), attr);
         } else {
-            out.appendCleaned(std::move(piece), s.attr);
+            out.appendClean(piece, columns(piece), s.attr);
         }
         if (col >= end)
             break;
@@ -198,7 +244,7 @@ void TextLine::addAttr(const TextAttr& extra)
         s.attr.dim |= extra.dim;
         if (extra.colour)
             s.attr.colour = extra.colour;
-        out.appendCleaned(s.text, s.attr);
+        out.appendClean(s.text, columns(s.text), s.attr);
     }
     *this = std::move(out);
 }
@@ -208,11 +254,68 @@ TextLine TextLine::trimmedRight() const
     TextLine out = *this;
     while (!out.spans_.empty()) {
         auto& text = out.spans_.back().text;
-        while (!text.empty() && text.back() == ' ')
+        while (!text.empty() && text.back() == ' ') {
             text.pop_back();
+            --out.width_;
+        }
         if (!text.empty())
             break;
         out.spans_.pop_back();
+    }
+    return out;
+}
+
+bool TextLine::holdsSymbols() const
+{
+    for (const auto& s : spans_)
+        if (s.attr.symbols)
+            return true;
+    return false;
+}
+
+TextLine TextLine::expanded() const
+{
+    if (!holdsSymbols())
+        return *this;
+    TextLine out;
+    out.mark_ = mark_;
+    out.caret_ = caret_;
+    out.spans_.reserve(spans_.size());
+    auto put = [&out](const TextSpan& span) {
+        if (!out.spans_.empty() && out.spans_.back().attr == span.attr)
+            out.spans_.back().text += span.text;
+        else
+            out.spans_.push_back(span);
+    };
+    for (const auto& s : spans_) {
+        const int w = columns(s.text);
+        out.width_ += w;
+        if (!s.attr.symbols) {
+            put(s);
+            continue;
+        }
+        const auto& rows = *s.attr.symbols;
+        static const TextLine none;
+        const TextLine& row = s.attr.symbolRow >= 0 && s.attr.symbolRow < static_cast<int>(rows.size()) ? rows[static_cast<std::size_t>(s.attr.symbolRow)] : none;
+        // Cut to the run's columns, which a line cut on its right may have made fewer.
+        const TextLine cut = row.width() > w ? row.slice(0, w) : TextLine();
+        const TextLine& cells = row.width() > w ? cut : row;
+        out.spans_.reserve(out.spans_.size() + cells.spans_.size() + 1);
+        // The mark of a protocol's picture stays on the row's first cell.
+        bool first = true;
+        for (const auto& cell : cells.spans_) {
+            if (first && (s.attr.picture || cell.attr.picture)) {
+                TextSpan marked = cell;
+                marked.attr.picture = s.attr.picture;
+                marked.attr.pictureRow = s.attr.pictureRow;
+                put(marked);
+            } else {
+                put(cell);
+            }
+            first = false;
+        }
+        if (const int left = w - cells.width(); left > 0)
+            put({ std::string(static_cast<std::size_t>(left), ' '), TextAttr {} });
     }
     return out;
 }

@@ -11,6 +11,7 @@
 namespace console {
 
 struct GraphicsPicture;
+class TextLine;
 
 // How a run of text is drawn. Line mode prints the text alone, so every
 // distinction that matters to a reader is also spelled out in the text.
@@ -30,6 +31,12 @@ struct TextAttr {
     // on screen, the console draws it over these cells.
     std::shared_ptr<const GraphicsPicture> picture;
     int pictureRow = 0;
+    // Set on a run that stands for row `symbolRow` of a picture's symbols
+    // (its text is the symbols alone): lines carry the row by reference
+    // through the frame, and only the lines the screen shows are drawn in
+    // the picture's colours (TextLine::expanded).
+    std::shared_ptr<const std::vector<TextLine>> symbols;
+    int symbolRow = 0;
 
     bool operator==(const TextAttr&) const = default;
 
@@ -83,6 +90,10 @@ public:
     void addAttr(const TextAttr& extra);
     // Without trailing blanks.
     TextLine trimmedRight() const;
+    // With the rows of pictures it holds by reference (TextAttr::symbols)
+    // as their cells, each in its colours; the line itself when it holds none.
+    TextLine expanded() const;
+    bool holdsSymbols() const;
 
     // Columns of a text.
     static int columns(std::string_view text);
@@ -97,9 +108,13 @@ public:
     void setCaret(bool on) { caret_ = on; }
 
 private:
-    TextLine& appendCleaned(std::string clean, TextAttr attr);
+    TextLine& appendClean(std::string clean, int columns, TextAttr attr);
+    // One run as it stands: its text was made safe in the line it came from.
+    explicit TextLine(TextSpan span);
 
     std::vector<TextSpan> spans_;
+    // Columns of the spans, kept as they are appended.
+    int width_ = 0;
     int mark_ = 0;
     bool caret_ = false;
 };

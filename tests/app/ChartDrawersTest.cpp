@@ -7,6 +7,7 @@
 
 #include "kit/base/Bundle.h"
 #include "kit/image/Image.h"
+#include "kit/ui/Display.h"
 #include "kit/ui/GraphHostingView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PieChart.h"
@@ -27,7 +28,13 @@ namespace {
 // Votes of one, three and no option.
 struct Votes : kit::PieChartDataSource {
     std::vector<double> values { 1, 3, 0 };
-    int numberOfRecordsForPlot(kit::PieChart&) override { return static_cast<int>(values.size()); }
+    // Times the chart was asked for its records.
+    int asked = 0;
+    int numberOfRecordsForPlot(kit::PieChart&) override
+    {
+        ++asked;
+        return static_cast<int>(values.size());
+    }
     std::optional<double> numberForPlot(kit::PieChart&, kit::PieChartField, int index) override
     {
         return values[static_cast<std::size_t>(index)];
@@ -68,6 +75,7 @@ TEST_F(ChartDrawersTest, ThePresenterDrawsEachSliceAsABarInItsColourAndSavesTheP
     window().setRootViewController(kit::NavigationController::withRoot(screen));
     console::Presenter presenter(kit::Window::shared());
     presenter.setColumns(40);
+    presenter.render();
     runUntilIdle();
     const auto frame = presenter.render();
     const std::string text = frame.text();
@@ -106,21 +114,58 @@ TEST_F(ChartDrawersTest, BarsAreLabelledByWhatTheyStandForInAColumnOfAThirdAtMos
     EXPECT_EQ(lines, (std::vector<std::string> { "Ja  ██        25%", "  2 ██████    75%" }));
 }
 
-TEST_F(ChartDrawersTest, APictureIsWrittenOnlyWhenItChanges)
+TEST_F(ChartDrawersTest, AChartIsDrawnOffTheLoopOnceForEachChangeOfItsDataOrSize)
 {
-    const auto folder = kit::Bundle::main().cachesDir();
-    const auto first = console::ChartDrawers::savePicture(*host, folder);
-    ASSERT_TRUE(first);
-    std::filesystem::last_write_time(*first, std::filesystem::file_time_type {});
-    ASSERT_EQ(console::ChartDrawers::savePicture(*host, folder), first);
-    EXPECT_EQ(std::filesystem::last_write_time(*first), std::filesystem::file_time_type {}) << "the same picture is not written again";
+    auto screen = std::make_shared<kit::ViewController>();
+    screen->view()->addSubview(host);
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    console::Presenter presenter(kit::Window::shared());
+    presenter.setColumns(40);
+    const auto path = kit::Bundle::main().cachesDir() / "charts" / "chart.png";
+    auto saved = [&] {
+        std::ifstream file(path, std::ios::binary);
+        return kit::Image::decode(kit::Bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()));
+    };
+
+    const int drawn = console::ChartDrawers::picturesDrawn();
+    votes->asked = 0;
+    EXPECT_EQ(presenter.render().text().find("Chart picture: "), std::string::npos) << "the picture is not drawn on the loop";
+    EXPECT_EQ(console::ChartDrawers::picturesDrawn(), drawn);
+    runUntilIdle();
+    EXPECT_TRUE(kit::Display::take()) << "its arrival draws the frame again";
+    for (int i = 0; i < 5; ++i) {
+        kit::Display::setNeeded();
+        EXPECT_NE(presenter.render().text().find("Chart picture: "), std::string::npos);
+        runUntilIdle();
+    }
+    EXPECT_EQ(console::ChartDrawers::picturesDrawn(), drawn + 1) << "unchanged, it is not drawn again";
+    EXPECT_EQ(votes->asked, 6) << "each frame asks the chart's data once";
+    auto picture = saved();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 300);
+
+    // Saved as it is, the picture is not written again.
+    std::filesystem::last_write_time(path, std::filesystem::file_time_type {});
+    ASSERT_EQ(console::ChartDrawers::savePicture(host->drawPNG(), path.parent_path()), path);
+    EXPECT_EQ(std::filesystem::last_write_time(path), std::filesystem::file_time_type {});
+
+    // New votes, then a new size: drawn again, once each.
     votes->values = { 2, 1, 1 };
-    ASSERT_EQ(console::ChartDrawers::savePicture(*host, folder), first);
-    EXPECT_NE(std::filesystem::last_write_time(*first), std::filesystem::file_time_type {});
+    presenter.render();
+    runUntilIdle();
+    EXPECT_EQ(console::ChartDrawers::picturesDrawn(), drawn + 2);
+    EXPECT_NE(std::filesystem::last_write_time(path), std::filesystem::file_time_type {}) << "the new picture is saved";
+    host->setFrame({ 0, 0, 200, 150 });
+    presenter.render();
+    runUntilIdle();
+    presenter.render();
+    EXPECT_EQ(console::ChartDrawers::picturesDrawn(), drawn + 3);
+    picture = saved();
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->width(), 200);
 
     host->setHostedGraph(nullptr);
-    EXPECT_FALSE(console::ChartDrawers::savePicture(*host, folder)) << "nothing hosted, nothing saved";
-    EXPECT_TRUE(console::ChartDrawers::bars(*host, 40).empty());
+    EXPECT_TRUE(console::ChartDrawers::bars(*host, 40).empty()) << "nothing hosted, nothing drawn";
 }
 
 TEST_F(ChartDrawersTest, WhereTheTerminalDrawsPicturesTheChartIsDrawnAboveItsBars)
@@ -132,8 +177,10 @@ TEST_F(ChartDrawersTest, WhereTheTerminalDrawsPicturesTheChartIsDrawnAboveItsBar
     console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Sixteen });
     console::Presenter presenter(kit::Window::shared());
     presenter.setColumns(40);
-    presenter.render();
-    runUntilIdle();
+    for (int i = 0; i < 3; ++i) {
+        presenter.render();
+        runUntilIdle();
+    }
     const auto frame = presenter.render();
     console::PictureModes::setCurrent({});
     console::PictureCanvases::shared().clear();

@@ -29,8 +29,31 @@ TEST(ConsoleOptionsTest, HelpListsTheOptionsAndTheSettingsOfTheEnvironment)
     auto parsed = parse(options, { "--help" });
     ASSERT_EQ(parsed.exitStatus, 0);
     for (const char* text : { "Usage: slatewise [OPTION]...", "--device=IDIOM", "phone", "tablet", "--orientation=SIDE", "--line",
-             "CQ_BRANDED_FORUM_URL", "CQ_CENTRAL_URL", "CQ_STATIC_MAP_URL" })
+             "CQ_BRANDED_FORUM_URL", "CQ_CENTRAL_URL", "CQ_STATIC_MAP_URL", "--no-inline-pictures", "CQ_INLINE_PICTURES" })
         EXPECT_NE(parsed.out.find(text), std::string::npos) << text;
+}
+
+TEST(ConsoleOptionsTest, PicturesInPostsAreTurnedOffByTheOptionOrTheVariable)
+{
+    struct Case {
+        std::vector<std::string_view> arguments;
+        const char* variable;
+        bool drawn;
+    };
+    const Case cases[] = {
+        { {}, nullptr, true },
+        { { "--no-inline-pictures" }, nullptr, false },
+        { {}, "off", false },
+        { {}, "0", false },
+        { {}, "No", false },
+        { {}, "on", true },
+        { {}, "", true },
+    };
+    for (const auto& c : cases) {
+        console::ConsoleOptions options;
+        ASSERT_FALSE(parse(options, c.arguments).exitStatus);
+        EXPECT_EQ(options.inlinePictures(c.variable), c.drawn) << (c.variable ? c.variable : "unset");
+    }
 }
 
 TEST(ConsoleOptionsTest, RefusesWhatItDoesNotKnowInTheUsualWay)
@@ -40,6 +63,7 @@ TEST(ConsoleOptionsTest, RefusesWhatItDoesNotKnowInTheUsualWay)
         { { "-x" }, "slatewise: invalid option -- 'x'\n" },
         { { "--device=watch" }, "slatewise: invalid device 'watch' (phone or tablet)\n" },
         { { "--device" }, "slatewise: option '--device' requires an argument\n" },
+        { { "--no-inline-pictures=yes" }, "slatewise: option '--no-inline-pictures' doesn't allow an argument\n" },
         { { "--width=5" }, "slatewise: invalid width '5' (20 to 1000 columns)\n" },
         { { "forum" }, "slatewise: extra operand 'forum'\n" },
     };

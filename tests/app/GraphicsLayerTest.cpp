@@ -19,6 +19,7 @@ using console::PictureOutput;
 using console::PicturePlacement;
 using console::TextAttr;
 using console::TextLine;
+using console::TextSpan;
 
 std::shared_ptr<const GraphicsPicture> pictureOf(int columns, int rows, std::string sequence = "<pic>")
 {
@@ -105,6 +106,32 @@ TEST(GraphicsLayerTest, APictureIsSentOnceAndGoesWhenTheScreenChanges)
     GraphicsLayer shownKitty(PictureOutput::Kitty);
     shownKitty.update({ aTop });
     EXPECT_EQ(shownKitty.removeAll(), "\x1b_Ga=d,d=A\x1b\\") << "kitty's pictures outlive the screen";
+}
+
+TEST(GraphicsLayerTest, CellsCursesCannotColourAreWrittenInThePaletteWhereTheyChange)
+{
+    TextAttr redOnBlue;
+    redOnBlue.colour = kit::Color::rgb(255, 0, 0);
+    redOnBlue.background = kit::Color::rgb(0, 0, 255);
+    TextAttr clear;
+    clear.background = kit::Color::clear();
+    const auto run = GraphicsLayer::cellRun(2, 4, { { "\u2580\u2580", redOnBlue }, { " ", clear } });
+    EXPECT_EQ(run.sequence, "\x1b[0;38;5;196;48;5;21m\u2580\u2580\x1b[0m \x1b[0m") << "the terminal's own colour where it is clear";
+
+    GraphicsLayer sixels(PictureOutput::Sixels);
+    EXPECT_EQ(sixels.update({}, { run }).sequence, "\x1b" "7\x1b[3;5H" + run.sequence + "\x1b" "8");
+    EXPECT_TRUE(sixels.update({}, { run }).sequence.empty()) << "unchanged: curses leaves them be";
+    const auto moved = GraphicsLayer::cellRun(3, 4, { { "\u2580\u2580", redOnBlue } });
+    EXPECT_NE(sixels.update({}, { moved }).sequence.find("\x1b[4;5H"), std::string::npos);
+
+    // A picture that goes has curses write its lines afresh: runs on them come again.
+    const auto a = pictureOf(6, 3, "<A>");
+    sixels.update({ { a, 2, 20 } }, { moved });
+    const auto gone = sixels.update({}, { moved });
+    ASSERT_EQ(gone.discard.size(), 1u);
+    EXPECT_NE(gone.sequence.find("\x1b[4;5H"), std::string::npos);
+    sixels.forget();
+    EXPECT_NE(sixels.update({}, { moved }).sequence.find("\x1b[4;5H"), std::string::npos) << "after the screen was cleared";
 }
 
 TEST(GraphicsCanvasTest, EachProtocolGetsItsOwnSequenceOverTheSymbolsCells)

@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,6 +75,7 @@ TEST(PictureModesTest, TheTerminalsAnswersChooseTheOutput)
         { "foot", sized(answers("foot", 256)), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
         { "foot without its cells' size", answers("foot", 256), { PictureOutput::Symbols, PictureColours::Palette } },
         { "an answer of sixels", [&] { auto a = sized(answers("xterm-256color", 256)); a.sixelGraphics = true; return a; }(), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
+        { "an 8-colour terminal description under a sixel terminal (xterm -ti vt340): symbols keep the palette", [&] { auto a = sized(answers("xterm", 8)); a.sixelGraphics = true; return a; }(), { PictureOutput::Sixels, PictureColours::Palette, 9, 18 } },
         { "an answer of kitty's graphics", [&] { auto a = answers("xterm-256color", 256); a.kittyGraphics = true; return a; }(), { PictureOutput::Kitty, PictureColours::Palette } },
         { "answers inside tmux count for nothing", [&] { auto a = sized(answers("tmux-256color", 256)); a.kittyGraphics = a.sixelGraphics = true; return a; }(), { PictureOutput::Symbols, PictureColours::Palette } },
         { "kitty with its cells' size", sized(answers("xterm-kitty", 256)), { PictureOutput::Kitty, PictureColours::Palette, 9, 18 } },
@@ -106,6 +110,47 @@ TEST(PictureModesTest, CellColoursAreTheTerminalsNearestColourNumbers)
     };
     for (const auto& c : cases)
         EXPECT_EQ(CellColours(c.colours).number(c.colour), c.number) << c.what;
+}
+
+TEST(PictureModesTest, PairsThatRunOutChangeNoCellAlreadyDrawn)
+{
+    // TERM=xterm: 8 colours and 64 pairs, 48 of them left for pictures,
+    // where a picture in 8 colours and the terminal's own has 81 combinations.
+    std::map<int, std::pair<int, int>> terminal;
+    CellColours colours(8, 64, [&](int pair, int foreground, int background) { terminal[pair] = { foreground, background }; });
+    struct Cell {
+        std::pair<int, int> wanted;
+        int pair;
+        std::pair<int, int> shown;
+    };
+    // Draws the combinations as one frame; answers the cells as the refresh shows them.
+    auto frame = [&](const std::vector<std::pair<int, int>>& combinations) {
+        colours.startFrame();
+        std::vector<Cell> cells;
+        for (const auto& c : combinations) {
+            const int pair = colours.pair(c.first, c.second);
+            EXPECT_GE(pair, 16);
+            EXPECT_LT(pair, 64);
+            cells.push_back({ c, pair, terminal[pair] });
+        }
+        for (const auto& cell : cells)
+            EXPECT_EQ(terminal[cell.pair], cell.shown) << "pair " << cell.pair << " was made again after a cell was drawn with it";
+        return cells;
+    };
+    std::vector<std::pair<int, int>> all;
+    for (int fg = -1; fg < 8; ++fg)
+        for (int bg = -1; bg < 8; ++bg)
+            all.emplace_back(fg, bg);
+    const auto first = frame(all);
+    // Those left without a pair of their own get the nearest there is.
+    EXPECT_EQ(first.front().shown, first.front().wanted);
+    EXPECT_NE(first.back().shown, first.back().wanted);
+    EXPECT_EQ(first.back().shown.second, 7) << "white on white shown on the nearest pair with a white background";
+
+    // The next frame's colours get pairs of their own again.
+    const std::vector<std::pair<int, int>> later(all.end() - 10, all.end());
+    for (const auto& cell : frame(later))
+        EXPECT_EQ(cell.shown, cell.wanted);
 }
 
 }

@@ -1,5 +1,8 @@
 #include "ConsoleFixture.h"
 
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
+
 #include "core/DataManager.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/TableViewController.h"
@@ -10,8 +13,13 @@
 #include "support/PostBodyScreen.h"
 #include "support/PostRows.h"
 
+#include "kit/ui/Display.h"
+
+#include "PngWriter.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -196,6 +204,167 @@ TEST_F(PostCellDrawerTest, APrivateMessageHasNoMenuAndAPosterWithoutIDNoNumber)
     EXPECT_EQ(shown.find("[menu]"), std::string::npos) << shown;
     EXPECT_NE(shown.find("Olaf \u00B7 online"), std::string::npos) << shown;
     EXPECT_EQ(run("link 1"), "no links here");
+}
+
+// A post with a photo between its lines, as the photo threads have them.
+class PostPictureTest : public PostCellDrawerTest {
+protected:
+    void SetUp() override
+    {
+        PostCellDrawerTest::SetUp();
+        console::PictureCanvases::shared().clear();
+        console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Palette });
+        // Smaller than the post says: drawn no larger than its pixels fill.
+        std::vector<std::uint8_t> rgba;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 160; ++x)
+                rgba.insert(rgba.end(), { std::uint8_t(y < 50 ? 250 : 20), std::uint8_t(x), 90, 255 });
+        transport().replyToURL(kPhoto, cqtest::FakeReply::text(sample::PngWriter::encode(160, 100, rgba), "image/png"));
+    }
+    void TearDown() override
+    {
+        console::PictureModes::setCurrent({});
+        console::PictureModes::setInlinePictures(true);
+        console::PictureCanvases::shared().clear();
+        PostCellDrawerTest::TearDown();
+    }
+
+    void showPhotoPost()
+    {
+        auto item = PostTableItem::itemWithText("",
+            LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + kPhoto + R"(" width="320" height="200"/><br/>From the harbour wall.)",
+                true, true, 7, {}, {}, {}, {}),
+            "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), "http://forum.example/avatar/12.png", {}, {}, 41);
+        item->setSeed(7);
+        showPosts({ item });
+    }
+
+    // The body's lines, and where the line under the picture and the text after it are.
+    struct Shown {
+        std::vector<console::TextLine> lines;
+        int caption = -1;
+        int after = -1;
+        int symbolRows = 0;
+        int namedRows = 0;
+    };
+    Shown shown(const console::Frame& frame)
+    {
+        Shown out { frame.body };
+        for (int i = 0; i < static_cast<int>(out.lines.size()); ++i) {
+            const auto& line = out.lines[static_cast<std::size_t>(i)];
+            const std::string text = line.plain();
+            if (text.find("] sunset.png") != std::string::npos)
+                out.caption = i;
+            if (text.find("From the harbour wall.") != std::string::npos)
+                out.after = i;
+            const bool symbols = std::any_of(line.spans().begin(), line.spans().end(), [](const auto& span) { return span.attr.symbols != nullptr; });
+            out.symbolRows += symbols;
+            out.namedRows += !symbols && text.find("sunset.png") != std::string::npos && out.caption != i;
+        }
+        return out;
+    }
+
+    static inline const std::string kPhoto = "http://forum.example/images/sunset.png";
+};
+
+TEST_F(PostPictureTest, APictureKeepsItsBoxWithItsNameUntilItArrivesThenIsDrawnWithoutAKey)
+{
+    presenter_->setColumns(80);
+    presenter_->setViewportHeight(18);
+    transport().setHolding(true);
+    showPhotoPost();
+    const Shown waiting = shown(presenter_->render());
+    ASSERT_GT(waiting.caption, 0) << presenter_->frame().text();
+    EXPECT_EQ(waiting.namedRows, 1) << "its name in its box\n" << presenter_->frame().text();
+    EXPECT_EQ(waiting.symbolRows, 0);
+    EXPECT_EQ(waiting.after, waiting.caption + 1) << "the text goes on under the picture";
+
+    // The picture's arrival, then its canvas made on a worker, each mark the
+    // display: the loop draws again without a key.
+    kit::Display::take();
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_TRUE(kit::Display::take()) << "the picture's arrival";
+    presenter_->render();
+    runUntilIdle();
+    EXPECT_TRUE(kit::Display::take()) << "the canvas's arrival";
+    const Shown drawn = shown(presenter_->render());
+    EXPECT_GE(drawn.symbolRows, 5) << presenter_->frame().text();
+    EXPECT_EQ(drawn.namedRows, 0);
+    EXPECT_EQ(drawn.caption, waiting.caption) << "nothing moves when it arrives";
+    EXPECT_EQ(drawn.after, waiting.after);
+    EXPECT_EQ(drawn.lines.size(), waiting.lines.size());
+
+    // Its rows are drawn in the picture's colours where the screen shows them.
+    const auto row = std::find_if(drawn.lines.begin(), drawn.lines.end(), [](const console::TextLine& line) { return line.holdsSymbols(); });
+    ASSERT_NE(row, drawn.lines.end());
+    const auto cells = row->expanded();
+    EXPECT_TRUE(std::any_of(cells.spans().begin(), cells.spans().end(), [](const auto& span) { return span.attr.background.has_value(); }));
+    EXPECT_EQ(cells.width(), row->width());
+
+    // Drawn again unchanged: nothing is made again.
+    presenter_->render();
+    EXPECT_EQ(console::PictureCanvases::shared().makingCount(), 0);
+
+    // Its number opens it, as before.
+    std::vector<std::string> opened;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("imageThumbnailClicked-7",
+        [&](const kit::Notification& n) { opened.push_back(n.object.stringValue()); });
+    ASSERT_NE(presenter_->frame().text().find("[3] sunset.png"), std::string::npos) << presenter_->frame().text();
+    EXPECT_EQ(run("link 3"), "");
+    EXPECT_EQ(opened, (std::vector<std::string> { kPhoto }));
+}
+
+TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
+{
+    // The forum's thumbnail is 40 x 25 pixels, a couple of cells.
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=40&url=sunset.png";
+    std::vector<std::uint8_t> rgba(40 * 25 * 4, 200);
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text(sample::PngWriter::encode(40, 25, rgba), "image/png"));
+    const kit::Value images(kit::Array { kit::Dictionary { { "img", kPhoto }, { "tmb", thumbnail } } });
+    auto item = PostTableItem::itemWithText("",
+        LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + kPhoto + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+        "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), "http://forum.example/avatar/12.png", {}, {}, 41);
+    item->setSeed(7);
+    presenter_->setColumns(80);
+    showPosts({ item });
+    for (int i = 0; i < 4; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    EXPECT_GE(shown(presenter_->render()).symbolRows, 5) << presenter_->frame().text();
+    const auto& requests = transport().requests();
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
+}
+
+TEST_F(PostPictureTest, TheSwitchAndLineModeNameThePictureOnOneLine)
+{
+    presenter_->setColumns(80);
+    showPhotoPost();
+    for (int i = 0; i < 3; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    ASSERT_GT(shown(presenter_->render()).symbolRows, 0) << presenter_->frame().text();
+
+    struct Case {
+        const char* what;
+        bool inlinePictures;
+        console::PictureOutput output;
+    };
+    const Case cases[] = {
+        { "pictures in posts turned off", false, console::PictureOutput::Symbols },
+        { "line mode or TERM=dumb", true, console::PictureOutput::Name },
+    };
+    for (const auto& c : cases) {
+        console::PictureModes::setInlinePictures(c.inlinePictures);
+        console::PictureModes::setCurrent({ c.output, console::PictureColours::Palette });
+        const std::string text = frame();
+        EXPECT_EQ(linesFrom(text, " Mine:", 4),
+            (std::vector<std::string> { " Mine:", "", " [image: sunset.png][3]", " From the harbour wall." }))
+            << c.what << "\n" << text;
+        EXPECT_EQ(shown(presenter_->frame()).symbolRows, 0) << c.what;
+    }
 }
 
 }

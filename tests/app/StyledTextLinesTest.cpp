@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,87 @@ TEST_F(StyledTextLinesTest, PicturesAreOneLinePlaceholders)
     // Wider than the line: cut, never past it.
     EXPECT_EQ(render(R"(<img src="http://f.example/a-very-long-picture-name-indeed.jpg"/>)", 20),
         (Lines { "[image: a-very-long-" }));
+}
+
+// What the presenter gives a 320-point window of `columns` columns, whose
+// body shows `viewport` lines.
+console::StyledTextLines::Pictures drawnIn(int columns, int viewport)
+{
+    console::StyledTextLines::Pictures pictures;
+    pictures.drawn = true;
+    pictures.pointsPerColumn = 320.0 / (columns - 5);
+    pictures.maxRows = (viewport + 6) / 3 - 1;
+    return pictures;
+}
+
+TEST_F(StyledTextLinesTest, APictureTakesABoxOfRowsWithItsNumberAndNameUnderItAndTheTextBelow)
+{
+    struct Case {
+        int columns;
+        int viewport;
+        int boxColumns;
+        int boxRows;
+    };
+    // 320 x 200 points (300 x 187.5 within the phone's screen): a third of
+    // the window at most, and no more than its pixels fill (8 x 16 a cell),
+    // its shape kept.
+    const Case cases[] = { { 80, 18, 22, 7 }, { 120, 34, 37, 11 } };
+    for (const auto& c : cases) {
+        text = cq::LKStyledText::textFromXHTML(
+            R"(Mine:<br/><img src="http://f.example/pics/sunset.png" width="320" height="200"/><br/>From the harbour wall.)", true, true, 5, {}, {}, {}, {});
+        int next = 0;
+        const int width = c.columns - 8;
+        const auto laid = console::StyledTextLines::layOut(text->rootNode(), width, [&](const kit::StyledNode&) { return ++next; }, drawnIn(c.columns, c.viewport));
+        ASSERT_EQ(laid.boxes.size(), 1u) << c.columns;
+        const auto& box = laid.boxes[0];
+        // On lines of its own, set apart from the text before it.
+        const auto lineOf = [&](int i) { return laid.lines[static_cast<std::size_t>(i)].plain(); };
+        EXPECT_EQ(box.line, 2) << c.columns;
+        EXPECT_EQ(lineOf(0), "Mine:");
+        EXPECT_EQ(lineOf(1), "");
+        EXPECT_EQ(box.column, 0) << c.columns;
+        EXPECT_EQ(box.columns, c.boxColumns) << c.columns;
+        EXPECT_EQ(box.rows, c.boxRows) << c.columns;
+        ASSERT_EQ(static_cast<int>(laid.lines.size()), box.line + c.boxRows + 2) << c.columns;
+        // Until it is drawn the box holds the picture's name.
+        bool named = false;
+        for (int r = box.line; r < box.line + c.boxRows; ++r) {
+            EXPECT_EQ(laid.lines[static_cast<std::size_t>(r)].width(), c.boxColumns) << c.columns << " row " << r;
+            named = named || lineOf(r).find("sunset.png") != std::string::npos;
+        }
+        EXPECT_TRUE(named) << c.columns;
+        EXPECT_EQ(lineOf(box.line + c.boxRows), "[1] sunset.png") << c.columns;
+        EXPECT_EQ(laid.lines.back().plain(), "From the harbour wall.") << c.columns;
+    }
+}
+
+TEST_F(StyledTextLinesTest, SmileysAndPicturesTooSmallForSymbolsStayWords)
+{
+    const auto pictures = drawnIn(80, 18);
+    EXPECT_EQ(render(R"(<cqimg src="bundle://Smilies.bundle/smile.gif" width="60" height="60"/> hi)", 50), (Lines { "[smile] hi" }));
+    text = cq::LKStyledText::textFromXHTML(R"(<img src="http://f.example/dot.png" width="24" height="24"/> tiny)", true, true, 5, {}, {}, {}, {});
+    const auto laid = console::StyledTextLines::layOut(text->rootNode(), 50, [](const kit::StyledNode&) { return 1; }, pictures);
+    EXPECT_TRUE(laid.boxes.empty());
+    ASSERT_EQ(laid.lines.size(), 2u);
+    EXPECT_EQ(laid.lines[0].plain(), "[image: dot.png][1]");
+
+    struct Case {
+        const char* what;
+        kit::Size size;
+        double room;
+        std::optional<console::StyledTextLines::Cells> cells;
+    };
+    const Case cases[] = {
+        { "fitted to the text's width", { 320, 200 }, 12, console::StyledTextLines::Cells { 12, 3 } },
+        { "no larger than its pixels fill", { 64, 48 }, 70, console::StyledTextLines::Cells { 8, 3 } },
+        { "a side left to the picture", { 320, 0 }, 70, std::nullopt },
+        { "under 4 x 2 cells", { 30, 30 }, 70, std::nullopt },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(console::StyledTextLines::pictureCells(c.size, c.room, pictures), c.cells) << c.what;
+    auto named = pictures;
+    named.drawn = false;
+    EXPECT_FALSE(console::StyledTextLines::pictureCells({ 320, 200 }, 70, named)) << "pictures turned off";
 }
 
 TEST_F(StyledTextLinesTest, ColoursAndStylesCarryOver)
