@@ -199,6 +199,10 @@ TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
         "> 1  Name         f1[User Name         ]\n"
         "  2  Password     f2[                  ]\n");
 
+    // Typed into, an empty field still says what it is for.
+    EXPECT_EQ(run("field 1"), "");
+    EXPECT_EQ(frame().substr(0, frame().find("\n  2")), "== Account\n> 1  Name         f1[_User Name        ]");
+
     EXPECT_EQ(run("field 1 demo"), "");
     EXPECT_EQ(run("field 2 sample-pass"), "");
     EXPECT_EQ(name->text(), "demo");
