@@ -20,10 +20,16 @@ std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, std:
     return lines;
 }
 
+bool BodyViewport::linesBelowLastRow(const Frame& frame) const
+{
+    return frame.cursor == frame.rowCount() && top_ + shown_ < static_cast<int>(frame.body.size());
+}
+
 std::string BodyViewport::down(const Frame& frame)
 {
     const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine + row->lineCount > top_ + shown_)) {
+    if (frame.rowCount() == 0 || (row && row->firstLine >= 0 && row->firstLine + row->lineCount > top_ + shown_)
+        || linesBelowLastRow(frame)) {
         scrollLines(1);
         return {};
     }
@@ -60,6 +66,11 @@ std::string BodyViewport::pageDown(const Frame& frame)
             return actions_.moveCursorTo(r.number);
         }
     }
+    // What the screen shows after its last row (a bar of controls) is read too.
+    if (linesBelowLastRow(frame)) {
+        scrollLines(page);
+        return {};
+    }
     return actions_.moveCursorTo(frame.rowCount());
 }
 
@@ -94,9 +105,12 @@ std::string BodyViewport::toTop(const Frame& frame)
 
 std::string BodyViewport::toEnd(const Frame& frame)
 {
-    if (frame.rowCount() > 0)
-        return actions_.moveCursorTo(frame.rowCount());
-    scroll_ = BodyScroll { 0, static_cast<int>(frame.body.size()), 0 };
+    if (frame.rowCount() > 0) {
+        if (auto why = actions_.moveCursorTo(frame.rowCount()); !why.empty())
+            return why;
+    }
+    // The end of the page: the last row and whatever follows it.
+    scroll_ = BodyScroll { 0, static_cast<int>(frame.body.size()), frame.rowCount() };
     return {};
 }
 

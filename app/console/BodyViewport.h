@@ -35,6 +35,8 @@ public:
 
 private:
     void scrollLines(int lines) { scroll_.offset += lines; }
+    // The cursor is on the last row, and lines follow below the screen.
+    bool linesBelowLastRow(const Frame& frame) const;
 
     ConsoleActions& actions_;
     BodyScroll scroll_;

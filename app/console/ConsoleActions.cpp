@@ -105,6 +105,16 @@ bool isPageTurn(const std::string& title)
     return title == kit::localized("Next Page") || title == kit::localized("Previous Page");
 }
 
+bool isLoadMore(const std::optional<std::string>& title)
+{
+    if (!title)
+        return false;
+    for (const char* more : { "Load More Threads", "Load More Posts", "Load More Forums", "Load More Articles" })
+        if (*title == kit::localized(more))
+            return true;
+    return false;
+}
+
 bool canDelete(kit::TableView& table, const kit::IndexPath& indexPath)
 {
     auto source = table.dataSource();
@@ -131,6 +141,20 @@ std::optional<kit::Point> plainSpot(const kit::StyledTextLabel& label)
         }
     }
     return std::nullopt;
+}
+
+// A bar button, or the buttons of a bar of several (the composer's "+"
+// and Send).
+std::vector<std::shared_ptr<kit::BarButtonItem>> barItems(const std::shared_ptr<kit::BarButtonItem>& item)
+{
+    std::vector<std::shared_ptr<kit::BarButtonItem>> items { item };
+    if (auto bar = std::dynamic_pointer_cast<kit::Toolbar>(item->customView()); bar && item->displayTitle().empty()) {
+        items.clear();
+        for (const auto& inner : bar->items())
+            if (inner && !inner->isSpace())
+                items.push_back(inner);
+    }
+    return items;
 }
 
 bool isEditable(const kit::View& view)
@@ -421,13 +445,7 @@ std::string ConsoleActions::pressBarButtonByKey(bool left)
         return why;
     // A bar of several buttons (the composer's "+" and Send) offers those
     // that are neither sending nor cancelling.
-    std::vector<std::shared_ptr<kit::BarButtonItem>> items { item };
-    if (auto bar = std::dynamic_pointer_cast<kit::Toolbar>(item->customView()); bar && item->displayTitle().empty()) {
-        items.clear();
-        for (const auto& inner : bar->items())
-            if (inner && !inner->isSpace())
-                items.push_back(inner);
-    }
+    const auto items = barItems(item);
     std::string kept;
     for (const auto& candidate : items) {
         const std::string title = candidate->displayTitle();
@@ -454,6 +472,8 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
             return "the field does not take input";
         if (value && !TextInput::of(text)->replaceAll(*value))
             return "the field refused the text";
+        if (value)
+            presenter_.noteTyped(view);
         return {};
     }
     if (auto editor = std::dynamic_pointer_cast<kit::TextView>(view)) {
@@ -461,6 +481,8 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
             return "the text does not take input";
         if (value && !TextInput::of(editor)->replaceAll(*value))
             return "the text refused the input";
+        if (value)
+            presenter_.noteTyped(view);
         return {};
     }
     if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(view)) {
@@ -520,6 +542,7 @@ std::string ConsoleActions::type(const std::string& text)
 {
     if (isEditing() && !canType())
         return blocked();
+    noteTyped();
     auto responder = kit::View::firstResponder();
     if (auto field = std::dynamic_pointer_cast<kit::TextField>(responder))
         return field->type(text) ? std::string() : "the field refused the text";
@@ -537,6 +560,7 @@ std::string ConsoleActions::erase()
     auto input = TextInput::of(kit::View::firstResponder());
     if (!input)
         return "no field has the keyboard";
+    noteTyped();
     return input->eraseBackward() ? std::string() : "nothing to erase";
 }
 
@@ -551,8 +575,10 @@ std::string ConsoleActions::pressReturn()
     }
     if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(responder))
         return bar->pressSearch() ? std::string() : "the search did not start";
-    if (auto editor = std::dynamic_pointer_cast<kit::TextView>(responder))
+    if (auto editor = std::dynamic_pointer_cast<kit::TextView>(responder)) {
+        noteTyped();
         return editor->type("\n") ? std::string() : "the text refused the line break";
+    }
     return "no field has the keyboard";
 }
 
@@ -678,7 +704,6 @@ void ConsoleActions::forgetPending()
 {
     swipedTable_.reset();
     swipedObject_.reset();
-    discarding_.reset();
 }
 
 std::string ConsoleActions::tapPostBody(std::optional<int> row)
@@ -715,8 +740,13 @@ std::string ConsoleActions::turnPage(int direction)
     const bool stepper = std::any_of(controls.begin(), controls.end(), [&](const FrameControl& c) {
         return c.title == step && (c.kind == FrameControl::Kind::Button || c.kind == FrameControl::Kind::BarButton);
     });
-    if (!t || !hasPages())
-        return stepper ? press(step) : "no pages here";
+    if (!t || !hasPages()) {
+        if (stepper)
+            return press(step);
+        if (t && hasLoadMore())
+            return direction > 0 ? loadMore() : "this list grows at its end: n loads more of it";
+        return t ? "no pages here: the list shows all it has" : "no list with pages here";
+    }
     const std::string wanted = kit::localized(direction > 0 ? "Next Page" : "Previous Page");
     // The pager is the last such row; a list may show it at its top too.
     for (int s = t->numberOfSections() - 1; s >= 0; --s) {
@@ -746,6 +776,44 @@ std::string ConsoleActions::turnPage(int direction)
         }
     }
     return direction > 0 ? "no next page" : "no previous page";
+}
+
+std::string ConsoleActions::loadMore()
+{
+    auto t = table();
+    // The row is among the last ones (an ad may follow it).
+    for (int s = t->numberOfSections() - 1; s >= 0; --s) {
+        for (int r = t->numberOfRowsInSection(s) - 1; r >= 0; --r) {
+            const kit::IndexPath p { s, r };
+            auto object = t->objectAtIndexPath(p);
+            auto item = std::dynamic_pointer_cast<cq::ButtonTableItem>(object);
+            if (!item || !isLoadMore(item->cButtonText()))
+                continue;
+            auto cell = t->cellForRowAtIndexPath(p);
+            if (!cell)
+                cell = presenter_.cells().cellFor(*t, p, object);
+            auto row = std::dynamic_pointer_cast<cq::ButtonTableItemCell>(cell);
+            auto button = row ? row->centerButton() : nullptr;
+            if (!button || !button->sendAction())
+                return *item->cButtonText() + " does not respond now";
+            return {};
+        }
+    }
+    return "nothing more to load";
+}
+
+bool ConsoleActions::hasLoadMore() const
+{
+    auto t = table();
+    if (!t)
+        return false;
+    for (int s = t->numberOfSections() - 1; s >= 0; --s) {
+        const int rows = t->numberOfRowsInSection(s);
+        for (int r = rows - 1; r >= std::max(0, rows - 3); --r)
+            if (auto item = std::dynamic_pointer_cast<cq::ButtonTableItem>(t->objectAtIndexPath({ s, r })); item && isLoadMore(item->cButtonText()))
+                return true;
+    }
+    return false;
 }
 
 bool ConsoleActions::hasPages() const
@@ -863,7 +931,6 @@ std::string ConsoleActions::cancel()
 bool ConsoleActions::closeTop(std::string& result)
 {
     result.clear();
-    const auto asked = discarding_.lock();
     forgetPending();
     const auto& frame = presenter_.frame();
     if (!frame.alert.expired() || !frame.sheet.expired()) {
@@ -881,14 +948,6 @@ bool ConsoleActions::closeTop(std::string& result)
     }
     // A form on top closes as its Cancel button would close it.
     if (auto screen = inputScreen()) {
-        // Text written in the text editor is not thrown away at one key.
-        if (auto editor = std::dynamic_pointer_cast<kit::PostController>(screen)) {
-            if (asked != screen && !kit::trim(editor->text()).empty()) {
-                discarding_ = screen;
-                result = "Done (s or ]) keeps the text; Esc or q again throws it away";
-                return true;
-            }
-        }
         for (const auto& item : { screen->navigationItem().leftBarButtonItem(), screen->navigationItem().rightBarButtonItem() }) {
             if (item && item->displayTitle() == kit::localized("Cancel")) {
                 if (!item->sendAction())
@@ -899,6 +958,19 @@ bool ConsoleActions::closeTop(std::string& result)
     }
     window.modalViewControllers().back()->dismissModalViewController(true);
     return true;
+}
+
+bool ConsoleActions::closingDropsText() const
+{
+    if (!blocked().empty() || presenter_.window().topPopover())
+        return false;
+    auto editor = std::dynamic_pointer_cast<kit::PostController>(inputScreen());
+    if (!editor || kit::trim(editor->text()).empty())
+        return false;
+    for (const auto& input : presenter_.typedInputs())
+        if (input == editor->textView())
+            return true;
+    return false;
 }
 
 bool ConsoleActions::leaveScreen(std::string& result)
@@ -973,6 +1045,26 @@ std::string ConsoleActions::focusNextField(int direction)
     return {};
 }
 
+std::string ConsoleActions::focusNextTextField(int direction)
+{
+    std::vector<std::shared_ptr<kit::View>> inputs;
+    for (const auto& field : presenter_.frame().fields)
+        if (auto view = field.lock(); view && isEditable(*view) && view->canBecomeFirstResponder())
+            inputs.push_back(std::move(view));
+    auto typing = kit::View::firstResponder();
+    const auto at = std::find(inputs.begin(), inputs.end(), typing);
+    if (inputs.empty() || (inputs.size() == 1 && at != inputs.end()))
+        return "the only text here: Esc leaves it";
+    const int count = static_cast<int>(inputs.size());
+    const int from = at == inputs.end() ? (direction > 0 ? -1 : count) : static_cast<int>(at - inputs.begin());
+    const auto& next = inputs[static_cast<std::size_t>(((from + direction) % count + count) % count)];
+    const auto& fields = presenter_.frame().fields;
+    for (std::size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].lock() == next)
+            return focusField(static_cast<int>(i) + 1);
+    return "the text input is gone; look again";
+}
+
 bool ConsoleActions::activateFocus(std::string& result)
 {
     result.clear();
@@ -1033,6 +1125,101 @@ bool ConsoleActions::isSecureField(int field) const
     return text && text->isSecure();
 }
 
+std::string ConsoleActions::showingTabWithPath(int tab) const
+{
+    for (const auto& c : presenter_.frame().controls) {
+        if (c.kind != FrameControl::Kind::Tab || c.index != tab - 1)
+            continue;
+        auto bar = std::dynamic_pointer_cast<kit::TabBarController>(c.target.lock());
+        if (!bar || bar->selectedIndex() != c.index)
+            return {};
+        auto nav = std::dynamic_pointer_cast<kit::NavigationController>(bar->selectedViewController());
+        return nav && nav->viewControllers().size() > 1 ? c.title : std::string();
+    }
+    return {};
+}
+
+std::vector<ConsoleActions::BarKey> ConsoleActions::barKeys() const
+{
+    std::vector<BarKey> out;
+    auto screen = inputScreen();
+    if (!screen || !blocked().empty())
+        return out;
+    for (bool left : { true, false }) {
+        const auto& item = left ? screen->navigationItem().leftBarButtonItem() : screen->navigationItem().rightBarButtonItem();
+        if (!item || item->isSpace())
+            continue;
+        for (const auto& one : barItems(item)) {
+            BarKey key { one->displayTitle(), BarKey::Role::Other, left };
+            if (key.title == kit::localized("Send") || key.title == kit::localized("Post") || key.title == kit::localized("Done"))
+                key.role = BarKey::Role::Send;
+            else if (key.title == kit::localized("Cancel"))
+                key.role = BarKey::Role::Cancel;
+            if (!key.title.empty())
+                out.push_back(std::move(key));
+        }
+    }
+    return out;
+}
+
+namespace {
+
+// The screen whose view holds `view`, among those the window holds, or null.
+std::shared_ptr<kit::ViewController> screenHolding(const std::shared_ptr<kit::ViewController>& vc, const kit::View& view)
+{
+    if (!vc)
+        return nullptr;
+    std::vector<std::shared_ptr<kit::ViewController>> inner;
+    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(vc))
+        inner = nav->viewControllers();
+    else if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc))
+        inner = tabs->viewControllers();
+    else
+        inner = vc->visibleChildren();
+    for (const auto& child : inner)
+        if (auto found = screenHolding(child, view))
+            return found;
+    if (vc->isViewLoaded() && (vc->view().get() == &view || view.isDescendantOf(vc->view().get())))
+        return vc;
+    return nullptr;
+}
+
+}
+
+std::string ConsoleActions::unsentText() const
+{
+    auto& window = presenter_.window();
+    for (const auto& view : presenter_.typedInputs()) {
+        auto input = TextInput::of(view);
+        if (!input || input->isSecure() || kit::trim(input->text()).empty())
+            continue;
+        std::shared_ptr<kit::ViewController> screen;
+        for (const auto& modal : window.modalViewControllers())
+            if (!screen)
+                screen = screenHolding(modal, *view);
+        if (!screen)
+            screen = screenHolding(window.rootViewController(), *view);
+        if (auto popover = window.topPopover(); !screen && popover)
+            screen = screenHolding(popover->contentViewController(), *view);
+        // A message's header fields count; other one-line fields (a name to
+        // sign in with, words to search for) are no writing to lose.
+        if (!screen || (!input->isMultiline() && !std::dynamic_pointer_cast<kit::MessageController>(screen)))
+            continue;
+        std::string title = screen->navigationItem().title().empty() ? screen->title() : screen->navigationItem().title();
+        if (title.empty() && std::dynamic_pointer_cast<kit::PostController>(screen))
+            title = kit::localized("Caption");
+        return title.empty() ? "the text you typed" : "the text of \"" + title + "\"";
+    }
+    return {};
+}
+
+void ConsoleActions::noteTyped()
+{
+    auto responder = kit::View::firstResponder();
+    if (responder && isEditable(*responder))
+        presenter_.noteTyped(responder);
+}
+
 bool ConsoleActions::isOnFirstScreen() const
 {
     auto& window = presenter_.window();
@@ -1088,6 +1275,7 @@ std::string ConsoleActions::editField(const std::shared_ptr<kit::View>& field, c
     }
     if (!input->replaceAll(text))
         return "the field refused the text";
+    presenter_.noteTyped(field);
     // Back to moving about: the text is written.
     if (field->isFirstResponder())
         field->resignFirstResponder();

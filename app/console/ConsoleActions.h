@@ -67,20 +67,22 @@ public:
     // what would go, a second on the same row, with nothing else between,
     // presses its Delete.
     std::string deleteRow(std::optional<int> row = std::nullopt);
-    // Any other action puts the swiped row back and takes back the question
-    // before text is thrown away.
+    // Any other action puts the swiped row back.
     void forgetPending();
     // Taps the body of the post under the cursor (or in row N), away from
     // its links and pictures: the screen opens the post on its own.
     std::string tapPostBody(std::optional<int> row = std::nullopt);
     // The list's "Next Page" (forward) or "Previous Page" button, wherever
-    // its row lies; the new page is read from its top.
+    // its row lies; the new page is read from its top. A list that grows
+    // instead ("Load More Threads") loads more going forward.
     std::string turnPage(int direction);
     // Whether a page was turned since the last call, so that the screen
     // shows the new page from its very top.
     bool takePageTurn() { return std::exchange(pageTurned_, false); }
     // Whether the list shows a Next Page or Previous Page button.
     bool hasPages() const;
+    // Whether the list ends in a row that loads more of it.
+    bool hasLoadMore() const;
     // The web page on top goes to the user's browser, through the page's
     // own menu entry.
     std::string openPageInBrowser();
@@ -94,6 +96,9 @@ public:
     // pop-over, or the form on top (its Cancel button, else the modal screen
     // goes). Answers false with a reason when nothing is on top.
     bool closeTop(std::string& result);
+    // Whether closeTop() would throw away text typed into the text editor on
+    // top (which, unlike the composer, does not ask).
+    bool closingDropsText() const;
     // The screen on top goes: what closeTop() closes, else back. Answers
     // false when the user is on a first screen already.
     bool leaveScreen(std::string& result);
@@ -105,6 +110,9 @@ public:
     // The next (or previous) field after the one with the keyboard or mark;
     // after the fields come the buttons and bar buttons shown.
     std::string focusNextField(int direction);
+    // The next (or previous) text input of the screen after the one with the
+    // keyboard, round to the first: never a button, a switch or an alert.
+    std::string focusNextTextField(int direction);
     // Space or Enter on the marked field: a switch flips, a segmented
     // control, tab strip or picker moves to its next choice, a text input
     // takes the keyboard again, a button is pressed. Answers false when
@@ -128,6 +136,26 @@ public:
     // hides what is typed into it.
     bool isSecureField(int field) const;
 
+    // Tab `tab` (from 1) of the tab bar shown, when it is the one showing
+    // and has screens opened over its first: its title, else nothing.
+    // Choosing it again would go back to that first screen.
+    std::string showingTabWithPath(int tab) const;
+    // The buttons of the navigation bar of the screen that takes input,
+    // left first, a bar of several buttons as its buttons.
+    struct BarKey {
+        enum class Role { Send, Cancel, Other };
+        std::string title;
+        Role role = Role::Other;
+        bool left = false;
+    };
+    std::vector<BarKey> barKeys() const;
+
+    // Text the user typed that is not sent yet (a message, a caption),
+    // said as "the text of <screen>"; empty when there is none.
+    std::string unsentText() const;
+    // Whatever has the keyboard was typed into.
+    void noteTyped();
+
     // Whether a text input has the keyboard.
     static bool isEditing();
     // Whether typing reaches the input that has the keyboard: not while an
@@ -150,6 +178,9 @@ private:
     // Row N (or the one under the cursor), the cursor moved there; else why not.
     std::string rowToActOn(std::optional<int> row, std::shared_ptr<kit::TableView>& table, kit::IndexPath& indexPath);
 
+    // Presses the list's "Load More" button.
+    std::string loadMore();
+
     // After a control that shows another page of the list: the cursor goes
     // to its first row.
     void toFirstRowIfTurning(const kit::Object& control);
@@ -158,8 +189,6 @@ private:
     // The row the last deleteRow() swiped, waiting for its Delete.
     std::weak_ptr<kit::TableView> swipedTable_;
     std::weak_ptr<kit::Object> swipedObject_;
-    // The text editor whose Cancel was asked for once with text in it.
-    std::weak_ptr<kit::ViewController> discarding_;
     bool pageTurned_ = false;
 };
 

@@ -133,6 +133,15 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
             delegate->applicationWillEnterForeground();
         },
         .terminate = quit,
+        // Ctrl-C asks first while typed text is not sent yet.
+        .interrupt = [&] {
+            if (screen)
+                screen->interrupt();
+            else if (lines)
+                lines->interrupt();
+            else
+                quit();
+        },
     });
 
     const auto logPath = kit::Bundle::main().stateDir() / (entry.programName + ".log");

@@ -113,6 +113,9 @@ std::optional<Drawing> drawTextField(kit::TextField& field, int width, RenderCon
         line.append(TextLine(field.placeholder(), TextAttr::faint()).slice(0, room));
     else
         line.append(inputLine(field.text(), field.caret(), field.isSecure(), editing, room));
+    // An empty field keeps saying what it is for while it is typed into.
+    if (field.text().empty() && editing && !field.placeholder().empty())
+        line.append(TextLine(field.placeholder(), TextAttr::faint()).slice(0, room - 1));
     if (editing)
         line.setCaret(true);
     if (line.width() < width - 1)
@@ -133,6 +136,8 @@ std::optional<Drawing> drawSearchBar(kit::SearchBar& bar, int width, RenderConte
         line.append(TextLine(bar.placeholder(), TextAttr::faint()).slice(0, room));
     else
         line.append(inputLine(bar.text(), bar.caret(), false, editing, room));
+    if (bar.text().empty() && editing)
+        line.append(TextLine(bar.placeholder(), TextAttr::faint()).slice(0, room - 1));
     if (editing)
         line.setCaret(true);
     line.append("]" + cancel);

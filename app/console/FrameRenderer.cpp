@@ -273,7 +273,7 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
     if (auto editor = std::dynamic_pointer_cast<kit::PostController>(vc); editor && !vc->navigationController()) {
         auto bar = navigationBar(*editor, nullptr, width);
         out.header.insert(out.header.begin(), bar.begin(), bar.end());
-        for (auto& l : lines::wrapped(kit::localized("Done (s or ]) keeps this text; Cancel (Esc) leaves the one before."), width, TextAttr::faint()))
+        for (auto& l : lines::wrapped(kit::localized("Done (Esc, then s or ]) keeps this text; Cancel (Esc, then Esc) leaves the one before."), width, TextAttr::faint()))
             out.footer.push_back(std::move(l));
     }
     return out;
@@ -352,31 +352,85 @@ std::vector<TextLine> FrameRenderer::navigationBar(kit::ViewController& top, kit
 
 std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int width)
 {
-    std::vector<TextLine> out { lines::rule(width) };
-    TextLine line;
+    // Each tab shows the key that chooses it (F1 to F10); the bar keeps to
+    // one line: titles give way first (the tab showing keeps its own), then
+    // the bar scrolls to the tab showing.
+    struct Piece {
+        std::string key;
+        std::string title;
+        std::string badge;
+        bool selected = false;
+        bool enabled = true;
+    };
+    std::vector<Piece> pieces;
     const auto& vcs = tabs.viewControllers();
     for (int i = 0; i < static_cast<int>(vcs.size()); ++i) {
-        const auto& vc = vcs[static_cast<std::size_t>(i)];
-        const auto item = tabItemFor(*vc);
-        std::string title = item->title();
-        std::string text = std::to_string(i + 1) + " " + title;
+        const auto item = tabItemFor(*vcs[static_cast<std::size_t>(i)]);
+        Piece piece;
+        piece.key = i < 10 ? "F" + std::to_string(i + 1) + " " : std::string();
+        piece.title = item->title();
         if (item->badgeValue() && !item->badgeValue()->empty())
-            text += " (" + *item->badgeValue() + ")";
-        const bool selected = i == tabs.selectedIndex();
-        TextLine piece(selected ? "[" + text + "]" : " " + text + " ", selected ? TextAttr::strong() : TextAttr {});
-        if (!item->isEnabled())
-            piece.addAttr(TextAttr::faint());
-        if (!line.empty() && line.width() + 1 + piece.width() > width) {
-            out.push_back(line);
-            line = TextLine();
-        }
-        if (!line.empty())
-            line.append(" ");
-        line.append(piece);
-        addControl({ FrameControl::Kind::Tab, title, tabs.shared_from_this(), i });
+            piece.badge = " (" + *item->badgeValue() + ")";
+        piece.selected = i == tabs.selectedIndex();
+        piece.enabled = item->isEnabled();
+        pieces.push_back(std::move(piece));
+        addControl({ FrameControl::Kind::Tab, item->title(), tabs.shared_from_this(), i });
     }
-    out.push_back(line.clipped(width));
-    return out;
+    auto draw = [](const Piece& p, int titleWidth) {
+        const int room = p.selected ? TextLine::columns(p.title) : titleWidth;
+        TextLine text(p.key);
+        text.append(TextLine::columns(p.title) > room ? lines::shortened(p.title, room) : TextLine(p.title));
+        text.append(p.badge);
+        TextLine piece = p.selected ? TextLine("[").append(text).append("]") : text;
+        piece.addAttr(p.selected ? TextAttr::strong() : TextAttr {});
+        if (!p.enabled)
+            piece.addAttr(TextAttr::faint());
+        return piece;
+    };
+    auto join = [&](int titleWidth, std::size_t from, std::size_t to) {
+        TextLine line;
+        for (std::size_t i = from; i < to; ++i) {
+            if (!line.empty())
+                line.append(" ");
+            line.append(draw(pieces[i], titleWidth));
+        }
+        return line;
+    };
+    int longest = 1;
+    for (const auto& p : pieces)
+        longest = std::max(longest, TextLine::columns(p.title));
+    for (int titleWidth = longest; titleWidth >= 4; --titleWidth) {
+        TextLine line = join(titleWidth, 0, pieces.size());
+        if (line.width() <= width || titleWidth == 4) {
+            if (line.width() <= width)
+                return { lines::rule(width), line };
+            break;
+        }
+    }
+    // Scrolled: as many tabs around the one showing as fit, with "<" and ">"
+    // where more are.
+    const auto selected = static_cast<std::size_t>(std::clamp(tabs.selectedIndex(), 0, std::max(0, static_cast<int>(pieces.size()) - 1)));
+    std::size_t from = selected;
+    std::size_t to = std::min(pieces.size(), selected + 1);
+    auto fits = [&](std::size_t f, std::size_t t) {
+        return join(4, f, t).width() + (f > 0 ? 2 : 0) + (t < pieces.size() ? 2 : 0) <= width;
+    };
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (to < pieces.size() && fits(from, to + 1)) {
+            ++to;
+            grew = true;
+        }
+        if (from > 0 && fits(from - 1, to)) {
+            --from;
+            grew = true;
+        }
+    }
+    TextLine line(from > 0 ? "< " : "");
+    line.append(join(4, from, to));
+    if (to < pieces.size())
+        line.append(" >");
+    return { lines::rule(width), line.clipped(width) };
 }
 
 // Views in reading order

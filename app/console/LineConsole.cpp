@@ -1,7 +1,10 @@
 #include "console/LineConsole.h"
 
+#include "console/KeyHandler.h"
 #include "console/Presenter.h"
 #include "console/TextLine.h"
+
+#include "kit/base/Text.h"
 
 #include "kit/ui/Application.h"
 
@@ -49,6 +52,29 @@ void LineConsole::stop()
         return;
     started_ = false;
     kit::RunLoop::main().removeSource(this);
+}
+
+void LineConsole::interrupt()
+{
+    const double now = kit::RunLoop::main().now();
+    if (asking_) {
+        if (now - askedAt_ >= KeyHandler::kPause)
+            finish();
+        return;
+    }
+    const std::string unsent = started_ && ::isatty(options_.inputFd) ? actions_.unsentText() : std::string();
+    if (unsent.empty()) {
+        finish();
+        return;
+    }
+    asking_ = true;
+    askedAt_ = now;
+    lines_.clear();
+    buffer_.clear();
+    const std::string question = "! Quit and throw away " + unsent
+        + "? Type y and Enter to quit (or Ctrl-C again); any other line keeps it.\n";
+    std::fputs(TextLine(question).plain().c_str(), options_.output);
+    std::fflush(options_.output);
 }
 
 bool LineConsole::idle() const
@@ -152,6 +178,20 @@ void LineConsole::nextCommand()
 {
     const std::string line = lines_.front();
     lines_.pop_front();
+    std::string kept;
+    if (std::exchange(asking_, false)) {
+        const auto answer = kit::trim(line, " \t\r");
+        if (answer == "y" || answer == "yes") {
+            finish();
+            return;
+        }
+        kept = "kept: nothing was thrown away";
+        if (answer.empty()) {
+            std::fputs(("! " + kept + "\n").c_str(), options_.output);
+            std::fflush(options_.output);
+            return;
+        }
+    }
     // Shown back in the heading, secrets masked: asked before the command runs.
     const std::string echoed = interpreter_.echo(line);
     auto result = interpreter_.execute(line);
@@ -163,7 +203,7 @@ void LineConsole::nextCommand()
         return;
     auto& loop = kit::RunLoop::main();
     heading_ = echoed;
-    message_ = result.message;
+    message_ = kept.empty() ? result.message : result.message.empty() ? kept : kept + "\n" + result.message;
     waiting_ = true;
     waitStart_ = lastBusy_ = loop.now();
     notBefore_ = waitStart_ + result.wait;

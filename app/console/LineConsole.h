@@ -47,6 +47,11 @@ public:
     // Joins the main loop; the first frame follows once the program settles.
     void start();
     void stop();
+    // Ctrl-C: quits, unless the commands come from a terminal and text
+    // typed is not sent yet. Then it asks, and only the answer y on a line
+    // typed after the question (or another Ctrl-C after a pause) quits;
+    // lines typed before it are dropped.
+    void interrupt();
 
     void collect(std::vector<pollfd>& fds, double& timeoutSeconds) override;
     void dispatch(std::span<const pollfd> fds) override;
@@ -68,6 +73,8 @@ private:
     bool waiting_ = false;
     bool finished_ = false;
     bool eof_ = false;
+    bool asking_ = false;
+    double askedAt_ = 0;
     double waitStart_ = 0;
     double lastBusy_ = 0;
     double notBefore_ = 0;

@@ -143,4 +143,24 @@ std::vector<std::string> Presenter::takeNotices()
     return std::exchange(notices_, {});
 }
 
+void Presenter::noteTyped(const std::shared_ptr<kit::View>& input)
+{
+    if (!input)
+        return;
+    std::erase_if(typed_, [](const std::weak_ptr<kit::View>& v) { return v.expired(); });
+    for (const auto& v : typed_)
+        if (v.lock() == input)
+            return;
+    typed_.push_back(input);
+}
+
+std::vector<std::shared_ptr<kit::View>> Presenter::typedInputs()
+{
+    std::vector<std::shared_ptr<kit::View>> out;
+    for (const auto& v : typed_)
+        if (auto view = v.lock())
+            out.push_back(std::move(view));
+    return out;
+}
+
 }

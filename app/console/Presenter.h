@@ -67,6 +67,11 @@ public:
     void notify(std::string message);
     std::vector<std::string> takeNotices();
 
+    // The text inputs the user typed into, whichever console took the keys:
+    // their text is the user's work until it is sent.
+    void noteTyped(const std::shared_ptr<kit::View>& input);
+    std::vector<std::shared_ptr<kit::View>> typedInputs();
+
     TableCursors& cursors() { return cursors_; }
     WebPageLoader& pages() { return pages_; }
     DetachedCells& cells() { return cells_; }
@@ -80,6 +85,7 @@ private:
     int renderCount_ = 0;
     std::weak_ptr<kit::Object> focus_;
     std::vector<std::string> notices_;
+    std::vector<std::weak_ptr<kit::View>> typed_;
     std::shared_ptr<CellMeasurer> measurer_;
     TableCursors cursors_;
     WebPageLoader pages_;

@@ -211,4 +211,40 @@ void TextInput::moveToLineEnd()
     setCaret(lineEnd());
 }
 
+void TextInput::moveLineUp()
+{
+    const std::size_t start = lineStart();
+    if (start == 0)
+        return;
+    const std::size_t column = charactersBetween(start, caret());
+    const std::string& t = text();
+    const auto nl = start >= 2 ? t.rfind('\n', start - 2) : std::string::npos;
+    setCaret(intoLine(nl == std::string::npos ? 0 : nl + 1, column));
+}
+
+void TextInput::moveLineDown()
+{
+    const std::size_t end = lineEnd();
+    if (end >= text().size())
+        return;
+    setCaret(intoLine(end + 1, charactersBetween(lineStart(), caret())));
+}
+
+std::size_t TextInput::charactersBetween(std::size_t from, std::size_t to) const
+{
+    std::size_t n = 0;
+    for (std::size_t at = from; at < to; at = nextBoundary(at))
+        ++n;
+    return n;
+}
+
+std::size_t TextInput::intoLine(std::size_t start, std::size_t characters) const
+{
+    const std::string& t = text();
+    std::size_t at = start;
+    while (characters-- > 0 && at < t.size() && t[at] != '\n')
+        at = nextBoundary(at);
+    return at;
+}
+
 }

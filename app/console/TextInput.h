@@ -49,6 +49,10 @@ public:
     // The line's ends (Ctrl-A, Ctrl-E).
     void moveToLineStart();
     void moveToLineEnd();
+    // The line above or below in a text of lines, as near the same
+    // character of the line as it has.
+    void moveLineUp();
+    void moveLineDown();
 
 private:
     explicit TextInput(std::shared_ptr<kit::View> view);
@@ -58,6 +62,9 @@ private:
     std::size_t nextBoundary(std::size_t offset) const;
     std::size_t lineStart() const;
     std::size_t lineEnd() const;
+    // The offset `characters` characters into the line that starts at `start`.
+    std::size_t intoLine(std::size_t start, std::size_t characters) const;
+    std::size_t charactersBetween(std::size_t from, std::size_t to) const;
 
     std::shared_ptr<kit::View> view_;
     kit::TextField* field_ = nullptr;

@@ -77,6 +77,14 @@ void LifecycleSignals::handle(int signal)
         if (handlers_.foreground)
             handlers_.foreground();
         break;
+    case SIGINT:
+        if (handlers_.interrupt) {
+            handlers_.interrupt();
+            break;
+        }
+        if (handlers_.terminate)
+            handlers_.terminate();
+        break;
     default:
         if (handlers_.terminate)
             handlers_.terminate();

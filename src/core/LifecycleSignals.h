@@ -10,8 +10,9 @@ namespace cq {
 
 // The terminal's stand-ins for the platform's lifecycle events, delivered on
 // the main loop: a stop (Ctrl-Z) enters the background before the process
-// stops, a continue returns to the foreground, and an interrupt, a hang-up
-// or a termination request ends the program. The signals are taken from
+// stops, a continue returns to the foreground, a hang-up or a termination
+// request ends the program, and so does an interrupt (Ctrl-C) unless a
+// handler of its own says what it does. The signals are taken from
 // the calling thread's mask while the object lives, so it must be made on
 // the main thread before any other thread starts.
 class LifecycleSignals final : public kit::PollSource {
@@ -20,6 +21,8 @@ public:
         std::function<void()> background;
         std::function<void()> foreground;
         std::function<void()> terminate;
+        // Null: an interrupt terminates.
+        std::function<void()> interrupt = nullptr;
     };
 
     explicit LifecycleSignals(Handlers handlers);

@@ -313,7 +313,7 @@ TEST_F(ConsoleActionsTest, NextAndPreviousStepAScreenWithoutPagesThroughItsOwnBu
 
     window().setRootViewController(kit::NavigationController::withRoot(std::make_shared<kit::ViewController>()));
     frame();
-    EXPECT_EQ(commands_->execute("next").message, "no pages here");
+    EXPECT_EQ(commands_->execute("next").message, "no list with pages here");
 }
 
 TEST_F(ConsoleActionsTest, APageStripTakesThePageNumber)
@@ -333,7 +333,7 @@ TEST_F(ConsoleActionsTest, APageStripTakesThePageNumber)
     EXPECT_EQ(commands_->execute("field 1 5").message, "no tab 5");
 }
 
-TEST_F(ConsoleActionsTest, TheCaptionEditorKeepsTypedTextFromASingleEscape)
+TEST_F(ConsoleActionsTest, TheCaptionEditorSaysWhenClosingItWouldDropTypedText)
 {
     auto owner = std::make_shared<kit::TableViewController>();
     window().setRootViewController(kit::NavigationController::withRoot(owner));
@@ -345,27 +345,18 @@ TEST_F(ConsoleActionsTest, TheCaptionEditorKeepsTypedTextFromASingleEscape)
     EXPECT_NE(shown.find("Caption"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[Done]"), std::string::npos) << shown;
 
+    // Nothing typed: nothing to lose. (The keys ask before they close it.)
+    EXPECT_FALSE(actions_->closingDropsText());
     ASSERT_EQ(actions_->type("A sunny pier"), "");
     ASSERT_EQ(actions_->leaveField(), "");
     frame();
+    EXPECT_TRUE(actions_->closingDropsText());
+    EXPECT_EQ(actions_->unsentText(), "the text of \"Caption\"");
     std::string result;
     EXPECT_TRUE(actions_->closeTop(result));
-    EXPECT_EQ(result, "Done (s or ]) keeps the text; Esc or q again throws it away");
-    runUntilIdle();
-    EXPECT_EQ(window().modalViewControllers().size(), 1u);
-    frame();
-    EXPECT_TRUE(actions_->closeTop(result));
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
-
-    // Nothing typed: nothing to lose, and it goes at once.
-    editor = std::make_shared<kit::PostController>();
-    owner->presentModalViewController(editor, false);
-    runUntilIdle();
-    frame();
-    EXPECT_TRUE(actions_->closeTop(result));
-    runUntilIdle();
-    EXPECT_TRUE(window().modalViewControllers().empty());
+    EXPECT_EQ(actions_->unsentText(), "");
 }
 
 TEST_F(ConsoleActionsTest, SecretsTypedInLineModeAreEchoedMasked)

@@ -101,11 +101,45 @@ TEST_F(FrameRendererTest, TheTabBarShowsEveryTabWithItsBadgeAndMarksTheSelectedO
         "----------------------------------------\n"
         "> 1  General\n"
         "----------------------------------------\n"
-        "[1 Forums]  2 Messages (3)   3 Search\n");
+        "[F1 Forums] F2 Messages (3) F3 Search\n");
 
     EXPECT_EQ(run("tab messages"), "");
     EXPECT_EQ(tabs->selectedIndex(), 1);
     EXPECT_EQ(run("tab 9"), "no tab 9");
+}
+
+TEST_F(FrameRendererTest, TheTabBarKeepsToOneLineShorteningTitlesThenScrollingToTheTabShowing)
+{
+    std::vector<std::shared_ptr<kit::ViewController>> screens;
+    for (const char* title : { "Forums", "Current", "Messages", "Subscriptions", "Search", "Who's Online", "Profile",
+             "Conversations", "Settings", "Help" }) {
+        auto screen = listScreen(title, {}, {});
+        if (screens.size() == 2)
+            screen->tabBarItem()->setBadgeValue("12");
+        screens.push_back(kit::NavigationController::withRoot(screen));
+    }
+    auto tabs = std::make_shared<kit::TabBarController>();
+    tabs->setViewControllers(screens);
+    tabs->setSelectedIndex(8);
+    window().setRootViewController(tabs);
+
+    struct Case {
+        int columns;
+        const char* bar;
+    };
+    const Case cases[] = {
+        { 160, "F1 Forums F2 Current F3 Messages (12) F4 Subscriptions F5 Search F6 Who's Online F7 Profile F8 Conversations [F9 Settings] F10 Help" },
+        { 120, "F1 Forums F2 Current F3 Messages (12) F4 Subscrip… F5 Search F6 Who's On… F7 Profile F8 Conversa… [F9 Settings] F10 Help" },
+        { 80, "< F3 Mes… (12) F4 Sub… F5 Sea… F6 Who… F7 Pro… F8 Con… [F9 Settings] F10 Help" },
+        { 40, "< F7 Pro… F8 Con… [F9 Settings] F10 Help" },
+    };
+    for (const auto& c : cases) {
+        presenter_->setColumns(c.columns);
+        const std::string shown = frame();
+        const auto last = shown.rfind('\n', shown.size() - 2);
+        EXPECT_EQ(shown.substr(last + 1), std::string(c.bar) + "\n") << c.columns;
+        EXPECT_LE(console::TextLine::columns(c.bar), c.columns);
+    }
 }
 
 TEST_F(FrameRendererTest, AnAlertIsDrawnOnTopAndTakesTheInputAwayFromTheScreen)
@@ -198,6 +232,10 @@ TEST_F(FrameRendererTest, RowsHoldingTextFieldsShowThemAndTakeTypedText)
         "== Account\n"
         "> 1  Name         f1[User Name         ]\n"
         "  2  Password     f2[                  ]\n");
+
+    // Typed into, an empty field still says what it is for.
+    EXPECT_EQ(run("field 1"), "");
+    EXPECT_EQ(frame().substr(0, frame().find("\n  2")), "== Account\n> 1  Name         f1[_User Name        ]");
 
     EXPECT_EQ(run("field 1 demo"), "");
     EXPECT_EQ(run("field 2 sample-pass"), "");

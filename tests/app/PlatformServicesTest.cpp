@@ -280,11 +280,11 @@ TEST(LaunchScreenTest, TheWaitNamesTheEditionAndThatItIsStartingMidScreen)
 TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)
 {
     std::string text;
-    for (const auto& line : console::CursesConsole::helpLines("Sample forum at http://127.0.0.1:5000/forum", "/tmp/x.log"))
+    for (const auto& line : console::KeyHandler::helpLines("Sample forum at http://127.0.0.1:5000/forum", "/tmp/x.log"))
         text += line.plain() + "\n";
     EXPECT_NE(text.find("Sample forum at http://127.0.0.1:5000/forum"), std::string::npos);
     EXPECT_NE(text.find("/tmp/x.log"), std::string::npos);
-    for (const auto& group : console::CursesConsole::keys())
+    for (const auto& group : console::KeyHandler::keys())
         for (const auto& key : group.keys)
             EXPECT_NE(text.find(key.does), std::string::npos) << key.keys;
     // The whole list of commands, not its first line.

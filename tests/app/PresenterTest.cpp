@@ -242,4 +242,31 @@ TEST_F(PresenterTest, ARowLongerThanTheScreenIsReadALineAtATimeBeforeTheCursorMo
     EXPECT_NE(look().find("Line12"), std::string::npos);
 }
 
+TEST_F(PresenterTest, WhatFollowsTheLastRowIsReachedByTheMovingKeys)
+{
+    // A list with a bar of its own under it, as the profile has.
+    auto list = listOf(threads(12));
+    auto screen = std::make_shared<kit::ViewController>();
+    list->view()->setFrame({ 0, 0, 320, 300 });
+    screen->view()->addSubview(list->view());
+    auto bar = std::make_shared<kit::Label>(kit::Rect { 0, 320, 320, 20 });
+    bar->setText("Profile | Photos");
+    screen->view()->addSubview(bar);
+    window().setRootViewController(screen);
+    presenter_->setViewportHeight(20);
+    console::BodyViewport viewport(*actions_);
+    auto look = [&] { return shown(viewport.compose(frame(), 6)); };
+    ASSERT_EQ(look().find("Profile | Photos"), std::string::npos) << look();
+
+    viewport.toEnd(frame());
+    EXPECT_NE(look().find("Profile | Photos"), std::string::npos) << look();
+    viewport.toTop(frame());
+    look();
+    for (int i = 0; i < 14; ++i) {
+        viewport.down(frame());
+        look();
+    }
+    EXPECT_NE(look().find("Profile | Photos"), std::string::npos) << look();
+}
+
 }

@@ -47,4 +47,15 @@ TEST_F(LifecycleSignalsTest, SignalsBecomeLifecycleEventsOnTheMainLoop)
     EXPECT_FALSE(blocked(SIGTERM));
 }
 
+TEST_F(LifecycleSignalsTest, AnInterruptGoesToItsOwnHandlerWhenThereIsOne)
+{
+    int terminate = 0;
+    int interrupt = 0;
+    cq::LifecycleSignals signals({ .background = {}, .foreground = {}, .terminate = [&] { ++terminate; }, .interrupt = [&] { ++interrupt; } });
+    ASSERT_TRUE(signals.isWatching());
+    ::raise(SIGINT);
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return interrupt == 1; }, 5));
+    EXPECT_EQ(terminate, 0);
+}
+
 }

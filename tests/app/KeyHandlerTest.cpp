@@ -1,0 +1,322 @@
+#include "composer/ComposerFixture.h"
+
+#include "console/CommandInterpreter.h"
+#include "console/ConsoleActions.h"
+#include "console/KeyHandler.h"
+#include "console/Presenter.h"
+
+#include "core/ButtonTableItem.h"
+#include "core/LoginViewController.h"
+#include "kit/ui/NavigationController.h"
+#include "kit/ui/PostController.h"
+#include "kit/ui/TabBarController.h"
+#include "kit/ui/TableTextItem.h"
+#include "kit/ui/TableViewController.h"
+#include "rows/ForumTableViewDataSource.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Key = console::KeyHandler::Key;
+using Code = Key::Code;
+
+// A list of twelve threads that ends in "Load More Threads", as a forum's
+// list does: each press adds five.
+class GrowingList : public kit::TableViewController {
+public:
+    int loads = 0;
+
+    void viewDidLoad() override
+    {
+        kit::TableViewController::viewDidLoad();
+        fill();
+    }
+
+    void fill()
+    {
+        cq::ForumTableViewDataSource::Section rows;
+        for (int i = 1; i <= 12 + 5 * loads; ++i)
+            rows.push_back(kit::TableTextItem::make("Thread " + std::to_string(i), "lk://row/" + std::to_string(i)));
+        auto more = cq::ButtonTableItem::itemWithCaption(std::string("Viewing some threads."));
+        std::weak_ptr<GrowingList> self = std::static_pointer_cast<GrowingList>(selfController());
+        more->setCenterButton("Load More Threads", self, [self](kit::Control&) {
+            if (auto list = self.lock()) {
+                ++list->loads;
+                list->fill();
+            }
+        });
+        rows.push_back(more);
+        setDataSource(cq::ForumTableViewDataSource::make({ rows }, { "" }));
+    }
+};
+
+// What a row of the table may look at after its keys.
+struct World {
+    int quits = 0;
+    int cancels = 0;
+    std::shared_ptr<cq::CQMessageController> composer;
+    std::shared_ptr<kit::PostController> caption;
+    std::shared_ptr<GrowingList> list;
+    std::shared_ptr<cq::LoginViewController> login;
+    std::shared_ptr<kit::ViewController> visible;
+    bool alert = false;
+    std::string message;
+    std::string keyLine;
+    std::string frame;
+};
+
+// A stretch of the user's keys: a burst (what arrives at once: a paste,
+// Alt with a digit) or keys typed one by one, `gap` seconds after what came
+// before; or a Ctrl-C.
+struct Step {
+    std::vector<Key> keys;
+    double gap = 0.15;
+    bool oneByOne = false;
+    bool interrupt = false;
+};
+
+Step typing(std::string_view text) { return { Key::typed(text), 0.15, true }; }
+Step paste(std::string_view text) { return { Key::typed(text), 0.15, false }; }
+Step key(Key k, double gap = 0.15) { return { { k }, gap, false }; }
+Step key(char c, double gap = 0.15) { return key(Key::character(static_cast<char32_t>(c)), gap); }
+// A key pressed on its own, after reading what the screen says.
+template<class K>
+Step afterPause(K k) { return key(k, 1.0); }
+Step ctrlC(double gap = 0.15) { return { {}, gap, false, true }; }
+const Key Esc = Key::of(Code::Escape);
+const Key Tab = Key::of(Code::Tab);
+const Key Enter = Key::of(Code::Enter);
+const Key F1 = Key::function(1);
+
+enum class Screen { Reply, NewThread, Caption, List, Login };
+
+struct KeyCase {
+    const char* name;
+    Screen screen;
+    std::vector<Step> steps;
+    std::function<void(const World&)> check;
+};
+
+std::string longPaste()
+{
+    // Every key that is a command elsewhere, and line breaks and tabs.
+    std::string text;
+    while (text.size() < 10000)
+        text += "q Q 1 0 [ ] ? : s n p j k G\tu L e d r w!\n";
+    return text.substr(0, 10000 - 1) + ".";
+}
+
+const std::vector<KeyCase>& cases()
+{
+    static const std::vector<KeyCase> all {
+        { "TheReproductionKeepsTheDraftWithAllItsText", Screen::Reply,
+            { typing("My ranking:"), key(Tab), typing(" 1st place goes to lu") },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->body(), "My ranking: 1st place goes to lu");
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_EQ(w.keyLine.substr(0, w.keyLine.find("  Tab")), "typing: Esc leaves  Esc Esc Cancel  Esc ] +  Esc s Send");
+            } },
+        { "APasteOfTenThousandCharactersIsAllText", Screen::Reply, { paste(longPaste()) },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->body(), longPaste());
+                EXPECT_FALSE(w.alert);
+            } },
+        { "TabGoesRoundTheTextInputsOnly", Screen::NewThread,
+            { typing("Hi"), key(Tab), typing("there"), key(Tab), typing("!"), key(' ') },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->fieldView(0)->text(), "Hi! ");
+                EXPECT_EQ(w.composer->body(), "there");
+                EXPECT_FALSE(w.alert);
+            } },
+        { "EnterAnswersTheCancelQuestionByKeepingTheDraft", Screen::Reply,
+            { typing("Draft"), key(Esc), key(Esc), key('1', 0.1), afterPause(Enter), key(Enter), typing(" two") },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_EQ(w.composer->body(), "Draft two");
+            } },
+        { "OnlyAKeyOnItsOwnThrowsTheDraftAway", Screen::Reply,
+            { typing("Draft"), paste("\x1b\x1b"), key('1', 0.3), afterPause('1') },
+            [](const World& w) {
+                EXPECT_EQ(w.cancels, 1);
+                EXPECT_FALSE(w.alert);
+            } },
+        { "TypeAheadIntoTheQuestionIsDroppedNotAnswered", Screen::Reply,
+            { typing("Draft"), key(Esc), paste("\x1b\n1") },
+            [](const World& w) {
+                EXPECT_TRUE(w.alert);
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_NE(w.message.find("dropped"), std::string::npos) << w.message;
+            } },
+        { "CtrlCWithADraftAsksAndKeysTypedAheadAreDropped", Screen::Reply,
+            { typing("Draft"), ctrlC(), ctrlC(0.1), typing("x") },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_NE(w.message.find("Ctrl-C quits"), std::string::npos) << w.message;
+                EXPECT_EQ(w.composer->body(), "Draft");
+            } },
+        { "CtrlCAgainAfterAPauseQuits", Screen::Reply, { typing("Draft"), ctrlC(), ctrlC(1.0) },
+            [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+        { "CtrlCWithoutADraftQuitsAtOnce", Screen::List, { key('j'), ctrlC() },
+            [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+        { "ADigitOnAListOpensItsRow", Screen::List, { key('3') },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
+        { "MoreDigitsWaitForEnterWhereTheyCouldFollow", Screen::List, { key('1'), key('2') },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 12"); } },
+        { "EnterOpensTheNumberTypedSoFar", Screen::List, { key('1'), key(Enter) },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 1"); } },
+        { "TheShowingTabsKeyKeepsThePathUnlessAskedTwice", Screen::List,
+            { key('2'), key(F1), afterPause(Esc), afterPause('1'), paste("\x1b" "1"), afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Row 2");
+                EXPECT_EQ(w.visible->navigationController()->viewControllers().size(), 2u);
+            } },
+        { "TheShowingTabsKeyTwiceGoesBackToItsFirstScreen", Screen::List, { key('2'), key(F1), afterPause(F1) },
+            [](const World& w) { EXPECT_EQ(w.visible, w.list); } },
+        { "NOnAListThatLoadsMoreLoadsMore", Screen::List, { key('n') },
+            [](const World& w) {
+                EXPECT_EQ(w.list->loads, 1);
+                EXPECT_EQ(w.list->tableView()->numberOfRowsInSection(0), 18);
+            } },
+        { "KeysTypedFasterThanTheFormChangesFillItsFields", Screen::Login, { paste("demo\tsample-pass") },
+            [](const World& w) {
+                EXPECT_EQ(w.login->username()->text(), "demo");
+                EXPECT_EQ(w.login->password()->text(), "sample-pass");
+            } },
+        { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption,
+            { typing("A pier"), key(Esc), key(Esc), afterPause(Esc) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible, w.caption);
+                EXPECT_EQ(w.caption->text(), "A pier");
+            } },
+        { "TheCaptionIsThrownAwayOnlyOnY", Screen::Caption, { typing("A pier"), key(Esc), key('q'), afterPause('y') },
+            [](const World& w) { EXPECT_NE(w.visible, w.caption); } },
+    };
+    return all;
+}
+
+class KeyTableTest : public cqtest::ComposerFixture, public ::testing::WithParamInterface<KeyCase> {
+protected:
+    void SetUp() override
+    {
+        ComposerFixture::SetUp();
+        presenter_ = std::make_unique<console::Presenter>(kit::Window::shared());
+        presenter_->setColumns(80);
+        actions_ = std::make_unique<console::ConsoleActions>(*presenter_);
+        interpreter_ = std::make_unique<console::CommandInterpreter>(*actions_);
+        keys_ = std::make_unique<console::KeyHandler>(*presenter_, *actions_, *interpreter_,
+            console::KeyHandler::Hooks { .quit = [this] { ++world_.quits; }, .edit = {}, .repaint = {} },
+            console::KeyHandler::Options {});
+    }
+
+    void TearDown() override
+    {
+        keys_.reset();
+        interpreter_.reset();
+        actions_.reset();
+        presenter_.reset();
+        ComposerFixture::TearDown();
+    }
+
+    void openScreen(Screen screen)
+    {
+        switch (screen) {
+        case Screen::Reply:
+            world_.composer = openComposer();
+            break;
+        case Screen::NewThread:
+            world_.composer = openNewThread();
+            break;
+        case Screen::Caption: {
+            world_.caption = std::make_shared<kit::PostController>();
+            window().rootViewController()->presentModalViewController(world_.caption, false);
+            break;
+        }
+        case Screen::Login:
+            mapStandardRoutes({ "lk://loginView" });
+            world_.login = std::dynamic_pointer_cast<cq::LoginViewController>(open("lk://loginView"));
+            break;
+        case Screen::List: {
+            navigator().map("lk://list", [](const std::string&, const kit::Value&) { return std::make_shared<GrowingList>(); });
+            navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::ViewController>(); });
+            navigator().map("lk://row/(initWithNumber:)", [](const std::string& n, const kit::Value&) {
+                auto row = std::make_shared<kit::ViewController>();
+                row->setTitle("Row " + n);
+                return row;
+            });
+            auto tabs = std::make_shared<kit::TabBarController>();
+            navigator().setTabURLs(*tabs, { "lk://list", "lk://other" });
+            window().setRootViewController(tabs);
+            auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
+            world_.list = std::dynamic_pointer_cast<GrowingList>(nav->rootViewController());
+            break;
+        }
+        }
+        runUntilIdle();
+        presenter_->render();
+    }
+
+    void play(const std::vector<Step>& steps)
+    {
+        for (const auto& step : steps) {
+            if (step.interrupt) {
+                now_ += step.gap;
+                keys_->interrupt(now_);
+                runUntilIdle();
+                continue;
+            }
+            if (!step.oneByOne) {
+                now_ += step.gap;
+                keys_->handle(step.keys, now_);
+                runUntilIdle();
+                continue;
+            }
+            for (const auto& k : step.keys) {
+                now_ += step.gap;
+                keys_->handle({ k }, now_);
+                runUntilIdle();
+            }
+        }
+    }
+
+    const World& look()
+    {
+        world_.cancels = receiver->cancels;
+        world_.visible = visibleScreen();
+        world_.frame = presenter_->render().text();
+        world_.alert = !presenter_->frame().alert.expired();
+        world_.message = keys_->message();
+        world_.keyLine = keys_->keyLine(200);
+        return world_;
+    }
+
+    World world_;
+    double now_ = 100;
+    std::unique_ptr<console::Presenter> presenter_;
+    std::unique_ptr<console::ConsoleActions> actions_;
+    std::unique_ptr<console::CommandInterpreter> interpreter_;
+    std::unique_ptr<console::KeyHandler> keys_;
+};
+
+TEST_P(KeyTableTest, KeysDoWhatTheKeyLineSays)
+{
+    openScreen(GetParam().screen);
+    play(GetParam().steps);
+    GetParam().check(look());
+    if (HasFailure())
+        ADD_FAILURE() << "the screen:\n" << world_.frame << "\nthe key line: " << world_.keyLine << "\nthe status line: " << world_.message
+                      << "\n" << describeScreens();
+}
+
+INSTANTIATE_TEST_SUITE_P(Sequences, KeyTableTest, ::testing::ValuesIn(cases()),
+    [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+}
