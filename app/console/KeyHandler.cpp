@@ -121,7 +121,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
                 { "v", "tap the text of the post under the cursor: the post on its own" },
                 { "n, p", "the next or previous page of the list, from its top; n on a list that grows loads more" },
                 { "w", "hand the web page shown to your browser" },
-                { "s", "send the message being written" },
+                { "s", "send the message being written: a key on its own, or right after Esc" },
                 { "u", "go to an address (:url)" },
                 { "L", "follow a numbered link (:link)" },
                 { ":", "type a command (the line-mode commands below)" },
@@ -235,6 +235,11 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
     for (std::size_t i = 0; i < burst.size(); ++i) {
         const Key& key = burst[i];
         const bool more = i + 1 < burst.size();
+        // Send publishes at once: its key counts only on its own, or right
+        // behind the Esc that left the text ("Esc s"), never amid words
+        // typed on after the text was left.
+        sendable_ = deliberate || afterEscape_;
+        afterEscape_ = key.code == Code::Escape;
         presenter_.renderIfNeeded();
         if (isControl(key, 'L')) {
             typeText();
@@ -569,7 +574,7 @@ void KeyHandler::handleNormal(const Key& key)
     } else if (c == 'd') {
         result = actions_.deleteRow();
     } else if (c == 's') {
-        result = actions_.send();
+        result = sendable_ ? actions_.send() : "s came amid other keys: nothing was sent (s on its own sends)";
     } else if (c == 'v') {
         result = actions_.tapPostBody();
     } else if (c == 'n' || c == 'p') {
@@ -910,6 +915,7 @@ void KeyHandler::interrupt(double now)
     ++burst_;
     const bool deliberate = now - lastKeyAt_ >= kPause;
     lastKeyAt_ = now;
+    afterEscape_ = false;
     typed_.clear();
     if (question_ == Question::Quit) {
         if (deliberate && questionBurst_ < burst_)

@@ -185,6 +185,10 @@ private:
     // The alert or menu last seen, and the burst that brought it up.
     std::weak_ptr<kit::Object> overlay_;
     long overlayBurst_ = -1;
+    // Whether the key being handled may send, and whether the key before
+    // it was Esc.
+    bool sendable_ = true;
+    bool afterEscape_ = false;
     Question question_ = Question::None;
     long questionBurst_ = -1;
     std::string questionText_;

@@ -60,6 +60,7 @@ public:
 struct World {
     int quits = 0;
     int cancels = 0;
+    int sends = 0;
     std::shared_ptr<cq::CQMessageController> composer;
     std::shared_ptr<kit::PostController> caption;
     std::shared_ptr<GrowingList> list;
@@ -156,6 +157,18 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.cancels, 0);
                 EXPECT_NE(w.message.find("dropped"), std::string::npos) << w.message;
             } },
+        // Words typed on after the text was left hold an s: only s on its
+        // own, or right behind the Esc that left the text, sends.
+        { "LettersTypedAfterLeavingTheTextSendNothing", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause('x'), typing("is"), afterPause('a'), paste("as") },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft");
+            } },
+        { "EscThenSSends", Screen::Reply, { typing("Draft"), paste("\x1bs") },
+            [](const World& w) { EXPECT_EQ(w.sends, 1); } },
+        { "SOnItsOwnAfterAPauseSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
+            [](const World& w) { EXPECT_EQ(w.sends, 1); } },
         { "CtrlCWithADraftAsksAndKeysTypedAheadAreDropped", Screen::Reply,
             { typing("Draft"), ctrlC(), ctrlC(0.1), typing("x") },
             [](const World& w) {
@@ -290,6 +303,7 @@ protected:
     const World& look()
     {
         world_.cancels = receiver->cancels;
+        world_.sends = static_cast<int>(receiver->sent.size());
         world_.visible = visibleScreen();
         world_.frame = presenter_->render().text();
         world_.alert = !presenter_->frame().alert.expired();
