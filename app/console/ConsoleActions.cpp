@@ -736,10 +736,7 @@ std::string ConsoleActions::turnPage(int direction)
     // Without a list's pager, a screen's own Previous and Next (the photo
     // browser's) turn it.
     const std::string step = kit::localized(direction > 0 ? "Next" : "Previous");
-    const auto& controls = presenter_.frame().controls;
-    const bool stepper = std::any_of(controls.begin(), controls.end(), [&](const FrameControl& c) {
-        return c.title == step && (c.kind == FrameControl::Kind::Button || c.kind == FrameControl::Kind::BarButton);
-    });
+    const bool stepper = showsStep(step);
     if (!t || !hasPages()) {
         if (stepper)
             return press(step);
@@ -800,6 +797,19 @@ std::string ConsoleActions::loadMore()
         }
     }
     return "nothing more to load";
+}
+
+bool ConsoleActions::showsStep(const std::string& title) const
+{
+    const auto& controls = presenter_.frame().controls;
+    return std::any_of(controls.begin(), controls.end(), [&](const FrameControl& c) {
+        return c.title == title && (c.kind == FrameControl::Kind::Button || c.kind == FrameControl::Kind::BarButton);
+    });
+}
+
+bool ConsoleActions::hasSteps() const
+{
+    return blocked().empty() && (showsStep(kit::localized("Next")) || showsStep(kit::localized("Previous")));
 }
 
 bool ConsoleActions::hasLoadMore() const

@@ -83,6 +83,9 @@ public:
     bool hasPages() const;
     // Whether the list ends in a row that loads more of it.
     bool hasLoadMore() const;
+    // Whether the screen has its own Next or Previous button (the photo
+    // browser's), which n and p press.
+    bool hasSteps() const;
     // The web page on top goes to the user's browser, through the page's
     // own menu entry.
     std::string openPageInBrowser();
@@ -169,6 +172,8 @@ private:
         std::string why;
     };
     BarButton barButton(bool left);
+    // Whether a button or bar button titled `title` is shown.
+    bool showsStep(const std::string& title) const;
     std::shared_ptr<kit::TableView> table() const;
     std::shared_ptr<kit::ViewController> inputScreen() const;
     std::string blocked() const;

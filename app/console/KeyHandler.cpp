@@ -1005,9 +1005,15 @@ std::string KeyHandler::keyLine(int columns) const
             keys.push_back("n/p page");
         else if (actions_.hasLoadMore())
             keys.push_back("n more");
+        else if (actions_.hasSteps())
+            keys.push_back("n/p next, previous");
         if (tabs)
             keys.push_back("F1-F10 tab");
-        keys.insert(keys.end(), { "Space/b scroll", "[ ] bar buttons", "Tab field", "r refresh", "s send", ": command", "q quit" });
+        keys.insert(keys.end(), { "Space/b scroll", "[ ] bar buttons", "Tab field", "r refresh" });
+        const auto bar = actions_.barKeys();
+        if (std::any_of(bar.begin(), bar.end(), [](const auto& k) { return k.role == ConsoleActions::BarKey::Role::Send; }))
+            keys.push_back("s send");
+        keys.insert(keys.end(), { ": command", "q quit" });
     }
     // As many as fit, the most useful first; the way to the help always
     // shows, unless a key says why it does not work here.

@@ -8,6 +8,7 @@
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
 #include "kit/ui/NavigationController.h"
+#include "kit/ui/PhotoViewController.h"
 #include "kit/ui/PostController.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableTextItem.h"
@@ -95,7 +96,7 @@ const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, Login };
+enum class Screen { Reply, NewThread, Caption, List, Login, Photos };
 
 struct KeyCase {
     const char* name;
@@ -194,6 +195,12 @@ const std::vector<KeyCase>& cases()
             } },
         { "TheShowingTabsKeyTwiceGoesBackToItsFirstScreen", Screen::List, { key('2'), key(F1), afterPause(F1) },
             [](const World& w) { EXPECT_EQ(w.visible, w.list); } },
+        { "ThePhotoViewerSaysNAndPAndAStrayDigitKeepsItsPath", Screen::Photos, { key('1') },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->typeName(), "PhotoViewController");
+                EXPECT_NE(w.keyLine.find("n/p next, previous"), std::string::npos);
+                EXPECT_EQ(w.keyLine.find("s send"), std::string::npos);
+            } },
         { "NOnAListThatLoadsMoreLoadsMore", Screen::List, { key('n') },
             [](const World& w) {
                 EXPECT_EQ(w.list->loads, 1);
@@ -257,7 +264,8 @@ protected:
             mapStandardRoutes({ "lk://loginView" });
             world_.login = std::dynamic_pointer_cast<cq::LoginViewController>(open("lk://loginView"));
             break;
-        case Screen::List: {
+        case Screen::List:
+        case Screen::Photos: {
             navigator().map("lk://list", [](const std::string&, const kit::Value&) { return std::make_shared<GrowingList>(); });
             navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::ViewController>(); });
             navigator().map("lk://row/(initWithNumber:)", [](const std::string& n, const kit::Value&) {
@@ -270,6 +278,8 @@ protected:
             window().setRootViewController(tabs);
             auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
             world_.list = std::dynamic_pointer_cast<GrowingList>(nav->rootViewController());
+            if (screen == Screen::Photos)
+                nav->pushViewController(std::make_shared<kit::PhotoViewController>(), false);
             break;
         }
         }
