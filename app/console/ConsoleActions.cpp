@@ -791,6 +791,9 @@ std::string ConsoleActions::loadMore()
                 cell = presenter_.cells().cellFor(*t, p, object);
             auto row = std::dynamic_pointer_cast<cq::ButtonTableItemCell>(cell);
             auto button = row ? row->centerButton() : nullptr;
+            // The cursor goes to the row, where the first new one comes:
+            // what was loaded shows, not the top of the list again.
+            presenter_.cursors().setCursor(t, p);
             if (!button || !button->sendAction())
                 return *item->cButtonText() + " does not respond now";
             return {};

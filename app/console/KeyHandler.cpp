@@ -119,7 +119,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
                 { "r", "pull the list down to refresh it" },
                 { "d", "swipe the row under the cursor: it says what would go, a second d deletes it" },
                 { "v", "tap the text of the post under the cursor: the post on its own" },
-                { "n, p", "the next or previous page of the list, from its top; n on a list that grows loads more" },
+                { "n, p", "the next or previous page of the list, from its top; n on a list that grows loads more, the cursor on the first row loaded" },
                 { "w", "hand the web page shown to your browser" },
                 { "s", "send the message being written: a key on its own, or right after Esc" },
                 { "u", "go to an address (:url)" },

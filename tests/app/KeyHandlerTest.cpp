@@ -205,6 +205,8 @@ const std::vector<KeyCase>& cases()
             [](const World& w) {
                 EXPECT_EQ(w.list->loads, 1);
                 EXPECT_EQ(w.list->tableView()->numberOfRowsInSection(0), 18);
+                // What was loaded shows: the cursor is on its first row.
+                EXPECT_NE(w.frame.find("> 13   Thread 13"), std::string::npos) << w.frame;
             } },
         { "KeysTypedFasterThanTheFormChangesFillItsFields", Screen::Login, { paste("demo\tsample-pass") },
             [](const World& w) {
