@@ -156,14 +156,20 @@ std::vector<TextLine> KeyHandler::helpLines(const std::string& note, const std::
     out.emplace_back("Keys and commands", TextAttr::strong());
     out.emplace_back("j/k, Space/b and g/G scroll; q, Esc or ? close this help.", TextAttr::faint());
     out.emplace_back();
-    if (!note.empty()) {
-        out.emplace_back(note);
+    // The note (the sample forum's accounts) and the log's place wrap: cut,
+    // they would hide the very password or path the reader came for.
+    auto paragraph = [&](const std::string& text) {
+        if (width > 0)
+            for (auto& line : lines::wrapped(text, width))
+                out.push_back(std::move(line));
+        else
+            out.emplace_back(text);
         out.emplace_back();
-    }
-    if (!logPath.empty()) {
-        out.emplace_back("The log of this run: " + logPath);
-        out.emplace_back();
-    }
+    };
+    if (!note.empty())
+        paragraph(note);
+    if (!logPath.empty())
+        paragraph("The log of this run: " + logPath);
     const int column = 28;
     for (const auto& group : keys()) {
         out.emplace_back(group.title, TextAttr::strong());

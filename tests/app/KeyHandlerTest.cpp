@@ -346,3 +346,26 @@ INSTANTIATE_TEST_SUITE_P(Sequences, KeyTableTest, ::testing::ValuesIn(cases()),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 }
+
+namespace {
+
+TEST(KeyHelpTest, TheNoteAndTheLogsPlaceWrapWhole)
+{
+    const std::string note = "Sample forum account: name demo, password sample-pass (moderator Marta, password sample-mod)";
+    const std::string log = "/home/someone/.local/state/Slatewise/a-rather-long-folder-name/slatewise.log";
+    std::string text;
+    bool below = false;
+    // From the blank line under the heading to the first group of keys.
+    for (const auto& line : console::KeyHandler::helpLines(note, log, 40)) {
+        if (line.plain() == "Moving")
+            break;
+        below = below || line.plain().empty();
+        if (below)
+            EXPECT_LE(line.width(), 40) << line.plain();
+        text += line.plain();
+    }
+    for (const char* whole : { "sample-mod)", "slatewise.log", "sample-pass" })
+        EXPECT_NE(text.find(whole), std::string::npos) << whole << " in " << text;
+}
+
+}
