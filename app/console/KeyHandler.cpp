@@ -114,7 +114,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
                 { "Q, Ctrl-C", "quit at once; with text not sent yet, asked first" },
                 { "[ and ]", "the left and right buttons of the navigation bar (never Send or Cancel)" },
                 { "Tab, Shift-Tab", "the next or previous field, then the buttons; never changes a control" },
-                { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button" },
+                { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button; a text left with Esc takes the keyboard again, the space typed" },
                 { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
                 { "r", "pull the list down to refresh it" },
                 { "d", "swipe the row under the cursor: it says what would go, a second d deletes it" },
@@ -538,10 +538,14 @@ void KeyHandler::handleNormal(const Key& key)
         if (!actions_.activateFocus(result))
             result = actions_.openRow();
     } else if (c == ' ') {
+        const bool text = TextInput::of(presenter_.focus()).has_value();
         if (!actions_.activateFocus(result)) {
             step(&BodyViewport::pageDown);
             return;
         }
+        // Space takes a text left with Esc back, and is the space typed.
+        if (text && result.empty() && actions_.canType())
+            result = actions_.type(" ");
     } else if (c == 'h') {
         result = actions_.back();
     } else if (c == 'j') {

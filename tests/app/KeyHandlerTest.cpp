@@ -166,6 +166,8 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.sends, 0);
                 EXPECT_EQ(w.composer->body(), "Draft");
             } },
+        { "SpaceTakesALeftTextBackAndIsTyped", Screen::Reply, { typing("Draft"), key(Esc), afterPause(' '), typing("two") },
+            [](const World& w) { EXPECT_EQ(w.composer->body(), "Draft two"); } },
         { "EscThenSSends", Screen::Reply, { typing("Draft"), paste("\x1bs") },
             [](const World& w) { EXPECT_EQ(w.sends, 1); } },
         { "SOnItsOwnAfterAPauseSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
