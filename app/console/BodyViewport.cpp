@@ -13,11 +13,18 @@ BodyViewport::BodyViewport(ConsoleActions& actions)
 
 std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, std::pair<int, int>* highlight)
 {
+    height_ = height;
     auto lines = frame.compose(height, &scroll_, highlight);
     shown_ = frame.bodyHeight(height);
     const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
     top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
     return lines;
+}
+
+void BodyViewport::follow(const Frame& frame)
+{
+    if (height_ > 0)
+        compose(frame, height_);
 }
 
 bool BodyViewport::linesBelowLastRow(const Frame& frame) const

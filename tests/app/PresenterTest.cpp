@@ -3,6 +3,7 @@
 #include "console/BodyViewport.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
+#include "console/KeyHandler.h"
 #include "console/Presenter.h"
 #include "console/RedrawSource.h"
 
@@ -310,6 +311,25 @@ TEST_F(PresenterTest, APageKeyNeverSkipsARowPartlyShownOrNotYetDrawn)
     const std::string up = look();
     EXPECT_EQ(up.find("Title"), std::string::npos) << up;
     EXPECT_EQ(up.find_first_not_of(' '), up.find('C')) << up;
+}
+
+TEST_F(PresenterTest, MovingKeysTypedFasterThanTheScreenIsDrawnEachMoveOneRow)
+{
+    std::vector<std::shared_ptr<kit::Object>> items { kit::TableTextItem::make("Title") };
+    for (int row = 2; row <= 10; ++row)
+        items.push_back(kit::TableLongTextItem::make("R" + std::to_string(row) + "a\nb\nc\nd\ne"));
+    window().setRootViewController(listOf(items));
+    presenter_->setViewportHeight(12);
+    console::CommandInterpreter commands(*actions_);
+    console::KeyHandler keys(*presenter_, *actions_, commands, {}, {});
+    // The terminal drew the list once; then five j arrive together.
+    keys.viewport().compose(frame(), 12);
+    const auto j = console::KeyHandler::Key::character(U'j');
+    keys.handle({ j, j, j, j, j }, 100);
+    EXPECT_EQ(frame().cursor, 6);
+    const auto k = console::KeyHandler::Key::character(U'k');
+    keys.handle({ k, k, k }, 101);
+    EXPECT_EQ(frame().cursor, 3);
 }
 
 }
