@@ -13,11 +13,18 @@ BodyViewport::BodyViewport(ConsoleActions& actions)
 
 std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, std::pair<int, int>* highlight)
 {
+    height_ = height;
     auto lines = frame.compose(height, &scroll_, highlight);
     shown_ = frame.bodyHeight(height);
     const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
     top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
     return lines;
+}
+
+void BodyViewport::follow(const Frame& frame)
+{
+    if (height_ > 0)
+        compose(frame, height_);
 }
 
 bool BodyViewport::linesBelowLastRow(const Frame& frame) const
@@ -59,12 +66,20 @@ std::string BodyViewport::pageDown(const Frame& frame)
         scrollLines(std::min(page, below));
         return {};
     }
-    // The first row below the screen comes to the top, under the cursor.
+    // The first row after the cursor not wholly shown comes to the top, under
+    // the cursor: a row cut by the screen's foot is read from its start.
     for (const auto& r : frame.rows) {
-        if (r.firstLine >= top_ + shown_) {
+        if (r.number > frame.cursor && r.firstLine >= 0 && r.firstLine + r.lineCount > top_ + shown_) {
             scroll_ = BodyScroll { r.number, 0, r.number };
             return actions_.moveCursorTo(r.number);
         }
+    }
+    // Only the rows near the cursor are drawn (tall ones, as posts with
+    // pictures, leave few): the next one not drawn yet is the next page.
+    if (!frame.rows.empty() && frame.rows.back().number < frame.rowCount()) {
+        const int next = frame.rows.back().number + 1;
+        scroll_ = BodyScroll { next, 0, next };
+        return actions_.moveCursorTo(next);
     }
     // What the screen shows after its last row (a bar of controls) is read too.
     if (linesBelowLastRow(frame)) {
@@ -86,13 +101,22 @@ std::string BodyViewport::pageUp(const Frame& frame)
         scrollLines(-std::min(page, above));
         return {};
     }
-    // The screen moves up a page; the cursor goes to the first row that starts on it.
+    // The screen moves up a page; the cursor goes to the first row that starts
+    // on it, else to the row the page begins in (one longer than the screen).
     const int newTop = std::max(0, top_ - page);
+    const FrameRow* holding = nullptr;
     for (const auto& r : frame.rows) {
-        if (r.firstLine >= newTop && r.number < frame.cursor) {
+        if (r.firstLine < 0 || r.number >= frame.cursor)
+            continue;
+        if (r.firstLine >= newTop) {
             scroll_ = BodyScroll { r.number, newTop - r.firstLine, r.number };
             return actions_.moveCursorTo(r.number);
         }
+        holding = &r;
+    }
+    if (holding && newTop > 0) {
+        scroll_ = BodyScroll { holding->number, newTop - holding->firstLine, holding->number };
+        return actions_.moveCursorTo(holding->number);
     }
     return toTop(frame);
 }

@@ -20,6 +20,9 @@ public:
     // The frame's lines for `height` terminal lines, scrolled as the moves
     // left it; `highlight` receives the cursor's lines (first, count).
     std::vector<TextLine> compose(const Frame& frame, int height, std::pair<int, int>* highlight = nullptr);
+    // The view brought up to `frame` as the terminal would show it, so that
+    // a key typed before the screen was drawn moves from what it will show.
+    void follow(const Frame& frame);
 
     std::string down(const Frame& frame);
     std::string up(const Frame& frame);
@@ -42,6 +45,8 @@ private:
     BodyScroll scroll_;
     int top_ = 0;
     int shown_ = 1;
+    // The height of the last compose; 0 before the first.
+    int height_ = 0;
 };
 
 }

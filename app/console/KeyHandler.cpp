@@ -440,6 +440,9 @@ void KeyHandler::step(std::string (BodyViewport::*move)(const Frame&))
     // Moving on leaves the marked field: Enter opens rows again.
     if (presenter_.focusedObject())
         presenter_.setFocus({});
+    // Keys in a burst: each moves from where the one before it left the view.
+    presenter_.renderIfNeeded();
+    viewport_.follow(presenter_.frame());
     setMessage((viewport_.*move)(presenter_.frame()));
 }
 

@@ -1,6 +1,8 @@
 #include "console/PostPageDrawer.h"
 
+#include "console/FetchedPictures.h"
 #include "console/RenderContext.h"
+#include "console/StyledTextDrawer.h"
 #include "console/StyledTextLines.h"
 #include "console/ViewRenderers.h"
 #include "console/WebPageLoader.h"
@@ -64,7 +66,8 @@ std::optional<Drawing> drawPost(kit::WebView& web, int, RenderContext& context)
         return out;
     const std::weak_ptr<kit::WebView> page = self;
     auto numbering = [&](const kit::StyledNode& node) -> int {
-        if (!node.isElement())
+        // A picture in a page opens nothing: it is shown, not followed.
+        if (!node.isElement() || node.kind() == kit::StyledNode::Kind::Image)
             return 0;
         const std::string& url = static_cast<const kit::StyledElement&>(node).URL();
         if (url.empty())
@@ -79,7 +82,20 @@ std::optional<Drawing> drawPost(kit::WebView& web, int, RenderContext& context)
             return {};
         });
     };
-    out.lines = StyledTextLines::lines(text->rootNode(), context.lineWidth(), numbering);
+    // Its pictures drawn as the thread draws a post's, fetched by the
+    // console as it shows them.
+    auto pictures = StyledTextDrawer::pictures(context);
+    pictures.unopened = true;
+    if (!context.measuring())
+        pictures.draw = [](const StyledTextLines::PictureBox& box) -> std::optional<std::vector<TextLine>> {
+            auto& fetched = FetchedPictures::shared();
+            if (const kit::Image* image = fetched.imageFor(box.address))
+                return StyledTextDrawer::pictureRows(box, *image);
+            if (fetched.failed(box.address))
+                return StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
+            return std::nullopt;
+        };
+    out.lines = StyledTextLines::layOut(text->rootNode(), context.lineWidth(), numbering, pictures).lines;
     return out;
 }
 

@@ -383,7 +383,7 @@ StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int 
         kit::Size size { node.width(), node.height() };
         if (const auto& image = node.image(); image && !node.loadFailed() && (size.width <= 0 || size.height <= 0))
             size = { static_cast<double>(image->width()), static_cast<double>(image->height()) };
-        if (const auto cells = opens(node) ? pictureCells(size, std::max(room, 1.0), drawing) : std::nullopt) {
+        if (const auto cells = opens(node) || drawing.unopened ? pictureCells(size, std::max(room, 1.0), drawing) : std::nullopt) {
             PictureEntry entry;
             entry.cells = *cells;
             entry.name = pictureName(node);

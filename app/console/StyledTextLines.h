@@ -64,6 +64,9 @@ public:
         // Drawn in boxes; otherwise named on one line (line mode, a dumb
         // terminal, pictures in posts turned off).
         bool drawn = false;
+        // A web page's pictures, which open nothing, drawn all the same
+        // (smileys stay words by their size).
+        bool unopened = false;
         // The layout's points in a column; a row is two columns' worth.
         double pointsPerColumn = 1;
         // Rows a picture takes at most: about a third of the window.

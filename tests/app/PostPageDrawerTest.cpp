@@ -2,15 +2,21 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
+#include "console/FetchedPictures.h"
+#include "console/PictureCanvases.h"
+#include "console/PictureModes.h"
 #include "console/Presenter.h"
+#include "PngWriter.h"
 
 #include "reading/PostViewController.h"
 #include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -51,6 +57,47 @@ TEST_F(PostPageDrawerTest, APostOnItsOwnShowsItsQuotesAndSmileysAsItsThreadDoes)
     runUntilIdle();
     ASSERT_TRUE(navigator().lastOpen());
     EXPECT_EQ(navigator().lastOpen()->url, cq::PostViewController::baseURLForHTML(hub().forumRequestURL().value_or("")) + "showthread.php?t=6");
+}
+
+TEST_F(PostPageDrawerTest, APostOnItsOwnDrawsItsPicturesAsItsThreadDoes)
+{
+    const std::string photo = std::string(kForumURL) + "/images/street.png";
+    std::vector<std::uint8_t> rgba;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 300; ++x)
+            rgba.insert(rgba.end(), { std::uint8_t(y < 100 ? 250 : 20), std::uint8_t(x), 90, 255 });
+    transport().replyToURL(photo, cqtest::FakeReply::text(sample::PngWriter::encode(300, 200, rgba), "image/png"));
+    console::FetchedPictures::shared().clear();
+    console::PictureCanvases::shared().clear();
+    console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Palette });
+    hub().setForumPlatform("vb40");
+    hub().setForumVersion("1.8.0");
+    mapStandardRoutes({ "lk://postView/(initWithPostID:)" });
+    answer("get_post", R"({"success":true,"data":{"forum_id":"21","thread_id":"6","username":"Jonas",
+        "html":"One more :D<br/><img src=\")" + photo + R"(\" width=\"300\" height=\"200\"/><br/>Taken at noon."}})");
+    open("lk://postView/12?title=Sunset");
+    runUntilIdle();
+
+    console::Presenter presenter(kit::Window::shared());
+    presenter.setColumns(80);
+    presenter.setViewportHeight(18);
+    presenter.render();
+    runUntilIdle();
+    const auto& frame = presenter.render();
+    const std::string text = frame.text();
+    // A box of its own with its name in it, its name under it, the text
+    // going on below; the smiley stays a word and the picture takes no number.
+    EXPECT_GE(std::count_if(frame.body.begin(), frame.body.end(), [](const console::TextLine& line) { return line.plain().find("street.png") != std::string::npos; }), 2)
+        << text;
+    EXPECT_NE(text.find("street.png\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[image: street.png]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("[1]"), std::string::npos) << text;
+    EXPECT_NE(text.find("One more [bigsmile]"), std::string::npos) << text;
+    EXPECT_LT(text.find("street.png\n"), text.find("Taken at noon.")) << text;
+
+    console::PictureModes::setCurrent({});
+    console::PictureCanvases::shared().clear();
+    console::FetchedPictures::shared().clear();
 }
 
 }

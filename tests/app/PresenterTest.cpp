@@ -3,6 +3,7 @@
 #include "console/BodyViewport.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
+#include "console/KeyHandler.h"
 #include "console/Presenter.h"
 #include "console/RedrawSource.h"
 
@@ -267,6 +268,68 @@ TEST_F(PresenterTest, WhatFollowsTheLastRowIsReachedByTheMovingKeys)
         look();
     }
     EXPECT_NE(look().find("Profile | Photos"), std::string::npos) << look();
+}
+
+
+TEST_F(PresenterTest, APageKeyNeverSkipsARowPartlyShownOrNotYetDrawn)
+{
+    // Rows taller than a third of the screen, as posts with pictures are:
+    // only the rows near the cursor are drawn.
+    auto tall = [](const std::string& name, int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i)
+            text += name + std::to_string(i) + "\n";
+        return kit::TableLongTextItem::make(text);
+    };
+    std::vector<std::shared_ptr<kit::Object>> items { kit::TableTextItem::make("Title"), tall("A", 8), tall("B", 8),
+        tall("C", 20) };
+    for (auto& item : threads(8))
+        items.push_back(item);
+    window().setRootViewController(listOf(items));
+    presenter_->setViewportHeight(10);
+    console::BodyViewport viewport(*actions_);
+    auto look = [&] { return shown(viewport.compose(frame(), 10)); };
+    look();
+    viewport.down(frame());
+    look();
+    ASSERT_EQ(frame().cursor, 2);
+
+    // Row 3 starts on the screen and runs below it: it comes to the top.
+    EXPECT_EQ(viewport.pageDown(frame()), "");
+    EXPECT_EQ(frame().cursor, 3);
+    EXPECT_EQ(look().substr(0, 9), ">  3  B1\n") << look();
+    // Row 4 was not drawn yet: the page goes on to it, not to the last row.
+    EXPECT_EQ(viewport.pageDown(frame()), "");
+    EXPECT_EQ(frame().cursor, 4);
+    EXPECT_EQ(look().substr(0, 9), ">  4  C1\n") << look();
+
+    // Up from the row after a long one: the long row's lines a page up, not the list's top.
+    ASSERT_EQ(actions_->moveCursorTo(5), "");
+    look();
+    EXPECT_EQ(viewport.pageUp(frame()), "");
+    EXPECT_EQ(frame().cursor, 4);
+    const std::string up = look();
+    EXPECT_EQ(up.find("Title"), std::string::npos) << up;
+    EXPECT_EQ(up.find_first_not_of(' '), up.find('C')) << up;
+}
+
+TEST_F(PresenterTest, MovingKeysTypedFasterThanTheScreenIsDrawnEachMoveOneRow)
+{
+    std::vector<std::shared_ptr<kit::Object>> items { kit::TableTextItem::make("Title") };
+    for (int row = 2; row <= 10; ++row)
+        items.push_back(kit::TableLongTextItem::make("R" + std::to_string(row) + "a\nb\nc\nd\ne"));
+    window().setRootViewController(listOf(items));
+    presenter_->setViewportHeight(12);
+    console::CommandInterpreter commands(*actions_);
+    console::KeyHandler keys(*presenter_, *actions_, commands, {}, {});
+    // The terminal drew the list once; then five j arrive together.
+    keys.viewport().compose(frame(), 12);
+    const auto j = console::KeyHandler::Key::character(U'j');
+    keys.handle({ j, j, j, j, j }, 100);
+    EXPECT_EQ(frame().cursor, 6);
+    const auto k = console::KeyHandler::Key::character(U'k');
+    keys.handle({ k, k, k }, 101);
+    EXPECT_EQ(frame().cursor, 3);
 }
 
 }

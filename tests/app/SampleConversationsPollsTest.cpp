@@ -54,6 +54,11 @@ TEST_F(SampleConversationsPollsTest, ConversationsPageNewestFirstAndLeavingFollo
     EXPECT_EQ(meetUp["preview"].stringValue(), "See you there :)");
     EXPECT_EQ(meetUp["total_messages"].intValue(), 3);
     EXPECT_EQ(titles(list(cookie, 2)).size(), 2u);
+    // A picture in a message points at this server.
+    const auto walk = send({ { "cmd", "get_conversation" }, { "conversationid", "3" }, { "page", "1" }, { "perpage", "10" } }, cookie);
+    ASSERT_TRUE(walk["success"].boolValue()) << kit::Json::write(walk);
+    EXPECT_NE(walk["data"]["posts"][0]["text"].stringValue().find(forum_->forumURL() + "/images/lighthouse.png"), std::string::npos)
+        << walk["data"]["posts"][0]["text"].stringValue();
 
     EXPECT_FALSE(send({ { "cmd", "leave_conversation" }, { "conversationid", "2" } }, cookie)["success"].boolValue())
         << "XenForo asks whether to take further messages";

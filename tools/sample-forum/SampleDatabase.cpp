@@ -106,6 +106,7 @@ void SampleDatabase::replaceForumURL(const std::string& from, const std::string&
 {
     for (const char* sql : { "UPDATE posts SET html = replace(html, ?1, ?2)",
              "UPDATE private_messages SET html = replace(html, ?1, ?2)",
+             "UPDATE conversation_messages SET html = replace(html, ?1, ?2)",
              "UPDATE users SET signature = replace(signature, ?1, ?2)" }) {
         SQLite::Statement update(db_, sql);
         update.bind(1, from);
