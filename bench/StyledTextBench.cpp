@@ -4,7 +4,7 @@
 #include "PostCorpus.h"
 #include "W3m.h"
 
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 #include "styledtext/LKStyledText.h"
 
 #include "kit/base/Json.h"

@@ -1,4 +1,4 @@
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 #include "styledtext/LKStyledTextParser.h"
 
 #include "kit/base/Json.h"

@@ -2,7 +2,7 @@
 
 #include "console/ConsoleActions.h"
 #include "console/ExternalEditor.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"
 #include "kit/ui/View.h"

@@ -2,7 +2,7 @@
 
 #include "console/Presenter.h"
 #include "console/TextInput.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"

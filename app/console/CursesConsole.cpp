@@ -1,7 +1,7 @@
 #include "console/CursesConsole.h"
 
 #include "console/ExternalEditor.h"
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/TerminalQuery.h"

@@ -2,7 +2,7 @@
 
 #include "console/ControlDrawers.h"
 #include "console/Drawers.h"
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/ViewRenderers.h"
 
 #include "kit/base/Device.h"

@@ -2,7 +2,7 @@
 
 #include "console/Frame.h"
 #include "console/RenderContext.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #include "console/HtmlText.h"
 
-#include "console/CellMeasurer.h"
-#include "console/Lines.h"
+#include "console/text/CellMeasurer.h"
+#include "console/text/Lines.h"
 #include "kit/base/URL.h"
 
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "console/RenderContext.h"
-#include "console/StyledTextLines.h"
-#include "console/TextLine.h"
+#include "console/text/StyledTextLines.h"
+#include "console/text/TextLine.h"
 
 #include <memory>
 #include <string>

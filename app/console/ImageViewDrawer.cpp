@@ -1,6 +1,6 @@
 #include "console/ImageViewDrawer.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
 #include "console/RenderContext.h"

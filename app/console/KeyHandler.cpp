@@ -2,7 +2,7 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/Presenter.h"
 #include "console/TextInput.h"
 

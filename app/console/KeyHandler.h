@@ -2,7 +2,7 @@
 
 #include "console/BodyViewport.h"
 #include "console/StatusLine.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include <functional>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "console/LauncherDrawer.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 

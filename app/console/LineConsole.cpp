@@ -2,7 +2,7 @@
 
 #include "console/KeyHandler.h"
 #include "console/Presenter.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"
 

@@ -1,6 +1,6 @@
 #include "console/ListRowDrawers.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 

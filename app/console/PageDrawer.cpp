@@ -1,6 +1,6 @@
 #include "console/PageDrawer.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/FetchedPictures.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextDrawer.h"

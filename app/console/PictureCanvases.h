@@ -2,7 +2,7 @@
 
 #include "console/GraphicsCanvas.h"
 #include "console/PictureModes.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include "kit/image/Image.h"
 

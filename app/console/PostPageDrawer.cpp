@@ -3,7 +3,7 @@
 #include "console/FetchedPictures.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextDrawer.h"
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 #include "console/ViewRenderers.h"
 #include "console/WebPageLoader.h"
 

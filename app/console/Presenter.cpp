@@ -1,6 +1,6 @@
 #include "console/Presenter.h"
 
-#include "console/CellMeasurer.h"
+#include "console/text/CellMeasurer.h"
 #include "console/FrameRenderer.h"
 
 #include "kit/ui/Display.h"

@@ -1,6 +1,6 @@
 #include "console/StatusLine.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include <string>
 #include <vector>

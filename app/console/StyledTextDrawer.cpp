@@ -4,7 +4,7 @@
 #include "console/PictureCanvases.h"
 #include "console/PictureModes.h"
 #include "console/RenderContext.h"
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 #include "console/SymbolCanvas.h"
 #include "console/ViewRenderers.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 
 #include <memory>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/PictureModes.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "console/TableDrawer.h"
 
 #include "console/DetachedCells.h"
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 #include "console/RenderContext.h"
 #include "console/RowLinkCounts.h"
 #include "console/TableCursors.h"

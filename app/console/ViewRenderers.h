@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/RenderContext.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include <functional>
 #include <optional>

@@ -4,7 +4,7 @@
 #include "console/ConsoleActions.h"
 #include "console/HtmlText.h"
 #include "console/Presenter.h"
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 #include "console/AdDrawers.h"
 #include "console/ViewRenderers.h"
 

@@ -1,6 +1,6 @@
-#include "console/StyledTextLines.h"
+#include "console/text/StyledTextLines.h"
 
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 
 #include "styledtext/LKStyledImageNode.h"
 

@@ -1,6 +1,6 @@
-#include "console/Lines.h"
+#include "console/text/Lines.h"
 
-#include "console/CellMeasurer.h"
+#include "console/text/CellMeasurer.h"
 
 #include "kit/base/Text.h"
 #include "kit/ui/PhotoAlbum.h"

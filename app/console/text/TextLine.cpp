@@ -1,4 +1,4 @@
-#include "console/TextLine.h"
+#include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"
 #include "kit/ui/TextMeasurer.h"

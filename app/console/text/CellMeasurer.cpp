@@ -1,4 +1,4 @@
-#include "console/CellMeasurer.h"
+#include "console/text/CellMeasurer.h"
 
 namespace console {
 
