@@ -1,5 +1,5 @@
-#include "console/PictureCanvases.h"
-#include "console/SymbolCanvas.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/SymbolCanvas.h"
 
 #include "kit/base/Bundle.h"
 #include "kit/base/RunLoop.h"

@@ -7,8 +7,8 @@
 #include "PrivateHome.h"
 
 #include "console/ConsoleActions.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 
 #include "kit/base/Bundle.h"

@@ -4,7 +4,7 @@
 #include "console/CursesConsole.h"
 #include "console/LineConsole.h"
 #include "console/LogFile.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/UrlOpener.h"
 

@@ -2,7 +2,7 @@
 
 #include "console/ExternalEditor.h"
 #include "console/text/Lines.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 #include "console/TerminalQuery.h"
 

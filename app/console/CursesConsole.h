@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/CellColours.h"
-#include "console/GraphicsLayer.h"
+#include "console/pictures/CellColours.h"
+#include "console/pictures/GraphicsLayer.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/Frame.h"

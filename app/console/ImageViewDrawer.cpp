@@ -1,8 +1,8 @@
 #include "console/ImageViewDrawer.h"
 
 #include "console/text/Lines.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 

@@ -1,7 +1,7 @@
 #include "console/PageDrawer.h"
 
 #include "console/text/Lines.h"
-#include "console/FetchedPictures.h"
+#include "console/pictures/FetchedPictures.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextDrawer.h"
 #include "console/ViewRenderers.h"

@@ -1,6 +1,6 @@
 #include "console/PostPageDrawer.h"
 
-#include "console/FetchedPictures.h"
+#include "console/pictures/FetchedPictures.h"
 #include "console/RenderContext.h"
 #include "console/StyledTextDrawer.h"
 #include "console/text/StyledTextLines.h"

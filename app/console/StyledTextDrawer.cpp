@@ -1,11 +1,11 @@
 #include "console/StyledTextDrawer.h"
 
-#include "console/FetchedPictures.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/FetchedPictures.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/text/StyledTextLines.h"
-#include "console/SymbolCanvas.h"
+#include "console/pictures/SymbolCanvas.h"
 #include "console/ViewRenderers.h"
 
 #include "styledtext/LKStyledImageNode.h"

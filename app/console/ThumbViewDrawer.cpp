@@ -1,7 +1,7 @@
 #include "console/ThumbViewDrawer.h"
 
 #include "console/ImageViewDrawer.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureModes.h"
 #include "console/RenderContext.h"
 #include "console/ViewRenderers.h"
 

@@ -1,8 +1,8 @@
 #include "support/ScreenTest.h"
 
 #include "console/ChartDrawers.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 
 #include "kit/base/Bundle.h"

@@ -1,9 +1,9 @@
 #include "support/ScreenTest.h"
 
-#include "console/GraphicsLayer.h"
+#include "console/pictures/GraphicsLayer.h"
 #include "console/ImageViewDrawer.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 
 #include "kit/ui/Display.h"

@@ -1,7 +1,7 @@
 #include "ConsoleFixture.h"
 
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 
 #include "core/DataManager.h"
 #include "kit/base/NotificationCenter.h"

@@ -2,9 +2,9 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/FetchedPictures.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/FetchedPictures.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 #include "PngWriter.h"
 

@@ -1,8 +1,8 @@
 #include "messaging/ProfileFixture.h"
 
 #include "console/ConsoleActions.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"
 
 #include "kit/ui/ActionSheet.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/PictureModes.h"
+#include "console/pictures/PictureModes.h"
 
 #include <memory>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/GraphicsCanvas.h"
-#include "console/PictureModes.h"
+#include "console/pictures/GraphicsCanvas.h"
+#include "console/pictures/PictureModes.h"
 #include "console/text/TextLine.h"
 
 #include <memory>

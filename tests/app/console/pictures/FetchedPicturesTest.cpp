@@ -1,8 +1,8 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 
-#include "console/FetchedPictures.h"
-#include "console/PictureCanvases.h"
-#include "console/PictureModes.h"
+#include "console/pictures/FetchedPictures.h"
+#include "console/pictures/PictureCanvases.h"
+#include "console/pictures/PictureModes.h"
 
 #include "kit/ui/Display.h"
 #include "kit/ui/NavigationController.h"

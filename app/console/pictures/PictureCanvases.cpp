@@ -1,6 +1,6 @@
-#include "console/PictureCanvases.h"
+#include "console/pictures/PictureCanvases.h"
 
-#include "console/SymbolCanvas.h"
+#include "console/pictures/SymbolCanvas.h"
 
 #include "kit/image/ImageDecoder.h"
 #include "kit/ui/Display.h"

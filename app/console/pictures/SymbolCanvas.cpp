@@ -1,4 +1,4 @@
-#include "console/SymbolCanvas.h"
+#include "console/pictures/SymbolCanvas.h"
 
 #include "kit/base/Text.h"
 #include "kit/image/Image.h"

@@ -1,6 +1,6 @@
-#include "console/GraphicsLayer.h"
+#include "console/pictures/GraphicsLayer.h"
 
-#include "console/CellColours.h"
+#include "console/pictures/CellColours.h"
 
 #include <algorithm>
 #include <map>

@@ -1,5 +1,5 @@
-#include "console/GraphicsCanvas.h"
-#include "console/GraphicsLayer.h"
+#include "console/pictures/GraphicsCanvas.h"
+#include "console/pictures/GraphicsLayer.h"
 
 #include "kit/image/Image.h"
 

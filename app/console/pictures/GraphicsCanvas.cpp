@@ -1,6 +1,6 @@
-#include "console/GraphicsCanvas.h"
+#include "console/pictures/GraphicsCanvas.h"
 
-#include "console/SymbolCanvas.h"
+#include "console/pictures/SymbolCanvas.h"
 
 #include "kit/image/Image.h"
 

@@ -1,5 +1,5 @@
-#include "console/CellColours.h"
-#include "console/PictureModes.h"
+#include "console/pictures/CellColours.h"
+#include "console/pictures/PictureModes.h"
 
 #include <gtest/gtest.h>
 

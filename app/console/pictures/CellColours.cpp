@@ -1,4 +1,4 @@
-#include "console/CellColours.h"
+#include "console/pictures/CellColours.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "console/PictureModes.h"
+#include "console/pictures/PictureModes.h"
 
 #include <cstdlib>
 #include <string_view>

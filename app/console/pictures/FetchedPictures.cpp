@@ -1,4 +1,4 @@
-#include "console/FetchedPictures.h"
+#include "console/pictures/FetchedPictures.h"
 
 #include "kit/base/SharedInstances.h"
 #include "kit/ui/Display.h"
