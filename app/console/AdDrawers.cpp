@@ -1,6 +1,6 @@
 #include "console/AdDrawers.h"
 
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/JTAdWidget.h"
 

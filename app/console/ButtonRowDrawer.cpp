@@ -1,7 +1,7 @@
 #include "console/ButtonRowDrawer.h"
 
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "core/ButtonTableItemCell.h"
 

@@ -2,8 +2,8 @@
 
 #include "console/text/CellMeasurer.h"
 #include "console/text/Lines.h"
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/BarButtonItem.h"

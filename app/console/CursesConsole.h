@@ -4,7 +4,7 @@
 #include "console/pictures/GraphicsLayer.h"
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/Frame.h"
+#include "console/frame/Frame.h"
 #include "console/KeyHandler.h"
 #include "console/RedrawSource.h"
 #include "console/TerminalInput.h"

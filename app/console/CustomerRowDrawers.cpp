@@ -1,7 +1,7 @@
 #include "console/CustomerRowDrawers.h"
 
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "rows/ImageItem.h"
 #include "rows/ImageItemCell.h"

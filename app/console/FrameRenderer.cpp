@@ -3,7 +3,7 @@
 #include "console/ControlDrawers.h"
 #include "console/Drawers.h"
 #include "console/text/Lines.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"

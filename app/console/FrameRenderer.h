@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/Frame.h"
-#include "console/RenderContext.h"
+#include "console/frame/Frame.h"
+#include "console/frame/RenderContext.h"
 #include "console/text/TextLine.h"
 
 #include <memory>

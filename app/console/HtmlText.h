@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/RenderContext.h"
+#include "console/frame/RenderContext.h"
 #include "console/text/StyledTextLines.h"
 #include "console/text/TextLine.h"
 

@@ -3,8 +3,8 @@
 #include "console/text/Lines.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/ImageView.h"
 

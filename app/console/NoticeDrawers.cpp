@@ -1,8 +1,8 @@
 #include "console/NoticeDrawers.h"
 
 #include "console/text/Lines.h"
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/ErrorView.h"

@@ -2,9 +2,9 @@
 
 #include "console/text/Lines.h"
 #include "console/pictures/FetchedPictures.h"
-#include "console/RenderContext.h"
+#include "console/frame/RenderContext.h"
 #include "console/StyledTextDrawer.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 #include "console/WebPageLoader.h"
 
 #include "kit/base/Localization.h"

@@ -1,8 +1,8 @@
 #include "console/PostCellDrawer.h"
 
 #include "console/text/Lines.h"
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/Button.h"

@@ -1,10 +1,10 @@
 #include "console/PostPageDrawer.h"
 
 #include "console/pictures/FetchedPictures.h"
-#include "console/RenderContext.h"
+#include "console/frame/RenderContext.h"
 #include "console/StyledTextDrawer.h"
 #include "console/text/StyledTextLines.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 #include "console/WebPageLoader.h"
 
 #include "core/DataManager.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "console/DetachedCells.h"
-#include "console/Frame.h"
-#include "console/RowLinkCounts.h"
-#include "console/TableCursors.h"
+#include "console/frame/DetachedCells.h"
+#include "console/frame/Frame.h"
+#include "console/frame/RowLinkCounts.h"
+#include "console/frame/TableCursors.h"
 #include "console/WebPageLoader.h"
 
 #include <algorithm>

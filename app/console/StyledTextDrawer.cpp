@@ -3,10 +3,10 @@
 #include "console/pictures/FetchedPictures.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/RenderContext.h"
+#include "console/frame/RenderContext.h"
 #include "console/text/StyledTextLines.h"
 #include "console/pictures/SymbolCanvas.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "styledtext/LKStyledImageNode.h"
 

@@ -1,11 +1,11 @@
 #include "console/TableDrawer.h"
 
-#include "console/DetachedCells.h"
+#include "console/frame/DetachedCells.h"
 #include "console/text/Lines.h"
-#include "console/RenderContext.h"
-#include "console/RowLinkCounts.h"
-#include "console/TableCursors.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/RowLinkCounts.h"
+#include "console/frame/TableCursors.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/TableCaptionItem.h"
 #include "kit/ui/TableCaptionItemCell.h"

@@ -2,8 +2,8 @@
 
 #include "console/ImageViewDrawer.h"
 #include "console/pictures/PictureModes.h"
-#include "console/RenderContext.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/RenderContext.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/ImageView.h"
 #include "kit/ui/ScrollView.h"

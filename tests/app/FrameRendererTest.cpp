@@ -6,7 +6,7 @@
 #include "console/Presenter.h"
 #include "console/text/TextLine.h"
 #include "console/AdDrawers.h"
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"

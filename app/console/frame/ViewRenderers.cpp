@@ -1,4 +1,4 @@
-#include "console/ViewRenderers.h"
+#include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/View.h"
 

@@ -1,4 +1,4 @@
-#include "console/DetachedCells.h"
+#include "console/frame/DetachedCells.h"
 
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableView.h"

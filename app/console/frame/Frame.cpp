@@ -1,4 +1,4 @@
-#include "console/Frame.h"
+#include "console/frame/Frame.h"
 
 #include <algorithm>
 

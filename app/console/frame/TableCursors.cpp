@@ -1,4 +1,4 @@
-#include "console/TableCursors.h"
+#include "console/frame/TableCursors.h"
 
 #include "kit/ui/Display.h"
 #include "kit/ui/TableView.h"

@@ -1,4 +1,4 @@
-#include "console/RowLinkCounts.h"
+#include "console/frame/RowLinkCounts.h"
 
 #include "kit/ui/TableView.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/Frame.h"
+#include "console/frame/Frame.h"
 
 #include "kit/ui/IndexPath.h"
 
