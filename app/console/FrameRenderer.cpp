@@ -1,7 +1,7 @@
 #include "console/FrameRenderer.h"
 
-#include "console/ControlDrawers.h"
-#include "console/Drawers.h"
+#include "console/drawers/ControlDrawers.h"
+#include "console/drawers/Drawers.h"
 #include "console/text/Lines.h"
 #include "console/frame/ViewRenderers.h"
 

@@ -4,7 +4,7 @@
 #include "console/frame/Frame.h"
 #include "console/frame/RowLinkCounts.h"
 #include "console/frame/TableCursors.h"
-#include "console/WebPageLoader.h"
+#include "console/drawers/WebPageLoader.h"
 
 #include <algorithm>
 #include <memory>

@@ -2,10 +2,10 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/HtmlText.h"
+#include "console/drawers/HtmlText.h"
 #include "console/Presenter.h"
 #include "console/text/TextLine.h"
-#include "console/AdDrawers.h"
+#include "console/drawers/AdDrawers.h"
 #include "console/frame/ViewRenderers.h"
 
 #include "kit/ui/ActionSheet.h"

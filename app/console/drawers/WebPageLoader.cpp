@@ -1,4 +1,4 @@
-#include "console/WebPageLoader.h"
+#include "console/drawers/WebPageLoader.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/net/HttpClient.h"

@@ -1,6 +1,6 @@
-#include "console/ThumbViewDrawer.h"
+#include "console/drawers/ThumbViewDrawer.h"
 
-#include "console/ImageViewDrawer.h"
+#include "console/drawers/ImageViewDrawer.h"
 #include "console/pictures/PictureModes.h"
 #include "console/frame/RenderContext.h"
 #include "console/frame/ViewRenderers.h"

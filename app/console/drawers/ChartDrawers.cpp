@@ -1,4 +1,4 @@
-#include "console/ChartDrawers.h"
+#include "console/drawers/ChartDrawers.h"
 
 #include "console/text/Lines.h"
 #include "console/pictures/PictureCanvases.h"

@@ -1,4 +1,4 @@
-#include "console/PostCellDrawer.h"
+#include "console/drawers/PostCellDrawer.h"
 
 #include "console/text/Lines.h"
 #include "console/frame/RenderContext.h"

@@ -1,4 +1,4 @@
-#include "console/LauncherDrawer.h"
+#include "console/drawers/LauncherDrawer.h"
 
 #include "console/text/Lines.h"
 #include "console/frame/RenderContext.h"

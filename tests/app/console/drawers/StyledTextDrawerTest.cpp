@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 #include "support/PostBodyScreen.h"
 
 #include "kit/base/NotificationCenter.h"

@@ -1,4 +1,4 @@
-#include "console/ControlDrawers.h"
+#include "console/drawers/ControlDrawers.h"
 
 #include "console/text/CellMeasurer.h"
 #include "console/text/Lines.h"

@@ -1,4 +1,4 @@
-#include "console/TableDrawer.h"
+#include "console/drawers/TableDrawer.h"
 
 #include "console/frame/DetachedCells.h"
 #include "console/text/Lines.h"

@@ -1,6 +1,6 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 
-#include "console/LauncherDrawer.h"
+#include "console/drawers/LauncherDrawer.h"
 
 #include "kit/ui/Button.h"
 #include "kit/ui/LauncherView.h"

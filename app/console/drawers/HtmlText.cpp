@@ -1,4 +1,4 @@
-#include "console/HtmlText.h"
+#include "console/drawers/HtmlText.h"
 
 #include "console/text/CellMeasurer.h"
 #include "console/text/Lines.h"

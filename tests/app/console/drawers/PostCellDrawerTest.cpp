@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"

@@ -1,4 +1,4 @@
-#include "console/StyledTextDrawer.h"
+#include "console/drawers/StyledTextDrawer.h"
 
 #include "console/pictures/FetchedPictures.h"
 #include "console/pictures/PictureCanvases.h"

@@ -1,4 +1,4 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TableViewController.h"

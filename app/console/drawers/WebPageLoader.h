@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/HtmlText.h"
+#include "console/drawers/HtmlText.h"
 
 #include "kit/net/Transport.h"
 

@@ -1,4 +1,4 @@
-#include "console/CustomerRowDrawers.h"
+#include "console/drawers/CustomerRowDrawers.h"
 
 #include "console/frame/RenderContext.h"
 #include "console/frame/ViewRenderers.h"

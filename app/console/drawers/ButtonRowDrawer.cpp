@@ -1,4 +1,4 @@
-#include "console/ButtonRowDrawer.h"
+#include "console/drawers/ButtonRowDrawer.h"
 
 #include "console/frame/RenderContext.h"
 #include "console/frame/ViewRenderers.h"

@@ -1,4 +1,4 @@
-#include "console/ListRowDrawers.h"
+#include "console/drawers/ListRowDrawers.h"
 
 #include "console/text/Lines.h"
 #include "console/frame/RenderContext.h"

@@ -1,4 +1,4 @@
-#include "console/AdDrawers.h"
+#include "console/drawers/AdDrawers.h"
 
 #include "console/frame/ViewRenderers.h"
 #include "kit/ui/AdMobBannerView.h"

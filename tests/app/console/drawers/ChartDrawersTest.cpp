@@ -1,6 +1,6 @@
 #include "support/ScreenTest.h"
 
-#include "console/ChartDrawers.h"
+#include "console/drawers/ChartDrawers.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"

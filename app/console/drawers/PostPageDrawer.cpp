@@ -1,11 +1,11 @@
-#include "console/PostPageDrawer.h"
+#include "console/drawers/PostPageDrawer.h"
 
 #include "console/pictures/FetchedPictures.h"
 #include "console/frame/RenderContext.h"
-#include "console/StyledTextDrawer.h"
+#include "console/drawers/StyledTextDrawer.h"
 #include "console/text/StyledTextLines.h"
 #include "console/frame/ViewRenderers.h"
-#include "console/WebPageLoader.h"
+#include "console/drawers/WebPageLoader.h"
 
 #include "core/DataManager.h"
 #include "reading/PostViewController.h"

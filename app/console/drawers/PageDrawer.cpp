@@ -1,11 +1,11 @@
-#include "console/PageDrawer.h"
+#include "console/drawers/PageDrawer.h"
 
 #include "console/text/Lines.h"
 #include "console/pictures/FetchedPictures.h"
 #include "console/frame/RenderContext.h"
-#include "console/StyledTextDrawer.h"
+#include "console/drawers/StyledTextDrawer.h"
 #include "console/frame/ViewRenderers.h"
-#include "console/WebPageLoader.h"
+#include "console/drawers/WebPageLoader.h"
 
 #include "kit/base/Localization.h"
 #include "kit/ui/WebView.h"

@@ -1,7 +1,7 @@
 #include "support/ScreenTest.h"
 
 #include "console/pictures/GraphicsLayer.h"
-#include "console/ImageViewDrawer.h"
+#include "console/drawers/ImageViewDrawer.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/Presenter.h"

@@ -1,4 +1,4 @@
-#include "console/NoticeDrawers.h"
+#include "console/drawers/NoticeDrawers.h"
 
 #include "console/text/Lines.h"
 #include "console/frame/RenderContext.h"

@@ -1,4 +1,4 @@
-#include "console/ImageViewDrawer.h"
+#include "console/drawers/ImageViewDrawer.h"
 
 #include "console/text/Lines.h"
 #include "console/pictures/PictureCanvases.h"
