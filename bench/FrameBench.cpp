@@ -1,5 +1,5 @@
 #include "console/ConsoleActions.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/Display.h"

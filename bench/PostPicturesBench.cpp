@@ -9,7 +9,7 @@
 #include "console/ConsoleActions.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/base/Bundle.h"
 #include "kit/base/RunLoop.h"

@@ -1,6 +1,6 @@
 #include "console/ConsoleActions.h"
 
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/TextInput.h"
 #include "console/text/TextLine.h"
 

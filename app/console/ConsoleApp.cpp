@@ -5,7 +5,7 @@
 #include "console/LineConsole.h"
 #include "console/LogFile.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/UrlOpener.h"
 
 #include "core/Branding.h"

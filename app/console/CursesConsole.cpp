@@ -3,7 +3,7 @@
 #include "console/ExternalEditor.h"
 #include "console/text/Lines.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/TerminalQuery.h"
 
 #include "kit/base/Log.h"

@@ -6,7 +6,7 @@
 #include "console/ConsoleActions.h"
 #include "console/frame/Frame.h"
 #include "console/KeyHandler.h"
-#include "console/RedrawSource.h"
+#include "console/presenter/RedrawSource.h"
 #include "console/TerminalInput.h"
 #include "console/TerminalQuery.h"
 

@@ -3,7 +3,7 @@
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/text/Lines.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/TextInput.h"
 
 #include "kit/base/Localization.h"

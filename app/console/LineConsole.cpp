@@ -1,7 +1,7 @@
 #include "console/LineConsole.h"
 
 #include "console/KeyHandler.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"

@@ -3,7 +3,7 @@
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/ExternalEditor.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/TextInput.h"
 
 #include "core/ButtonTableItem.h"

@@ -4,7 +4,7 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/ui/Window.h"
 

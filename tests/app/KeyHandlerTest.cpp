@@ -3,7 +3,7 @@
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/KeyHandler.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"

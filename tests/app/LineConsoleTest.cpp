@@ -3,7 +3,7 @@
 #include "LineScript.h"
 
 #include "console/LineConsole.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/NavigationController.h"

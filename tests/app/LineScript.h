@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/LineConsole.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/Window.h"

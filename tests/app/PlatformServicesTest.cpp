@@ -5,7 +5,7 @@
 #include "console/ConsoleOptions.h"
 #include "console/CursesConsole.h"
 #include "console/LogFile.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/UrlOpener.h"
 
 #include "kit/base/Log.h"

@@ -6,7 +6,7 @@
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "core/PageTabStrip.h"
 #include "kit/net/HttpClient.h"
 #include "kit/ui/TableView.h"

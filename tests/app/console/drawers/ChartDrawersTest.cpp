@@ -3,7 +3,7 @@
 #include "console/drawers/ChartDrawers.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/base/Bundle.h"
 #include "kit/image/Image.h"

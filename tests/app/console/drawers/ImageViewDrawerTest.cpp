@@ -4,7 +4,7 @@
 #include "console/drawers/ImageViewDrawer.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/ui/Display.h"
 #include "kit/ui/ImageView.h"

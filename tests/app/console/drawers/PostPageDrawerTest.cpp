@@ -5,7 +5,7 @@
 #include "console/pictures/FetchedPictures.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "PngWriter.h"
 
 #include "reading/PostViewController.h"

@@ -3,7 +3,7 @@
 #include "console/ConsoleActions.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/Display.h"

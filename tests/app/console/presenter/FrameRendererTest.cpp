@@ -1,9 +1,9 @@
-#include "ConsoleFixture.h"
+#include "app/ConsoleFixture.h"
 
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/drawers/HtmlText.h"
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 #include "console/text/TextLine.h"
 #include "console/drawers/AdDrawers.h"
 #include "console/frame/ViewRenderers.h"

@@ -1,4 +1,4 @@
-#include "console/FrameRenderer.h"
+#include "console/presenter/FrameRenderer.h"
 
 #include "console/drawers/ControlDrawers.h"
 #include "console/drawers/Drawers.h"

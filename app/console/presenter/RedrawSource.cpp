@@ -1,6 +1,6 @@
-#include "console/RedrawSource.h"
+#include "console/presenter/RedrawSource.h"
 
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "kit/ui/Display.h"
 

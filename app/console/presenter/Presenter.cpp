@@ -1,7 +1,7 @@
-#include "console/Presenter.h"
+#include "console/presenter/Presenter.h"
 
 #include "console/text/CellMeasurer.h"
-#include "console/FrameRenderer.h"
+#include "console/presenter/FrameRenderer.h"
 
 #include "kit/ui/Display.h"
 #include "kit/ui/NavigationController.h"

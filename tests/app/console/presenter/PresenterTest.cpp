@@ -4,8 +4,8 @@
 #include "console/CommandInterpreter.h"
 #include "console/ConsoleActions.h"
 #include "console/KeyHandler.h"
-#include "console/Presenter.h"
-#include "console/RedrawSource.h"
+#include "console/presenter/Presenter.h"
+#include "console/presenter/RedrawSource.h"
 
 #include "kit/base/RunLoop.h"
 #include "kit/ui/Display.h"
