@@ -1,4 +1,4 @@
-#include "console/ConsoleActions.h"
+#include "console/input/ConsoleActions.h"
 #include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"

@@ -6,7 +6,7 @@
 // What matters is the ratio: a step with pictures within 2x of one without.
 #include "PrivateHome.h"
 
-#include "console/ConsoleActions.h"
+#include "console/input/ConsoleActions.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"

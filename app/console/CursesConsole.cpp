@@ -1,6 +1,6 @@
 #include "console/CursesConsole.h"
 
-#include "console/ExternalEditor.h"
+#include "console/input/ExternalEditor.h"
 #include "console/text/Lines.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"

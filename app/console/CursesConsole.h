@@ -2,10 +2,10 @@
 
 #include "console/pictures/CellColours.h"
 #include "console/pictures/GraphicsLayer.h"
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/frame/Frame.h"
-#include "console/KeyHandler.h"
+#include "console/input/KeyHandler.h"
 #include "console/presenter/RedrawSource.h"
 #include "console/TerminalInput.h"
 #include "console/TerminalQuery.h"

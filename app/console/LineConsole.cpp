@@ -1,6 +1,6 @@
 #include "console/LineConsole.h"
 
-#include "console/KeyHandler.h"
+#include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
 #include "console/text/TextLine.h"
 

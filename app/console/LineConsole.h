@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 
 #include "kit/base/RunLoop.h"
 

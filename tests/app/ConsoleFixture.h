@@ -2,8 +2,8 @@
 
 #include "support/ScreenTest.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/presenter/Presenter.h"
 
 #include "kit/ui/Window.h"

@@ -1,7 +1,7 @@
 #include "support/ScreenTest.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/ConsoleOptions.h"
 #include "console/CursesConsole.h"
 #include "console/LogFile.h"

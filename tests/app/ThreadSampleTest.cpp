@@ -4,8 +4,8 @@
 #include "SampleForum.h"
 #include "core/ForumScreenFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/presenter/Presenter.h"
 #include "core/PageTabStrip.h"
 #include "kit/net/HttpClient.h"

@@ -1,7 +1,7 @@
 #include "core/ForumScreenFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/pictures/FetchedPictures.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"

@@ -1,6 +1,6 @@
 #include "messaging/ProfileFixture.h"
 
-#include "console/ConsoleActions.h"
+#include "console/input/ConsoleActions.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"

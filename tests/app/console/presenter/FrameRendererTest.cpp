@@ -1,7 +1,7 @@
 #include "app/ConsoleFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/drawers/HtmlText.h"
 #include "console/presenter/Presenter.h"
 #include "console/text/TextLine.h"

@@ -1,9 +1,9 @@
 #include "support/ScreenTest.h"
 
-#include "console/BodyViewport.h"
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
-#include "console/KeyHandler.h"
+#include "console/input/BodyViewport.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
+#include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
 #include "console/presenter/RedrawSource.h"
 

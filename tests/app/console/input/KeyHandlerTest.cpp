@@ -1,8 +1,8 @@
 #include "composer/ComposerFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
-#include "console/KeyHandler.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
+#include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
 
 #include "core/ButtonTableItem.h"

@@ -1,4 +1,4 @@
-#include "console/TextInput.h"
+#include "console/input/TextInput.h"
 
 #include "kit/base/Text.h"
 #include "kit/ui/SearchBar.h"

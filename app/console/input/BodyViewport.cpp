@@ -1,6 +1,6 @@
-#include "console/BodyViewport.h"
+#include "console/input/BodyViewport.h"
 
-#include "console/ConsoleActions.h"
+#include "console/input/ConsoleActions.h"
 
 #include <algorithm>
 

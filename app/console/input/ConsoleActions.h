@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/ExternalEditor.h"
+#include "console/input/ExternalEditor.h"
 
 #include "kit/ui/IndexPath.h"
 

@@ -1,7 +1,7 @@
-#include "console/CommandInterpreter.h"
+#include "console/input/CommandInterpreter.h"
 
-#include "console/ConsoleActions.h"
-#include "console/ExternalEditor.h"
+#include "console/input/ConsoleActions.h"
+#include "console/input/ExternalEditor.h"
 #include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"

@@ -1,4 +1,4 @@
-#include "console/ExternalEditor.h"
+#include "console/input/ExternalEditor.h"
 
 #include <cerrno>
 #include <cstdlib>

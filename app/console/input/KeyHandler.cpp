@@ -1,10 +1,10 @@
-#include "console/KeyHandler.h"
+#include "console/input/KeyHandler.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
 #include "console/text/Lines.h"
 #include "console/presenter/Presenter.h"
-#include "console/TextInput.h"
+#include "console/input/TextInput.h"
 
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"

@@ -1,4 +1,4 @@
-#include "console/StatusLine.h"
+#include "console/input/StatusLine.h"
 
 #include "console/text/Lines.h"
 

@@ -1,10 +1,10 @@
 #include "core/ForumScreenFixture.h"
 
-#include "console/CommandInterpreter.h"
-#include "console/ConsoleActions.h"
-#include "console/ExternalEditor.h"
+#include "console/input/CommandInterpreter.h"
+#include "console/input/ConsoleActions.h"
+#include "console/input/ExternalEditor.h"
 #include "console/presenter/Presenter.h"
-#include "console/TextInput.h"
+#include "console/input/TextInput.h"
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"

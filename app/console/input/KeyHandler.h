@@ -1,7 +1,7 @@
 #pragma once
 
-#include "console/BodyViewport.h"
-#include "console/StatusLine.h"
+#include "console/input/BodyViewport.h"
+#include "console/input/StatusLine.h"
 #include "console/text/TextLine.h"
 
 #include <functional>

@@ -1,7 +1,7 @@
-#include "console/ConsoleActions.h"
+#include "console/input/ConsoleActions.h"
 
 #include "console/presenter/Presenter.h"
-#include "console/TextInput.h"
+#include "console/input/TextInput.h"
 #include "console/text/TextLine.h"
 
 #include "kit/base/Localization.h"
