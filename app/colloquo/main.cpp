@@ -1,4 +1,4 @@
-#include "console/ConsoleApp.h"
+#include "console/terminal/ConsoleApp.h"
 #include "core/ColloquoDelegate.h"
 #include "core/Edition.h"
 #include "editions/RouteTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/LineConsole.h"
+#include "console/terminal/LineConsole.h"
 #include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"

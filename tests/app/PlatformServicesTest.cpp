@@ -2,11 +2,11 @@
 
 #include "console/input/CommandInterpreter.h"
 #include "console/input/ConsoleActions.h"
-#include "console/ConsoleOptions.h"
-#include "console/CursesConsole.h"
-#include "console/LogFile.h"
+#include "console/terminal/ConsoleOptions.h"
+#include "console/terminal/CursesConsole.h"
+#include "console/terminal/LogFile.h"
 #include "console/presenter/Presenter.h"
-#include "console/UrlOpener.h"
+#include "console/terminal/UrlOpener.h"
 
 #include "kit/base/Log.h"
 #include "kit/base/RunLoop.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "console/TerminalAnswerReader.h"
+#include "console/terminal/TerminalAnswerReader.h"
 
 #include <string>
 #include <string_view>

@@ -1,10 +1,10 @@
-#include "console/CursesConsole.h"
+#include "console/terminal/CursesConsole.h"
 
 #include "console/input/ExternalEditor.h"
 #include "console/text/Lines.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
-#include "console/TerminalQuery.h"
+#include "console/terminal/TerminalQuery.h"
 
 #include "kit/base/Log.h"
 #include "kit/base/Text.h"

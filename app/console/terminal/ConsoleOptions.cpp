@@ -1,4 +1,4 @@
-#include "console/ConsoleOptions.h"
+#include "console/terminal/ConsoleOptions.h"
 
 #include <cctype>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "console/UrlOpener.h"
+#include "console/terminal/UrlOpener.h"
 
 #include "kit/base/MailtoURL.h"
 

@@ -1,12 +1,12 @@
-#include "console/ConsoleApp.h"
+#include "console/terminal/ConsoleApp.h"
 
-#include "console/ConsoleOptions.h"
-#include "console/CursesConsole.h"
-#include "console/LineConsole.h"
-#include "console/LogFile.h"
+#include "console/terminal/ConsoleOptions.h"
+#include "console/terminal/CursesConsole.h"
+#include "console/terminal/LineConsole.h"
+#include "console/terminal/LogFile.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
-#include "console/UrlOpener.h"
+#include "console/terminal/UrlOpener.h"
 
 #include "core/Branding.h"
 #include "core/Edition.h"

@@ -1,4 +1,4 @@
-#include "console/LogFile.h"
+#include "console/terminal/LogFile.h"
 
 #include "kit/base/RunLoop.h"
 

@@ -1,4 +1,4 @@
-#include "console/TerminalQuery.h"
+#include "console/terminal/TerminalQuery.h"
 
 namespace console {
 

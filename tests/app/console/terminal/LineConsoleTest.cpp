@@ -1,8 +1,8 @@
 #include "support/ScreenTest.h"
 
-#include "LineScript.h"
+#include "app/LineScript.h"
 
-#include "console/LineConsole.h"
+#include "console/terminal/LineConsole.h"
 #include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"

@@ -1,4 +1,4 @@
-#include "console/LineConsole.h"
+#include "console/terminal/LineConsole.h"
 
 #include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"

@@ -1,4 +1,4 @@
-#include "console/TerminalInput.h"
+#include "console/terminal/TerminalInput.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "console/frame/Frame.h"
 #include "console/input/KeyHandler.h"
 #include "console/presenter/RedrawSource.h"
-#include "console/TerminalInput.h"
-#include "console/TerminalQuery.h"
+#include "console/terminal/TerminalInput.h"
+#include "console/terminal/TerminalQuery.h"
 
 #include "kit/base/RunLoop.h"
 

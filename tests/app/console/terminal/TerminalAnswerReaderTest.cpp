@@ -1,5 +1,5 @@
-#include "console/TerminalAnswerReader.h"
-#include "console/TerminalQuery.h"
+#include "console/terminal/TerminalAnswerReader.h"
+#include "console/terminal/TerminalQuery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "console/TerminalAnswerReader.h"
+#include "console/terminal/TerminalAnswerReader.h"
 
 namespace console {
 
