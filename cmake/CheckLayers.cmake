@@ -4,8 +4,57 @@
 # each other), and nothing under src/ includes the console presenter or the
 # test support. A new folder of src/ needs its line here.
 #
+# With -DTREE=console it checks the console presenter's folders (app/console)
+# the same way, by their includes of "console/<folder>/...": every file sits
+# in a folder, and a folder includes only those listed for it below.
+#
 #   cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P CheckLayers.cmake
+#   cmake -DTREE=console -DSOURCE_DIR=<app/console> -DSTAMP=<file> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
+
+if(TREE STREQUAL "console")
+  # Bottom up (see docs/ARCHITECTURE.md); pictures and frame never include
+  # each other.
+  set(allowed_text text)
+  set(allowed_pictures text pictures)
+  set(allowed_frame text frame)
+  set(allowed_drawers text pictures frame drawers)
+  set(allowed_presenter ${allowed_drawers} presenter)
+  set(allowed_input ${allowed_presenter} input)
+  set(allowed_terminal ${allowed_input} terminal)
+
+  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
+  set(faults)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "^([^/]+)/")
+      list(APPEND faults "app/console/${source}: not in a folder of app/console")
+      continue()
+    endif()
+    set(folder ${CMAKE_MATCH_1})
+    if(NOT DEFINED allowed_${folder})
+      list(APPEND faults "app/console/${source}: its folder has no rule in cmake/CheckLayers.cmake")
+      continue()
+    endif()
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"console/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+      set(headerFolder)
+      if(header MATCHES "^console/([^/]+)/")
+        set(headerFolder ${CMAKE_MATCH_1})
+      endif()
+      if(NOT headerFolder OR NOT headerFolder IN_LIST allowed_${folder})
+        list(APPEND faults "app/console/${source} includes ${header}")
+      endif()
+    endforeach()
+  endforeach()
+  if(faults)
+    list(JOIN faults "\n  " text)
+    message(FATAL_ERROR "Includes that cross the console's layers (see docs/ARCHITECTURE.md):\n  ${text}")
+  endif()
+  file(TOUCH ${STAMP})
+  return()
+endif()
+
 set(kit_io kit/base kit/net kit/security kit/image)
 set(allowed_kit/base kit/base)
 set(allowed_kit/net ${kit_io})
