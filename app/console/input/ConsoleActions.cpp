@@ -1099,25 +1099,46 @@ bool ConsoleActions::activateFocus(std::string& result)
     } else if (auto toggle = std::dynamic_pointer_cast<kit::Switch>(view)) {
         if (!toggle->toggle())
             result = "the switch is off limits";
-    } else if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {
-        const int n = segments->numberOfSegments();
-        if (n > 0 && !segments->tapSegment((segments->selectedSegmentIndex() + 1) % n))
-            result = "that choice is off limits";
-    } else if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(view)) {
-        const int n = static_cast<int>(strip->items().size());
-        if (n > 0 && !strip->tapTab((strip->selectedTabIndex() + 1) % n))
-            result = "that tab cannot be chosen";
-        else
-            toFirstRowIfTurning(*strip);
-    } else if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(view)) {
-        const int n = picker->numberOfComponents() > 0 ? picker->numberOfRowsInComponent(0) : 0;
-        if (n > 0 && !picker->spinTo((picker->selectedRowInComponent(0) + 1) % n, 0))
-            result = "that choice is off limits";
+    } else if (stepChoice(1, result)) {
+        return true;
     } else if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) {
         if (!button->sendAction())
             result = button->currentTitle() + " does not respond now";
         else
             toFirstRowIfTurning(*button);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool ConsoleActions::stepChoice(int direction, std::string& result)
+{
+    result.clear();
+    auto marked = presenter_.focusedObject();
+    const auto stops = tabStops();
+    if (!marked || std::find(stops.begin(), stops.end(), marked) == stops.end())
+        return false;
+    auto view = std::dynamic_pointer_cast<kit::View>(marked);
+    auto step = [direction](int index, int n) {
+        if (index < 0)
+            return direction > 0 ? 0 : n - 1;
+        return ((index + direction) % n + n) % n;
+    };
+    if (auto segments = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {
+        const int n = segments->numberOfSegments();
+        if (n > 0 && !segments->tapSegment(step(segments->selectedSegmentIndex(), n)))
+            result = "that choice is off limits";
+    } else if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(view)) {
+        const int n = static_cast<int>(strip->items().size());
+        if (n > 0 && !strip->tapTab(step(strip->selectedTabIndex(), n)))
+            result = "that tab cannot be chosen";
+        else
+            toFirstRowIfTurning(*strip);
+    } else if (auto picker = std::dynamic_pointer_cast<kit::PickerView>(view)) {
+        const int n = picker->numberOfComponents() > 0 ? picker->numberOfRowsInComponent(0) : 0;
+        if (n > 0 && !picker->spinTo(step(picker->selectedRowInComponent(0), n), 0))
+            result = "that choice is off limits";
     } else {
         return false;
     }

@@ -121,6 +121,9 @@ public:
     // takes the keyboard again, a button is pressed. Answers false when
     // nothing is marked.
     bool activateFocus(std::string& result);
+    // Left or Right on a marked segmented control, tab strip or picker: its
+    // previous or next choice, round. Answers false when none is marked.
+    bool stepChoice(int direction, std::string& result);
 
     // Whether the user is on a screen with nothing to go back to: no alert,
     // menu, pop-over or modal screen on top, at the root of its stack.

@@ -108,7 +108,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
                 { "Enter, l, Right", "open the row under the cursor; change the marked switch or choice, or press the marked button" },
                 { "1 to 9, 0", "open the row with that number (the link, where no rows are numbered); Enter after it when more digits could follow; with an alert or menu up, press that button" },
                 { "F1 to F10, Alt-1 to Alt-0", "choose that tab; the tab showing goes back to its first screen only when asked twice" },
-                { "h, Left, Backspace", "back" },
+                { "h, Left, Backspace", "back; Left on a marked choice takes the one before" },
                 { "Esc", "close the alert, menu, pop-over or form on top (its cancel button)" },
                 { "q", "leave the screen on top; on a first screen, quit" },
                 { "Q, Ctrl-C", "quit at once; with text not sent yet, asked first" },
@@ -500,6 +500,13 @@ void KeyHandler::handleNormal(const Key& key)
         setMessage(result);
         return;
     case Code::Left:
+        // A marked choice steps back; elsewhere Left is back, as h is.
+        if (actions_.stepChoice(-1, result)) {
+            setMessage(result);
+            return;
+        }
+        setMessage(actions_.back());
+        return;
     case Code::Backspace:
         setMessage(actions_.back());
         return;

@@ -113,10 +113,16 @@ TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
     EXPECT_EQ(actions_->focusNextField(1), "");
     EXPECT_TRUE(actions_->activateFocus(result));
     EXPECT_EQ(order_->selectedSegmentIndex(), 1);
+    // Left takes the choice before, round; it leaves other controls to go back.
+    EXPECT_TRUE(actions_->stepChoice(-1, result));
+    EXPECT_EQ(order_->selectedSegmentIndex(), 0);
+    EXPECT_TRUE(actions_->stepChoice(-1, result));
+    EXPECT_EQ(order_->selectedSegmentIndex(), 1);
 
     // Backwards from the choice to the switch, and nothing marked: Enter opens rows again.
     EXPECT_EQ(actions_->focusNextField(-1), "");
     EXPECT_EQ(presenter_->focus(), lock_);
+    EXPECT_FALSE(actions_->stepChoice(-1, result));
     presenter_->setFocus({});
     EXPECT_FALSE(actions_->activateFocus(result));
 }
