@@ -67,6 +67,8 @@ public:
     // what would go, a second on the same row, with nothing else between,
     // presses its Delete.
     std::string deleteRow(std::optional<int> row = std::nullopt);
+    // Whether a row was swiped (d) and the next d deletes it.
+    bool isDeletePending() const { return !swipedObject_.expired(); }
     // Any other action puts the swiped row back.
     void forgetPending();
     // Taps the body of the post under the cursor (or in row N), away from

@@ -117,7 +117,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
                 { "Space (on a field)", "flip the marked switch, take the next choice, press the marked button; a text left with Esc takes the keyboard again, the space typed" },
                 { "e", "write the marked text field in your editor (VISUAL, else EDITOR)" },
                 { "r", "pull the list down to refresh it" },
-                { "d", "swipe the row under the cursor: it says what would go, a second d deletes it" },
+                { "d", "swipe the row under the cursor: it says what would go, a second d, pressed on its own, deletes it" },
                 { "v", "tap the text of the post under the cursor: the post on its own" },
                 { "n, p", "the next or previous page of the list, from its top; n on a list that grows loads more, the cursor on the first row loaded" },
                 { "w", "hand the web page shown to your browser" },
@@ -245,6 +245,7 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
         // behind the Esc that left the text ("Esc s"), never amid words
         // typed on after the text was left.
         sendable_ = deliberate || afterEscape_;
+        deliberate_ = deliberate;
         afterEscape_ = key.code == Code::Escape;
         presenter_.renderIfNeeded();
         if (isControl(key, 'L')) {
@@ -592,7 +593,11 @@ void KeyHandler::handleNormal(const Key& key)
     } else if (c == 'r') {
         result = actions_.refresh();
     } else if (c == 'd') {
-        result = actions_.deleteRow();
+        // The second d deletes: like an answer, it counts only on its own.
+        if (actions_.isDeletePending() && !deliberate_)
+            result = "d came amid other keys: nothing was deleted (d on its own deletes)";
+        else
+            result = actions_.deleteRow();
     } else if (c == 's') {
         result = sendable_ ? actions_.send() : "s came amid other keys: nothing was sent (s on its own sends)";
     } else if (c == 'v') {

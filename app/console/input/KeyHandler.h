@@ -188,6 +188,8 @@ private:
     // Whether the key being handled may send, and whether the key before
     // it was Esc.
     bool sendable_ = true;
+    // The key being handled came on its own, after a pause.
+    bool deliberate_ = true;
     bool afterEscape_ = false;
     Question question_ = Question::None;
     long questionBurst_ = -1;

@@ -57,6 +57,13 @@ public:
     }
 };
 
+// Three rows that a swipe can take away, as a folder of messages.
+class DeletableRows : public kit::TableSectionedDataSource {
+public:
+    using TableSectionedDataSource::TableSectionedDataSource;
+    bool canEditRowAtIndexPath(const kit::TableView&, const kit::IndexPath&) const override { return true; }
+};
+
 // What a row of the table may look at after its keys.
 struct World {
     int quits = 0;
@@ -65,6 +72,8 @@ struct World {
     std::shared_ptr<cq::CQMessageController> composer;
     std::shared_ptr<kit::PostController> caption;
     std::shared_ptr<GrowingList> list;
+    std::shared_ptr<kit::TableViewController> swipeable;
+    int swipeableRows = -1;
     std::shared_ptr<cq::LoginViewController> login;
     std::shared_ptr<kit::ViewController> visible;
     bool alert = false;
@@ -96,7 +105,7 @@ const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, Login, Photos };
+enum class Screen { Reply, NewThread, Caption, List, Login, Photos, Swipeable };
 
 struct KeyCase {
     const char* name;
@@ -215,6 +224,17 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.login->username()->text(), "demo");
                 EXPECT_EQ(w.login->password()->text(), "sample-pass");
             } },
+        // The second d deletes, so like an answer it counts only on its own:
+        // "dd" in a paste or typed fast takes nothing away.
+        { "DdInABurstDeletesNothing", Screen::Swipeable, { paste("dd") },
+            [](const World& w) {
+                EXPECT_EQ(w.swipeableRows, 3);
+                EXPECT_NE(w.message.find("nothing was deleted"), std::string::npos) << w.message;
+            } },
+        { "DdTypedFastDeletesNothing", Screen::Swipeable, { typing("dd") },
+            [](const World& w) { EXPECT_EQ(w.swipeableRows, 3); } },
+        { "DThenDOnItsOwnDeletes", Screen::Swipeable, { key('d'), afterPause('d') },
+            [](const World& w) { EXPECT_EQ(w.swipeableRows, 2); } },
         { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption,
             { typing("A pier"), key(Esc), key(Esc), afterPause(Esc) },
             [](const World& w) {
@@ -267,6 +287,14 @@ protected:
         case Screen::Login:
             mapStandardRoutes({ "lk://loginView" });
             world_.login = std::dynamic_pointer_cast<cq::LoginViewController>(open("lk://loginView"));
+            break;
+        case Screen::Swipeable:
+            world_.swipeable = std::make_shared<kit::TableViewController>();
+            world_.swipeable->setDataSource(std::make_shared<DeletableRows>(
+                std::vector<kit::TableSectionedDataSource::Section> {
+                    { kit::TableTextItem::make("Apples"), kit::TableTextItem::make("Pears"), kit::TableTextItem::make("Plums") } },
+                std::vector<std::string> { "" }));
+            window().setRootViewController(world_.swipeable);
             break;
         case Screen::List:
         case Screen::Photos: {
@@ -323,6 +351,8 @@ protected:
         world_.alert = !presenter_->frame().alert.expired();
         world_.message = keys_->message();
         world_.keyLine = keys_->keyLine(200);
+        if (world_.swipeable)
+            world_.swipeableRows = world_.swipeable->tableView()->numberOfRowsInSection(0);
         return world_;
     }
 
