@@ -395,7 +395,6 @@ void CursesConsole::dispatch(std::span<const pollfd>)
     // is told from a key pressed on its own.
     std::vector<KeyHandler::Key> burst;
     auto handOn = [&] {
-        keys_.setSize(COLS, std::max(1, LINES - 2));
         keys_.handle(burst, kit::RunLoop::main().now());
         burst.clear();
     };
@@ -463,6 +462,8 @@ void CursesConsole::paint(const Frame& frame)
     const auto status = keys_.mode() == KeyHandler::Mode::Prompt ? std::vector<TextLine>() : keys_.status().lines(COLS - 1, StatusLine::maxRows(LINES));
     const int statusRows = std::max(1, static_cast<int>(status.size()));
     const int height = std::max(1, LINES - 1 - statusRows);
+    // The help pages by the rows it is drawn in.
+    keys_.setSize(COLS, height);
     std::vector<TextLine> lines;
     std::pair<int, int> highlight { 0, 0 };
     const auto mode = keys_.mode();
