@@ -1017,6 +1017,22 @@ std::string KeyHandler::keyLine(int columns) const
         keys = { "1-9 press a button", "Tab its field", "Esc cancel", "Q quit" };
     } else if (actions_.showsWebPage()) {
         keys = { "j/k scroll", "L follow a link", "w open in your browser", "h back", "Esc close", "q quit" };
+    } else if (TextInput::of(presenter_.focus())) {
+        // A text left with Esc: the keys that go back to it or act on the
+        // form, not a list's.
+        keys = { "Enter/Space back to the text" };
+        for (const auto& bar : actions_.barKeys()) {
+            if (bar.role == ConsoleActions::BarKey::Role::Send)
+                keys.push_back("s " + bar.title);
+            else if (bar.role == ConsoleActions::BarKey::Role::Cancel)
+                keys.push_back("Esc " + bar.title);
+            else
+                keys.push_back(std::string(bar.left ? "[ " : "] ") + bar.title);
+        }
+        keys.insert(keys.end(), { "Tab next field", "j/k move" });
+        if (frame.rowCount() > 0)
+            keys.push_back("1-9 row");
+        keys.insert(keys.end(), { "h back", ": command", "q quit" });
     } else if (actions_.isPickingPicture()) {
         keys = { "Enter take the picture", ":picture PATH take a file", "Esc cancel", "? help" };
     } else {

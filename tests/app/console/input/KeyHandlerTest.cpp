@@ -177,6 +177,12 @@ const std::vector<KeyCase>& cases()
             } },
         { "SpaceTakesALeftTextBackAndIsTyped", Screen::Reply, { typing("Draft"), key(Esc), afterPause(' '), typing("two") },
             [](const World& w) { EXPECT_EQ(w.composer->body(), "Draft two"); } },
+        { "ALeftTextsKeyLineSaysTheWayBackAndTheFormsKeys", Screen::Reply, { typing("Draft"), key(Esc) },
+            [](const World& w) {
+                EXPECT_EQ(w.keyLine.substr(0, w.keyLine.find("  Tab")), "Enter/Space back to the text  Esc Cancel  ] +  s Send");
+                EXPECT_EQ(w.keyLine.find("Enter open"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.keyLine.find("r refresh"), std::string::npos) << w.keyLine;
+            } },
         { "EscThenSSends", Screen::Reply, { typing("Draft"), paste("\x1bs") },
             [](const World& w) { EXPECT_EQ(w.sends, 1); } },
         { "SOnItsOwnAfterAPauseSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
