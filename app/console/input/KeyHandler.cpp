@@ -132,6 +132,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
         { "Typing (a text input has the keyboard)",
             {
                 { "any printable key", "text, whatever it does elsewhere; so is a paste" },
+                { "a paste the terminal marks", "only ever text: into the text with the keyboard or the one left with Esc; elsewhere left out" },
                 { "Esc", "leave the text: the keys are commands again (Esc s sends, Esc Esc cancels)" },
                 { "Enter", "the field's return key (a new line in a text)" },
                 { "Tab, Shift-Tab", "the next or previous text input of the screen" },
@@ -222,8 +223,11 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
     // Alt with a digit comes as Esc right before the digit: the tab's key.
     std::vector<Key> burst;
     burst.reserve(keys.size());
+    bool pasted = pasting_;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i].code == Code::Escape && i + 1 < keys.size() && keys[i + 1].isDigit()) {
+        if (keys[i].code == Code::PasteStart || keys[i].code == Code::PasteEnd)
+            pasted = keys[i].code == Code::PasteStart;
+        if (!pasted && keys[i].code == Code::Escape && i + 1 < keys.size() && keys[i + 1].isDigit()) {
             burst.push_back(Key::function(tabOfDigit(keys[++i].ch)));
             continue;
         }
@@ -236,6 +240,10 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
     // A question is answered only by a key on its own that came after a
     // pause: what came with others, or right behind them, was typed ahead.
     const bool deliberate = burst.size() == 1 && now - lastKeyAt_ >= kPause;
+    // A paste comes in bursts right behind each other: keys after a pause
+    // were typed, though the terminal never sent the paste's end.
+    if (pasting_ && now - lastKeyAt_ >= kPasteGap)
+        endPaste();
     lastKeyAt_ = now;
     int dropped = 0;
     for (std::size_t i = 0; i < burst.size(); ++i) {
@@ -248,6 +256,18 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
         deliberate_ = deliberate;
         afterEscape_ = key.code == Code::Escape;
         presenter_.renderIfNeeded();
+        if (key.code == Code::PasteStart || key.code == Code::PasteEnd) {
+            typeText();
+            if (key.code == Code::PasteEnd)
+                endPaste();
+            pasting_ = key.code == Code::PasteStart;
+            continue;
+        }
+        if (pasting_) {
+            if (!handlePasted(key))
+                ++pastedAway_;
+            continue;
+        }
         if (isControl(key, 'L')) {
             typeText();
             if (hooks_.repaint)
@@ -306,6 +326,50 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
         const std::string keys = dropped == 1 ? "A key" : std::to_string(dropped) + " keys";
         setMessage(keys + " typed ahead of the question dropped: answer with a key on its own. " + (question_ != Question::None ? questionText_ : std::string()));
     }
+}
+
+bool KeyHandler::handlePasted(const Key& key)
+{
+    if (mode_ == Mode::Help || isAsking())
+        return false;
+    const bool lineBreak = key.code == Code::Enter || key.code == Code::Tab;
+    if (!key.isPrintable() && !lineBreak)
+        return false;
+    if (mode_ == Mode::Prompt) {
+        prompt_ += key.isPrintable() ? utf8(key.ch) : " ";
+        return true;
+    }
+    const auto& frame = presenter_.frame();
+    if (!actions_.canType() && frame.alert.expired() && frame.sheet.expired() && TextInput::of(presenter_.focus())) {
+        std::string result;
+        actions_.activateFocus(result);
+        presenter_.renderIfNeeded();
+    }
+    if (!actions_.canType())
+        return false;
+    if (key.isPrintable()) {
+        if (std::exchange(pastedBlank_, false))
+            typed_ += ' ';
+        typed_ += utf8(key.ch);
+        return true;
+    }
+    // A field of one line takes a blank for line breaks and tabs between
+    // words, and nothing for those that end the paste (a password copied
+    // with its line).
+    auto input = TextInput::of(kit::View::firstResponder());
+    if (!input || !input->isMultiline())
+        pastedBlank_ = true;
+    else
+        typed_ += key.code == Code::Enter ? "\n" : "\t";
+    return true;
+}
+
+void KeyHandler::endPaste()
+{
+    pasting_ = false;
+    pastedBlank_ = false;
+    if (std::exchange(pastedAway_, 0) > 0)
+        setMessage("The paste was left out: pasted text goes only into a text field (Tab to one first); none of it ran as keys.");
 }
 
 void KeyHandler::typeText()
@@ -533,6 +597,8 @@ void KeyHandler::handleNormal(const Key& key)
         return;
     case Code::Delete:
     case Code::Function:
+    case Code::PasteStart:
+    case Code::PasteEnd:
         return;
     case Code::Char:
         break;
@@ -695,6 +761,8 @@ void KeyHandler::handleTyping(const Key& key)
     case Code::PageUp:
     case Code::PageDown:
     case Code::Function:
+    case Code::PasteStart:
+    case Code::PasteEnd:
         return;
     case Code::Char:
         if (key.isPrintable()) {

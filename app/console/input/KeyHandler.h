@@ -35,6 +35,10 @@ class Presenter;
 //   row (or, without rows, the link) that shows it, F1 to F10 and Alt with
 //   a digit choose tabs.
 //
+// What the terminal marks as pasted is text only: it goes into the text
+// that has the keyboard (or the prompt, or a text left with Esc, which takes
+// the keyboard again); anywhere else it is left out, never run as keys.
+//
 // Questions that would throw typed text away (the composer's "Are you sure
 // you want to cancel?", a caption's changes, quitting) take no key typed
 // before they came up, nor one that came in the same burst: such keys are
@@ -43,7 +47,9 @@ class Presenter;
 class KeyHandler {
 public:
     struct Key {
-        enum class Code { Char, Enter, Tab, BackTab, Escape, Backspace, Delete, Up, Down, Left, Right, PageUp, PageDown, Home, End, Function };
+        // PasteStart and PasteEnd: the marks a terminal in bracketed-paste
+        // mode puts round what was pasted.
+        enum class Code { Char, Enter, Tab, BackTab, Escape, Backspace, Delete, Up, Down, Left, Right, PageUp, PageDown, Home, End, Function, PasteStart, PasteEnd };
         Code code = Code::Char;
         // Char: the character; below 0x20 a control key (Ctrl-X is 0x18).
         char32_t ch = 0;
@@ -133,11 +139,16 @@ public:
 
     // A key answers a question only this long after the key before it.
     static constexpr double kPause = 0.4;
+    // A paste whose end mark has not come after this long is over.
+    static constexpr double kPasteGap = 1.0;
 
 private:
     enum class Question { None, Quit, DropCaption, ShowingTab };
 
     void handleKey(const Key& key);
+    // A key from between the paste marks; answers whether it was taken.
+    bool handlePasted(const Key& key);
+    void endPaste();
     void handleNormal(const Key& key);
     void handleTyping(const Key& key);
     void handlePrompt(const Key& key);
@@ -191,6 +202,12 @@ private:
     // The key being handled came on its own, after a pause.
     bool deliberate_ = true;
     bool afterEscape_ = false;
+    // Between the paste marks (a paste may come in several bursts), and how
+    // many of its characters found no text to go into.
+    bool pasting_ = false;
+    int pastedAway_ = 0;
+    // A blank owed to a line break pasted into a field of one line.
+    bool pastedBlank_ = false;
     Question question_ = Question::None;
     long questionBurst_ = -1;
     std::string questionText_;

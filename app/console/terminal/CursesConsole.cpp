@@ -111,6 +111,13 @@ const char* outputName(PictureOutput output)
     return "symbols";
 }
 
+// Bracketed paste: the terminal marks what is pasted, so that a paste
+// is never taken for keys typed.
+constexpr int kPasteStartKey = KEY_MAX + 1;
+constexpr int kPasteEndKey = KEY_MAX + 2;
+const std::string kBracketedPasteOn = "\x1b[?2004h";
+const std::string kBracketedPasteOff = "\x1b[?2004l";
+
 // The key that get_wch() read, for the key handler; nothing for a key it
 // has no use for.
 std::optional<KeyHandler::Key> keyOf(int status, wint_t key)
@@ -143,6 +150,10 @@ std::optional<KeyHandler::Key> keyOf(int status, wint_t key)
             return Key::of(Code::Delete);
         case KEY_BTAB:
             return Key::of(Code::BackTab);
+        case kPasteStartKey:
+            return Key::of(Code::PasteStart);
+        case kPasteEndKey:
+            return Key::of(Code::PasteEnd);
         default:
             if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(12)))
                 return Key::function(static_cast<int>(key - KEY_F0));
@@ -218,6 +229,9 @@ bool CursesConsole::start()
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
     set_escdelay(25);
+    define_key("\x1b[200~", kPasteStartKey);
+    define_key("\x1b[201~", kPasteEndKey);
+    writeToTerminal(kBracketedPasteOn);
     curs_set(0);
     if (options_.colours && has_colors()) {
         start_color();
@@ -250,6 +264,7 @@ void CursesConsole::stop()
     PictureModes::setCurrent({});
     redraw_.stop();
     kit::RunLoop::main().removeSource(this);
+    writeToTerminal(kBracketedPasteOff);
     endwin();
 }
 
@@ -267,6 +282,7 @@ void CursesConsole::suspend()
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &old);
     removePictures();
+    writeToTerminal(kBracketedPasteOff);
     endwin();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
@@ -281,6 +297,9 @@ void CursesConsole::resume()
 
 void CursesConsole::repaintAll()
 {
+    // Back from another program (the editor, the shell), which may have
+    // turned the marks off.
+    writeToTerminal(kBracketedPasteOn);
     refresh();
     clearok(curscr, TRUE);
     graphics_.forget();
@@ -427,6 +446,7 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 {
     auto run = [this](const std::string& text) {
         removePictures();
+        writeToTerminal(kBracketedPasteOff);
         endwin();
         auto result = ExternalEditor::edit(text);
         repaintAll();

@@ -94,6 +94,15 @@ struct Step {
 
 Step typing(std::string_view text) { return { Key::typed(text), 0.15, true }; }
 Step paste(std::string_view text) { return { Key::typed(text), 0.15, false }; }
+// What a terminal in bracketed-paste mode sends for a paste.
+Step bracketed(std::string_view text)
+{
+    std::vector<Key> keys { Key::of(Code::PasteStart) };
+    for (const Key& k : Key::typed(text))
+        keys.push_back(k);
+    keys.push_back(Key::of(Code::PasteEnd));
+    return { keys, 0.15, false };
+}
 Step key(Key k, double gap = 0.15) { return { { k }, gap, false }; }
 Step key(char c, double gap = 0.15) { return key(Key::character(static_cast<char32_t>(c)), gap); }
 // A key pressed on its own, after reading what the screen says.
@@ -241,6 +250,30 @@ const std::vector<KeyCase>& cases()
             [](const World& w) { EXPECT_EQ(w.swipeableRows, 3); } },
         { "DThenDOnItsOwnDeletes", Screen::Swipeable, { key('d'), afterPause('d') },
             [](const World& w) { EXPECT_EQ(w.swipeableRows, 2); } },
+        { "ABracketedPasteOnAListRunsNone", Screen::List, { bracketed("q3 dd:quit\n") },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.visible, w.list);
+                EXPECT_NE(w.message.find("paste was left out"), std::string::npos) << w.message;
+            } },
+        // A paste may come in several bursts; one whose end never came is
+        // over after a pause, and keys run again.
+        { "APasteOverSeveralBurstsStaysAPaste", Screen::List,
+            { { { Key::of(Code::PasteStart), Key::character('q') } }, key('q', 0.05), afterPause('3') },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.visible->title(), "Row 3");
+            } },
+        { "ABracketedPasteIntoAFieldOfOneLineStaysInIt", Screen::Login, { bracketed("demo\tx\n\ny\n") },
+            [](const World& w) {
+                EXPECT_EQ(w.login->username()->text(), "demo x y");
+                EXPECT_EQ(w.login->password()->text(), "");
+            } },
+        { "ABracketedPasteTakesALeftTextBack", Screen::Reply, { typing("Draft"), key(Esc), bracketed(" two\nthree\ts") },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->body(), "Draft two\nthree\ts");
+                EXPECT_EQ(w.sends, 0);
+            } },
         { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption,
             { typing("A pier"), key(Esc), key(Esc), afterPause(Esc) },
             [](const World& w) {
