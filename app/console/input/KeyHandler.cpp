@@ -1048,6 +1048,21 @@ void KeyHandler::keyboardAfterOverlay(const std::shared_ptr<kit::ViewController>
 
 // The key line
 
+namespace {
+
+// The keys of the bar buttons, each behind `leave` (what leaves the text
+// first, if it has the keyboard).
+void addBarKeys(std::vector<std::string>& keys, const std::vector<ConsoleActions::BarKey>& bar, const std::string& leave)
+{
+    using Role = ConsoleActions::BarKey::Role;
+    for (const auto& button : bar) {
+        const std::string key = button.role == Role::Send ? "s" : button.role == Role::Cancel ? "Esc" : button.left ? "[" : "]";
+        keys.push_back(leave + key + " " + button.title);
+    }
+}
+
+}
+
 std::string KeyHandler::keyLine(int columns) const
 {
     std::vector<std::string> keys;
@@ -1070,14 +1085,7 @@ std::string KeyHandler::keyLine(int columns) const
         keys = { "question: 1-9 press a button (a key on its own)", "Enter/Esc keep the text" };
     } else if (actions_.canType()) {
         keys = { "typing: Esc leaves" };
-        for (const auto& bar : actions_.barKeys()) {
-            if (bar.role == ConsoleActions::BarKey::Role::Send)
-                keys.push_back("Esc s " + bar.title);
-            else if (bar.role == ConsoleActions::BarKey::Role::Cancel)
-                keys.push_back("Esc Esc " + bar.title);
-            else
-                keys.push_back(std::string("Esc ") + (bar.left ? "[ " : "] ") + bar.title);
-        }
+        addBarKeys(keys, actions_.barKeys(), "Esc ");
         keys.insert(keys.end(), { "Tab next text", "Ctrl-X editor", "? not here: Esc first" });
     } else if (!number_.empty()) {
         keys = { number_ + "_ Enter opens it", "Backspace, Esc" };
@@ -1089,14 +1097,7 @@ std::string KeyHandler::keyLine(int columns) const
         // A text left with Esc: the keys that go back to it or act on the
         // form, not a list's.
         keys = { "Enter/Space back to the text" };
-        for (const auto& bar : actions_.barKeys()) {
-            if (bar.role == ConsoleActions::BarKey::Role::Send)
-                keys.push_back("s " + bar.title);
-            else if (bar.role == ConsoleActions::BarKey::Role::Cancel)
-                keys.push_back("Esc " + bar.title);
-            else
-                keys.push_back(std::string(bar.left ? "[ " : "] ") + bar.title);
-        }
+        addBarKeys(keys, actions_.barKeys(), "");
         keys.insert(keys.end(), { "Tab next field", "j/k move" });
         if (frame.rowCount() > 0)
             keys.push_back("1-9 row");
