@@ -417,6 +417,10 @@ void ConversationViewController::sendLeave(int conversationID, std::optional<std
     const auto url = CQFormDataRequest::forumRequestURL();
     if (url.empty())
         return;
+    if (!replies_.isRunning(kLeaveMode))
+        leaving_.clear();
+    if (!leaving_.insert(conversationID).second)
+        return;
     showLoading(true);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kLeaveMode);

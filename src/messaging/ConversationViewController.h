@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,9 @@ private:
     bool reloadOnAppear_ = false;
     bool canStart_ = false;
     int conversationIDToDelete_ = 0;
+    // The conversations being left: the row stays until the list comes
+    // back, and a second swipe of it sends nothing.
+    std::set<int> leaving_;
     std::vector<std::string> savedFields_;
     std::weak_ptr<ThreadSummaryTableItem> tappedItem_;
     std::shared_ptr<kit::Label> loggedOutLabel_;

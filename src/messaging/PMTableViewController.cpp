@@ -547,6 +547,10 @@ void PMTableViewController::deletePM(const kit::Notification& notification)
     const auto id = ReplyValues::integerID(notification.object["pmid"]);
     if (!id || *id < 0 || !notification.object["indexPath"].isObject())
         return;
+    if (!replies_.isRunning(kDeleteMode))
+        deleting_.clear();
+    if (!deleting_.insert(*id).second)
+        return;
     showLoading(true);
     replies_.send(CQFormDataRequest::forumRequestURL(), kDeleteMode, { { "cmd", "delete_pm" }, { "pm", std::to_string(*id) } });
 }

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -143,6 +144,9 @@ private:
     // Numbers the lists built, so that a "deletePM" from another list is
     // told apart from one of this screen's rows.
     std::uint64_t list_ = 0;
+    // The messages whose deletion is on its way: the row stays until the
+    // list comes back, and a second swipe of it sends nothing.
+    std::set<std::int64_t> deleting_;
 
     // Before the reply handler, which installs it.
     ComposerHandOver handOver_;

@@ -293,6 +293,30 @@ TEST_F(ConversationScreenTest, LeavingThePagesOnlyConversationStepsBackAPage)
     }
 }
 
+TEST_F(ConversationScreenTest, ASwipeRepeatedWhileTheLeaveIsOnItsWaySendsItOnce)
+{
+    hub().setForumPlatform("ipb3");
+    answer("get_conversations", listReply(5, 3, 3));
+    answer("leave_conversation", R"({"success":true})");
+    auto screen = openConversations();
+    ASSERT_TRUE(screen);
+    transport().clearRequests();
+    transport().setHolding(true);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
+
+    // Once it has been answered, a swipe sends again.
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    transport().clearRequests();
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
+}
+
 TEST_F(ConversationScreenTest, AListThatShrankBelowThePageShowsItsLastPageWithItsStrip)
 {
     answer("get_conversations", listReply(1, 10, 25));

@@ -392,6 +392,38 @@ TEST_F(PMListTest, SwipingAMessageDeletesItAndOnlyItsOwnListActs)
     EXPECT_TRUE(transport().requests().empty());
 }
 
+TEST_F(PMListTest, ASwipeRepeatedWhileTheDeletionIsOnItsWaySendsItOnce)
+{
+    answer("get_pms", listReply(3, 3));
+    auto screen = openList();
+    ASSERT_TRUE(screen);
+    auto table = visibleTable();
+    answer("delete_pm", R"({"success":true})");
+    transport().clearRequests();
+    transport().setHolding(true);
+    // The row stays until the list comes back: a second swipe of it, and
+    // one of another message.
+    ASSERT_TRUE(table->userDeletesRow({ 0, 0 }));
+    ASSERT_TRUE(table->userDeletesRow({ 0, 0 }));
+    ASSERT_TRUE(table->userDeletesRow({ 0, 1 }));
+    runUntilIdle();
+    std::vector<std::string> deleted;
+    for (const auto& request : transport().requestsFor("delete_pm"))
+        deleted.push_back(request.field("pm").value_or(""));
+    EXPECT_EQ(deleted, (std::vector<std::string> { "1", "2" }));
+
+    // Once it has gone, the same message may be asked for again (a refusal).
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    transport().clearRequests();
+    kit::NotificationCenter::defaultCenter().post("refreshPMs");
+    runUntilIdle();
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("delete_pm").size(), 1u);
+}
+
 TEST_F(PMListTest, ANewMessageGoesOutAndARefusalGivesSendBackOnlyForTheSend)
 {
     auto screen = openList();

@@ -1,5 +1,9 @@
 #include "console/drawers/PostCellDrawer.h"
 
+#include "console/drawers/StyledTextDrawer.h"
+#include "console/pictures/FetchedPictures.h"
+#include "console/text/StyledTextLines.h"
+
 #include "console/text/Lines.h"
 #include "console/frame/RenderContext.h"
 #include "console/frame/ViewRenderers.h"
@@ -126,13 +130,63 @@ Lines header(cq::PostTableItemCell& cell, const cq::PostTableItem& item, int wid
     return out;
 }
 
+// An attachment's picture in a box of the same rows whether it has come or
+// not, so that the page does not move when it does: the full picture (the
+// thumbnail is far smaller than the box), the thumbnail when that cannot be
+// had. Rows only measured fetch nothing.
+Lines attachedPicture(const cq::LKThumbViewWithDefault& thumbnail, int width, const StyledTextLines::Pictures& pictures,
+    RenderContext& context)
+{
+    const std::string address = thumbnail.defaultURL().value_or(thumbnail.thumbURL());
+    const StyledTextLines::Cells box { width, pictures.maxRows };
+    const std::string name = lines::fileName(address);
+    const kit::Image* image = nullptr;
+    bool failed = false;
+    if (!context.measuring()) {
+        auto& fetched = FetchedPictures::shared();
+        image = fetched.imageFor(address);
+        if (!image && fetched.failed(address) && address != thumbnail.thumbURL()) {
+            image = fetched.imageFor(thumbnail.thumbURL());
+            failed = !image && fetched.failed(thumbnail.thumbURL());
+        } else {
+            failed = !image && fetched.failed(address);
+        }
+    }
+    std::optional<std::vector<TextLine>> rows;
+    if (image) {
+        const kit::Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+        if (const auto cells = StyledTextLines::pictureCells(size, box.columns, pictures)) {
+            StyledTextLines::PictureBox shown;
+            shown.address = address;
+            shown.name = name;
+            shown.columns = cells->columns;
+            shown.rows = std::min(cells->rows, box.rows);
+            rows = StyledTextDrawer::pictureRows(shown, *image);
+        }
+    }
+    Lines out = rows ? std::move(*rows) : StyledTextLines::placeholder(box, name, failed);
+    out.resize(static_cast<std::size_t>(box.rows));
+    return out;
+}
+
 void thumbnails(Lines& out, cq::PostTableItemCell& cell, int width, RenderContext& context)
 {
+    const auto pictures = StyledTextDrawer::pictures(context);
     std::vector<TextLine> pieces;
     int n = 0;
-    for (const auto& thumbnail : cell.thumbnails())
-        pieces.push_back(numbered("[" + kit::localized("picture") + " " + std::to_string(++n) + "]",
-            numberTap(context, thumbnail, "picture")));
+    for (const auto& thumbnail : cell.thumbnails()) {
+        TextLine piece = numbered("[" + kit::localized("picture") + " " + std::to_string(++n) + "]",
+            numberTap(context, thumbnail, "picture"));
+        // Drawn where the post's own pictures are, each above its number.
+        if (pictures.drawn && !thumbnail->thumbURL().empty()) {
+            for (auto& line : attachedPicture(*thumbnail, width, pictures, context))
+                out.push_back(line.clipped(width));
+            piece.append(" " + lines::fileName(thumbnail->defaultURL().value_or(thumbnail->thumbURL())), TextAttr::faint());
+            out.push_back(piece.clipped(width));
+            continue;
+        }
+        pieces.push_back(std::move(piece));
+    }
     flow(out, pieces, width);
 }
 

@@ -14,6 +14,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PostController.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/ProgressOverlay.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TabBarItem.h"
 #include "kit/ui/TextField.h"
@@ -260,6 +261,13 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
     }
     if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc)) {
         out = renderController(tabs->selectedViewController(), width);
+        // A progress shown over the tabs themselves (a forum signing in at
+        // start, before it has tabs): its box, or a slow start is a blank
+        // screen.
+        if (tabs->isViewLoaded())
+            for (const auto& view : tabs->view()->subviews())
+                if (auto progress = std::dynamic_pointer_cast<kit::ProgressOverlay>(view); progress && progress->isShown())
+                    drawView(*progress, width);
         if (!tabs->isTabBarHidden()) {
             auto bar = tabBar(*tabs, width);
             out.footer.insert(out.footer.end(), bar.begin(), bar.end());

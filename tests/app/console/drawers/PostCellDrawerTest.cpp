@@ -337,6 +337,54 @@ TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
 }
 
+TEST_F(PostPictureTest, AnAttachedPictureIsDrawnInABoxThatKeepsItsRowsAboveItsNumber)
+{
+    auto item = post(41, "Olaf", "From the harbour wall.");
+    item->setPostImages({ kPhoto });
+    item->setPostImageThumbnails({ "http://forum.example/colloquo/image.php?w=80&url=sunset.png" });
+    presenter_->setColumns(80);
+    presenter_->setViewportHeight(18);
+    transport().setHolding(true);
+    showPosts({ item });
+    auto numberLine = [](const Shown& s) {
+        for (int i = 0; i < static_cast<int>(s.lines.size()); ++i)
+            if (s.lines[static_cast<std::size_t>(i)].plain().find("[picture 1][3] sunset.png") != std::string::npos)
+                return i;
+        return -1;
+    };
+    const Shown waiting = shown(presenter_->render());
+    const int number = numberLine(waiting);
+    ASSERT_GT(number, 0) << presenter_->frame().text();
+    EXPECT_EQ(waiting.namedRows, 1) << "its name in its box\n" << presenter_->frame().text();
+    EXPECT_EQ(waiting.symbolRows, 0);
+
+    transport().releaseAllHeld();
+    for (int i = 0; i < 4; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    const Shown drawn = shown(presenter_->render());
+    EXPECT_GE(drawn.symbolRows, 4) << presenter_->frame().text();
+    EXPECT_EQ(numberLine(drawn), number) << "nothing moves when it arrives";
+    EXPECT_EQ(drawn.lines.size(), waiting.lines.size());
+
+    // Its number opens it among its post's pictures, as before.
+    std::vector<std::string> opened;
+    auto token = kit::NotificationCenter::defaultCenter().addObserver("imageThumbnailClicked-7", [&](const kit::Notification& n) {
+        if (auto address = cq::LKThumbViewWithDefault::addressForTapObject(n.object))
+            opened.push_back(*address);
+    });
+    EXPECT_EQ(run("link 3"), "");
+    EXPECT_EQ(opened, (std::vector<std::string> { kPhoto }));
+
+    // Turned off, it is its number on one line again.
+    console::PictureModes::setInlinePictures(false);
+    const std::string text = frame();
+    EXPECT_EQ(linesFrom(text, " From the harbour wall.", 2),
+        (std::vector<std::string> { " From the harbour wall.", " [picture 1][3]" }))
+        << text;
+}
+
 TEST_F(PostPictureTest, TheSwitchAndLineModeNameThePictureOnOneLine)
 {
     presenter_->setColumns(80);

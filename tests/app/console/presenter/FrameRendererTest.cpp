@@ -329,6 +329,26 @@ TEST_F(FrameRendererTest, AnActionSheetAndAProgressOverlayAreDrawnOnTop)
     EXPECT_EQ(sheet->dismissedButtonIndex(), 3);
 }
 
+TEST_F(FrameRendererTest, AProgressOverTheTabsShowsBeforeAndWithTheirScreens)
+{
+    // A forum signing in at start has no tabs yet: a slow forum must not
+    // leave the screen blank.
+    auto tabs = std::make_shared<kit::TabBarController>();
+    window().setRootViewController(tabs);
+    auto progress = kit::ProgressOverlay::over(tabs->view());
+    progress->setText("Logging in...");
+    progress->show(false);
+    EXPECT_NE(frame().find("| Logging in... |"), std::string::npos) << frame();
+
+    tabs->setViewControllers({ kit::NavigationController::withRoot(listScreen("Forums", { { kit::TableTextItem::make("General") } }, { "" })) });
+    std::string shown = frame();
+    EXPECT_NE(shown.find("| Logging in... |"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("General"), std::string::npos) << shown;
+
+    progress->hide(false);
+    EXPECT_EQ(frame().find("Logging in..."), std::string::npos) << frame();
+}
+
 // A wheel of a few fixed rows.
 class Wheel : public kit::PickerViewDataSource, public kit::PickerViewDelegate {
 public:
