@@ -490,6 +490,8 @@ void KeyHandler::answerOverlay(const Key& key)
 
 void KeyHandler::handleKey(const Key& key)
 {
+    if (key.code != Code::Enter)
+        enterPressedMark_ = false;
     if (mode_ == Mode::Help)
         handleHelp(key);
     else if (mode_ == Mode::Prompt)
@@ -559,11 +561,21 @@ void KeyHandler::handleNormal(const Key& key)
         step(&BodyViewport::toEnd);
         return;
     case Code::Right:
-    case Code::Enter:
-        if (!actions_.activateFocus(result))
+    case Code::Enter: {
+        // An Enter typed fast behind the one that pressed a marked button
+        // was meant for the button: with the mark gone it would open the
+        // row under the cursor instead.
+        const bool behindPress = std::exchange(enterPressedMark_, false) && !deliberate_;
+        if (actions_.activateFocus(result)) {
+            enterPressedMark_ = true;
+        } else if (behindPress) {
+            result = "An Enter right behind the one that pressed the button was left out: Enter again opens the row";
+        } else {
             result = actions_.openRow();
+        }
         setMessage(result);
         return;
+    }
     case Code::Left:
         // A marked choice steps back; elsewhere Left is back, as h is.
         if (actions_.stepChoice(-1, result)) {
@@ -1111,6 +1123,11 @@ std::string KeyHandler::keyLine(int columns) const
         else if (!frame.links.empty())
             keys.push_back("1-9 link");
         keys.push_back("h back");
+        // A screen with nothing on it (a list that did not come) wants
+        // asking again first.
+        const bool empty = frame.rowCount() == 0 && frame.links.empty();
+        if (empty)
+            keys.push_back("r refresh");
         if (actions_.hasPages())
             keys.push_back("n/p page");
         else if (actions_.hasLoadMore())
@@ -1119,8 +1136,13 @@ std::string KeyHandler::keyLine(int columns) const
             keys.push_back("n/p next, previous");
         if (tabs)
             keys.push_back("F1-F10 tab");
-        keys.insert(keys.end(), { "Space/b scroll", "[ ] bar buttons", "Tab field", "r refresh" });
+        keys.push_back("Space/b scroll");
         const auto bar = actions_.barKeys();
+        if (!bar.empty())
+            keys.push_back("[ ] bar buttons");
+        keys.push_back("Tab field");
+        if (!empty)
+            keys.push_back("r refresh");
         if (std::any_of(bar.begin(), bar.end(), [](const auto& k) { return k.role == ConsoleActions::BarKey::Role::Send; }))
             keys.push_back("s send");
         keys.insert(keys.end(), { ": command", "q quit" });

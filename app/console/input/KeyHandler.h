@@ -202,6 +202,8 @@ private:
     // The key being handled came on its own, after a pause.
     bool deliberate_ = true;
     bool afterEscape_ = false;
+    // The last key was an Enter that pressed a marked control.
+    bool enterPressedMark_ = false;
     // Between the paste marks (a paste may come in several bursts), and how
     // many of its characters found no text to go into.
     bool pasting_ = false;

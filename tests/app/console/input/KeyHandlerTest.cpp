@@ -234,6 +234,21 @@ const std::vector<KeyCase>& cases()
                 // What was loaded shows: the cursor is on its first row.
                 EXPECT_NE(w.frame.find("> 13   Thread 13"), std::string::npos) << w.frame;
             } },
+        // Enter pressed twice fast on a marked button: the second must not
+        // open the row the cursor is on once the button has gone.
+        { "EnterRightBehindAPressedButtonOpensNoRow", Screen::List, { key(Tab), key(Enter), key(Enter, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.list->loads, 1);
+                EXPECT_EQ(w.visible, w.list);
+            } },
+        // The list has no bar buttons.
+        { "TheKeyLineOffersOnlyWhatTheScreenHas", Screen::List, { key('j') },
+            [](const World& w) { EXPECT_EQ(w.keyLine.find("bar buttons"), std::string::npos) << w.keyLine; } },
+        { "EnterOnItsOwnAfterAPressedButtonOpensTheRow", Screen::List, { key(Tab), key(Enter), afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_EQ(w.list->loads, 1);
+                EXPECT_EQ(w.visible->title(), "Row 1");
+            } },
         { "KeysTypedFasterThanTheFormChangesFillItsFields", Screen::Login, { paste("demo\tsample-pass") },
             [](const World& w) {
                 EXPECT_EQ(w.login->username()->text(), "demo");
