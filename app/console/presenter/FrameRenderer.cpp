@@ -260,6 +260,11 @@ FrameRenderer::ScreenLines FrameRenderer::renderController(const std::shared_ptr
     }
     if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc)) {
         out = renderController(tabs->selectedViewController(), width);
+        // The shell's own view holds no tab's screen, only what it puts over
+        // them: its "Loading..." while the forum is asked is all the user sees.
+        if (tabs->isViewLoaded())
+            for (auto& l : drawView(*tabs->view(), width))
+                out.body.push_back(std::move(l));
         if (!tabs->isTabBarHidden()) {
             auto bar = tabBar(*tabs, width);
             out.footer.insert(out.footer.end(), bar.begin(), bar.end());
