@@ -162,6 +162,28 @@ protected:
     std::filesystem::path home_;
 };
 
+#ifdef CQ_COLLOQUO_PATH
+
+// The multi-forum edition, run the same way.
+class ColloquoRunTest : public SlatewiseRunTest {
+protected:
+    ::Run runColloquo(const sample::SampleForum& forum, const std::string& script)
+    {
+        return runProgram(CQ_COLLOQUO_PATH, { "--line", "--width=60" },
+            {
+                { "HOME", home_.string() },
+                { "XDG_CONFIG_HOME", (home_ / ".config").string() },
+                { "XDG_DATA_HOME", (home_ / ".local/share").string() },
+                { "XDG_CACHE_HOME", (home_ / ".cache").string() },
+                { "CQ_CENTRAL_URL", forum.centralURL() },
+                { "CQ_DEVICE_TOKEN", "0123456789abcdef0123456789abcdef" },
+            },
+            script, 120);
+    }
+};
+
+#endif
+
 TEST_F(SlatewiseRunTest, AUserSignsInToTheSampleForumAndChoosesATab)
 {
     // A forum for members only: the shell asks for an account at start.
@@ -234,6 +256,25 @@ TEST_F(SlatewiseRunTest, AReaderOpensAPostWithQuotesLinksAndPicturesAndQuits)
     EXPECT_TRUE(contains(post, "caf\xC3\xA9")) << post;
     forum.stop();
 }
+
+#ifdef CQ_COLLOQUO_PATH
+
+TEST_F(ColloquoRunTest, AThreadOfAForumOpenedFromTheDirectoryEndsCleanlyAtQuit)
+{
+    sample::SampleForum forum;
+    forum.start(0);
+    // Past the first start's notice, through the directory to a forum and
+    // one of its threads. The directory's screens outlive the window: they
+    // end with the program, and the thread screen above them with them.
+    const auto run = runColloquo(forum, "press OK\nfield 1\n1\n1\n1\n2\n2\n2\nquit\n");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const auto frames = framesOf(run.output);
+    ASSERT_EQ(frames.size(), 9u) << run.output;
+    EXPECT_TRUE(contains(frames[8].text, "Photo of the week: harbour at dusk")) << frames[8].text;
+    forum.stop();
+}
+
+#endif
 
 #endif
 

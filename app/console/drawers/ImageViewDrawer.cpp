@@ -48,7 +48,9 @@ std::optional<Drawing> drawImage(kit::ImageView& view, int width, RenderContext&
     const TextLine named(name.empty() ? "Picture" : "Picture: " + name, TextAttr::faint());
     const PictureMode& mode = PictureModes::current();
     const auto& image = view.image();
-    if (mode.output == PictureOutput::Name || (name.empty() && !image)) {
+    // A script's address names no picture, yet has one to fetch: only a view
+    // with nothing to load and nothing to name stays a bare word.
+    if (mode.output == PictureOutput::Name || (name.empty() && view.urlPath().empty() && !image)) {
         drawing.lines.push_back(named.clipped(width));
         return drawing;
     }

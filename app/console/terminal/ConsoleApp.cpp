@@ -22,6 +22,7 @@
 #include "kit/services/SocialSession.h"
 #include "kit/ui/Application.h"
 #include "kit/ui/MailComposeViewController.h"
+#include "kit/ui/Navigator.h"
 #include "kit/ui/PhotoAlbum.h"
 #include "kit/ui/Window.h"
 
@@ -230,6 +231,10 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     // The screens go now, while the navigator and the hubs their
     // destructors reach are still there (process-wide ones end after main).
     kit::Window::resetShared();
+    // So do those the navigator keeps for its shared routes (the launcher,
+    // the directory and the forums opened from it): ended with the process,
+    // their destructors would reach the navigator as it is being destroyed.
+    kit::Navigator::resetGlobal();
     return 0;
 }
 

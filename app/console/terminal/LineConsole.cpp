@@ -62,13 +62,18 @@ void LineConsole::interrupt()
             finish();
         return;
     }
+    askOrFinish();
+}
+
+void LineConsole::askOrFinish()
+{
     const std::string unsent = started_ && ::isatty(options_.inputFd) ? actions_.unsentText() : std::string();
     if (unsent.empty()) {
         finish();
         return;
     }
     asking_ = true;
-    askedAt_ = now;
+    askedAt_ = kit::RunLoop::main().now();
     lines_.clear();
     buffer_.clear();
     const std::string question = "! Quit and throw away " + unsent
@@ -196,7 +201,8 @@ void LineConsole::nextCommand()
     const std::string echoed = interpreter_.echo(line);
     auto result = interpreter_.execute(line);
     if (result.quit) {
-        finish();
+        // Typed at a terminal, quit is Ctrl-C's way in words: it asks the same.
+        askOrFinish();
         return;
     }
     if (!result.draws)

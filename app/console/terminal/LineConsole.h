@@ -47,10 +47,10 @@ public:
     // Joins the main loop; the first frame follows once the program settles.
     void start();
     void stop();
-    // Ctrl-C: quits, unless the commands come from a terminal and text
-    // typed is not sent yet. Then it asks, and only the answer y on a line
-    // typed after the question (or another Ctrl-C after a pause) quits;
-    // lines typed before it are dropped.
+    // Ctrl-C (and the command quit): quits, unless the commands come from a
+    // terminal and text typed is not sent yet. Then it asks, and only the
+    // answer y on a line typed after the question (or another Ctrl-C after a
+    // pause) quits; lines typed before it are dropped.
     void interrupt();
 
     void collect(std::vector<pollfd>& fds, double& timeoutSeconds) override;
@@ -63,6 +63,8 @@ private:
     void nextCommand();
     void print();
     void finish();
+    // Quits, or asks first while text typed at a terminal is not sent yet.
+    void askOrFinish();
 
     Presenter& presenter_;
     ConsoleActions actions_;

@@ -216,6 +216,16 @@ TEST_F(ImageViewDrawerTest, APictureGivenWithoutAnAddressIsDrawnUnnamed)
     EXPECT_EQ(frame.text().find("Picture"), std::string::npos) << frame.text();
 }
 
+TEST_F(ImageViewDrawerTest, APictureServedByAScriptIsFetchedAndDrawnThoughItHasNoName)
+{
+    // An album's uploaded photo: its address names no file.
+    const std::string script = "http://forum.example/colloquo/picture.php?id=7";
+    transport().replyToURL(script, cqtest::FakeReply::text(sunset(), "image/png"));
+    picture->setURLPath(script);
+    const auto& frame = settled();
+    EXPECT_GE(colouredLines(frame), 5) << frame.text();
+}
+
 TEST(ImageViewDrawerNameTest, ThePictureIsNamedByItsFileWithoutControlCharacters)
 {
     struct Case {

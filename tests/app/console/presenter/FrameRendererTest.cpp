@@ -8,6 +8,9 @@
 #include "console/drawers/AdDrawers.h"
 #include "console/frame/ViewRenderers.h"
 
+#include "core/DataManager.h"
+#include "editions/RouteTable.h"
+
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
@@ -347,6 +350,24 @@ TEST_F(FrameRendererTest, AProgressOverTheTabsShowsBeforeAndWithTheirScreens)
 
     progress->hide(false);
     EXPECT_EQ(frame().find("Logging in..."), std::string::npos) << frame();
+}
+
+TEST_F(FrameRendererTest, AForumShellWaitingForItsForumSaysSoOverItsTabs)
+{
+    // A forum that does not answer yet: its shell shows its tabs' screens
+    // empty, and only the shell's own box says what it waits for.
+    ASSERT_TRUE(cq::DataManager::sharedDataManager().cacheForumInfo(12, "Forum", "https://forum.example.com",
+        std::nullopt, std::nullopt));
+    for (const auto& entry : cq::RouteTable::standard())
+        if (entry.pattern == "lk://forumTabBar/(initWithForumID:)")
+            navigator().map(entry.pattern, entry.factory, entry.kind, entry.transition);
+    transport().setHolding(true);
+    open("lk://forumTabBar/12");
+    EXPECT_NE(frame().find("| Loading..."), std::string::npos) << frame();
+
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    EXPECT_EQ(frame().find("Loading..."), std::string::npos) << frame();
 }
 
 // A wheel of a few fixed rows.

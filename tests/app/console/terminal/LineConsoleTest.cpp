@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include <fcntl.h>
 #include <termios.h>
@@ -77,61 +78,116 @@ TEST_F(LineConsoleTest, QuitEndsTheRunWithoutAnotherFrame)
     EXPECT_EQ(printed.find("==== 1"), std::string::npos) << printed;
 }
 
+// A line console reading from a terminal that echoes nothing, over a
+// caption being written: what a user at --line sees.
+class TerminalConsole {
+public:
+    TerminalConsole()
+    {
+        window().setRootViewController(std::make_shared<kit::ViewController>());
+        window().rootViewController()->presentModalViewController(std::make_shared<kit::PostController>(), false);
+        kit::RunLoop::main().runUntilIdle();
+
+        master_ = ::posix_openpt(O_RDWR | O_NOCTTY);
+        EXPECT_GE(master_, 0);
+        EXPECT_EQ(::grantpt(master_), 0);
+        EXPECT_EQ(::unlockpt(master_), 0);
+        terminal_ = ::open(::ptsname(master_), O_RDWR | O_NOCTTY);
+        EXPECT_GE(terminal_, 0);
+        termios modes {};
+        ::tcgetattr(terminal_, &modes);
+        modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(terminal_, TCSANOW, &modes);
+
+        out_ = ::open_memstream(&text_, &size_);
+        console::LineConsole::Options options;
+        options.inputFd = terminal_;
+        options.output = out_;
+        options.startDelay = 0;
+        options.quietTime = 0;
+        console_ = std::make_unique<console::LineConsole>(presenter_, [this] { quit = true; }, options);
+        console_->start();
+    }
+
+    ~TerminalConsole()
+    {
+        console_->stop();
+        console_.reset();
+        std::fclose(out_);
+        std::free(text_);
+        ::close(terminal_);
+        ::close(master_);
+    }
+
+    static kit::Window& window() { return *kit::Window::shared(); }
+    console::LineConsole& console() { return *console_; }
+
+    std::string printed()
+    {
+        std::fflush(out_);
+        return std::string(text_, size_);
+    }
+
+    void typeLine(const std::string& line)
+    {
+        ASSERT_EQ(::write(master_, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    }
+
+    bool waitFor(const std::string& seen)
+    {
+        return kit::RunLoop::main().runUntil([&] { return printed().find(seen) != std::string::npos; }, 10);
+    }
+
+    bool quit = false;
+
+private:
+    int master_ = -1;
+    int terminal_ = -1;
+    char* text_ = nullptr;
+    std::size_t size_ = 0;
+    std::FILE* out_ = nullptr;
+    console::Presenter presenter_ { kit::Window::shared() };
+    std::unique_ptr<console::LineConsole> console_;
+};
+
 TEST_F(LineConsoleTest, CtrlCFromATerminalAsksWhileTypedTextIsNotSent)
 {
-    window().setRootViewController(std::make_shared<kit::ViewController>());
-    window().rootViewController()->presentModalViewController(std::make_shared<kit::PostController>(), false);
-    runUntilIdle();
+    TerminalConsole user;
+    user.typeLine("type A pier\n");
+    ASSERT_TRUE(user.waitFor("==== 1")) << user.printed();
 
-    // The commands come from a terminal that echoes nothing.
-    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(::grantpt(master), 0);
-    ASSERT_EQ(::unlockpt(master), 0);
-    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(terminal, 0);
-    termios modes {};
-    ::tcgetattr(terminal, &modes);
-    modes.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    ::tcsetattr(terminal, TCSANOW, &modes);
+    user.console().interrupt();
+    EXPECT_FALSE(user.quit);
+    EXPECT_NE(user.printed().find("! Quit and throw away the text of \"Caption\"? Type y"), std::string::npos) << user.printed();
+    user.typeLine("\n");
+    ASSERT_TRUE(user.waitFor("! kept")) << user.printed();
+    EXPECT_FALSE(user.quit);
 
-    char* text = nullptr;
-    std::size_t size = 0;
-    std::FILE* out = ::open_memstream(&text, &size);
-    console::Presenter presenter(kit::Window::shared());
-    bool quit = false;
-    console::LineConsole::Options options;
-    options.inputFd = terminal;
-    options.output = out;
-    options.startDelay = 0;
-    options.quietTime = 0;
-    console::LineConsole console(presenter, [&] { quit = true; }, options);
-    auto printed = [&] {
-        std::fflush(out);
-        return std::string(text, size);
-    };
-    auto typeLine = [&](const std::string& line) {
-        ASSERT_EQ(::write(master, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    };
-    console.start();
-    typeLine("type A pier\n");
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return printed().find("==== 1") != std::string::npos; }, 10)) << printed();
+    user.console().interrupt();
+    user.typeLine("y\n");
+    EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return user.quit; }, 10)) << user.printed();
+}
 
-    console.interrupt();
-    EXPECT_FALSE(quit);
-    EXPECT_NE(printed().find("! Quit and throw away the text of \"Caption\"? Type y"), std::string::npos) << printed();
-    typeLine("\n");
-    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] { return printed().find("! kept") != std::string::npos; }, 10)) << printed();
-    EXPECT_FALSE(quit);
+TEST_F(LineConsoleTest, TheQuitCommandFromATerminalAsksWhileTypedTextIsNotSent)
+{
+    TerminalConsole user;
+    user.typeLine("type A pier\n");
+    ASSERT_TRUE(user.waitFor("==== 1")) << user.printed();
 
-    console.interrupt();
-    typeLine("y\n");
-    EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return quit; }, 10)) << printed();
-    console.stop();
-    std::fclose(out);
-    std::free(text);
-    ::close(terminal);
-    ::close(master);
+    user.typeLine("quit\n");
+    ASSERT_TRUE(user.waitFor("! Quit and throw away the text of \"Caption\"? Type y")) << user.printed();
+    EXPECT_FALSE(user.quit) << user.printed();
+    user.typeLine("no\n");
+    ASSERT_TRUE(user.waitFor("! kept")) << user.printed();
+    EXPECT_FALSE(user.quit);
+
+    user.typeLine("quit\n");
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
+        const auto text = user.printed();
+        return text.find("Quit and throw away") != text.rfind("Quit and throw away");
+    }, 10)) << user.printed();
+    user.typeLine("y\n");
+    EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return user.quit; }, 10)) << user.printed();
 }
 
 }
