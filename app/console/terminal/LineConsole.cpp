@@ -41,6 +41,7 @@ void LineConsole::start()
     auto& loop = kit::RunLoop::main();
     loop.addSource(this);
     waiting_ = true;
+    waitNoted_ = false;
     waitStart_ = lastBusy_ = loop.now();
     notBefore_ = waitStart_ + options_.startDelay;
     heading_ = "start";
@@ -124,6 +125,7 @@ void LineConsole::settle()
     if (!idle())
         lastBusy_ = now;
     const bool timedOut = now - waitStart_ >= options_.maxWait;
+    noteWait(now);
     if (!timedOut && (now < notBefore_ || now - lastBusy_ < options_.quietTime))
         return;
     presenter_.render();
@@ -136,6 +138,18 @@ void LineConsole::settle()
         message_ += (message_.empty() ? "" : "\n") + std::string("(the program is still busy)");
     print();
     waiting_ = false;
+}
+
+void LineConsole::noteWait(double now)
+{
+    // A user at a terminal, unlike a script, would take a silent wait for
+    // a forum that does not answer for a hang.
+    if (waitNoted_ || now - waitStart_ < options_.waitNote || kit::Application::shared().networkActivityCount() == 0
+        || !::isatty(options_.inputFd))
+        return;
+    waitNoted_ = true;
+    std::fputs("... waiting for the forum to answer (Ctrl-C quits)\n", options_.output);
+    std::fflush(options_.output);
 }
 
 void LineConsole::print()
@@ -211,6 +225,7 @@ void LineConsole::nextCommand()
     heading_ = echoed;
     message_ = kept.empty() ? result.message : result.message.empty() ? kept : kept + "\n" + result.message;
     waiting_ = true;
+    waitNoted_ = false;
     waitStart_ = lastBusy_ = loop.now();
     notBefore_ = waitStart_ + result.wait;
     if (result.wait > 0)

@@ -36,6 +36,8 @@ public:
         double quietTime = 0.3;
         // A frame is printed after this long even if the program never settles.
         double maxWait = 45;
+        // At a terminal, a wait for the network this long says so.
+        double waitNote = 2;
     };
 
     LineConsole(Presenter& presenter, std::function<void()> quit);
@@ -59,6 +61,7 @@ public:
 private:
     bool idle() const;
     void settle();
+    void noteWait(double now);
     void readInput();
     void nextCommand();
     void print();
@@ -78,6 +81,8 @@ private:
     bool asking_ = false;
     double askedAt_ = 0;
     double waitStart_ = 0;
+    // The wait for the network was said, at a terminal.
+    bool waitNoted_ = false;
     double lastBusy_ = 0;
     double notBefore_ = 0;
     int frameNumber_ = 0;

@@ -6,6 +6,7 @@
 #include "console/presenter/Presenter.h"
 
 #include "kit/base/RunLoop.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PostController.h"
 #include "kit/ui/TableListDataSource.h"
@@ -105,6 +106,7 @@ public:
         options.output = out_;
         options.startDelay = 0;
         options.quietTime = 0;
+        options.waitNote = 0.2;
         console_ = std::make_unique<console::LineConsole>(presenter_, [this] { quit = true; }, options);
         console_->start();
     }
@@ -188,6 +190,24 @@ TEST_F(LineConsoleTest, TheQuitCommandFromATerminalAsksWhileTypedTextIsNotSent)
     }, 10)) << user.printed();
     user.typeLine("y\n");
     EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return user.quit; }, 10)) << user.printed();
+}
+
+TEST_F(LineConsoleTest, AWaitForTheForumAtATerminalSaysSoOnce)
+{
+    TerminalConsole user;
+    ASSERT_TRUE(user.waitFor("==== 0")) << user.printed();
+    kit::Application::shared().beginNetworkActivity();
+    user.typeLine("type A pier\n");
+    // The line read, the wait begins; then time goes on without an answer.
+    kit::RunLoop::main().runUntil([] { return false; }, 0.3);
+    kit::RunLoop::main().advance(0.3);
+    ASSERT_TRUE(user.waitFor("... waiting for the forum to answer")) << user.printed();
+    kit::RunLoop::main().advance(0.3);
+    kit::RunLoop::main().runUntil([] { return false; }, 0.1);
+    kit::Application::shared().endNetworkActivity();
+    ASSERT_TRUE(user.waitFor("==== 1")) << user.printed();
+    const auto text = user.printed();
+    EXPECT_EQ(text.find("waiting for the forum"), text.rfind("waiting for the forum")) << text;
 }
 
 }
