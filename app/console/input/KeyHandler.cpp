@@ -48,6 +48,12 @@ int tabOfDigit(char32_t digit)
 
 // The button of an alert or menu that keeps what was typed: its cancel
 // button, else one that says no.
+bool hasFields(const kit::ButtonPrompt& prompt)
+{
+    auto alert = dynamic_cast<const kit::AlertView*>(&prompt);
+    return alert && alert->alertViewStyle() != kit::AlertView::Style::Default;
+}
+
 int keepingButton(const kit::ButtonPrompt& prompt)
 {
     if (prompt.cancelButtonIndex() >= 0)
@@ -105,7 +111,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
             } },
         { "Acting",
             {
-                { "Enter, l, Right", "open the row under the cursor; change the marked switch or choice, or press the marked button" },
+                { "Enter, l, Right", "open the row under the cursor; change the marked switch or choice, or press the marked button; Enter presses an alert's only button" },
                 { "1 to 9, 0", "open the row with that number (the link, where no rows are numbered); Enter after it when more digits could follow; with an alert or menu up, press that button" },
                 { "F1 to F10, Alt-1 to Alt-0", "choose that tab; the tab showing goes back to its first screen only when asked twice" },
                 { "h, Left, Backspace", "back; Left on a marked choice takes the one before" },
@@ -566,6 +572,12 @@ void KeyHandler::handleNormal(const Key& key)
         // was meant for the button: with the mark gone it would open the
         // row under the cursor instead.
         const bool behindPress = std::exchange(enterPressedMark_, false) && !deliberate_;
+        // An alert of one button and no field (an error's OK) takes Enter,
+        // as any dialog does, whatever is marked on the screen under it.
+        if (auto alert = frame.alert.lock(); alert && alert->numberOfButtons() == 1 && !hasFields(*alert)) {
+            setMessage(alert->pressButton(0) ? std::string() : "the alert stays");
+            return;
+        }
         if (actions_.activateFocus(result)) {
             enterPressedMark_ = true;
         } else if (behindPress) {
@@ -1101,6 +1113,8 @@ std::string KeyHandler::keyLine(int columns) const
         keys.insert(keys.end(), { "Tab next text", "Ctrl-X editor", "? not here: Esc first" });
     } else if (!number_.empty()) {
         keys = { number_ + "_ Enter opens it", "Backspace, Esc" };
+    } else if (auto alert = frame.alert.lock(); alert && alert->numberOfButtons() == 1 && !hasFields(*alert)) {
+        keys = { "Enter " + alert->buttonTitleAtIndex(0), "Q quit" };
     } else if (overlay) {
         keys = { "1-9 press a button", "Tab its field", "Esc cancel", "Q quit" };
     } else if (actions_.showsWebPage()) {

@@ -7,6 +7,7 @@
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
+#include "kit/ui/AlertView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
 #include "kit/ui/PostController.h"
@@ -114,7 +115,7 @@ const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, Login, Photos, Swipeable };
+enum class Screen { Reply, NewThread, Caption, List, Login, Photos, Swipeable, ErrorOverLogin };
 
 struct KeyCase {
     const char* name;
@@ -249,6 +250,12 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.list->loads, 1);
                 EXPECT_EQ(w.visible->title(), "Row 1");
             } },
+        { "EnterPressesAnAlertsOnlyButton", Screen::ErrorOverLogin, { afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.visible, w.login);
+                EXPECT_EQ(w.login->password()->text(), "");
+            } },
         { "KeysTypedFasterThanTheFormChangesFillItsFields", Screen::Login, { paste("demo\tsample-pass") },
             [](const World& w) {
                 EXPECT_EQ(w.login->username()->text(), "demo");
@@ -339,8 +346,15 @@ protected:
             break;
         }
         case Screen::Login:
+        case Screen::ErrorOverLogin:
             mapStandardRoutes({ "lk://loginView" });
             world_.login = std::dynamic_pointer_cast<cq::LoginViewController>(open("lk://loginView"));
+            if (screen == Screen::ErrorOverLogin) {
+                // A refused sign-in: the field typed into stays marked under the error.
+                runUntilIdle();
+                presenter_->setFocus(world_.login->password());
+                kit::AlertView::make("Error", "You have entered an invalid user name or password.", {}, std::nullopt, { "OK" })->show();
+            }
             break;
         case Screen::Swipeable:
             world_.swipeable = std::make_shared<kit::TableViewController>();
