@@ -1211,8 +1211,9 @@ void ForumTableViewController::perform(ForumActionMenu::Action action)
 
 std::shared_ptr<kit::AlertView> ForumTableViewController::confirm(const std::string& message)
 {
-    // "Yes" stands at the cancel index: only its press goes ahead.
-    auto alert = kit::AlertView::make("", message, self(), kit::localized("Yes"), { kit::localized("No") });
+    // "Yes" comes first but is no cancel button: what backs out of an alert
+    // by its cancel button (Escape) must not mark everything read or sign out.
+    auto alert = kit::AlertView::make("", message, self(), std::nullopt, { kit::localized("Yes"), kit::localized("No") });
     alert->show();
     return alert;
 }

@@ -1058,18 +1058,40 @@ void ThreadTableViewController::menuClosed()
     setBarsEnabled(true);
 }
 
-void ThreadTableViewController::multiButtonPressed()
+ThreadActionForms::MenuFacts ThreadTableViewController::menuFacts() const
 {
-    auto& hub = DataManager::sharedDataManager();
     ThreadActionForms::MenuFacts facts;
-    facts.loggedIn = hub.loggedIn();
+    facts.loggedIn = DataManager::sharedDataManager().loggedIn();
     facts.canPost = canPost_;
     facts.ticked = !selectedThreadData_.keys().empty();
     facts.kind = kind_;
     facts.subscribed = isSubscribed_;
     facts.mod = mod_;
     facts.branded = cqIsBranded;
-    showSheet(kThreadMenuTag, ThreadActionForms::threadMenu(facts));
+    return facts;
+}
+
+void ThreadTableViewController::multiButtonPressed()
+{
+    showSheet(kThreadMenuTag, ThreadActionForms::threadMenu(menuFacts()));
+}
+
+bool ThreadTableViewController::stillOffered(int sheetTag, Entry entry) const
+{
+    const auto offers = [entry](const std::vector<Entry>& entries) {
+        return std::find(entries.begin(), entries.end(), entry) != entries.end();
+    };
+    switch (sheetTag) {
+    case kThreadMenuTag:
+        return offers(ThreadActionForms::threadMenu(menuFacts()));
+    case kModerationMenuTag:
+        // The page on its way shows what the last moderation did: until it
+        // is here, the entries are those of the page before.
+        return !isLoadingList()
+            && offers(ThreadActionForms::moderationMenu(mod_, !selectedThreadData_.keys().empty(), DataManager::sharedDataManager()));
+    default:
+        return true;
+    }
 }
 
 void ThreadTableViewController::moderationButtonPressed()
@@ -1078,8 +1100,14 @@ void ThreadTableViewController::moderationButtonPressed()
         ThreadActionForms::moderationMenu(mod_, !selectedThreadData_.keys().empty(), DataManager::sharedDataManager()));
 }
 
-void ThreadTableViewController::menuChosen(int, Entry entry)
+void ThreadTableViewController::menuChosen(int sheetTag, Entry entry)
 {
+    // A menu opened before the last command had its effect may name what no
+    // longer holds ("Subscribe" once subscribed, "Stick" once stuck), and the
+    // forum toggles: such an entry would do the opposite of what it says.
+    if (!stillOffered(sheetTag, entry)) {
+        return;
+    }
     const bool conversation = kind_ == Kind::Conversation;
     switch (entry) {
     case Entry::RefreshPage:

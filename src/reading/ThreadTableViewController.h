@@ -201,6 +201,9 @@ public:
     std::string typeName() const override { return "ThreadTableViewController"; }
 
 private:
+    ThreadActionForms::MenuFacts menuFacts() const;
+    // Whether the screen would still offer the entry of that menu.
+    bool stillOffered(int sheetTag, ThreadActionForms::Entry entry) const;
     std::shared_ptr<ThreadTableViewController> self();
     // What needs the finished screen: observers, the page strip, the first request.
     void start();

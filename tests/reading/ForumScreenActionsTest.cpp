@@ -79,6 +79,20 @@ protected:
         }
     }
 
+    // What Escape does to the alert on top: presses its cancel button, and
+    // with none leaves it up to be answered by one of its buttons.
+    void escapeAlert()
+    {
+        auto alert = window().topAlert();
+        ASSERT_TRUE(alert);
+        if (alert->cancelButtonIndex() >= 0) {
+            alert->pressButton(alert->cancelButtonIndex());
+        } else {
+            ASSERT_TRUE(pressAlertButton("No"));
+        }
+        runUntilIdle();
+    }
+
     // Opens the action menu and chooses an entry.
     bool choose(const std::string& entry)
     {
@@ -451,9 +465,12 @@ TEST_F(ForumScreenActionsTest, MarkingReadAsksFirstAndReloadsTheList)
         auto screen = openList(c.url);
         transport().clearRequests();
 
-        // "No", or an alert that goes without a press, marks nothing.
+        // "No", Escape (the alert's cancel button, where it has one), or an
+        // alert that goes without a press, marks nothing.
         ASSERT_TRUE(choose(c.entry));
         ASSERT_TRUE(pressAlertButton("No"));
+        ASSERT_TRUE(choose(c.entry));
+        escapeAlert();
         ASSERT_TRUE(choose(c.entry));
         kit::AlertView::make("Other", "", {}, std::string("OK"))->show();
         ASSERT_TRUE(pressAlertButton("OK"));
@@ -712,7 +729,9 @@ TEST_F(ForumScreenActionsTest, LoggingOutAsksFirstThenSignsOutHereWhateverTheFor
         runUntilIdle();
         transport().clearRequests();
 
-        // "Yes" stands at the cancel index: only pressing it signs out.
+        // Only pressing "Yes" signs out: never Escape.
+        ASSERT_TRUE(choose("Logout"));
+        escapeAlert();
         ASSERT_TRUE(choose("Logout"));
         auto question = window().topAlert();
         ASSERT_TRUE(question);

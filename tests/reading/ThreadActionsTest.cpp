@@ -399,6 +399,50 @@ TEST_F(ThreadActionsTest, ALikeIsNotSentAgainBeforeThePageShowsIt)
     EXPECT_EQ(transport().requestsFor("like").size(), 1u);
 }
 
+TEST_F(ThreadActionsTest, AMenuOpenedBeforeTheLastCommandShowedDoesNotUndoIt)
+{
+    // vBulletin sends "stick" both ways, and subscribing again unsubscribes:
+    // an entry of a menu opened too early would take the command back.
+    hub().setLoggedIn(true);
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":2)"));
+    ASSERT_TRUE(screen);
+    transport().replyToCommand("moderation", FakeReply::json(R"({"success":true})"));
+    transport().replyToCommand("subscribe_thread", FakeReply::json(R"({"success":true})"));
+    transport().clearRepliesToCommand("get_thread");
+    transport().replyToCommand("get_thread", FakeReply::json(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":4)")));
+    transport().clearRequests();
+    transport().setHolding(true);
+
+    screen->moderationButtonPressed();
+    ASSERT_TRUE(pressSheetButton("Stick Thread")) << describeScreens();
+    screen->moderationButtonPressed();
+    // Stuck; the page that says so is on its way.
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_TRUE(screen->isLoadingList());
+    ASSERT_TRUE(pressSheetButton("Stick Thread")) << describeScreens();
+    screen->moderationButtonPressed();
+    transport().releaseAllHeld();
+    runUntilIdle();
+    ASSERT_TRUE(pressSheetButton("Stick Thread")) << describeScreens();
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("moderation").size(), 1u);
+
+    screen->multiButtonPressed();
+    ASSERT_TRUE(pressSheetButton("Subscribe to Thread")) << describeScreens();
+    ASSERT_TRUE(pressAlertButton("Yes")) << describeScreens();
+    screen->multiButtonPressed();
+    transport().releaseAllHeld();
+    runUntilIdle();
+    ASSERT_TRUE(screen->isSubscribed());
+    ASSERT_TRUE(pressSheetButton("Subscribe to Thread")) << describeScreens();
+    transport().setHolding(false);
+    runUntilIdle();
+    EXPECT_TRUE(transport().requestsFor("unsubscribe_thread").empty());
+    EXPECT_TRUE(screen->isSubscribed());
+    EXPECT_EQ(transport().requestsFor("subscribe_thread").size(), 1u);
+}
+
 TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsTextAndStaysWhenNoMailProgramTakesIt)
 {
     hub().setLoggedIn(true);

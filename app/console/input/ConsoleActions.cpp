@@ -345,8 +345,13 @@ std::string ConsoleActions::chooseTab(const std::string& tab)
     if (index < 0 || index >= static_cast<int>(tabs.size()))
         return "no tab " + tab;
     auto bar = std::dynamic_pointer_cast<kit::TabBarController>(tabs[static_cast<std::size_t>(index)]->target.lock());
+    const int before = bar ? bar->selectedIndex() : -1;
     if (!bar || !bar->tapTab(tabs[static_cast<std::size_t>(index)]->index))
         return "the tab " + tab + " cannot be chosen";
+    // What was marked (a text left with Esc) is on the tab left: the keys
+    // here must not offer to go back to it.
+    if (bar->selectedIndex() != before)
+        presenter_.setFocus({});
     return {};
 }
 

@@ -8,6 +8,22 @@
 
 namespace kit {
 
+namespace {
+
+    // Whether the view is in the screen's view or in that of a child it shows.
+    bool shows(ViewController& screen, const View& view)
+    {
+        if (screen.isViewLoaded()) {
+            const auto root = screen.view();
+            if (root.get() == &view || view.isDescendantOf(root.get())) return true;
+        }
+        for (const auto& child : screen.visibleChildren())
+            if (child && shows(*child, view)) return true;
+        return false;
+    }
+
+}
+
 void TabBarController::setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated)
 {
     Display::setNeeded();
@@ -67,6 +83,11 @@ void TabBarController::switchTo(int index, bool animated)
 {
     auto keep = selfController();
     auto from = selectedViewController();
+    // The keyboard goes with the tab it was typing in: keys typed on the
+    // new tab must not land in a field that is no longer shown.
+    if (auto responder = View::firstResponder(); responder && from && shows(*from, *responder)) {
+        responder->endEditing(true);
+    }
     selected_ = index;
     transitionChild(from, selectedViewController(), animated);
 }

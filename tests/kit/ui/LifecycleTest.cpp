@@ -1,6 +1,7 @@
 #include "kit/base/Device.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -219,6 +220,30 @@ TEST_F(LifecycleTest, SwitchingTabsMovesAppearanceAndTheVisibleNavigationControl
     modal->dismissModalViewController(false);
     navB->topViewController()->presentModalViewController(screen("plain"), false);
     EXPECT_EQ(Window::shared()->visibleNavigationController(), nullptr);
+}
+
+TEST_F(LifecycleTest, SwitchingTabsTakesTheKeyboardFromTheTabLeftOnly)
+{
+    auto tabs = std::make_shared<TabBarController>();
+    auto a = screen("a");
+    auto b = screen("b");
+    tabs->setViewControllers({ NavigationController::withRoot(a), NavigationController::withRoot(b) });
+    show(tabs);
+    // A field above the tabs (a prompt's) keeps the keyboard.
+    auto above = std::make_shared<TextField>();
+    Window::shared()->addSubview(above);
+    ASSERT_TRUE(above->becomeFirstResponder());
+    tabs->setSelectedIndex(1);
+    EXPECT_TRUE(above->isFirstResponder());
+
+    tabs->setSelectedIndex(0);
+    auto reason = std::make_shared<TextField>();
+    a->view()->addSubview(reason);
+    ASSERT_TRUE(reason->becomeFirstResponder());
+    reason->setText("Spam");
+    tabs->setSelectedIndex(1);
+    EXPECT_EQ(View::firstResponder(), nullptr);
+    EXPECT_EQ(reason->text(), "Spam");
 }
 
 TEST_F(LifecycleTest, TheBottomBarHidesWhilePushedScreensAskForIt)

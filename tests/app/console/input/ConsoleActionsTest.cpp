@@ -18,6 +18,7 @@
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableSectionedDataSource.h"
 #include "kit/ui/TableTextItem.h"
+#include "kit/ui/TabBarController.h"
 #include "kit/ui/TabItem.h"
 #include "kit/ui/TabStrip.h"
 #include "kit/ui/TableViewController.h"
@@ -125,6 +126,36 @@ TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
     EXPECT_FALSE(actions_->stepChoice(-1, result));
     presenter_->setFocus({});
     EXPECT_FALSE(actions_->activateFocus(result));
+}
+
+TEST_F(ConsoleActionsTest, AnotherTabTakesNothingTypedOrMarkedOnTheTabLeft)
+{
+    openForm();
+    auto form = window().rootViewController();
+    auto other = std::make_shared<kit::TableViewController>();
+    other->setTitle("News");
+    other->setDataSource(kit::TableSectionedDataSource::make({ { kit::TableTextItem::make("Article", "lk://article/1") } }, { "" }));
+    auto tabs = std::make_shared<kit::TabBarController>();
+    window().setRootViewController(nullptr);
+    tabs->setViewControllers({ kit::NavigationController::withRoot(form), kit::NavigationController::withRoot(other) });
+    window().setRootViewController(tabs);
+    frame();
+    for (const bool left : { false, true }) {
+        SCOPED_TRACE(left ? "text left with Esc" : "typing");
+        ASSERT_EQ(actions_->chooseTab("1"), "");
+        frame();
+        ASSERT_EQ(actions_->focusField(1), "");
+        ASSERT_EQ(actions_->type("Spam bots"), "");
+        if (left)
+            ASSERT_EQ(actions_->leaveField(), "");
+        frame();
+        ASSERT_EQ(actions_->chooseTab("2"), "");
+        frame();
+        EXPECT_FALSE(actions_->canType());
+        EXPECT_EQ(presenter_->focus(), nullptr);
+        EXPECT_EQ(name_->text(), "Spam bots");
+        name_->setText("");
+    }
 }
 
 TEST_F(ConsoleActionsTest, TabReachesTheButtonsAfterTheFieldsAndOnlyEnterPressesThem)
