@@ -1010,12 +1010,71 @@ std::string ConsoleActions::focusField(int field)
     // The mark stays on a text input once the keyboard leaves it: e writes
     // it in the editor, Enter types into it again.
     presenter_.setFocus(view);
+    // The cursor goes to the field's row: it shows, and so do the rows
+    // after it (a long list draws those near the cursor), with the fields
+    // the next Tab goes to.
+    cursorToRowOf(*view);
     if (isEditable(*view))
         return this->field(field);
     // Other controls are only marked: Tab never changes one.
     if (auto current = kit::View::firstResponder(); current && isEditable(*current) && !current->resignFirstResponder())
         return "the field keeps the keyboard";
     return {};
+}
+
+int ConsoleActions::fieldFurtherDown()
+{
+    auto t = table();
+    if (!t)
+        return 0;
+    std::vector<std::shared_ptr<kit::View>> known;
+    for (const auto& field : presenter_.frame().fields)
+        if (auto view = field.lock())
+            known.push_back(std::move(view));
+    const auto cursor = presenter_.cursors().cursorFor(*t);
+    for (;;) {
+        const auto& frame = presenter_.frame();
+        int last = 0;
+        for (const auto& row : frame.rows)
+            last = std::max(last, row.number);
+        const auto below = last > 0 ? frame.indexPathOfRow(last + 1) : std::nullopt;
+        if (!below)
+            break;
+        presenter_.cursors().setCursor(t, *below);
+        const auto& drawn = presenter_.render();
+        for (std::size_t i = 0; i < drawn.fields.size(); ++i) {
+            auto view = drawn.fields[i].lock();
+            if (view && std::find(known.begin(), known.end(), view) == known.end())
+                return static_cast<int>(i) + 1;
+        }
+    }
+    // None: the cursor stays where it was.
+    if (cursor)
+        presenter_.cursors().setCursor(t, *cursor);
+    presenter_.render();
+    return 0;
+}
+
+void ConsoleActions::cursorToRowOf(const kit::View& view)
+{
+    auto t = table();
+    if (!t)
+        return;
+    std::optional<kit::IndexPath> at;
+    for (auto v = view.superview(); v && !at; v = v->superview())
+        if (auto cell = std::dynamic_pointer_cast<kit::TableViewCell>(v))
+            at = t->indexPathForCell(*cell);
+    for (const auto& row : presenter_.frame().rows) {
+        if (at)
+            break;
+        auto item = std::dynamic_pointer_cast<kit::TableControlItem>(t->objectAtIndexPath(row.indexPath));
+        if (item && item->control().get() == &view)
+            at = row.indexPath;
+    }
+    if (!at || !t->isValid(*at))
+        return;
+    presenter_.cursors().setCursor(t, *at);
+    t->scrollToRowAtIndexPath(*at, kit::TableViewScrollPosition::None, false);
 }
 
 std::vector<std::shared_ptr<kit::Object>> ConsoleActions::tabStops() const
@@ -1051,7 +1110,14 @@ std::string ConsoleActions::focusNextField(int direction)
     for (int i = 0; i < count; ++i)
         if (current && stops[static_cast<std::size_t>(i)] == current)
             at = i;
-    const auto& next = stops[static_cast<std::size_t>(((at + direction) % count + count) % count)];
+    const int nextAt = ((at + direction) % count + count) % count;
+    // Past the last field drawn, a long list may hold more further down
+    // (it draws only the rows near the cursor): they come before the buttons.
+    const int drawnFields = static_cast<int>(presenter_.frame().fields.size());
+    if (direction > 0 && (nextAt <= at || nextAt >= drawnFields))
+        if (const int further = fieldFurtherDown(); further > 0)
+            return focusField(further);
+    const auto& next = stops[static_cast<std::size_t>(nextAt)];
     const auto& fields = presenter_.frame().fields;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i].lock() == next)

@@ -180,6 +180,11 @@ private:
     // Whether a button or bar button titled `title` is shown.
     bool showsStep(const std::string& title) const;
     std::shared_ptr<kit::TableView> table() const;
+    // The cursor to the row of the list that holds `view`, if one does.
+    void cursorToRowOf(const kit::View& view);
+    // The number of the first field of the list below the rows drawn, drawn
+    // now (the cursor goes down to it), or 0 when there is none.
+    int fieldFurtherDown();
     std::shared_ptr<kit::ViewController> inputScreen() const;
     std::string blocked() const;
     // Where Tab stops: the fields in order, then the buttons and bar buttons

@@ -128,6 +128,32 @@ TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
     EXPECT_FALSE(actions_->activateFocus(result));
 }
 
+TEST_F(ConsoleActionsTest, TabReachesAFieldFarDownALongForm)
+{
+    // A form longer than the screen (a reason field come up far below the
+    // switches): Tab goes on to it and shows it, never past it to Done.
+    presenter_->setViewportHeight(6);
+    auto first = std::make_shared<kit::Switch>();
+    auto reason = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+    kit::TableSectionedDataSource::Section rows { kit::TableControlItem::make("Ban", first) };
+    for (int i = 1; i <= 20; ++i)
+        rows.push_back(kit::TableTextItem::make("Note " + std::to_string(i)));
+    rows.push_back(kit::TableControlItem::make("Reason", reason));
+    auto screen = std::make_shared<kit::TableViewController>();
+    screen->setDataSource(kit::TableSectionedDataSource::make({ rows }, { "" }));
+    screen->navigationItem().setRightBarButtonItem(kit::BarButtonItem::withTitle("Done"));
+    window().setRootViewController(kit::NavigationController::withRoot(screen));
+    frame();
+
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(presenter_->focus(), first);
+    frame();
+    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_TRUE(reason->isFirstResponder());
+    // The cursor is on its row, which the screen scrolls into view.
+    EXPECT_EQ(frame().cursor, 22);
+}
+
 TEST_F(ConsoleActionsTest, AnotherTabTakesNothingTypedOrMarkedOnTheTabLeft)
 {
     openForm();
