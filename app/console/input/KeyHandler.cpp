@@ -112,7 +112,7 @@ const std::vector<KeyHandler::KeyGroup>& KeyHandler::keys()
         { "Acting",
             {
                 { "Enter, l, Right", "open the row under the cursor; change the marked switch or choice, or press the marked button; Enter presses an alert's only button" },
-                { "1 to 9, 0", "open the row with that number (the link, where no rows are numbered); Enter after it when more digits could follow; with an alert or menu up, press that button" },
+                { "1 to 9, 0", "open the row with that number (the link, where no rows are numbered); Enter after it when more digits could follow (typed fast behind a number that has opened, it is left out); with an alert or menu up, press that button" },
                 { "F1 to F10, Alt-1 to Alt-0", "choose that tab; the tab showing goes back to its first screen only when asked twice" },
                 { "h, Left, Backspace", "back; Left on a marked choice takes the one before" },
                 { "Esc", "close the alert, menu, pop-over or form on top (its cancel button)" },
@@ -261,6 +261,9 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
         sendable_ = deliberate || afterEscape_;
         deliberate_ = deliberate;
         afterEscape_ = key.code == Code::Escape;
+        // Text typed goes past handleKey: any key but Enter ends the number.
+        if (key.code != Code::Enter)
+            numberOpened_ = false;
         presenter_.renderIfNeeded();
         if (key.code == Code::PasteStart || key.code == Code::PasteEnd) {
             typeText();
@@ -498,6 +501,14 @@ void KeyHandler::handleKey(const Key& key)
 {
     if (key.code != Code::Enter)
         enterPressedMark_ = false;
+    // "3 Enter" typed fast where 3 opened at once, or "12 Enter Enter": the
+    // Enter was meant for the number, and would open, choose or flip a row
+    // of what the number opened.
+    if (key.code == Code::Enter && std::exchange(numberOpened_, false) && !deliberate_ && mode_ != Mode::Help) {
+        numberOpened_ = true;
+        setMessage("An Enter right behind the number that opened this was left out: Enter again opens the row");
+        return;
+    }
     if (mode_ == Mode::Help)
         handleHelp(key);
     else if (mode_ == Mode::Prompt)
@@ -531,6 +542,7 @@ void KeyHandler::handleNormal(const Key& key)
     if (!number_.empty() && !key.isDigit()) {
         if (key.code == Code::Enter) {
             openNumber();
+            numberOpened_ = true;
             return;
         }
         if (key.code == Code::Backspace) {
@@ -989,6 +1001,7 @@ void KeyHandler::typeDigit(char32_t digit)
     // Opened at once unless a longer number could still follow.
     if (n * 10 > count || number_.size() >= 6) {
         openNumber();
+        numberOpened_ = true;
         return;
     }
     setMessage(number_ + ": Enter opens " + (rows ? "row " : "link ") + std::to_string(n) + ", or type more digits");

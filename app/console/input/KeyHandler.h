@@ -204,6 +204,8 @@ private:
     bool afterEscape_ = false;
     // The last key was an Enter that pressed a marked control.
     bool enterPressedMark_ = false;
+    // The last key opened a number's row or link: its last digit, or Enter.
+    bool numberOpened_ = false;
     // Between the paste marks (a paste may come in several bursts), and how
     // many of its characters found no text to go into.
     bool pasting_ = false;

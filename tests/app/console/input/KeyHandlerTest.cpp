@@ -214,6 +214,29 @@ const std::vector<KeyCase>& cases()
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 12"); } },
         { "EnterOpensTheNumberTypedSoFar", Screen::List, { key('1'), key(Enter) },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 1"); } },
+        // A number complete at once opens its row: the Enter typed fast
+        // behind it out of habit must not open (or choose) the first row of
+        // the screen it opened.
+        { "EnterRightBehindANumberThatOpenedAtOnceOpensNothingMore", Screen::List, { paste("3\r") },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
+        { "EnterTypedFastBehindSuchANumberOpensNothingMore", Screen::List, { key('3'), key(Enter, 0.1) },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
+        { "EnterTypedTwiceBehindANumberOpensItOnce", Screen::List, { key('1'), paste("\r\r") },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Row 1");
+                EXPECT_EQ(w.visible->navigationController()->viewControllers().size(), 2u);
+            } },
+        { "EntersTypedFastBehindANumberThatOpenedAtOnceOpenNothing", Screen::List, { paste("12\r\r") },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 12"); } },
+        // The number's Enter is left out, not the field's return after text.
+        { "AFieldOpenedByNumberTakesItsReturnAfterText", Screen::Login,
+            { key(Esc), afterPause('1'), key(Enter, 0.1), typing("demo"), key(Enter), typing("pw") },
+            [](const World& w) {
+                EXPECT_EQ(w.login->username()->text(), "demo");
+                EXPECT_EQ(w.login->password()->text(), "pw");
+            } },
+        { "EnterOnItsOwnAfterSuchANumberOpensTheRowThere", Screen::List, { key('3'), afterPause(Enter) },
+            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 1"); } },
         { "TheShowingTabsKeyKeepsThePathUnlessAskedTwice", Screen::List,
             { key('2'), key(F1), afterPause(Esc), afterPause('1'), paste("\x1b" "1"), afterPause(Enter) },
             [](const World& w) {
@@ -368,8 +391,9 @@ protected:
         case Screen::Photos: {
             navigator().map("lk://list", [](const std::string&, const kit::Value&) { return std::make_shared<GrowingList>(); });
             navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::ViewController>(); });
+            // A row opens onto a list of its own, as a forum onto its threads.
             navigator().map("lk://row/(initWithNumber:)", [](const std::string& n, const kit::Value&) {
-                auto row = std::make_shared<kit::ViewController>();
+                auto row = std::make_shared<GrowingList>();
                 row->setTitle("Row " + n);
                 return row;
             });
