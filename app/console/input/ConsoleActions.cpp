@@ -472,24 +472,21 @@ std::string ConsoleActions::field(int field, const std::optional<std::string>& v
     auto view = fields[static_cast<std::size_t>(field - 1)].lock();
     if (!view)
         return "the field is gone; look again";
-    if (auto text = std::dynamic_pointer_cast<kit::TextField>(view)) {
-        if (!text->isFirstResponder() && !text->tap())
-            return "the field does not take input";
-        if (value && !TextInput::of(text)->replaceAll(*value))
-            return "the field refused the text";
+    // A field or a text of lines takes the keyboard, and the value over
+    // what it held.
+    auto typeInto = [&](auto& input, const char* notTaking, const char* refusing) -> std::string {
+        if (!input.isFirstResponder() && !input.tap())
+            return notTaking;
+        if (value && !TextInput::of(view)->replaceAll(*value))
+            return refusing;
         if (value)
             presenter_.noteTyped(view);
         return {};
-    }
-    if (auto editor = std::dynamic_pointer_cast<kit::TextView>(view)) {
-        if (!editor->isFirstResponder() && !editor->tap())
-            return "the text does not take input";
-        if (value && !TextInput::of(editor)->replaceAll(*value))
-            return "the text refused the input";
-        if (value)
-            presenter_.noteTyped(view);
-        return {};
-    }
+    };
+    if (auto text = std::dynamic_pointer_cast<kit::TextField>(view))
+        return typeInto(*text, "the field does not take input", "the field refused the text");
+    if (auto editor = std::dynamic_pointer_cast<kit::TextView>(view))
+        return typeInto(*editor, "the text does not take input", "the text refused the input");
     if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(view)) {
         if (!bar->isFirstResponder() && !bar->tap())
             return "the search field does not take input";

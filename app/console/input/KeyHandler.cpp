@@ -261,9 +261,12 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now)
         sendable_ = deliberate || afterEscape_;
         deliberate_ = deliberate;
         afterEscape_ = key.code == Code::Escape;
-        // Text typed goes past handleKey: any key but Enter ends the number.
-        if (key.code != Code::Enter)
+        // Text typed goes past handleKey: any key but Enter ends what an
+        // Enter right behind would repeat.
+        if (key.code != Code::Enter) {
             numberOpened_ = false;
+            enterPressedMark_ = false;
+        }
         presenter_.renderIfNeeded();
         if (key.code == Code::PasteStart || key.code == Code::PasteEnd) {
             typeText();
@@ -499,8 +502,6 @@ void KeyHandler::answerOverlay(const Key& key)
 
 void KeyHandler::handleKey(const Key& key)
 {
-    if (key.code != Code::Enter)
-        enterPressedMark_ = false;
     // "3 Enter" typed fast where 3 opened at once, or "12 Enter Enter": the
     // Enter was meant for the number, and would open, choose or flip a row
     // of what the number opened.

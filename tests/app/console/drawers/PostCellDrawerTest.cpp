@@ -11,6 +11,7 @@
 #include "styledtext/LKStyledText.h"
 #include "core/LKTableView.h"
 #include "support/PostBodyScreen.h"
+#include "support/TestPictures.h"
 #include "support/PostRows.h"
 
 #include "kit/ui/Display.h"
@@ -215,11 +216,7 @@ protected:
         console::PictureCanvases::shared().clear();
         console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Palette });
         // Smaller than the post says: drawn no larger than its pixels fill.
-        std::vector<std::uint8_t> rgba;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 160; ++x)
-                rgba.insert(rgba.end(), { std::uint8_t(y < 50 ? 250 : 20), std::uint8_t(x), 90, 255 });
-        transport().replyToURL(kPhoto, cqtest::FakeReply::text(sample::PngWriter::encode(160, 100, rgba), "image/png"));
+        transport().replyToURL(kPhoto, cqtest::FakeReply::text(cqtest::sunsetPng(160, 100), "image/png"));
     }
     void TearDown() override
     {

@@ -6,7 +6,7 @@
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
-#include "PngWriter.h"
+#include "support/TestPictures.h"
 
 #include "reading/PostViewController.h"
 #include "kit/ui/Window.h"
@@ -62,11 +62,7 @@ TEST_F(PostPageDrawerTest, APostOnItsOwnShowsItsQuotesAndSmileysAsItsThreadDoes)
 TEST_F(PostPageDrawerTest, APostOnItsOwnDrawsItsPicturesAsItsThreadDoes)
 {
     const std::string photo = std::string(kForumURL) + "/images/street.png";
-    std::vector<std::uint8_t> rgba;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 300; ++x)
-            rgba.insert(rgba.end(), { std::uint8_t(y < 100 ? 250 : 20), std::uint8_t(x), 90, 255 });
-    transport().replyToURL(photo, cqtest::FakeReply::text(sample::PngWriter::encode(300, 200, rgba), "image/png"));
+    transport().replyToURL(photo, cqtest::FakeReply::text(cqtest::sunsetPng(300, 200), "image/png"));
     console::FetchedPictures::shared().clear();
     console::PictureCanvases::shared().clear();
     console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Palette });

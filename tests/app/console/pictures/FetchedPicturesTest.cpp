@@ -8,7 +8,7 @@
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/WebView.h"
 
-#include "PngWriter.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
@@ -28,11 +28,7 @@ protected:
         presenter_->setColumns(80);
         console::PictureCanvases::shared().clear();
         console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Palette });
-        std::vector<std::uint8_t> rgba;
-        for (int y = 0; y < 100; ++y)
-            for (int x = 0; x < 160; ++x)
-                rgba.insert(rgba.end(), { std::uint8_t(y < 50 ? 250 : 20), std::uint8_t(x), 90, 255 });
-        transport().replyToURL("http://forum.test/images/sunset.png", cqtest::FakeReply::text(sample::PngWriter::encode(160, 100, rgba), "image/png"));
+        transport().replyToURL("http://forum.test/images/sunset.png", cqtest::FakeReply::text(cqtest::sunsetPng(160, 100), "image/png"));
         transport().replyToURL("http://forum.test/images/gone.png", cqtest::FakeReply::text("Not Found", "text/plain", 404));
     }
     void TearDown() override
