@@ -213,6 +213,7 @@ bool CursesConsole::start()
     std::setlocale(LC_CTYPE, "");
     // Curses reads the keys from our queue, not from the terminal: the
     // terminal's answers are taken out first.
+    TerminalInput::dropTypedAhead(STDIN_FILENO);
     if (!input_.open())
         return false;
     // newterm rather than initscr: a terminal curses does not know is an

@@ -4,6 +4,7 @@
 #include <cerrno>
 
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace console {
@@ -34,6 +35,12 @@ TerminalInput::~TerminalInput()
         std::fclose(keys_);
     if (pipeIn_ >= 0)
         ::close(pipeIn_);
+}
+
+void TerminalInput::dropTypedAhead(int terminal)
+{
+    if (::isatty(terminal))
+        ::tcflush(terminal, TCIFLUSH);
 }
 
 bool TerminalInput::open()

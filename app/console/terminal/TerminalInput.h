@@ -29,6 +29,10 @@ public:
 
     // Makes the pipe; false when the system refused.
     bool open();
+    // Throws away what was typed at `terminal` before the program showed
+    // anything (while it was built or started): meant for no screen of it,
+    // a q among it would quit at once. Nothing for what is not a terminal.
+    static void dropTypedAhead(int terminal);
     // The end curses reads its keys from.
     std::FILE* keys() const { return keys_; }
 

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -119,6 +121,36 @@ TEST_F(TerminalInputTest, ATerminalThatGoesAwayIsToldOnce)
     double timeout = 5;
     input_->collect(fds, timeout, 1);
     EXPECT_TRUE(fds.empty());
+}
+
+TEST(TerminalTypeAheadTest, WhatWasTypedBeforeTheProgramShowedIsDropped)
+{
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const int terminal = ::open(::ptsname(master), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(terminal, 0);
+    termios modes {};
+    ::tcgetattr(terminal, &modes);
+    modes.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    ::tcsetattr(terminal, TCSANOW, &modes);
+
+    // Typed while the program was being built: a q quits, a digit opens.
+    const std::string early = "q1 hello";
+    ASSERT_EQ(::write(master, early.data(), early.size()), static_cast<ssize_t>(early.size()));
+    pollfd p { terminal, POLLIN, 0 };
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    TerminalInput::dropTypedAhead(terminal);
+    char buffer[16];
+    EXPECT_LT(::read(terminal, buffer, sizeof buffer), 0);
+
+    // What comes after is read as ever.
+    ASSERT_EQ(::write(master, "j", 1), 1);
+    ASSERT_EQ(::poll(&p, 1, 1000), 1);
+    EXPECT_EQ(::read(terminal, buffer, sizeof buffer), 1);
+    ::close(terminal);
+    ::close(master);
 }
 
 }
