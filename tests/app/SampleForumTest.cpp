@@ -316,6 +316,25 @@ TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
     EXPECT_EQ(result->status, 413);
 }
 
+TEST(SampleTextTest, OnlyTheForumsOwnAddressesAreMadeWhole)
+{
+    const std::string url = "http://127.0.0.1:4000/forum";
+    const struct {
+        const char* stored;
+        std::string sent;
+    } cases[] = {
+        { "<img src=\"{forum}/images/a.png\"/>", "<img src=\"" + url + "/images/a.png\"/>" },
+        { "<a href=\"{forum}/showthread.php?t=5\">{forum}</a>", "<a href=\"" + url + "/showthread.php?t=5\">{forum}</a>" },
+        // What members write: text, and whole addresses that hold it.
+        { "typed {forum}, src=&quot;{forum}", "typed {forum}, src=&quot;{forum}" },
+        { "<img src=\"http://e.org/{forum}\"/>", "<img src=\"http://e.org/{forum}\"/>" },
+        { "<img data-src=\"{forum}/a.png\"/>", "<img data-src=\"{forum}/a.png\"/>" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sample::SampleText::withForumURL(c.stored, url), c.sent) << c.stored;
+    }
+}
+
 class KeptSampleForumTest : public SampleForumTest {
 protected:
     void SetUp() override
@@ -364,22 +383,123 @@ TEST_F(KeptSampleForumTest, WhatWasPostedIsThereAfterARestartUntilItStartsAfresh
     ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Kept over a restart" } }, cookie)
                     .reply["success"]
                     .boolValue());
-    const std::string before = forum_->forumURL();
-    ASSERT_FALSE(postsWith(before + "/images/harbour.png").empty());
+    // The forum's own addresses are kept as "{forum}", whatever the port.
+    ASSERT_FALSE(postsWith("{forum}/images/harbour.png").empty());
+    EXPECT_TRUE(postsWith(forum_->forumURL()).empty());
 
-    // Another port: the fixture's pictures follow the forum to it.
-    forum_->stop();
     restart(false);
     EXPECT_EQ(postsWith("Kept over a restart").size(), 1u);
-    if (forum_->forumURL() != before) {
-        EXPECT_TRUE(postsWith(before + "/").empty());
-    }
-    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dataDir_) / "forum.db"));
 
     restart(true);
     EXPECT_TRUE(postsWith("Kept over a restart").empty());
-    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
+    EXPECT_FALSE(postsWith("{forum}/images/harbour.png").empty());
+}
+
+TEST_F(KeptSampleForumTest, ARestartOnAnotherPortLeavesWhatMembersWroteAsTheyWroteIt)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const std::string old = forum_->forumURL();
+    // A picture of the member's own, and a reply quoting the forum's old
+    // addresses: as a picture, as a link, inside another address.
+    httplib::MultipartFormDataItems upload { { "cmd", "upload_attachment", "", "" }, { "poststarttime", "1700000000", "", "" },
+        { "attachment", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "mine.png", "image/png" } };
+    auto uploaded = client_->Post("/forum/colloquo/request.php", { { "Cookie", cookie } }, upload);
+    ASSERT_TRUE(uploaded);
+    const std::string attachment = std::to_string(kit::Json::parse(uploaded->body).value_or(kit::Value())["data"]["attachmentid"].int64Value());
+    const std::string message = "[img]" + old + "/images/harbour.png[/img]\nSee [url]" + old + "/showthread.php?t=5[/url] and "
+        + old + "x, not {forum}.";
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message }, { "poststarttime", "1700000000" } }, cookie);
+    ASSERT_TRUE(reply.reply["success"].boolValue()) << kit::Json::write(reply.reply);
+    const std::string postID = reply.reply["data"]["postid"].stringValue();
+    const std::vector<std::string> stored = postsWith(old + "x");
+    ASSERT_EQ(stored.size(), 1u);
+
+    // The forum comes back on another port.
+    for (int tries = 0; tries < 10 && forum_->forumURL() == old; ++tries) {
+        restart(false);
+    }
+    const std::string now = forum_->forumURL();
+    ASSERT_NE(now, old);
+
+    EXPECT_EQ(postsWith(old + "x"), stored) << "what the member wrote is never edited";
+    const auto shown = forum({ { "cmd", "get_post" }, { "postid", postID } }).reply["data"]["html"].stringValue();
+    for (const std::string& written : { "<img src=\"" + old + "/images/harbour.png\"/>", "<a href=\"" + old + "/showthread.php?t=5\">",
+             old + "x, not {forum}." }) {
+        EXPECT_NE(shown.find(written), std::string::npos) << written << " in " << shown;
+    }
+    // The forum's own addresses follow it to the new port, and answer there.
+    const std::string picture = now + "/colloquo/attachment.php?id=" + attachment;
+    EXPECT_NE(shown.find("<img src=\"" + picture + "\""), std::string::npos) << shown;
+    const std::string fixturePost = forum_->withDatabase([](sample::SampleDatabase& db) {
+        return db.connection().execAndGet("SELECT id FROM posts WHERE instr(html, '{forum}/images/harbour.png') ORDER BY id LIMIT 1").getString();
+    });
+    const auto fixture = forum({ { "cmd", "get_post" }, { "postid", fixturePost } }).reply["data"];
+    EXPECT_NE(fixture["html"].stringValue().find("src=\"" + now + "/images/harbour.png\""), std::string::npos) << fixture.toJson();
+    for (const std::string& address : { picture, now + "/images/harbour.png" }) {
+        auto served = client_->Get(address.substr(forum_->rootURL().size()), { { "Cookie", cookie } });
+        ASSERT_TRUE(served) << address;
+        EXPECT_EQ(served->status, 200) << address;
+    }
+}
+
+TEST_F(KeptSampleForumTest, AFileKeptWithWholeAddressesHasThemMadeForumAddressesOnceAndMembersTextLeftAlone)
+{
+    // A member's reply with a picture, and a fixture post a member edited.
+    const std::string cookie = sessionCookie(signIn());
+    httplib::MultipartFormDataItems upload { { "cmd", "upload_attachment", "", "" }, { "poststarttime", "1700000000", "", "" },
+        { "attachment", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "mine.png", "image/png" } };
+    ASSERT_TRUE(client_->Post("/forum/colloquo/request.php", { { "Cookie", cookie } }, upload));
+    const std::string old = forum_->forumURL();
+    const std::string message = "[img]" + old + "/images/harbour.png[/img] typed {forum} here";
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message }, { "poststarttime", "1700000000" } }, cookie);
+    ASSERT_TRUE(reply.reply["success"].boolValue());
+    const std::string mine = reply.reply["data"]["postid"].stringValue();
+    const std::string edited = "<img src=\"" + old + "/images/lens.png\"/> edited";
+    std::vector<std::string> before;
+    forum_->withDatabase([&](sample::SampleDatabase& db) {
+        auto& c = db.connection();
+        SQLite::Statement edit(c, "UPDATE posts SET html = ? WHERE id = (SELECT min(id) FROM posts WHERE instr(html, '{forum}/images/lens.png'))");
+        edit.bind(1, edited);
+        edit.exec();
+        SQLite::Statement all(c, "SELECT html FROM posts ORDER BY id");
+        while (all.executeStep())
+            before.push_back(all.getColumn(0).getString());
+        // As the forum kept it before: every "{forum}" that the forum wrote
+        // made whole with the URL of the day, and that URL in the store.
+        for (const char* sql : { "UPDATE posts SET html = replace(html, '{forum}', ?1) WHERE id <> ?2",
+                 "UPDATE posts SET html = replace(html, '{forum}/colloquo/', ?1 || '/colloquo/') WHERE id = ?2",
+                 "UPDATE private_messages SET html = replace(html, '{forum}', ?1)",
+                 "UPDATE conversation_messages SET html = replace(html, '{forum}', ?1)",
+                 "UPDATE users SET signature = replace(signature, '{forum}', ?1)",
+                 "DELETE FROM sample_store WHERE key = 'forum_addresses'",
+                 "INSERT INTO sample_store (key, value) VALUES ('forum_url', ?1)" }) {
+            SQLite::Statement update(c, sql);
+            if (update.getBindParameterCount() > 0)
+                update.bind(1, old);
+            if (update.getBindParameterCount() > 1)
+                update.bind(2, mine);
+            update.exec();
+        }
+        return 0;
+    });
+    ASSERT_FALSE(postsWith(old + "/colloquo/attachment.php").empty());
+
+    for (int start = 0; start < 2; ++start) {
+        restart(false);
+        std::vector<std::string> after;
+        forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement all(db.connection(), "SELECT html FROM posts ORDER BY id");
+            while (all.executeStep())
+                after.push_back(all.getColumn(0).getString());
+            EXPECT_EQ(db.connection().execAndGet("SELECT count(*) FROM sample_store WHERE key = 'forum_url'").getInt(), 0);
+            EXPECT_EQ(db.connection().execAndGet("SELECT count(*) FROM private_messages WHERE instr(html, 'http://127.0.0.1')").getInt(), 0);
+            return 0;
+        });
+        EXPECT_EQ(after, before) << "start " << start;
+    }
+    EXPECT_EQ(postsWith(edited).size(), 1u);
+    EXPECT_EQ(postsWith("typed {forum} here").size(), 1u);
 }
 
 TEST_F(SampleForumTest, PicturesAreServedAndTheThumbnailProxyScalesOnlyItsOwn)

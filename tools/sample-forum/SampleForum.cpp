@@ -228,8 +228,7 @@ int SampleForum::start(int port)
                 }
             }
         }
-        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL(), std::string(),
-            databaseFile(*sites_.front()));
+        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, std::string(), databaseFile(*sites_.front()));
         // Routes may still be added: the server does not listen yet.
         addSites();
     }
@@ -353,7 +352,7 @@ void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Re
     SampleSite& at = site ? *site : *sites_.front();
     if (!at.database) {
         try {
-            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay, databaseFile(at));
+            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, at.overlay, databaseFile(at));
         } catch (const std::exception& e) {
             kit::Log::error("sample forum: the forum at " + at.path + " cannot be built: " + e.what());
             response.status = 500;
