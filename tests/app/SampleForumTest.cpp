@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -394,6 +396,36 @@ TEST_F(KeptSampleForumTest, WhatWasPostedIsThereAfterARestartUntilItStartsAfresh
     restart(true);
     EXPECT_TRUE(postsWith("Kept over a restart").empty());
     EXPECT_FALSE(postsWith("{forum}/images/harbour.png").empty());
+}
+
+TEST_F(KeptSampleForumTest, StartingAfreshDeletesOnlyTheFilesTheForumWrites)
+{
+    // A forum besides the main one keeps a file of its own from its first use.
+    const std::string other = forum_->forumPaths().at(1);
+    ASSERT_EQ(post(other + "/colloquo/request.php", { { "cmd", "get_forum" } }).status, 200);
+    std::string otherFile = other.substr(1);
+    std::replace(otherFile.begin(), otherFile.end(), '/', '-');
+    const std::filesystem::path folder(dataDir_);
+    ASSERT_TRUE(std::filesystem::exists(folder / (otherFile + ".db")));
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Gone at a fresh start" } }, cookie)
+                    .reply["success"]
+                    .boolValue());
+    // Someone else's files in the same folder, some named like the forum's.
+    const char* foreign[] = { "notes.db", "notes.db.part", "forum.db.bak", "forum-archive.db" };
+    for (const char* name : foreign) {
+        std::ofstream(folder / name) << "kept: " << name;
+    }
+
+    restart(true);
+    EXPECT_TRUE(postsWith("Gone at a fresh start").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / (otherFile + ".db")));
+    for (const char* name : foreign) {
+        std::ifstream in(folder / name);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, std::string("kept: ") + name);
+    }
 }
 
 TEST_F(KeptSampleForumTest, ARestartOnAnotherPortLeavesWhatMembersWroteAsTheyWroteIt)

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 
 namespace sample {
@@ -218,19 +219,14 @@ int SampleForum::start(int port)
 
     {
         std::lock_guard lock(mutex_);
-        if (options_.fresh && !options_.dataDir.empty()) {
-            std::error_code ec;
-            for (std::filesystem::directory_iterator it(options_.dataDir, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (name.ends_with(".db") || name.ends_with(".db.part")) {
-                    std::error_code removing;
-                    std::filesystem::remove(it->path(), removing);
-                }
-            }
-        }
+        startAfresh(*sites_.front());
         sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, std::string(), databaseFile(*sites_.front()));
         // Routes may still be added: the server does not listen yet.
         addSites();
+        // The other forums' databases are made on first use.
+        for (auto it = std::next(sites_.begin()); it != sites_.end(); ++it) {
+            startAfresh(**it);
+        }
     }
 
     serverDone_ = false;
@@ -315,6 +311,21 @@ std::string SampleForum::databaseFile(const SampleSite& site) const
     std::string name = site.path.substr(1);
     std::replace(name.begin(), name.end(), '/', '-');
     return options_.dataDir + "/" + name + ".db";
+}
+
+void SampleForum::startAfresh(const SampleSite& site) const
+{
+    const std::string file = databaseFile(site);
+    if (!options_.fresh || file.empty()) {
+        return;
+    }
+    // The database, what it is written to first, and the journal SQLite may
+    // have left beside it: a journal that outlived its database would be
+    // played back into the new one.
+    for (const char* suffix : { "", ".part", "-journal" }) {
+        std::error_code ec;
+        std::filesystem::remove(file + suffix, ec);
+    }
 }
 
 std::string SampleForum::centralURL() const

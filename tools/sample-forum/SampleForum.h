@@ -56,7 +56,8 @@ public:
         // A folder that keeps each forum's database from one start to the
         // next ("<path>.db"); empty keeps them in memory, afresh each start.
         std::string dataDir;
-        // Deletes the kept databases at start, so that the forums start afresh.
+        // Deletes the kept databases at start (the files it writes there, by
+        // name), so that the forums start afresh.
         bool fresh = false;
     };
 
@@ -130,6 +131,9 @@ private:
     void addSites();
     // Where the forum's database is kept; empty in memory.
     std::string databaseFile(const SampleSite& site) const;
+    // With --fresh: deletes the files that the database of `site` is kept
+    // in, and nothing else.
+    void startAfresh(const SampleSite& site) const;
 
     Options options_;
     httplib::Server server_;
