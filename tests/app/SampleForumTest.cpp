@@ -10,16 +10,91 @@
 #include <httplib.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 using sample::SampleForum;
+
+// A connection that writes a request as the test says: bodies that a client
+// library would not send (chunked without end, held back).
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "no connection to port " << port;
+        }
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // Writes all of `bytes`; false once the server takes no more.
+    bool write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Whether the reply has begun to come, within `milliseconds`.
+    bool answered(int milliseconds)
+    {
+        pollfd fd { fd_, POLLIN, 0 };
+        return ::poll(&fd, 1, milliseconds) > 0;
+    }
+
+    // The reply's status code (0 when none came): what arrived up to the
+    // end of its headers.
+    int status()
+    {
+        std::string head;
+        char chunk[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            head.append(chunk, static_cast<std::size_t>(n));
+        }
+        return head.starts_with("HTTP/1.1 ") && head.size() >= 12 ? std::atoi(head.substr(9, 3).c_str()) : 0;
+    }
+
+private:
+    int fd_;
+};
 
 class SampleForumTest : public testing::Test {
 protected:
@@ -310,12 +385,92 @@ TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
         });
         EXPECT_EQ(stored, sample::SampleText::postHTML(message));
     }
+}
 
-    // Past the limit the server refuses the body, as any forum would.
-    auto result = client_->Post("/forum/colloquo/request.php",
-        "cmd=post_reply&message=" + std::string(SampleForum::kPayloadMaxLength, 'x'), "application/x-www-form-urlencoded");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 413);
+TEST_F(SampleForumTest, ABodyPastTheLimitIsCutOffAsItArrivesWhateverItsFramingAndNothingIsStored)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const auto posts = [&] {
+        return forum_->withDatabase([](sample::SampleDatabase& db) { return db.connection().execAndGet("SELECT count(*) FROM posts").getInt(); });
+    };
+    const int before = posts();
+    const std::string form = "cmd=post_reply&threadid=3&message=";
+    const std::string multipart = "--b\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\npost_reply\r\n"
+                                  "--b\r\nContent-Disposition: form-data; name=\"threadid\"\r\n\r\n3\r\n"
+                                  "--b\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\n";
+    const std::string headers = "Host: 127.0.0.1\r\nCookie: " + cookie + "\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string head;
+        std::string start;
+        int status = 413;
+    } cases[] = {
+        { "chunked form", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n" + chunked, form },
+        { "chunked multipart", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: multipart/form-data; boundary=b\r\n" + chunked,
+            multipart },
+        { "chunked to a page", "GET /forum/images/harbour.png HTTP/1.1\r\n" + headers + chunked, form },
+        { "chunked to no address", "POST /forum/nothing.php HTTP/1.1\r\n" + headers + chunked, form, 404 },
+        { "a length past the limit", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers
+                + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 67108864\r\n\r\n", form },
+    };
+    // Four times the limit is offered; the server reads no further than it.
+    const std::size_t offered = 4 * SampleForum::kPayloadMaxLength;
+    const std::string text(64 * 1024, 'x');
+    for (const auto& c : cases) {
+        const bool isChunked = c.head.ends_with(chunked);
+        const auto framed = [&](const std::string& part) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+            return isChunked ? size + part + "\r\n" : part;
+        };
+        RawConnection connection(forum_->port());
+        std::size_t sent = 0;
+        bool open = connection.write(c.head) && connection.write(framed(c.start));
+        for (const std::string chunk = framed(text); open && sent < offered; sent += text.size()) {
+            open = connection.write(chunk);
+        }
+        EXPECT_FALSE(open) << c.name << ": the server read all " << sent << " bytes";
+        EXPECT_EQ(connection.status(), c.status) << c.name;
+    }
+    EXPECT_EQ(posts(), before);
+}
+
+TEST_F(SampleForumTest, OnlyAFewLargeBodiesAreReadAtOnceAndTheOthersAreAskedAgainLater)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const std::string form = "cmd=post_reply&threadid=3&message=" + std::string(2 * SampleForum::kLargeBody, 'x');
+    const std::string head = "POST /forum/colloquo/request.php HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie
+        + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n";
+    // Each says how large it is and holds its body back.
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < SampleForum::kLargeBodiesAtOnce + 2; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(forum_->port()));
+        ASSERT_TRUE(waiting.back()->write(head));
+    }
+    // Those past the few are turned away at once, before a byte is read.
+    int busy = 0;
+    for (int polls = 0; busy < 2 && polls < 600; ++polls) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if ((*it)->answered(it == waiting.begin() ? 100 : 0)) {
+                EXPECT_EQ((*it)->status(), 503);
+                ++busy;
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    ASSERT_EQ(busy, 2);
+    // The others go on as if nothing happened; then their places are free again.
+    for (const auto& connection : waiting) {
+        ASSERT_TRUE(connection->write(form));
+        EXPECT_EQ(connection->status(), 200);
+    }
+    waiting.clear();
+    RawConnection later(forum_->port());
+    ASSERT_TRUE(later.write(head + form));
+    EXPECT_EQ(later.status(), 200);
 }
 
 TEST(SampleTextTest, OnlyTheForumsOwnAddressesAreMadeWhole)
