@@ -9,15 +9,92 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
 using sample::SampleForum;
+
+// A connection that writes a request as the test says: bodies that a client
+// library would not send (chunked without end, held back).
+class RawConnection {
+public:
+    explicit RawConnection(int port)
+        : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0))
+    {
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+            ADD_FAILURE() << "no connection to port " << port;
+        }
+    }
+    ~RawConnection() { ::close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // Writes all of `bytes`; false once the server takes no more.
+    bool write(std::string_view bytes)
+    {
+        while (!bytes.empty()) {
+            const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                return false;
+            }
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Whether the reply has begun to come, within `milliseconds`.
+    bool answered(int milliseconds)
+    {
+        pollfd fd { fd_, POLLIN, 0 };
+        return ::poll(&fd, 1, milliseconds) > 0;
+    }
+
+    // The reply's status code (0 when none came): what arrived up to the
+    // end of its headers.
+    int status()
+    {
+        std::string head;
+        char chunk[4096];
+        while (head.find("\r\n\r\n") == std::string::npos) {
+            const ssize_t n = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            head.append(chunk, static_cast<std::size_t>(n));
+        }
+        return head.starts_with("HTTP/1.1 ") && head.size() >= 12 ? std::atoi(head.substr(9, 3).c_str()) : 0;
+    }
+
+private:
+    int fd_;
+};
 
 class SampleForumTest : public testing::Test {
 protected:
@@ -308,12 +385,111 @@ TEST_F(SampleForumTest, FormsAreTakenAsLargeAsThePayloadLimit)
         });
         EXPECT_EQ(stored, sample::SampleText::postHTML(message));
     }
+}
 
-    // Past the limit the server refuses the body, as any forum would.
-    auto result = client_->Post("/forum/colloquo/request.php",
-        "cmd=post_reply&message=" + std::string(SampleForum::kPayloadMaxLength, 'x'), "application/x-www-form-urlencoded");
-    ASSERT_TRUE(result);
-    EXPECT_EQ(result->status, 413);
+TEST_F(SampleForumTest, ABodyPastTheLimitIsCutOffAsItArrivesWhateverItsFramingAndNothingIsStored)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const auto posts = [&] {
+        return forum_->withDatabase([](sample::SampleDatabase& db) { return db.connection().execAndGet("SELECT count(*) FROM posts").getInt(); });
+    };
+    const int before = posts();
+    const std::string form = "cmd=post_reply&threadid=3&message=";
+    const std::string multipart = "--b\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\npost_reply\r\n"
+                                  "--b\r\nContent-Disposition: form-data; name=\"threadid\"\r\n\r\n3\r\n"
+                                  "--b\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\n";
+    const std::string headers = "Host: 127.0.0.1\r\nCookie: " + cookie + "\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n";
+    const struct {
+        const char* name;
+        std::string head;
+        std::string start;
+        int status = 413;
+    } cases[] = {
+        { "chunked form", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n" + chunked, form },
+        { "chunked multipart", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: multipart/form-data; boundary=b\r\n" + chunked,
+            multipart },
+        { "chunked to a page", "GET /forum/images/harbour.png HTTP/1.1\r\n" + headers + chunked, form },
+        { "chunked to no address", "POST /forum/nothing.php HTTP/1.1\r\n" + headers + chunked, form, 404 },
+        { "a length past the limit", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers
+                + "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 67108864\r\n\r\n", form },
+    };
+    // Four times the limit is offered; the server reads no further than it.
+    const std::size_t offered = 4 * SampleForum::kPayloadMaxLength;
+    const std::string text(64 * 1024, 'x');
+    for (const auto& c : cases) {
+        const bool isChunked = c.head.ends_with(chunked);
+        const auto framed = [&](const std::string& part) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+            return isChunked ? size + part + "\r\n" : part;
+        };
+        RawConnection connection(forum_->port());
+        std::size_t sent = 0;
+        bool open = connection.write(c.head) && connection.write(framed(c.start));
+        for (const std::string chunk = framed(text); open && sent < offered; sent += text.size()) {
+            open = connection.write(chunk);
+        }
+        EXPECT_FALSE(open) << c.name << ": the server read all " << sent << " bytes";
+        EXPECT_EQ(connection.status(), c.status) << c.name;
+    }
+    EXPECT_EQ(posts(), before);
+}
+
+TEST_F(SampleForumTest, OnlyAFewLargeBodiesAreReadAtOnceAndTheOthersAreAskedAgainLater)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const std::string form = "cmd=post_reply&threadid=3&message=" + std::string(2 * SampleForum::kLargeBody, 'x');
+    const std::string head = "POST /forum/colloquo/request.php HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie
+        + "\r\nContent-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(form.size()) + "\r\n\r\n";
+    // Each says how large it is and holds its body back.
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < SampleForum::kLargeBodiesAtOnce + 2; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(forum_->port()));
+        ASSERT_TRUE(waiting.back()->write(head));
+    }
+    // Those past the few are turned away at once, before a byte is read.
+    int busy = 0;
+    for (int polls = 0; busy < 2 && polls < 600; ++polls) {
+        for (auto it = waiting.begin(); it != waiting.end();) {
+            if ((*it)->answered(it == waiting.begin() ? 100 : 0)) {
+                EXPECT_EQ((*it)->status(), 503);
+                ++busy;
+                it = waiting.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    ASSERT_EQ(busy, 2);
+    // The others go on as if nothing happened; then their places are free again.
+    for (const auto& connection : waiting) {
+        ASSERT_TRUE(connection->write(form));
+        EXPECT_EQ(connection->status(), 200);
+    }
+    waiting.clear();
+    RawConnection later(forum_->port());
+    ASSERT_TRUE(later.write(head + form));
+    EXPECT_EQ(later.status(), 200);
+}
+
+TEST(SampleTextTest, OnlyTheForumsOwnAddressesAreMadeWhole)
+{
+    const std::string url = "http://127.0.0.1:4000/forum";
+    const struct {
+        const char* stored;
+        std::string sent;
+    } cases[] = {
+        { "<img src=\"{forum}/images/a.png\"/>", "<img src=\"" + url + "/images/a.png\"/>" },
+        { "<a href=\"{forum}/showthread.php?t=5\">{forum}</a>", "<a href=\"" + url + "/showthread.php?t=5\">{forum}</a>" },
+        // What members write: text, and whole addresses that hold it.
+        { "typed {forum}, src=&quot;{forum}", "typed {forum}, src=&quot;{forum}" },
+        { "<img src=\"http://e.org/{forum}\"/>", "<img src=\"http://e.org/{forum}\"/>" },
+        { "<img data-src=\"{forum}/a.png\"/>", "<img data-src=\"{forum}/a.png\"/>" },
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sample::SampleText::withForumURL(c.stored, url), c.sent) << c.stored;
+    }
 }
 
 class KeptSampleForumTest : public SampleForumTest {
@@ -364,22 +540,153 @@ TEST_F(KeptSampleForumTest, WhatWasPostedIsThereAfterARestartUntilItStartsAfresh
     ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Kept over a restart" } }, cookie)
                     .reply["success"]
                     .boolValue());
-    const std::string before = forum_->forumURL();
-    ASSERT_FALSE(postsWith(before + "/images/harbour.png").empty());
+    // The forum's own addresses are kept as "{forum}", whatever the port.
+    ASSERT_FALSE(postsWith("{forum}/images/harbour.png").empty());
+    EXPECT_TRUE(postsWith(forum_->forumURL()).empty());
 
-    // Another port: the fixture's pictures follow the forum to it.
-    forum_->stop();
     restart(false);
     EXPECT_EQ(postsWith("Kept over a restart").size(), 1u);
-    if (forum_->forumURL() != before) {
-        EXPECT_TRUE(postsWith(before + "/").empty());
-    }
-    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(dataDir_) / "forum.db"));
 
     restart(true);
     EXPECT_TRUE(postsWith("Kept over a restart").empty());
-    EXPECT_FALSE(postsWith(forum_->forumURL() + "/images/harbour.png").empty());
+    EXPECT_FALSE(postsWith("{forum}/images/harbour.png").empty());
+}
+
+TEST_F(KeptSampleForumTest, StartingAfreshDeletesOnlyTheFilesTheForumWrites)
+{
+    // A forum besides the main one keeps a file of its own from its first use.
+    const std::string other = forum_->forumPaths().at(1);
+    ASSERT_EQ(post(other + "/colloquo/request.php", { { "cmd", "get_forum" } }).status, 200);
+    std::string otherFile = other.substr(1);
+    std::replace(otherFile.begin(), otherFile.end(), '/', '-');
+    const std::filesystem::path folder(dataDir_);
+    ASSERT_TRUE(std::filesystem::exists(folder / (otherFile + ".db")));
+    const std::string cookie = sessionCookie(signIn());
+    ASSERT_TRUE(forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", "Gone at a fresh start" } }, cookie)
+                    .reply["success"]
+                    .boolValue());
+    // Someone else's files in the same folder, some named like the forum's.
+    const char* foreign[] = { "notes.db", "notes.db.part", "forum.db.bak", "forum-archive.db" };
+    for (const char* name : foreign) {
+        std::ofstream(folder / name) << "kept: " << name;
+    }
+
+    restart(true);
+    EXPECT_TRUE(postsWith("Gone at a fresh start").empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / (otherFile + ".db")));
+    for (const char* name : foreign) {
+        std::ifstream in(folder / name);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, std::string("kept: ") + name);
+    }
+}
+
+TEST_F(KeptSampleForumTest, ARestartOnAnotherPortLeavesWhatMembersWroteAsTheyWroteIt)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const std::string old = forum_->forumURL();
+    // A picture of the member's own, and a reply quoting the forum's old
+    // addresses: as a picture, as a link, inside another address.
+    httplib::MultipartFormDataItems upload { { "cmd", "upload_attachment", "", "" }, { "poststarttime", "1700000000", "", "" },
+        { "attachment", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "mine.png", "image/png" } };
+    auto uploaded = client_->Post("/forum/colloquo/request.php", { { "Cookie", cookie } }, upload);
+    ASSERT_TRUE(uploaded);
+    const std::string attachment = std::to_string(kit::Json::parse(uploaded->body).value_or(kit::Value())["data"]["attachmentid"].int64Value());
+    const std::string message = "[img]" + old + "/images/harbour.png[/img]\nSee [url]" + old + "/showthread.php?t=5[/url] and "
+        + old + "x, not {forum}.";
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message }, { "poststarttime", "1700000000" } }, cookie);
+    ASSERT_TRUE(reply.reply["success"].boolValue()) << kit::Json::write(reply.reply);
+    const std::string postID = reply.reply["data"]["postid"].stringValue();
+    const std::vector<std::string> stored = postsWith(old + "x");
+    ASSERT_EQ(stored.size(), 1u);
+
+    // The forum comes back on another port.
+    for (int tries = 0; tries < 10 && forum_->forumURL() == old; ++tries) {
+        restart(false);
+    }
+    const std::string now = forum_->forumURL();
+    ASSERT_NE(now, old);
+
+    EXPECT_EQ(postsWith(old + "x"), stored) << "what the member wrote is never edited";
+    const auto shown = forum({ { "cmd", "get_post" }, { "postid", postID } }).reply["data"]["html"].stringValue();
+    for (const std::string& written : { "<img src=\"" + old + "/images/harbour.png\"/>", "<a href=\"" + old + "/showthread.php?t=5\">",
+             old + "x, not {forum}." }) {
+        EXPECT_NE(shown.find(written), std::string::npos) << written << " in " << shown;
+    }
+    // The forum's own addresses follow it to the new port, and answer there.
+    const std::string picture = now + "/colloquo/attachment.php?id=" + attachment;
+    EXPECT_NE(shown.find("<img src=\"" + picture + "\""), std::string::npos) << shown;
+    const std::string fixturePost = forum_->withDatabase([](sample::SampleDatabase& db) {
+        return db.connection().execAndGet("SELECT id FROM posts WHERE instr(html, '{forum}/images/harbour.png') ORDER BY id LIMIT 1").getString();
+    });
+    const auto fixture = forum({ { "cmd", "get_post" }, { "postid", fixturePost } }).reply["data"];
+    EXPECT_NE(fixture["html"].stringValue().find("src=\"" + now + "/images/harbour.png\""), std::string::npos) << fixture.toJson();
+    for (const std::string& address : { picture, now + "/images/harbour.png" }) {
+        auto served = client_->Get(address.substr(forum_->rootURL().size()), { { "Cookie", cookie } });
+        ASSERT_TRUE(served) << address;
+        EXPECT_EQ(served->status, 200) << address;
+    }
+}
+
+TEST_F(KeptSampleForumTest, AFileKeptWithWholeAddressesHasThemMadeForumAddressesOnceAndMembersTextLeftAlone)
+{
+    // A member's reply with a picture, and a fixture post a member edited.
+    const std::string cookie = sessionCookie(signIn());
+    httplib::MultipartFormDataItems upload { { "cmd", "upload_attachment", "", "" }, { "poststarttime", "1700000000", "", "" },
+        { "attachment", std::string("\x89PNG\r\n\x1A\n\0\0\0\x0DIHDR", 16), "mine.png", "image/png" } };
+    ASSERT_TRUE(client_->Post("/forum/colloquo/request.php", { { "Cookie", cookie } }, upload));
+    const std::string old = forum_->forumURL();
+    const std::string message = "[img]" + old + "/images/harbour.png[/img] typed {forum} here";
+    auto reply = forum({ { "cmd", "post_reply" }, { "threadid", "3" }, { "message", message }, { "poststarttime", "1700000000" } }, cookie);
+    ASSERT_TRUE(reply.reply["success"].boolValue());
+    const std::string mine = reply.reply["data"]["postid"].stringValue();
+    const std::string edited = "<img src=\"" + old + "/images/lens.png\"/> edited";
+    std::vector<std::string> before;
+    forum_->withDatabase([&](sample::SampleDatabase& db) {
+        auto& c = db.connection();
+        SQLite::Statement edit(c, "UPDATE posts SET html = ? WHERE id = (SELECT min(id) FROM posts WHERE instr(html, '{forum}/images/lens.png'))");
+        edit.bind(1, edited);
+        edit.exec();
+        SQLite::Statement all(c, "SELECT html FROM posts ORDER BY id");
+        while (all.executeStep())
+            before.push_back(all.getColumn(0).getString());
+        // As the forum kept it before: every "{forum}" that the forum wrote
+        // made whole with the URL of the day, and that URL in the store.
+        for (const char* sql : { "UPDATE posts SET html = replace(html, '{forum}', ?1) WHERE id <> ?2",
+                 "UPDATE posts SET html = replace(html, '{forum}/colloquo/', ?1 || '/colloquo/') WHERE id = ?2",
+                 "UPDATE private_messages SET html = replace(html, '{forum}', ?1)",
+                 "UPDATE conversation_messages SET html = replace(html, '{forum}', ?1)",
+                 "UPDATE users SET signature = replace(signature, '{forum}', ?1)",
+                 "DELETE FROM sample_store WHERE key = 'forum_addresses'",
+                 "INSERT INTO sample_store (key, value) VALUES ('forum_url', ?1)" }) {
+            SQLite::Statement update(c, sql);
+            if (update.getBindParameterCount() > 0)
+                update.bind(1, old);
+            if (update.getBindParameterCount() > 1)
+                update.bind(2, mine);
+            update.exec();
+        }
+        return 0;
+    });
+    ASSERT_FALSE(postsWith(old + "/colloquo/attachment.php").empty());
+
+    for (int start = 0; start < 2; ++start) {
+        restart(false);
+        std::vector<std::string> after;
+        forum_->withDatabase([&](sample::SampleDatabase& db) {
+            SQLite::Statement all(db.connection(), "SELECT html FROM posts ORDER BY id");
+            while (all.executeStep())
+                after.push_back(all.getColumn(0).getString());
+            EXPECT_EQ(db.connection().execAndGet("SELECT count(*) FROM sample_store WHERE key = 'forum_url'").getInt(), 0);
+            EXPECT_EQ(db.connection().execAndGet("SELECT count(*) FROM private_messages WHERE instr(html, 'http://127.0.0.1')").getInt(), 0);
+            return 0;
+        });
+        EXPECT_EQ(after, before) << "start " << start;
+    }
+    EXPECT_EQ(postsWith(edited).size(), 1u);
+    EXPECT_EQ(postsWith("typed {forum} here").size(), 1u);
 }
 
 TEST_F(SampleForumTest, PicturesAreServedAndTheThumbnailProxyScalesOnlyItsOwn)

@@ -126,12 +126,12 @@ TEST_F(SampleUploadsTest, APostClaimsItsPicturesAndShowsThem)
     const auto first = upload(kPng)["data"]["attachmentid"].int64Value();
     const auto second = upload(kPng)["data"]["attachmentid"].int64Value();
     const auto otherPost = upload(kPng, "1700000999")["data"]["attachmentid"].int64Value();
-    const std::string url = forum.forumURL();
     const std::string html = forum.withDatabase([&](sample::SampleDatabase& db) {
-        return UploadCommands::claimForPost(db, url, 1, 1700000000, 4);
+        return UploadCommands::claimForPost(db, 1, 1700000000, 4);
     });
-    EXPECT_EQ(html, "<br/><img src=\"" + url + "/colloquo/attachment.php?id=" + std::to_string(first) + "\" alt=\"image-a1B2c3.png\"/>"
-            + "<br/><img src=\"" + url + "/colloquo/attachment.php?id=" + std::to_string(second) + "\" alt=\"image-a1B2c3.png\"/>");
+    // Kept at the forum's own address, which replies fill in.
+    EXPECT_EQ(html, "<br/><img src=\"{forum}/colloquo/attachment.php?id=" + std::to_string(first) + "\" alt=\"image-a1B2c3.png\"/>"
+            + "<br/><img src=\"{forum}/colloquo/attachment.php?id=" + std::to_string(second) + "\" alt=\"image-a1B2c3.png\"/>");
     EXPECT_EQ(forum.withDatabase([](sample::SampleDatabase& db) { return UploadCommands::picturesOfPost(db, 4); }),
         (std::vector<std::int64_t> { first, second }));
     // A sent post's pictures can no longer be deleted; another post's still can.
@@ -179,6 +179,25 @@ TEST_F(SampleUploadsTest, ASentPictureShowsToWhoeverMayReadItsPost)
         EXPECT_EQ(fetch(id, session), 200) << c.name;
         forum.withDatabase([&](sample::SampleDatabase& db) { return db.connection().exec(c.undo); });
     }
+}
+
+TEST_F(SampleUploadsTest, AnEditChangesWhatTheMemberWroteAndKeepsThePostsPictures)
+{
+    const auto id = upload(kPng)["data"]["attachmentid"].int64Value();
+    auto sent = send({ { "cmd", "post_reply", "", "" }, { "threadid", "6", "", "" }, { "message", "Before", "", "" },
+        { "poststarttime", "1700000000", "", "" } });
+    ASSERT_TRUE(sent["success"].boolValue()) << sent.toJson();
+    const std::string post = sent["data"]["postid"].stringValue();
+    const auto shown = [&] {
+        return send({ { "cmd", "get_thread", "", "" }, { "postid", post, "", "" }, { "perpage", "1", "", "" } })["data"]["posts"][0];
+    };
+    const std::string picture
+        = "<br/><img src=\"" + forum.forumURL() + "/colloquo/attachment.php?id=" + std::to_string(id) + "\" alt=\"image-a1B2c3.png\"/>";
+    EXPECT_EQ(shown()["text"].stringValue(), "Before" + picture);
+    EXPECT_EQ(shown()["edittext"].stringValue(), "Before");
+
+    EXPECT_TRUE(send({ { "cmd", "post_edit", "", "" }, { "postid", post, "", "" }, { "message", "After", "", "" } })["success"].boolValue());
+    EXPECT_EQ(shown()["text"].stringValue(), "After" + picture);
 }
 
 TEST(UploadCommandsTest, PictureTypesComeFromTheBytes)

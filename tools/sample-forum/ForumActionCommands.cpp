@@ -185,7 +185,7 @@ SampleReply ForumActionCommands::postMessage(SampleCall& call)
         transaction.commit();
     }
     if (stamp) {
-        UploadCommands::attachToPost(call.database(), call.forumURL(), user->id, *stamp, postID);
+        UploadCommands::attachToPost(call.database(), user->id, *stamp, postID);
     }
     return SampleReply::success(kit::Value::object().set("threadid", std::to_string(threadID)).set("postid", std::to_string(postID)));
 }

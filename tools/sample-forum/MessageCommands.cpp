@@ -339,7 +339,7 @@ SampleReply MessageCommands::getPM(SampleCall& call)
     if (!query.executeStep()) {
         return SampleReply::failure("That message does not exist.");
     }
-    const std::string html = query.getColumn(2).getString();
+    const std::string html = call.shownHTML(query.getColumn(2).getString());
     kit::Value data = kit::Value::object();
     data.set("title", query.getColumn(1).getString());
     data.set("message", html);

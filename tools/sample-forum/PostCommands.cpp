@@ -149,7 +149,7 @@ SampleReply PostCommands::postReply(SampleCall& call)
     insert.exec();
     const std::int64_t postID = db.getLastInsertRowid();
     if (const auto stamp = call.integer("poststarttime")) {
-        UploadCommands::attachToPost(call.database(), call.forumURL(), user->id, *stamp, postID);
+        UploadCommands::attachToPost(call.database(), user->id, *stamp, postID);
     }
     markNewForSubscribers(call, *threadID, user->id);
     return SampleReply::success(kit::Value::object().set("postid", std::to_string(postID)));
@@ -198,8 +198,15 @@ SampleReply PostCommands::postEdit(SampleCall& call)
     if (message.find_first_not_of(" \t\r\n") == std::string::npos) {
         return SampleReply::failure("The message you have entered is too short.");
     }
-    SQLite::Statement update(call.database().connection(), "UPDATE posts SET html = ? WHERE id = ?");
-    update.bind(1, SampleText::postHTML(message));
+    // The edit text is what the member wrote (ThreadCommands::postRecord):
+    // the pictures the post claimed stay at its end.
+    auto& db = call.database().connection();
+    SQLite::Statement query(db, "SELECT html FROM posts WHERE id = ?");
+    query.bind(1, *postID);
+    const std::string stored = query.executeStep() ? query.getColumn(0).getString() : std::string();
+    const std::string written = UploadCommands::writtenPart(call.database(), *postID, stored);
+    SQLite::Statement update(db, "UPDATE posts SET html = ? WHERE id = ?");
+    update.bind(1, SampleText::postHTML(message) + stored.substr(written.size()));
     update.bind(2, *postID);
     update.exec();
     return SampleReply::success();

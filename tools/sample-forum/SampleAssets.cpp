@@ -147,7 +147,7 @@ void SampleAssets::install(httplib::Server& server, SampleForum& forum)
         response.set_content(SamplePictures::forumIcon(*id), "image/png");
     };
     server.Get(centralPath + "/icon.php", icon);
-    server.Post(centralPath + "/icon.php", icon);
+    forum.postForm(centralPath + "/icon.php", icon);
 
     // The client appends "/?b=..." to the help address, which itself ends in "/".
     server.Get(centralPath + R"(/help/*)", [](const httplib::Request& request, httplib::Response& response) {

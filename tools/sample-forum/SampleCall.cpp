@@ -1,6 +1,7 @@
 #include "SampleCall.h"
 
 #include "SampleForum.h"
+#include "SampleText.h"
 
 #include "kit/base/Text.h"
 
@@ -127,6 +128,11 @@ SampleDatabase& SampleCall::database()
 std::string SampleCall::forumURL() const
 {
     return forum_.rootURL() + site_.path;
+}
+
+std::string SampleCall::shownHTML(const std::string& stored) const
+{
+    return SampleText::withForumURL(stored, forumURL());
 }
 
 }

@@ -42,6 +42,9 @@ public:
     SampleDatabase& database();
     // That forum's base URL.
     std::string forumURL() const;
+    // Stored post HTML as a reply sends it: the forum's own addresses made
+    // whole (SampleText::withForumURL).
+    std::string shownHTML(const std::string& stored) const;
     const SampleSite& site() const { return site_; }
     const httplib::Request& request() const { return request_; }
     // A cookie the client sent; empty when it sent none of that name.

@@ -1,6 +1,8 @@
 #include "SampleDatabase.h"
 
 #include "PasswordHash.h"
+#include "SampleText.h"
+#include "UploadCommands.h"
 
 #include "kit/base/Log.h"
 
@@ -79,43 +81,39 @@ namespace {
         return query.executeStep() ? query.getColumn(0).getString() : std::string();
     }
 
+    void setStoredValue(SQLite::Database& db, const char* key, const std::string& value)
+    {
+        SQLite::Statement insert(db, std::string("INSERT OR REPLACE INTO ") + kStoreTable + " (key, value) VALUES (?, ?)");
+        insert.bind(1, key);
+        insert.bind(2, value);
+        insert.exec();
+    }
+
+    // Says that the file keeps the forum's own addresses as "{forum}".
+    constexpr const char* kAddressesKey = "forum_addresses";
+
 }
 
-SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay,
-    const std::string& file)
+SampleDatabase::SampleDatabase(const std::string& fixtureDir, const std::string& overlay, const std::string& file)
     : db_(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE)
 {
     const std::string fingerprint = file.empty() ? std::string() : fingerprintOf(scripts(fixtureDir, overlay));
-    if (!file.empty() && reopen(file, fingerprint, forumURL))
+    if (!file.empty() && reopen(file, fingerprint, fixtureDir, overlay))
         return;
-    build(fixtureDir, overlay, forumURL);
+    build(fixtureDir, overlay);
     if (!file.empty())
-        keepIn(file, fingerprint, forumURL);
+        keepIn(file, fingerprint);
 }
 
-void SampleDatabase::build(const std::string& fixtureDir, const std::string& overlay, const std::string& forumURL)
+void SampleDatabase::build(const std::string& fixtureDir, const std::string& overlay)
 {
     db_.exec("PRAGMA foreign_keys = ON");
     for (const auto& path : scripts(fixtureDir, overlay))
         runScript(path.string());
-    // Pictures in posts point at this server, whose port is only known now.
-    replaceForumURL("{forum}", forumURL);
 }
 
-void SampleDatabase::replaceForumURL(const std::string& from, const std::string& to)
-{
-    for (const char* sql : { "UPDATE posts SET html = replace(html, ?1, ?2)",
-             "UPDATE private_messages SET html = replace(html, ?1, ?2)",
-             "UPDATE conversation_messages SET html = replace(html, ?1, ?2)",
-             "UPDATE users SET signature = replace(signature, ?1, ?2)" }) {
-        SQLite::Statement update(db_, sql);
-        update.bind(1, from);
-        update.bind(2, to);
-        update.exec();
-    }
-}
-
-bool SampleDatabase::reopen(const std::string& file, const std::string& fingerprint, const std::string& forumURL)
+bool SampleDatabase::reopen(const std::string& file, const std::string& fingerprint, const std::string& fixtureDir,
+    const std::string& overlay)
 {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(file, ec))
@@ -126,34 +124,83 @@ bool SampleDatabase::reopen(const std::string& file, const std::string& fingerpr
             kit::Log::warning("sample forum: the fixture changed since " + file + " was kept; it starts afresh");
             return false;
         }
-        const std::string keptURL = storedValue(kept, "forum_url");
         db_ = std::move(kept);
         db_.exec("PRAGMA foreign_keys = ON");
-        if (keptURL != forumURL) {
-            SQLite::Transaction moving(db_);
-            replaceForumURL(keptURL, forumURL);
-            SQLite::Statement update(db_, std::string("UPDATE ") + kStoreTable + " SET value = ? WHERE key = 'forum_url'");
-            update.bind(1, forumURL);
-            update.exec();
-            moving.commit();
-        }
-        return true;
     } catch (const std::exception& e) {
         kit::Log::warning("sample forum: " + file + " cannot be used (" + e.what() + "); it starts afresh");
         db_ = SQLite::Database(":memory:", SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         return false;
     }
+    if (storedValue(db_, kAddressesKey).empty()) {
+        try {
+            keepForumAddresses(fixtureDir, overlay, storedValue(db_, "forum_url"));
+        } catch (const std::exception& e) {
+            // Nothing was changed: the posts keep what they had, and the next start tries again.
+            kit::Log::warning("sample forum: the addresses kept in " + file + " cannot be moved (" + e.what() + ")");
+        }
+    }
+    return true;
 }
 
-void SampleDatabase::keepIn(const std::string& file, const std::string& fingerprint, const std::string& forumURL)
+void SampleDatabase::keepForumAddresses(const std::string& fixtureDir, const std::string& overlay, const std::string& keptURL)
+{
+    SQLite::Transaction moving(db_);
+    if (!keptURL.empty()) {
+        // A row is the fixture's as long as it holds what the fixture built
+        // there with that URL filled in; a member's post or an edited one
+        // never does.
+        SampleDatabase fixture(fixtureDir, overlay);
+        static constexpr std::pair<const char*, const char*> rows[] = {
+            { "SELECT id, html FROM posts WHERE instr(html, ?1) > 0",
+                "UPDATE posts SET html = ?1 WHERE id = ?2 AND html = replace(?1, ?3, ?4)" },
+            { "SELECT id, html FROM private_messages WHERE instr(html, ?1) > 0",
+                "UPDATE private_messages SET html = ?1 WHERE id = ?2 AND html = replace(?1, ?3, ?4)" },
+            { "SELECT id, html FROM conversation_messages WHERE instr(html, ?1) > 0",
+                "UPDATE conversation_messages SET html = ?1 WHERE id = ?2 AND html = replace(?1, ?3, ?4)" },
+            { "SELECT id, signature FROM users WHERE instr(signature, ?1) > 0",
+                "UPDATE users SET signature = ?1 WHERE id = ?2 AND signature = replace(?1, ?3, ?4)" },
+        };
+        const std::string placeholder(SampleText::kForumAddress);
+        for (const auto& [select, update] : rows) {
+            SQLite::Statement built(fixture.db_, select);
+            built.bind(1, placeholder);
+            SQLite::Statement restore(db_, update);
+            while (built.executeStep()) {
+                restore.bind(1, built.getColumn(1).getString());
+                restore.bind(2, built.getColumn(0).getInt64());
+                restore.bind(3, placeholder);
+                restore.bind(4, keptURL);
+                restore.exec();
+                restore.reset();
+            }
+        }
+        // The pictures a post claimed, at its end as the forum wrote them.
+        SQLite::Statement claimed(db_, "SELECT id, html FROM posts WHERE id IN (SELECT post_id FROM uploads)");
+        SQLite::Statement update(db_, "UPDATE posts SET html = ? WHERE id = ?");
+        while (claimed.executeStep()) {
+            const std::int64_t postID = claimed.getColumn(0).getInt64();
+            std::string html = claimed.getColumn(1).getString();
+            const std::string pictures = UploadCommands::picturesHTML(*this, postID);
+            const std::string written = SampleText::withForumURL(pictures, keptURL);
+            if (pictures.empty() || !html.ends_with(written))
+                continue;
+            html.replace(html.size() - written.size(), written.size(), pictures);
+            update.bind(1, html);
+            update.bind(2, postID);
+            update.exec();
+            update.reset();
+        }
+    }
+    setStoredValue(db_, kAddressesKey, std::string(SampleText::kForumAddress));
+    db_.exec(std::string("DELETE FROM ") + kStoreTable + " WHERE key = 'forum_url'");
+    moving.commit();
+}
+
+void SampleDatabase::keepIn(const std::string& file, const std::string& fingerprint)
 {
     db_.exec(std::string("CREATE TABLE ") + kStoreTable + " (key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-    for (const auto& [key, value] : { std::pair<const char*, std::string> { "fixture", fingerprint }, { "forum_url", forumURL } }) {
-        SQLite::Statement insert(db_, std::string("INSERT INTO ") + kStoreTable + " (key, value) VALUES (?, ?)");
-        insert.bind(1, key);
-        insert.bind(2, value);
-        insert.exec();
-    }
+    setStoredValue(db_, "fixture", fingerprint);
+    setStoredValue(db_, kAddressesKey, std::string(SampleText::kForumAddress));
     // Built in memory and written at once: statement by statement, a file
     // would wait for the disk at each one.
     const std::filesystem::path path(file);

@@ -33,16 +33,14 @@ struct SampleUnparsableReport {
 class SampleDatabase {
 public:
     // Runs "schema.sql" and "content.sql" from `fixtureDir`, the other
-    // scripts there and then `overlay` (a path; empty for none), and fills
-    // the forum's base URL into the HTML placeholders. Throws when a script
-    // is missing or fails.
+    // scripts there and then `overlay` (a path; empty for none). Throws when
+    // a script is missing or fails. The forum's own addresses in its HTML
+    // stay "{forum}/..." (SampleText::withForumURL fills them in when sent).
     //
     // With a `file`, the database lives there: built as above the first
     // time, and again whenever the scripts changed since (the old file is
-    // replaced); otherwise opened as it was left, with the base URL it was
-    // kept under changed to `forumURL` (the port may differ).
-    SampleDatabase(const std::string& fixtureDir, const std::string& forumURL, const std::string& overlay = {},
-        const std::string& file = {});
+    // replaced); otherwise opened as it was left.
+    SampleDatabase(const std::string& fixtureDir, const std::string& overlay = {}, const std::string& file = {});
 
     SampleDatabase(const SampleDatabase&) = delete;
     SampleDatabase& operator=(const SampleDatabase&) = delete;
@@ -78,15 +76,19 @@ public:
     SQLite::Database& connection() { return db_; }
 
 private:
-    void build(const std::string& fixtureDir, const std::string& overlay, const std::string& forumURL);
+    void build(const std::string& fixtureDir, const std::string& overlay);
     void runScript(const std::string& path);
-    // Replaces `from` by `to` in every stored text that holds an address of the forum.
-    void replaceForumURL(const std::string& from, const std::string& to);
     // Opens the kept file when it was built from these scripts; false when
     // there is none to use.
-    bool reopen(const std::string& file, const std::string& fingerprint, const std::string& forumURL);
+    bool reopen(const std::string& file, const std::string& fingerprint, const std::string& fixtureDir,
+        const std::string& overlay);
+    // A file kept before the forum's addresses were kept as "{forum}" holds
+    // them whole, with the base URL it was kept under: they become "{forum}"
+    // again where the forum wrote them (its fixture's rows as built, the
+    // pictures at the end of a post), and nowhere else.
+    void keepForumAddresses(const std::string& fixtureDir, const std::string& overlay, const std::string& keptURL);
     // Writes the database built in memory to the file and goes on there.
-    void keepIn(const std::string& file, const std::string& fingerprint, const std::string& forumURL);
+    void keepIn(const std::string& file, const std::string& fingerprint);
 
     SQLite::Database db_;
 };

@@ -26,7 +26,10 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 #include <stdexcept>
 
 namespace sample {
@@ -42,6 +45,25 @@ SampleForum::SampleForum(Options options)
     // Uploads will come as multipart bodies of a few megabytes at most; a
     // form of fields may be as large (see postForm).
     server_.set_payload_max_length(kPayloadMaxLength);
+    // One request a connection: the library keeps a connection open after
+    // a reply that left part of the body unread, whatever the reply says,
+    // and would read the rest as the next request, into memory without end.
+    server_.set_keep_alive_max_count(1);
+    // The library would read any other body whole before routing: a chunked
+    // one knows no limit there.
+    server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        if (takesBody(request)) {
+            return httplib::Server::HandlerResponse::Unhandled;
+        }
+        if (request.method == "POST") {
+            // Only the addresses of postForm take a POST at all.
+            response.status = 404;
+            response.set_content("Nothing is posted to here.", "text/plain; charset=utf-8");
+        } else {
+            refuseBody(response, SampleBodyLimit::Verdict::TooLarge);
+        }
+        return httplib::Server::HandlerResponse::Handled;
+    });
 
     const std::string centralRequest = std::string(centralPath) + "/colloquo/request.php";
     auto centralHandler = [this](const httplib::Request& request, httplib::Response& response) {
@@ -92,11 +114,21 @@ void SampleForum::serveForum(SampleSite& site)
 // answers a larger one with 413 and no body: a long post would fail as an
 // unreadable reply. The request addresses read their bodies themselves, up
 // to the payload limit, and fill in the fields as the library would.
-void SampleForum::postForm(const std::string& pattern, httplib::Server::Handler handler)
+void SampleForum::postForm(const std::string& path, httplib::Server::Handler handler)
 {
-    server_.Post(pattern,
-        [handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
+    bodyPaths_.insert(path);
+    server_.Post(path,
+        [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response,
             const httplib::ContentReader& reader) {
+            std::optional<std::size_t> declared;
+            if (request.has_header("Content-Length")) {
+                declared = static_cast<std::size_t>(request.get_header_value<std::uint64_t>("Content-Length"));
+            }
+            SampleBodyLimit::Body body(bodies_, declared);
+            if (body.verdict() != SampleBodyLimit::Verdict::Taken) {
+                refuseBody(response, body.verdict());
+                return;
+            }
             httplib::Request filled = request;
             bool read = false;
             if (request.is_multipart_form_data()) {
@@ -104,9 +136,12 @@ void SampleForum::postForm(const std::string& pattern, httplib::Server::Handler 
                 read = reader(
                     [&](const httplib::MultipartFormData& part) {
                         parts.push_back(part);
-                        return true;
+                        return body.take(part.name.size() + part.filename.size() + part.content_type.size());
                     },
                     [&](const char* data, std::size_t length) {
+                        if (!body.take(length)) {
+                            return false;
+                        }
                         parts.back().content.append(data, length);
                         return true;
                     });
@@ -115,12 +150,22 @@ void SampleForum::postForm(const std::string& pattern, httplib::Server::Handler 
                 }
             } else {
                 read = reader([&](const char* data, std::size_t length) {
+                    if (!body.take(length)) {
+                        return false;
+                    }
                     filled.body.append(data, length);
                     return true;
                 });
                 if (read && request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0) {
                     addFormFields(filled.body, filled.params);
+                    // Commands read the fields: the body would only double
+                    // what a large form holds while it waits for the lock.
+                    std::string().swap(filled.body);
                 }
+            }
+            if (body.verdict() != SampleBodyLimit::Verdict::Taken) {
+                refuseBody(response, body.verdict());
+                return;
             }
             if (!read) {
                 // The reader said why (413 for a body over the limit).
@@ -131,6 +176,26 @@ void SampleForum::postForm(const std::string& pattern, httplib::Server::Handler 
             }
             handler(filled, response);
         });
+}
+
+bool SampleForum::takesBody(const httplib::Request& request) const
+{
+    const bool carries = request.has_header("Transfer-Encoding")
+        || (request.has_header("Content-Length") && request.get_header_value("Content-Length") != "0");
+    return !carries || (request.method == "POST" && bodyPaths_.contains(request.path));
+}
+
+void SampleForum::refuseBody(httplib::Response& response, SampleBodyLimit::Verdict verdict)
+{
+    if (verdict == SampleBodyLimit::Verdict::Busy) {
+        response.status = 503;
+        response.set_header("Retry-After", "1");
+        response.set_content("The forum is taking other large requests; send this one again in a moment.",
+            "text/plain; charset=utf-8");
+    } else {
+        response.status = 413;
+        response.set_content("The request is larger than this address takes.", "text/plain; charset=utf-8");
+    }
 }
 
 void SampleForum::addFormFields(std::string_view body, httplib::Params& params)
@@ -218,20 +283,14 @@ int SampleForum::start(int port)
 
     {
         std::lock_guard lock(mutex_);
-        if (options_.fresh && !options_.dataDir.empty()) {
-            std::error_code ec;
-            for (std::filesystem::directory_iterator it(options_.dataDir, ec), end; !ec && it != end; it.increment(ec)) {
-                const std::string name = it->path().filename().string();
-                if (name.ends_with(".db") || name.ends_with(".db.part")) {
-                    std::error_code removing;
-                    std::filesystem::remove(it->path(), removing);
-                }
-            }
-        }
-        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, forumURL(), std::string(),
-            databaseFile(*sites_.front()));
+        startAfresh(*sites_.front());
+        sites_.front()->database = std::make_unique<SampleDatabase>(options_.fixtureDir, std::string(), databaseFile(*sites_.front()));
         // Routes may still be added: the server does not listen yet.
         addSites();
+        // The other forums' databases are made on first use.
+        for (auto it = std::next(sites_.begin()); it != sites_.end(); ++it) {
+            startAfresh(**it);
+        }
     }
 
     serverDone_ = false;
@@ -318,6 +377,21 @@ std::string SampleForum::databaseFile(const SampleSite& site) const
     return options_.dataDir + "/" + name + ".db";
 }
 
+void SampleForum::startAfresh(const SampleSite& site) const
+{
+    const std::string file = databaseFile(site);
+    if (!options_.fresh || file.empty()) {
+        return;
+    }
+    // The database, what it is written to first, and the journal SQLite may
+    // have left beside it: a journal that outlived its database would be
+    // played back into the new one.
+    for (const char* suffix : { "", ".part", "-journal" }) {
+        std::error_code ec;
+        std::filesystem::remove(file + suffix, ec);
+    }
+}
+
 std::string SampleForum::centralURL() const
 {
     return rootURL() + centralPath;
@@ -353,7 +427,7 @@ void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Re
     SampleSite& at = site ? *site : *sites_.front();
     if (!at.database) {
         try {
-            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, rootURL() + at.path, at.overlay, databaseFile(at));
+            at.database = std::make_unique<SampleDatabase>(options_.fixtureDir, at.overlay, databaseFile(at));
         } catch (const std::exception& e) {
             kit::Log::error("sample forum: the forum at " + at.path + " cannot be built: " + e.what());
             response.status = 500;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SampleBodyLimit.h"
 #include "SampleCall.h"
 #include "SampleDatabase.h"
 #include "SampleReply.h"
@@ -14,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -56,12 +58,19 @@ public:
         // A folder that keeps each forum's database from one start to the
         // next ("<path>.db"); empty keeps them in memory, afresh each start.
         std::string dataDir;
-        // Deletes the kept databases at start, so that the forums start afresh.
+        // Deletes the kept databases at start (the files it writes there, by
+        // name), so that the forums start afresh.
         bool fresh = false;
     };
 
-    // The largest request body taken, fields or files.
+    // The largest request body taken, fields or files: a larger one is cut
+    // off there as it arrives (413).
     static constexpr std::size_t kPayloadMaxLength = 16 * 1024 * 1024;
+    // Only this many bodies past kLargeBody are read at a time; a further
+    // one is answered 503 before it is read, so the memory the bodies take
+    // stays bounded.
+    static constexpr std::size_t kLargeBody = 1024 * 1024;
+    static constexpr int kLargeBodiesAtOnce = 4;
     static constexpr const char* forumPath = "/forum";
     static constexpr const char* centralPath = "/central";
 
@@ -81,6 +90,11 @@ public:
     // call to that forum: its database and the visitor's cookies.
     using FileHandler = std::function<void(SampleCall&, httplib::Response&)>;
     void serveForumFile(std::string subpath, FileHandler handler);
+    // Serves POST at `path` with its body (a form, or multipart fields and
+    // files) read as it arrives, within the body limits, before start().
+    // This is the only way a body is taken: any other request that carries
+    // one is refused before it is read.
+    void postForm(const std::string& path, httplib::Server::Handler handler);
 
     // Binds 127.0.0.1 at `port` (0 picks a free one), builds the sample
     // database and serves on a thread of its own. Answers the port. Throws
@@ -123,13 +137,17 @@ private:
     void answer(const Table& table, SampleSite* site, const httplib::Request& request, httplib::Response& response);
     void addNotices(SampleReply& reply, SampleDatabase& database, const SampleUser* user);
     void serveForum(SampleSite& site);
-    void postForm(const std::string& pattern, httplib::Server::Handler handler);
+    bool takesBody(const httplib::Request& request) const;
+    static void refuseBody(httplib::Response& response, SampleBodyLimit::Verdict verdict);
     // Adds the fields of a URL-encoded body, decoded, in their order.
     static void addFormFields(std::string_view body, httplib::Params& params);
     void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
     // Where the forum's database is kept; empty in memory.
     std::string databaseFile(const SampleSite& site) const;
+    // With --fresh: deletes the files that the database of `site` is kept
+    // in, and nothing else.
+    void startAfresh(const SampleSite& site) const;
 
     Options options_;
     httplib::Server server_;
@@ -143,6 +161,9 @@ private:
     // The main forum first; each made once and never moved.
     std::vector<std::unique_ptr<SampleSite>> sites_;
     std::vector<std::pair<std::string, FileHandler>> files_;
+    // Set before the server listens.
+    std::set<std::string> bodyPaths_;
+    SampleBodyLimit bodies_ { kPayloadMaxLength, kLargeBody, kLargeBodiesAtOnce };
     SampleSessions sessions_;
 };
 

@@ -360,4 +360,21 @@ std::string SampleText::postHTML(const std::string& message)
     return out;
 }
 
+std::string SampleText::withForumURL(const std::string& html, std::string_view forumURL)
+{
+    std::string out;
+    std::size_t from = 0;
+    for (std::size_t at = html.find(kForumAddress); at != std::string::npos; at = html.find(kForumAddress, at + 1)) {
+        const std::string_view before = std::string_view(html).substr(0, at);
+        if (!before.ends_with(" src=\"") && !before.ends_with(" href=\"")) {
+            continue;
+        }
+        out.append(html, from, at - from);
+        out += forumURL;
+        from = at + kForumAddress.size();
+    }
+    out.append(html, from);
+    return out;
+}
+
 }

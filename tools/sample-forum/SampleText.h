@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace sample {
 
@@ -23,6 +24,15 @@ public:
     // [B], [I], [U], [URL], [IMG] and [QUOTE] made markup and line breaks
     // made <br/>. Only web addresses become links and pictures.
     static std::string postHTML(const std::string& message);
+
+    // Stored HTML keeps the forum's own addresses (its pictures, threads
+    // and attachments) as "{forum}/..." at the start of a src or href
+    // value, so that a new port needs no rewriting. A member's addresses
+    // are whole web addresses, never that, and are left as written.
+    static constexpr std::string_view kForumAddress = "{forum}";
+    // The stored HTML as it is sent: the forum's own addresses made whole
+    // with its base URL.
+    static std::string withForumURL(const std::string& html, std::string_view forumURL);
 };
 
 }

@@ -7,6 +7,7 @@
 #include "SampleCall.h"
 #include "SampleForum.h"
 #include "SampleText.h"
+#include "UploadCommands.h"
 #include "VoteCommands.h"
 
 #include "kit/base/URL.h"
@@ -278,7 +279,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
     if (!post.executeStep()) {
         return record;
     }
-    const std::string html = post.getColumn(4).getString();
+    const std::string stored = post.getColumn(4).getString();
     const std::int64_t posterID = post.getColumn(6).getInt64();
     const SampleUser* user = call.user();
     const bool own = user && user->id == posterID;
@@ -326,7 +327,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
     // Only moderators still see what a deleted post said, in any form.
     const bool deleted = post.getColumn(14).getInt() != 0;
     const bool hidden = deleted && !ForumListCommands::seesDeleted(call);
-    const std::string shown = hidden ? std::string() : html;
+    const std::string shown = hidden ? std::string() : call.shownHTML(stored);
     if (deleted) {
         record.set("deleted", true);
         const std::string deleter = post.getColumn(16).getString();
@@ -337,7 +338,7 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
     }
     record.set("text", shown);
     if (const std::string signature = post.getColumn(11).getString(); call.field("signature") == "1" && !signature.empty()) {
-        record.set("sig", signature);
+        record.set("sig", call.shownHTML(signature));
     }
 
     // Attached pictures under the post, and the pictures inside it with
@@ -366,9 +367,11 @@ kit::Value ThreadCommands::postRecord(SampleCall& call, std::int64_t postID)
         record.set("cq_images", std::move(inPost));
     }
 
-    const std::string quotable = SampleText::quotable(shown);
-    record.set("quotable", quotable);
-    record.set("edittext", quotable);
+    record.set("quotable", SampleText::quotable(shown));
+    // An edit starts from what the member wrote; the pictures the post
+    // claimed stay (PostCommands::postEdit).
+    record.set("edittext",
+        hidden ? std::string() : SampleText::quotable(call.shownHTML(UploadCommands::writtenPart(call.database(), postID, stored))));
     record.set("post_link", call.forumURL() + "/showthread.php?p=" + std::to_string(postID) + "#post" + std::to_string(postID));
     return record;
 }
@@ -544,7 +547,8 @@ SampleReply ThreadCommands::getConversation(SampleCall& call)
         }
         kit::Value record = kit::Value::object();
         record.set("post_id", std::to_string(ids[i]));
-        record.set("text", message.getColumn(0).getString());
+        const std::string shown = call.shownHTML(message.getColumn(0).getString());
+        record.set("text", shown);
         record.set("post_timestamp", SampleText::timeText(message.getColumn(1).getInt64()));
         record.set("userid", std::to_string(message.getColumn(2).getInt64()));
         record.set("username", message.getColumn(3).getString());
@@ -556,7 +560,7 @@ SampleReply ThreadCommands::getConversation(SampleCall& call)
         }
         record.set("online", message.getColumn(6).getInt());
         record.set("canedit", message.getColumn(2).getInt64() == user->id);
-        record.set("quotable", SampleText::quotable(message.getColumn(0).getString()));
+        record.set("quotable", SampleText::quotable(shown));
         posts.push(std::move(record));
     }
 

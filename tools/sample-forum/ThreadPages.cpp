@@ -68,7 +68,7 @@ namespace {
             // Stored posts are HTML already; names and stamps are text.
             body += "<div class=\"post\" id=\"post" + postID + "\"><p><b>" + SampleAssets::escapeHTML(posts.getColumn(1).getString())
                 + "</b> " + SampleAssets::escapeHTML(SampleText::timeText(posts.getColumn(2).getInt64())) + "</p>\n<div>"
-                + posts.getColumn(3).getString() + "</div></div>\n";
+                + call.shownHTML(posts.getColumn(3).getString()) + "</div></div>\n";
             if (firstOnly)
                 break;
         }

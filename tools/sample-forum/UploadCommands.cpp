@@ -4,6 +4,7 @@
 #include "SampleAssets.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
+#include "SampleText.h"
 
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
@@ -161,13 +162,8 @@ SampleReply UploadCommands::deleteAttachment(SampleCall& call)
     return SampleReply::success();
 }
 
-std::string UploadCommands::pictureURL(const std::string& forumURL, std::int64_t id)
-{
-    return forumURL + "/colloquo/attachment.php?id=" + std::to_string(id);
-}
-
-std::string UploadCommands::claimForPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
-    std::int64_t postStartTime, std::int64_t postID)
+std::string UploadCommands::claimForPost(SampleDatabase& database, std::int64_t userID, std::int64_t postStartTime,
+    std::int64_t postID)
 {
     auto& db = database.connection();
     SQLite::Transaction transaction(db);
@@ -177,22 +173,32 @@ std::string UploadCommands::claimForPost(SampleDatabase& database, const std::st
     claim.bind(3, postStartTime);
     claim.exec();
     transaction.commit();
+    return picturesHTML(database, postID);
+}
 
+std::string UploadCommands::picturesHTML(SampleDatabase& database, std::int64_t postID)
+{
     // The picture's file name goes with it, as a forum names an attachment.
     std::string html;
-    SQLite::Statement query(db, "SELECT id, file_name FROM uploads WHERE post_id = ? ORDER BY id");
+    SQLite::Statement query(database.connection(), "SELECT id, file_name FROM uploads WHERE post_id = ? ORDER BY id");
     query.bind(1, postID);
     while (query.executeStep()) {
-        html += "<br/><img src=\"" + pictureURL(forumURL, query.getColumn(0).getInt64()) + "\" alt=\""
-            + SampleAssets::escapeHTML(query.getColumn(1).getString()) + "\"/>";
+        html += "<br/><img src=\"" + std::string(SampleText::kForumAddress) + "/colloquo/attachment.php?id="
+            + std::to_string(query.getColumn(0).getInt64()) + "\" alt=\"" + SampleAssets::escapeHTML(query.getColumn(1).getString())
+            + "\"/>";
     }
     return html;
 }
 
-void UploadCommands::attachToPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
-    std::int64_t postStartTime, std::int64_t postID)
+std::string UploadCommands::writtenPart(SampleDatabase& database, std::int64_t postID, const std::string& stored)
 {
-    const std::string pictures = claimForPost(database, forumURL, userID, postStartTime, postID);
+    const std::string pictures = picturesHTML(database, postID);
+    return !pictures.empty() && stored.ends_with(pictures) ? stored.substr(0, stored.size() - pictures.size()) : stored;
+}
+
+void UploadCommands::attachToPost(SampleDatabase& database, std::int64_t userID, std::int64_t postStartTime, std::int64_t postID)
+{
+    const std::string pictures = claimForPost(database, userID, postStartTime, postID);
     if (pictures.empty()) {
         return;
     }

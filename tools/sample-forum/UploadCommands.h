@@ -35,16 +35,20 @@ public:
     static std::optional<std::string> pictureType(std::string_view bytes);
 
     // Ties the member's unsent pictures of that start stamp to the post and
-    // answers the HTML to append to the post: one image per picture, in
-    // upload order; empty when there is none.
-    static std::string claimForPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
-        std::int64_t postStartTime, std::int64_t postID);
+    // answers the HTML to append to the post (picturesHTML).
+    static std::string claimForPost(SampleDatabase& database, std::int64_t userID, std::int64_t postStartTime,
+        std::int64_t postID);
     // Claims them for a post just saved and shows them at its end.
-    static void attachToPost(SampleDatabase& database, const std::string& forumURL, std::int64_t userID,
-        std::int64_t postStartTime, std::int64_t postID);
+    static void attachToPost(SampleDatabase& database, std::int64_t userID, std::int64_t postStartTime, std::int64_t postID);
+    // The stored HTML that shows the pictures a post claimed, one image per
+    // picture in upload order, at the forum's own address
+    // (SampleText::kForumAddress); empty when there is none.
+    static std::string picturesHTML(SampleDatabase& database, std::int64_t postID);
+    // What the member wrote of a post's `stored` HTML: without those
+    // pictures at its end, which an edit keeps.
+    static std::string writtenPart(SampleDatabase& database, std::int64_t postID, const std::string& stored);
     // The ids of the pictures a post claimed, in upload order.
     static std::vector<std::int64_t> picturesOfPost(SampleDatabase& database, std::int64_t postID);
-    static std::string pictureURL(const std::string& forumURL, std::int64_t id);
 };
 
 }

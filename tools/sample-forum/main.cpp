@@ -1,15 +1,19 @@
 // sample-forum: serves the sample forum's plug-in and the central service on
-// loopback until SIGINT or SIGTERM.
+// loopback until SIGINT or SIGTERM, or until its input ends when asked to.
 
 #include "ModerationCommands.h"
 #include "SampleCall.h"
 #include "SampleForum.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -27,6 +31,9 @@ void printUsage(std::ostream& out)
            "  --data=DIR            keep the forums' databases in DIR from one start to the next\n"
            "                        (built from the fixture the first time and when it changed)\n"
            "  --fresh               with --data, delete the kept databases first: start afresh\n"
+           "  --stop-at-end-of-input\n"
+           "                        stop when standard input ends: the one who started the\n"
+           "                        server holds a pipe to it, and the server ends with it\n"
            "  --help                show this help and exit\n"
            "\n"
            "The first lines printed are, one each:\n"
@@ -63,6 +70,7 @@ int main(int argc, char** argv)
 {
     sample::SampleForum::Options options;
     int port = 0;
+    bool stopAtEndOfInput = false;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         std::string value;
@@ -96,6 +104,8 @@ int main(int argc, char** argv)
             options.dataDir = value;
         } else if (arg == "--fresh") {
             options.fresh = true;
+        } else if (arg == "--stop-at-end-of-input") {
+            stopAtEndOfInput = true;
         } else {
             std::cerr << "sample-forum: unknown option: " << arg << "\n";
             printUsage(std::cerr);
@@ -126,6 +136,22 @@ int main(int argc, char** argv)
               << "central " << forum.centralURL() << "\n"
               << "account " << name << " " << password << "\n"
               << "moderator " << moderator << " " << moderatorPassword << std::endl;
+
+    if (stopAtEndOfInput) {
+        // A starter that ends in any way, even killed, closes its end of the
+        // pipe: the server ends with it rather than hold the port. What is
+        // written to the pipe means nothing.
+        std::thread([] {
+            char ignored[256];
+            for (;;) {
+                const ssize_t n = ::read(STDIN_FILENO, ignored, sizeof ignored);
+                if (n == 0 || (n < 0 && errno != EINTR)) {
+                    break;
+                }
+            }
+            ::kill(::getpid(), SIGTERM);
+        }).detach();
+    }
 
     int signal = 0;
     sigwait(&stopSignals, &signal);
