@@ -266,9 +266,12 @@ void CursesConsole::stop()
     PictureModes::setCurrent({});
     redraw_.stop();
     kit::RunLoop::main().removeSource(this);
-    // Aside, the screen has been left already.
-    if (std::exchange(aside_, false))
+    // Aside, the screen has been left already; the program that had the
+    // terminal may have been ended before it could give back its modes.
+    if (std::exchange(aside_, false)) {
+        reset_shell_mode();
         return;
+    }
     removePictures();
     writeToTerminal(output(), kBracketedPasteOff);
     endwin();
@@ -492,6 +495,9 @@ void CursesConsole::dispatch(std::span<const pollfd>)
 
 std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 {
+    // Keys typed behind the one that handed the terminal over.
+    if (aside_)
+        return "another program has the terminal";
     auto run = [this](const std::string& text) {
         stepAside();
         auto result = ExternalEditor::edit(text);
@@ -507,6 +513,9 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 // user's editor, when there is one.
 void CursesConsole::watchResponder()
 {
+    // Looked at again with the first key after the console is back.
+    if (aside_)
+        return;
     auto responder = kit::View::firstResponder();
     if (responder == lastResponder_.lock())
         return;
