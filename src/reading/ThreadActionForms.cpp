@@ -4,6 +4,7 @@
 #include "core/DataManager.h"
 #include "core/RouteIDs.h"
 #include "core/StringDecode.h"
+#include "reading/ForumMarkupText.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
 
@@ -287,7 +288,8 @@ ThreadActionForms::Mail ThreadActionForms::shareMail(const kit::Value* record, i
     std::string poster = "<unknown>";
     std::string link;
     if (record) {
-        quoted = (*record)["quotable"].stringValue();
+        // The post as its reader reads it, not the forum's markup.
+        quoted = ForumMarkupText::plain((*record)["quotable"].stringValue());
         poster = (*record)["username"].stringValue();
         if (const auto& given = (*record)["post_link"]; !given.isNil()) {
             link = given.stringValue();

@@ -22,7 +22,9 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,154 +38,218 @@ std::string readFile(const std::filesystem::path& path)
 
 class UrlOpenerTest : public cqtest::ScreenTest {
 protected:
+    using Result = console::UrlOpener::Result;
+    using State = Result::State;
+
     void SetUp() override
     {
         ScreenTest::SetUp();
         if (const char* browser = std::getenv("BROWSER"))
-            saved_ = browser;
+            savedBrowser_ = browser;
+        if (const char* path = std::getenv("PATH"))
+            savedPath_ = path;
         // A stand-in browser that writes down the arguments it was given.
         browser_ = home() / "browser.sh";
         record_ = home() / "opened.txt";
         std::ofstream(browser_) << "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << record_.string() << "'\n";
         std::filesystem::permissions(browser_, std::filesystem::perms::owner_all);
+        bin_ = home() / "bin";
+        std::filesystem::create_directories(bin_);
     }
 
     void TearDown() override
     {
-        if (saved_)
-            ::setenv("BROWSER", saved_->c_str(), 1);
+        if (savedBrowser_)
+            ::setenv("BROWSER", savedBrowser_->c_str(), 1);
         else
             ::unsetenv("BROWSER");
+        ::setenv("PATH", savedPath_.c_str(), 1);
+        console::UrlOpener::reap();
         ScreenTest::TearDown();
     }
 
-    // Opens and waits for the stand-in to finish; answers what it was given.
-    std::string openAndWait(const std::string& url, console::UrlOpener::Result* result = nullptr)
+    // A program of the desktop's, first on the path (alone on it with `alone`).
+    void desktopProgram(const std::string& name, const std::string& script, bool alone = false)
+    {
+        std::ofstream(bin_ / name) << "#!/bin/sh\n" << script << "\n";
+        std::filesystem::permissions(bin_ / name, std::filesystem::perms::owner_all);
+        ::setenv("PATH", (alone ? bin_.string() : bin_.string() + ":" + savedPath_).c_str(), 1);
+    }
+    void recordingDesktopProgram(const std::string& name)
+    {
+        std::filesystem::copy_file(browser_, bin_ / name, std::filesystem::copy_options::overwrite_existing);
+        ::setenv("PATH", (bin_.string() + ":" + savedPath_).c_str(), 1);
+    }
+
+    // Every report until the last, which ends the wait for the programs.
+    std::vector<Result> opened(const std::string& url, bool mail = false)
+    {
+        std::vector<Result> heard;
+        auto report = [&](const Result& r) { heard.push_back(r); };
+        const bool started = mail ? opener_.openMail(url, report) : opener_.open(url, report);
+        kit::RunLoop::main().runUntil([&] { return !heard.empty() && heard.back().state != State::Trying; }, 30);
+        EXPECT_EQ(started, heard.empty() || heard.front().state == State::Trying) << url;
+        return heard;
+    }
+    Result last(const std::string& url, bool mail = false)
+    {
+        auto heard = opened(url, mail);
+        return heard.empty() ? Result {} : heard.back();
+    }
+    std::string openAndRecord(const std::string& url)
     {
         std::filesystem::remove(record_);
-        auto r = console::UrlOpener::open(url);
-        if (result)
-            *result = r;
-        if (r.pid > 0)
-            ::waitpid(r.pid, nullptr, 0);
+        last(url);
         return readFile(record_);
     }
 
     // Addresses opened through the application go where the program sends
-    // them; each waits for the program it started.
+    // them; the test waits for the program.
     void openURLsAsTheProgramDoes()
     {
-        kit::Application::shared().setURLOpener([](const std::string& url) {
-            auto r = console::UrlOpener::open(url);
-            if (r.pid > 0)
-                ::waitpid(r.pid, nullptr, 0);
-            return r.opened;
+        kit::Application::shared().setURLOpener([this](const std::string& url) {
+            bool done = false;
+            const bool started = opener_.open(url, [&done](const Result& r) { done = r.state != State::Trying; });
+            kit::RunLoop::main().runUntil([&] { return done; }, 30);
+            return started;
         });
     }
 
+    console::UrlOpener opener_ { {} };
     std::filesystem::path browser_;
     std::filesystem::path record_;
-    std::optional<std::string> saved_;
+    std::filesystem::path bin_;
+    std::optional<std::string> savedBrowser_;
+    std::string savedPath_;
 };
 
 TEST_F(UrlOpenerTest, WebAndMailAddressesGoToTheBrowserCommandAsOneArgument)
 {
     ::setenv("BROWSER", browser_.c_str(), 1);
-    console::UrlOpener::Result result;
     // Shell syntax in an address stays text.
-    EXPECT_EQ(openAndWait("https://forum.example.com/t?x=1&y=$(touch pwned);'q'", &result),
-        "https://forum.example.com/t?x=1&y=$(touch pwned);'q'\n");
-    EXPECT_TRUE(result.opened);
-    EXPECT_EQ(result.message, "opened https://forum.example.com/t?x=1&y=$(touch pwned);'q' with " + browser_.string());
+    const std::string url = "https://forum.example.com/t?x=1&y=$(touch pwned);'q'";
+    std::filesystem::remove(record_);
+    const auto heard = opened(url);
+    EXPECT_EQ(readFile(record_), url + "\n");
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[0].message, "opening " + url + " with " + browser_.string() + "\u2026");
+    EXPECT_EQ(heard[1].state, State::Opened);
+    EXPECT_EQ(heard[1].message, "opened " + url + " with " + browser_.string());
     EXPECT_FALSE(std::filesystem::exists("pwned"));
-    EXPECT_EQ(openAndWait("mailto:team@example.com"), "mailto:team@example.com\n");
+    EXPECT_EQ(openAndRecord("mailto:team@example.com"), "mailto:team@example.com\n");
 
     // "%s" places the address; a missing first command gives way to the next.
     ::setenv("BROWSER", ("no-such-browser-here:" + browser_.string() + " --new-tab=%s --quiet").c_str(), 1);
-    EXPECT_EQ(openAndWait("http://example.org/"), "--new-tab=http://example.org/\n--quiet\n");
+    EXPECT_EQ(openAndRecord("http://example.org/"), "--new-tab=http://example.org/\n--quiet\n");
 
     for (const char* refused : { "javascript:alert(1)", "file:///etc/passwd", "lk://threadTableView/5", "http:" }) {
-        auto r = console::UrlOpener::open(refused);
-        EXPECT_FALSE(r.opened) << refused;
+        const auto r = last(refused);
+        EXPECT_EQ(r.state, State::Failed) << refused;
         EXPECT_EQ(r.message, std::string("only web and mail addresses open outside: ") + refused);
     }
     ::setenv("BROWSER", "no-such-browser-here", 1);
-    auto r = console::UrlOpener::open("https://example.org/");
-    EXPECT_FALSE(r.opened);
+    const auto r = last("https://example.org/");
+    EXPECT_EQ(r.state, State::Failed);
     EXPECT_EQ(r.message, "not opened: no-such-browser-here not found; check BROWSER (https://example.org/)");
 }
 
 TEST_F(UrlOpenerTest, TheApplicationAnswersWhetherTheAddressOpened)
 {
     auto& application = kit::Application::shared();
-    std::vector<std::string> said;
-    application.setURLOpener([&](const std::string& url) {
-        auto r = console::UrlOpener::open(url);
-        said.push_back(r.message);
-        if (r.pid > 0)
-            ::waitpid(r.pid, nullptr, 0);
-        return r.opened;
-    });
+    openURLsAsTheProgramDoes();
     ::setenv("BROWSER", browser_.c_str(), 1);
     EXPECT_TRUE(application.openURL("https://example.org/rate"));
     ::setenv("BROWSER", "no-such-browser-here", 1);
     EXPECT_FALSE(application.openURL("https://example.org/rate"));
-    EXPECT_EQ(said.size(), 2u);
     application.setURLOpener(nullptr);
 }
 
-TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneStarts)
+TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneTakesIt)
 {
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    const auto bin = home() / "bin";
-    std::filesystem::create_directories(bin);
-    ::setenv("PATH", bin.c_str(), 1);
+    ::setenv("PATH", bin_.c_str(), 1);
     ::unsetenv("BROWSER");
-    auto handOff = [](const std::string& url) {
-        auto r = console::UrlOpener::openMail(url);
-        if (r.pid > 0)
-            ::waitpid(r.pid, nullptr, 0);
-        return r;
-    };
     const std::string url = "mailto:ann@example.org?subject=a%20b&body=x%0D%0Ay";
 
     // Neither xdg-email nor xdg-open: the reason first, naming both, then
     // what to do; the mail itself (all of it, escaped) stays out.
-    auto r = handOff(url);
-    EXPECT_FALSE(r.opened);
+    auto r = last(url, true);
+    EXPECT_EQ(r.state, State::Failed);
     EXPECT_EQ(r.message, "mail not sent: xdg-email, xdg-open not found; install xdg-utils or set BROWSER to a program that takes mailto: links");
 
     ::setenv("BROWSER", browser_.c_str(), 1);
     std::filesystem::remove(record_);
-    r = handOff(url);
-    EXPECT_TRUE(r.opened);
+    r = last(url, true);
+    EXPECT_EQ(r.state, State::Opened);
     EXPECT_EQ(r.message, "handed the mail to " + browser_.string());
     EXPECT_EQ(readFile(record_), url + "\n");
 
-    std::filesystem::copy_file(browser_, bin / "xdg-email");
-    std::filesystem::permissions(bin / "xdg-email", std::filesystem::perms::owner_all);
+    recordingDesktopProgram("xdg-email");
     ::setenv("BROWSER", "no-such-browser-here", 1);
     std::filesystem::remove(record_);
-    EXPECT_TRUE(handOff(url).opened);
+    EXPECT_EQ(last(url, true).state, State::Opened);
     EXPECT_EQ(readFile(record_), url + "\n");
 
-    EXPECT_FALSE(handOff("https://example.org/").opened);
-    ::setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(last("https://example.org/", true).state, State::Failed);
+}
+
+TEST_F(UrlOpenerTest, ADesktopToolThatStartsAndFailsTakesNothingAndSaysWhyWhileItsWordsGoToTheLog)
+{
+    // As on a machine without a desktop mail program: xdg-email starts,
+    // complains and exits 3; so does xdg-open.
+    const auto log = home() / "programs.log";
+    const int output = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    ASSERT_GE(output, 0);
+    console::UrlOpener opener({ .output = output });
+    ::unsetenv("BROWSER");
+    desktopProgram("xdg-email", "echo \"xdg-email: no method available for opening '$1'\" >&2; exit 3");
+    desktopProgram("xdg-open", "echo 'xdg-open: no method available' >&2; exit 3");
+    std::vector<Result> heard;
+    EXPECT_TRUE(opener.openMail("mailto:ann@example.org?body=hello", [&](const Result& r) { heard.push_back(r); }));
+    kit::RunLoop::main().runUntil([&] { return heard.size() == 3; }, 30);
+    ASSERT_EQ(heard.size(), 3u);
+    EXPECT_EQ(heard[0].message, "handing the mail to xdg-email\u2026");
+    EXPECT_EQ(heard[1].message, "handing the mail to xdg-open\u2026");
+    EXPECT_EQ(heard[2].state, State::Failed);
+    EXPECT_EQ(heard[2].message, "mail not sent: xdg-email found no mail program (status 3), xdg-open found no program for it (status 3); "
+                                "set up a mail program for mailto: links or set BROWSER to a program that takes mailto: links");
+    ::close(output);
+    EXPECT_NE(readFile(log).find("xdg-email: no method available for opening 'mailto:ann@example.org?body=hello'"), std::string::npos);
+
+    // Any other program that fails says its status; a page is named.
+    ::setenv("BROWSER", (bin_ / "xdg-open").c_str(), 1);
+    desktopProgram("xdg-open", "exit 4");
+    EXPECT_EQ(last("https://example.org/").message,
+        "not opened: " + (bin_ / "xdg-open").string() + " failed (status 4); check BROWSER (https://example.org/)");
+}
+
+TEST_F(UrlOpenerTest, ADesktopToolStillRunningAfterItsMomentHasTakenTheAddress)
+{
+    // Some tools stay with the program they started: this one until the
+    // test lets it go.
+    const auto gate = home() / "gate";
+    ASSERT_EQ(::mkfifo(gate.c_str(), 0600), 0);
+    ::unsetenv("BROWSER");
+    desktopProgram("xdg-open", "cat '" + gate.string() + "' >/dev/null");
+    std::vector<Result> heard;
+    EXPECT_TRUE(opener_.open("https://example.org/", [&](const Result& r) { heard.push_back(r); }));
+    runUntilIdle();
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].state, State::Trying);
+    advance(console::UrlOpener::kExitWait);
+    ASSERT_EQ(heard.size(), 2u);
+    EXPECT_EQ(heard[1].state, State::Opened);
+    EXPECT_EQ(heard[1].message, "opened https://example.org/ with xdg-open");
+    // Let it go; its end is reaped, and nothing more is heard.
+    ::close(::open(gate.c_str(), O_WRONLY));
+    runUntilIdle();
+    EXPECT_EQ(heard.size(), 2u);
 }
 
 TEST_F(UrlOpenerTest, AMailLinkReachesTheMailProgramWithOnlyRecipientsSubjectAndBody)
 {
     // The desktop's programs, first on the path, write down what they got.
-    const char* oldPath = std::getenv("PATH");
-    const std::string savedPath = oldPath ? oldPath : "";
-    const auto bin = home() / "bin";
-    std::filesystem::create_directories(bin);
-    for (const char* program : { "xdg-open", "xdg-email" }) {
-        std::filesystem::copy_file(browser_, bin / program);
-        std::filesystem::permissions(bin / program, std::filesystem::perms::owner_all);
-    }
-    ::setenv("PATH", (bin.string() + ":" + savedPath).c_str(), 1);
+    for (const char* program : { "xdg-open", "xdg-email" })
+        recordingDesktopProgram(program);
     ::unsetenv("BROWSER");
     openURLsAsTheProgramDoes();
     struct Case {
@@ -206,7 +272,6 @@ TEST_F(UrlOpenerTest, AMailLinkReachesTheMailProgramWithOnlyRecipientsSubjectAnd
         EXPECT_TRUE(kit::Navigator::global()->openFromContent(c.link));
         EXPECT_EQ(readFile(record_), std::string(c.handed) + "\n");
     }
-    ::setenv("PATH", savedPath.c_str(), 1);
 }
 
 TEST_F(UrlOpenerTest, TheBrowserCommandAndKeyHandTheWebPageToTheBrowser)

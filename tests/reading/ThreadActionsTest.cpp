@@ -3,6 +3,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/MailComposeViewController.h"
+#include "kit/ui/TextView.h"
 #include "composer/CQMessageController.h"
 #include "reading/ModerationViewController.h"
 #include "reading/ThreadActionForms.h"
@@ -441,6 +442,25 @@ TEST_F(ThreadActionsTest, AMenuOpenedBeforeTheLastCommandShowedDoesNotUndoIt)
     EXPECT_TRUE(transport().requestsFor("unsubscribe_thread").empty());
     EXPECT_TRUE(screen->isSubscribed());
     EXPECT_EQ(transport().requestsFor("subscribe_thread").size(), 1u);
+}
+
+TEST_F(ThreadActionsTest, ASharedPostsMailHoldsThePostAsItsReaderReadsIt)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread(R"({"success":true,"data":{"posts":[{"post_id":"2","forum_id":"12","username":"Olaf","text":"Post",)"
+                             R"("quotable":"Number [B]40[/B], [I]ask[/I] [URL=mailto:ann@example.org?subject=Hi&amp;body=x]Ann[/URL]",)"
+                             R"("post_link":"https://f/p2"}],"total_posts":1,"page":1}})");
+    ASSERT_TRUE(screen);
+    screen->shareClicked(*button(2));
+    ASSERT_TRUE(pressSheetButton("E-Mail")) << describeScreens();
+    auto mail = std::dynamic_pointer_cast<kit::MailComposeViewController>(visibleScreen());
+    ASSERT_TRUE(mail) << describeScreens();
+    auto body = std::dynamic_pointer_cast<kit::TextView>(mail->view()->subviews().at(2));
+    ASSERT_TRUE(body);
+    EXPECT_NE(body->text().find(":\n\nNumber 40, ask Ann (mailto:ann@example.org?subject=Hi&body=x)\n\nShared via"), std::string::npos)
+        << body->text();
+    mail->cancel();
+    runUntilIdle();
 }
 
 TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsTextAndStaysWhenNoMailProgramTakesIt)

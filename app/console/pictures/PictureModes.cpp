@@ -97,7 +97,8 @@ TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours)
     answers.noColour = !text("NO_COLOR").empty();
     answers.colours = colours;
     winsize size {};
-    if (fullScreen && ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0) {
+    // Asked of the keys' end: in full screen standard output goes to the log.
+    if (fullScreen && ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
         answers.pixelWidth = size.ws_xpixel;
         answers.pixelHeight = size.ws_ypixel;
         answers.columns = size.ws_col;

@@ -4,6 +4,8 @@
 #include "console/terminal/CursesConsole.h"
 #include "console/terminal/LineConsole.h"
 #include "console/terminal/LogFile.h"
+#include "console/terminal/TerminalDescriptors.h"
+#include "console/terminal/TerminalHandOff.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
 #include "console/terminal/UrlOpener.h"
@@ -146,11 +148,13 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     });
 
     const auto logPath = kit::Bundle::main().stateDir() / (entry.programName + ".log");
+    TerminalDescriptors descriptors;
     if (!lineMode) {
         CursesConsole::Options screenOptions;
         screenOptions.colours = terminal.colours;
         screenOptions.note = runNote ? runNote : "";
         screenOptions.logPath = logPath.string();
+        screenOptions.output = descriptors.screen();
         screen = std::make_unique<CursesConsole>(presenter, quit, screenOptions);
         if (screen->start()) {
             // The launch holds the screen for a moment before the first frame.
@@ -173,21 +177,45 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         })
                             : nullptr,
     });
+    // Nor may anything else write there: what libraries and the programs
+    // started say goes to the log.
+    if (screen && descriptors.hasScreen())
+        descriptors.divert(log.isOpen() ? log.descriptor() : -1);
+    // Programs that need the terminal get it while the console steps aside:
+    // in full screen, or where lines are typed at a terminal.
+    std::unique_ptr<TerminalHandOff> handOff;
+    if (screen || (::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO))) {
+        handOff = std::make_unique<TerminalHandOff>(TerminalHandOff::Console {
+            .stepAside = [&] {
+                if (screen)
+                    screen->stepAside();
+                else if (lines)
+                    lines->stepAside();
+            },
+            .comeBack = [&] {
+                if (screen)
+                    screen->comeBack();
+                else if (lines)
+                    lines->comeBack();
+            },
+        });
+    }
+    UrlOpener opener({ .terminal = handOff.get(), .output = log.isOpen() ? log.descriptor() : -1 });
 
     // The platform's services: the user's browser, and the terminal's clipboard.
     auto& application = kit::Application::shared();
-    application.setURLOpener([&presenter](const std::string& url) {
-        auto result = UrlOpener::open(url);
-        presenter.notify(result.message);
-        return result.opened;
+    application.setURLOpener([&presenter, &opener](const std::string& url) {
+        return opener.open(url, [&presenter](const UrlOpener::Result& result) { presenter.notify(result.message); });
     });
     // Mail goes to the user's mail program; a share to the network's web page.
-    kit::MailComposeViewController::setHandOff([&presenter](const std::string& url) -> std::optional<std::string> {
-        auto result = UrlOpener::openMail(url);
-        presenter.notify(result.message);
-        if (result.opened)
-            return std::nullopt;
-        return result.message;
+    kit::MailComposeViewController::setHandOff([&presenter, &opener](const std::string& url, kit::MailComposeViewController::Handed handed) {
+        opener.openMail(url, [&presenter, handed = std::move(handed)](const UrlOpener::Result& result) {
+            presenter.notify(result.message);
+            if (result.state == UrlOpener::Result::State::Opened)
+                handed(std::nullopt);
+            else if (result.state == UrlOpener::Result::State::Failed)
+                handed(result.message);
+        });
     });
     kit::SocialSession::setURLOpener([](const std::string& url) { return kit::Application::shared().openURL(url); });
     // What a screen says has happened ("Message sent.").
@@ -196,15 +224,14 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     auto saved = kit::NotificationCenter::defaultCenter().addObserver(kit::PhotoAlbum::kDidSaveNotification,
         [&presenter](const kit::Notification& n) { presenter.notify("saved the picture as " + n.object.stringValue()); });
     const bool fullScreen = !lineMode;
-    application.setPasteboardWriter([&presenter, fullScreen](const std::string& text) {
+    application.setPasteboardWriter([&presenter, &screen, fullScreen](const std::string& text) {
         if (!fullScreen) {
             presenter.notify("copied: " + text);
             return;
         }
         // OSC 52: the terminal puts it on the clipboard (where it allows that).
-        const std::string sequence = "\x1b]52;c;" + kit::base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) + "\x07";
-        std::fwrite(sequence.data(), 1, sequence.size(), stdout);
-        std::fflush(stdout);
+        if (screen)
+            screen->writeSequence("\x1b]52;c;" + kit::base64Encode(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size())) + "\x07");
         presenter.notify("copied to the clipboard through the terminal: " + text);
     });
 
@@ -223,8 +250,13 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     application.setAnnouncer(nullptr);
     kit::MailComposeViewController::setHandOff(nullptr);
     kit::SocialSession::setURLOpener(nullptr);
+    // A program that still has the terminal ends with this one.
+    if (handOff)
+        handOff->end();
     if (screen)
         screen->stop();
+    // What is said from here on reaches the terminal again.
+    descriptors.restore();
     if (lines)
         lines->stop();
     UrlOpener::reap();

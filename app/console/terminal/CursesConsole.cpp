@@ -19,6 +19,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #define NCURSES_WIDECHAR 1
@@ -30,6 +31,7 @@
 #include <cstdio>
 
 #include <pthread.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace console {
@@ -60,14 +62,14 @@ short pairFor(const kit::Color& c)
 
 // Bytes curses does not know of (a picture's escape sequences), after what
 // it has written.
-void writeToTerminal(const std::string& bytes)
+void writeToTerminal(std::FILE* terminal, const std::string& bytes)
 {
     if (bytes.empty())
         return;
-    std::fflush(stdout);
+    std::fflush(terminal);
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(::fileno(terminal), bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -218,7 +220,7 @@ bool CursesConsole::start()
         return false;
     // newterm rather than initscr: a terminal curses does not know is an
     // answer, not an exit.
-    SCREEN* screen = newterm(nullptr, stdout, input_.keys());
+    SCREEN* screen = newterm(nullptr, output(), input_.keys());
     if (!screen)
         return false;
     set_term(screen);
@@ -232,7 +234,7 @@ bool CursesConsole::start()
     set_escdelay(25);
     define_key("\x1b[200~", kPasteStartKey);
     define_key("\x1b[201~", kPasteEndKey);
-    writeToTerminal(kBracketedPasteOn);
+    writeToTerminal(output(), kBracketedPasteOn);
     curs_set(0);
     if (options_.colours && has_colors()) {
         start_color();
@@ -246,7 +248,7 @@ bool CursesConsole::start()
     // Nothing waits for the answers: they are read with the keys, and
     // graphics start when they come (see readTerminal).
     if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)))
-        writeToTerminal(TerminalQuery::questions());
+        writeToTerminal(output(), TerminalQuery::questions());
     choosePictures();
     presenter_.setColumns(COLS);
     presenter_.setViewportHeight(std::max(1, LINES - 6));
@@ -261,17 +263,65 @@ void CursesConsole::stop()
     if (!started_)
         return;
     started_ = false;
-    removePictures();
     PictureModes::setCurrent({});
     redraw_.stop();
     kit::RunLoop::main().removeSource(this);
-    writeToTerminal(kBracketedPasteOff);
+    // Aside, the screen has been left already; the program that had the
+    // terminal may have been ended before it could give back its modes.
+    if (std::exchange(aside_, false)) {
+        reset_shell_mode();
+        return;
+    }
+    removePictures();
+    writeToTerminal(output(), kBracketedPasteOff);
     endwin();
+}
+
+std::FILE* CursesConsole::output() const
+{
+    return options_.output ? options_.output : stdout;
+}
+
+void CursesConsole::writeSequence(const std::string& bytes)
+{
+    if (started_ && !aside_)
+        writeToTerminal(output(), bytes);
+}
+
+void CursesConsole::stepAside()
+{
+    if (!started_ || aside_)
+        return;
+    aside_ = true;
+    removePictures();
+    writeToTerminal(output(), kBracketedPasteOff);
+    endwin();
+    redraw_.stop();
+    kit::RunLoop::main().removeSource(this);
+}
+
+void CursesConsole::comeBack()
+{
+    if (!started_ || !aside_)
+        return;
+    aside_ = false;
+    // The keys first, then the redraw: keys read in a pass are painted in it.
+    kit::RunLoop::main().addSource(this);
+    redraw_.start();
+    // The window may have changed size meanwhile, with no signal for this
+    // program, which was not the terminal's foreground.
+    winsize size {};
+    if (::ioctl(::fileno(output()), TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0
+        && (size.ws_row != LINES || size.ws_col != COLS)) {
+        resizeterm(size.ws_row, size.ws_col);
+        choosePictures();
+    }
+    repaintAll();
 }
 
 void CursesConsole::suspend()
 {
-    if (!started_)
+    if (!started_ || aside_)
         return;
     // The shell may take the terminal back before this runs (it sees the
     // rest of the job stop first); giving the terminal its modes back from
@@ -283,14 +333,14 @@ void CursesConsole::suspend()
     sigaddset(&ttou, SIGTTOU);
     pthread_sigmask(SIG_BLOCK, &ttou, &old);
     removePictures();
-    writeToTerminal(kBracketedPasteOff);
+    writeToTerminal(output(), kBracketedPasteOff);
     endwin();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 void CursesConsole::resume()
 {
-    if (!started_)
+    if (!started_ || aside_)
         return;
     // The terminal may have changed size while the program was stopped.
     repaintAll();
@@ -300,7 +350,7 @@ void CursesConsole::repaintAll()
 {
     // Back from another program (the editor, the shell), which may have
     // turned the marks off.
-    writeToTerminal(kBracketedPasteOn);
+    writeToTerminal(output(), kBracketedPasteOn);
     refresh();
     clearok(curscr, TRUE);
     graphics_.forget();
@@ -355,7 +405,7 @@ void CursesConsole::choosePictures()
 
 void CursesConsole::removePictures()
 {
-    writeToTerminal(graphics_.removeAll());
+    writeToTerminal(output(), graphics_.removeAll());
 }
 
 void CursesConsole::showMessage(std::string message)
@@ -445,12 +495,13 @@ void CursesConsole::dispatch(std::span<const pollfd>)
 
 std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 {
+    // Keys typed behind the one that handed the terminal over.
+    if (aside_)
+        return "another program has the terminal";
     auto run = [this](const std::string& text) {
-        removePictures();
-        writeToTerminal(kBracketedPasteOff);
-        endwin();
+        stepAside();
         auto result = ExternalEditor::edit(text);
-        repaintAll();
+        comeBack();
         return result;
     };
     auto result = actions_.editField(field, run);
@@ -462,6 +513,9 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
 // user's editor, when there is one.
 void CursesConsole::watchResponder()
 {
+    // Looked at again with the first key after the console is back.
+    if (aside_)
+        return;
     auto responder = kit::View::firstResponder();
     if (responder == lastResponder_.lock())
         return;
@@ -586,7 +640,7 @@ void CursesConsole::paint(const Frame& frame)
         curs_set(0);
     }
     refresh();
-    writeToTerminal(pictureUpdate.sequence);
+    writeToTerminal(output(), pictureUpdate.sequence);
 }
 
 }

@@ -12,6 +12,7 @@
 
 #include "kit/base/RunLoop.h"
 
+#include <cstdio>
 #include <cwchar>
 #include <functional>
 #include <memory>
@@ -41,6 +42,8 @@ public:
         // forum's address and account), and where the log goes.
         std::string note;
         std::string logPath;
+        // Where the screen is written: the terminal (standard output when null).
+        std::FILE* output = nullptr;
     };
 
     CursesConsole(Presenter& presenter, std::function<void()> quit, Options options);
@@ -56,6 +59,15 @@ public:
     // Around a stop of the process (Ctrl-Z) and its return.
     void suspend();
     void resume();
+    // Around another program that has the terminal (the editor, a terminal
+    // browser): the full screen is left, no key is read and nothing drawn
+    // until the console comes back, to the terminal as it is then.
+    void stepAside();
+    void comeBack();
+    bool isAside() const { return aside_; }
+
+    // Bytes for the terminal itself, beside the screen (OSC 52).
+    void writeSequence(const std::string& bytes);
 
     // Shows a line in the status line (a warning, what was opened).
     void showMessage(std::string message);
@@ -72,6 +84,7 @@ public:
     void dispatch(std::span<const pollfd> fds) override;
 
 private:
+    std::FILE* output() const;
     // The next key the terminal has, without waiting; false when none.
     bool readKey(int& status, wint_t& key);
 
@@ -96,6 +109,7 @@ private:
     Options options_;
     RedrawSource redraw_;
     bool started_ = false;
+    bool aside_ = false;
     bool colours_ = false;
     CellColours cellColours_;
     GraphicsLayer graphics_;

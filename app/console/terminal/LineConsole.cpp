@@ -9,6 +9,7 @@
 #include "kit/ui/Application.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <unistd.h>
 
@@ -52,7 +53,22 @@ void LineConsole::stop()
     if (!started_)
         return;
     started_ = false;
+    aside_ = false;
     kit::RunLoop::main().removeSource(this);
+}
+
+void LineConsole::stepAside()
+{
+    if (!started_ || std::exchange(aside_, true))
+        return;
+    kit::RunLoop::main().removeSource(this);
+}
+
+void LineConsole::comeBack()
+{
+    if (!started_ || !std::exchange(aside_, false))
+        return;
+    kit::RunLoop::main().addSource(this);
 }
 
 void LineConsole::interrupt()

@@ -54,6 +54,10 @@ public:
     // answer y on a line typed after the question (or another Ctrl-C after a
     // pause) quits; lines typed before it are dropped.
     void interrupt();
+    // Around another program that has the terminal: no line is read and no
+    // frame printed meanwhile.
+    void stepAside();
+    void comeBack();
 
     void collect(std::vector<pollfd>& fds, double& timeoutSeconds) override;
     void dispatch(std::span<const pollfd> fds) override;
@@ -75,6 +79,7 @@ private:
     std::function<void()> quit_;
     Options options_;
     bool started_ = false;
+    bool aside_ = false;
     bool waiting_ = false;
     bool finished_ = false;
     bool eof_ = false;

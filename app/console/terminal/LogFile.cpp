@@ -48,6 +48,11 @@ LogFile::~LogFile()
         std::fclose(file_);
 }
 
+int LogFile::descriptor() const
+{
+    return file_ ? ::fileno(file_) : -1;
+}
+
 void LogFile::write(kit::LogLevel level, const std::string& line)
 {
     if (file_) {

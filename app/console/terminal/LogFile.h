@@ -30,6 +30,8 @@ public:
 
     // Whether the file could be opened.
     bool isOpen() const { return file_ != nullptr; }
+    // The file's descriptor, for what others write there; -1 when not open.
+    int descriptor() const;
     const std::filesystem::path& path() const { return options_.path; }
 
 private:

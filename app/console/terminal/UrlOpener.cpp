@@ -1,5 +1,8 @@
 #include "console/terminal/UrlOpener.h"
 
+#include "console/terminal/ChildWatch.h"
+#include "console/terminal/TerminalHandOff.h"
+
 #include "kit/base/MailtoURL.h"
 
 #include <algorithm>
@@ -50,56 +53,23 @@ std::vector<std::string> words(const std::string& command)
     return out;
 }
 
-// Starts the program; answers its pid, or -1 with errno in `error`.
-pid_t launch(const std::vector<std::string>& argv, int& error)
+// Starts the program on its own, in a session of its own, its input from
+// /dev/null and its output to `output` (else /dev/null).
+ChildWatch::Started launch(const std::vector<std::string>& argv, int output)
 {
-    // The child reports a failed exec through a pipe that a good exec closes.
-    int report[2];
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        error = errno;
-        return -1;
-    }
-    std::vector<char*> args;
-    for (const auto& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-        error = errno;
-        ::close(report[0]);
-        ::close(report[1]);
-        return -1;
-    }
-    if (pid == 0) {
+    return ChildWatch::start(argv, [output] {
         ::setsid();
-        // The program's own blocked signals are not the browser's.
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        int to = output;
         const int null = ::open("/dev/null", O_RDWR);
-        if (null >= 0) {
+        if (null >= 0)
             ::dup2(null, 0);
-            ::dup2(null, 1);
-            ::dup2(null, 2);
+        if (to < 0)
+            to = null;
+        if (to >= 0) {
+            ::dup2(to, 1);
+            ::dup2(to, 2);
         }
-        ::execvp(args[0], args.data());
-        const int code = errno;
-        [[maybe_unused]] auto written = ::write(report[1], &code, sizeof code);
-        ::_exit(127);
-    }
-    ::close(report[1]);
-    int code = 0;
-    ssize_t n;
-    do
-        n = ::read(report[0], &code, sizeof code);
-    while (n < 0 && errno == EINTR);
-    ::close(report[0]);
-    if (n == static_cast<ssize_t>(sizeof code)) {
-        ::waitpid(pid, nullptr, 0);
-        error = code;
-        return -1;
-    }
-    return pid;
+    });
 }
 
 // A mail program sees only recipients, subject and body; web addresses go
@@ -110,7 +80,42 @@ std::string handedOn(const std::string& url)
     return mail ? mail->string() : url;
 }
 
+bool isDesktopTool(const std::string& program)
+{
+    return program == "xdg-open" || program == "xdg-email";
 }
+
+// Why a program that ran did not take the address, from its wait status.
+std::string failureOf(const std::string& program, int status)
+{
+    if (WIFSIGNALED(status))
+        return program + " ended on signal " + std::to_string(WTERMSIG(status));
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    // The desktop's tools say 3 when no program is set up for the address.
+    if (isDesktopTool(program) && code == 3)
+        return program + (program == "xdg-email" ? " found no mail program" : " found no program for it") + " (status 3)";
+    return program + " failed (status " + std::to_string(code) + ")";
+}
+
+}
+
+struct UrlOpener::Attempt {
+    std::string url;
+    std::string what;
+    std::vector<std::vector<std::string>> commands;
+    std::size_t browserFrom = std::string::npos;
+    std::size_t index = 0;
+    // The program that runs now.
+    std::string program;
+    Report report;
+    // Why the commands tried so far took nothing, in order: a program not
+    // found (named alone), or what became of it.
+    std::vector<std::pair<bool, std::string>> reasons;
+    bool desktopToolMissing = false;
+    bool desktopToolFoundNothing = false;
+    std::unique_ptr<ChildWatch> watch;
+    kit::Timer deadline;
+};
 
 std::vector<std::vector<std::string>> UrlOpener::commandsFor(const std::string& url, const char* browserVariable)
 {
@@ -142,68 +147,157 @@ std::vector<std::vector<std::string>> UrlOpener::commandsFor(const std::string& 
     return out;
 }
 
-UrlOpener::Result UrlOpener::open(const std::string& url)
+UrlOpener::UrlOpener(Options options)
+    : options_(options)
 {
-    reap();
-    Result result;
-    if (!openable(url)) {
-        result.message = "only web and mail addresses open outside: " + url;
-        return result;
-    }
-    const std::string passed = handedOn(url);
-    return start(passed, commandsFor(passed, std::getenv("BROWSER")), passed.starts_with("mailto:") ? "mail" : "the page");
 }
 
-UrlOpener::Result UrlOpener::openMail(const std::string& url)
+UrlOpener::~UrlOpener() = default;
+
+bool UrlOpener::open(const std::string& url, Report onResult)
+{
+    reap();
+    if (!openable(url)) {
+        onResult({ Result::State::Failed, "only web and mail addresses open outside: " + url });
+        return false;
+    }
+    const std::string passed = handedOn(url);
+    const char* browser = std::getenv("BROWSER");
+    return start(passed, commandsFor(passed, browser), browser && *browser ? 0 : std::string::npos,
+        passed.starts_with("mailto:") ? "mail" : "the page", std::move(onResult));
+}
+
+bool UrlOpener::openMail(const std::string& url, Report onResult)
 {
     reap();
     const auto mail = kit::MailtoURL::parse(url);
     if (!mail) {
-        Result result;
-        result.message = "not a mail address: " + url;
-        return result;
+        onResult({ Result::State::Failed, "not a mail address: " + url });
+        return false;
     }
     const std::string passed = mail->string();
-    auto commands = commandsFor(passed, std::getenv("BROWSER"));
+    const char* browser = std::getenv("BROWSER");
+    auto commands = commandsFor(passed, browser);
     commands.insert(commands.begin(), { "xdg-email", passed });
-    return start(passed, commands, "mail");
+    return start(passed, std::move(commands), browser && *browser ? 1 : std::string::npos, "mail", std::move(onResult));
 }
 
-UrlOpener::Result UrlOpener::start(const std::string& url, const std::vector<std::vector<std::string>>& commands, const std::string& what)
+bool UrlOpener::start(const std::string& url, std::vector<std::vector<std::string>> commands, std::size_t browserFrom,
+    const std::string& what, Report onResult)
 {
-    Result result;
-    std::string notFound;
-    std::string failed;
-    bool desktopToolMissing = false;
-    for (const auto& argv : commands) {
-        int error = 0;
-        const pid_t pid = launch(argv, error);
-        if (pid > 0) {
-            children().push_back(pid);
-            result.opened = true;
-            result.pid = pid;
-            result.message = what == "mail" ? "handed the mail to " + argv.front() : "opened " + url + " with " + argv.front();
-            return result;
+    auto attempt = std::make_shared<Attempt>();
+    attempt->url = url;
+    attempt->what = what;
+    attempt->commands = std::move(commands);
+    attempt->browserFrom = browserFrom;
+    attempt->report = std::move(onResult);
+    attempts_.push_back(attempt);
+    return next(attempt);
+}
+
+std::function<void(int)> UrlOpener::whenEnded(const std::shared_ptr<Attempt>& attempt)
+{
+    // The attempt lives as long as this opener: while it is there, so is this.
+    return [this, weak = std::weak_ptr(attempt)](int status) {
+        if (auto attempt = weak.lock())
+            ended(attempt, status);
+    };
+}
+
+bool UrlOpener::next(const std::shared_ptr<Attempt>& attempt)
+{
+    auto& a = *attempt;
+    while (a.index < a.commands.size()) {
+        const bool browser = a.browserFrom != std::string::npos && a.index >= a.browserFrom;
+        const auto& argv = a.commands[a.index++];
+        a.program = argv.front();
+        int error = ENXIO;
+        if (browser && options_.terminal)
+            error = options_.terminal->run(argv, whenEnded(attempt));
+        if (error == ENXIO) {
+            // No terminal to hand over: on its own, given a moment to fail.
+            const auto started = launch(argv, options_.output);
+            error = started.error;
+            if (started.pid > 0) {
+                a.watch = std::make_unique<ChildWatch>(started.pid, whenEnded(attempt));
+                a.deadline = kit::RunLoop::main().after(kExitWait, [this, weak = std::weak_ptr(attempt)] {
+                    auto attempt = weak.lock();
+                    if (!attempt || !attempt->watch || !attempt->watch->running())
+                        return;
+                    // Still running: it has taken the address. Its end is reaped later.
+                    children().push_back(attempt->watch->pid());
+                    attempt->watch.reset();
+                    opened(attempt);
+                });
+            }
+        }
+        if (error == 0) {
+            report(attempt, Result::State::Trying,
+                a.what == "mail" ? "handing the mail to " + a.program + "\u2026" : "opening " + a.url + " with " + a.program + "\u2026");
+            return true;
         }
         if (error == ENOENT)
-            notFound += (notFound.empty() ? "" : ", ") + argv.front();
+            a.reasons.emplace_back(true, a.program);
         else
-            failed += (failed.empty() ? "" : ", ") + argv.front() + ": " + std::strerror(error);
-        desktopToolMissing = desktopToolMissing || ((argv.front() == "xdg-open" || argv.front() == "xdg-email") && error == ENOENT);
+            a.reasons.emplace_back(false, a.program + ": " + (error == EBUSY ? std::string("another program has the terminal") : std::strerror(error)));
+        a.desktopToolMissing = a.desktopToolMissing || (isDesktopTool(a.program) && error == ENOENT);
     }
+    failed(attempt);
+    return false;
+}
+
+void UrlOpener::ended(const std::shared_ptr<Attempt>& attempt, int status)
+{
+    auto& a = *attempt;
+    a.deadline.cancel();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        opened(attempt);
+        return;
+    }
+    a.reasons.emplace_back(false, failureOf(a.program, status));
+    a.desktopToolFoundNothing = a.desktopToolFoundNothing || (isDesktopTool(a.program) && WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    next(attempt);
+}
+
+void UrlOpener::opened(const std::shared_ptr<Attempt>& attempt)
+{
+    const auto& a = *attempt;
+    report(attempt, Result::State::Opened, a.what == "mail" ? "handed the mail to " + a.program : "opened " + a.url + " with " + a.program);
+}
+
+void UrlOpener::failed(const std::shared_ptr<Attempt>& attempt)
+{
+    const auto& a = *attempt;
     // The reason first, and what the user can do about it: a status line
     // cuts what comes last. A mail stays in its composer, so its address
     // (all of the mail, escaped) is left out.
-    std::string why = notFound.empty() ? failed : notFound + " not found" + (failed.empty() ? "" : ", " + failed);
+    std::string why;
+    for (std::size_t i = 0; i < a.reasons.size(); ++i) {
+        const auto& [notFound, text] = a.reasons[i];
+        why += (why.empty() ? "" : ", ") + text;
+        // Programs not found one after the other are named together.
+        if (notFound && (i + 1 == a.reasons.size() || !a.reasons[i + 1].first))
+            why += " not found";
+    }
     if (why.empty())
         why = "no program to try";
+    const bool mail = a.what == "mail";
     const char* browser = std::getenv("BROWSER");
     const bool browserSet = browser && *browser;
-    std::string advice = desktopToolMissing ? "install xdg-utils or " : "";
-    advice += browserSet ? "check BROWSER" : what == "mail" ? "set BROWSER to a program that takes mailto: links" : "set BROWSER";
-    result.message = (what == "mail" ? "mail not sent: " : "not opened: ") + why + "; " + advice
-        + (what == "mail" ? std::string() : " (" + url + ")");
-    return result;
+    std::string advice = a.desktopToolMissing ? "install xdg-utils or " : "";
+    if (a.desktopToolFoundNothing)
+        advice += mail ? "set up a mail program for mailto: links or " : "choose a default browser or ";
+    advice += browserSet ? "check BROWSER" : mail ? "set BROWSER to a program that takes mailto: links" : "set BROWSER";
+    report(attempt, Result::State::Failed,
+        (mail ? "mail not sent: " : "not opened: ") + why + "; " + advice + (mail ? std::string() : " (" + a.url + ")"));
+}
+
+void UrlOpener::report(const std::shared_ptr<Attempt>& attempt, Result::State state, const std::string& message)
+{
+    if (state != Result::State::Trying)
+        std::erase(attempts_, attempt);
+    if (attempt->report)
+        attempt->report({ state, message });
 }
 
 void UrlOpener::reap()

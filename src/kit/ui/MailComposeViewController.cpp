@@ -165,15 +165,31 @@ MailComposeViewController::Message MailComposeViewController::message() const
 
 void MailComposeViewController::cancel()
 {
+    sending_ = false;
+    ++sendNumber_;
     finish(Result::Cancelled);
 }
 
 void MailComposeViewController::send()
 {
+    if (sending_)
+        return;
+    if (!handOff()) {
+        handed(message(), std::string(localized("There is no mail program to send it with.")));
+        return;
+    }
+    sending_ = true;
     const Message m = message();
-    std::optional<std::string> failure = std::string(localized("There is no mail program to send it with."));
-    if (handOff())
-        failure = handOff()(mailtoURL(m));
+    handOff()(mailtoURL(m), [weak = weak_from_this(), m, number = ++sendNumber_](std::optional<std::string> failure) {
+        auto self = std::static_pointer_cast<MailComposeViewController>(weak.lock());
+        if (self && self->sending_ && self->sendNumber_ == number)
+            self->handed(m, std::move(failure));
+    });
+}
+
+void MailComposeViewController::handed(const Message& message, std::optional<std::string> failure)
+{
+    sending_ = false;
     if (failure) {
         // Nothing left the composer: it stays, with the mail as the user
         // has it, to send again once the reason is mended, or to cancel.
@@ -183,7 +199,7 @@ void MailComposeViewController::send()
         return;
     }
     failureReason_.clear();
-    sent().push_back(m);
+    sent().push_back(message);
     finish(Result::Sent);
 }
 

@@ -26,7 +26,8 @@ public:
 // plain) that the user may change, with Cancel and Send. There is no mail
 // service here: Send hands the message, as a mailto: address, to the user's
 // own mail program through the hand-off the program installs, and reports it
-// sent when that program started. When none started the composer stays, with
+// sent once the hand-off says the program took it (which may be a moment
+// later: the program's exit). When none took it the composer stays, with
 // the mail as the user left it, and keeps the reason. An HTML body shows as
 // its reader will read it.
 class MailComposeViewController : public ViewController {
@@ -56,7 +57,9 @@ public:
     Message message() const;
 
     void cancel();
+    // Does nothing while the mail is being handed over.
     void send();
+    bool isSending() const { return sending_; }
     // Why the last send failed; empty after a good one.
     const std::string& failureReason() const { return failureReason_; }
 
@@ -64,9 +67,11 @@ public:
     // body as plain text) escaped, without control characters.
     static std::string mailtoURL(const Message& message);
 
-    // Starts the user's mail program on a mailto: address: answers nullopt
-    // when it started, else the reason. Without one nothing can be sent.
-    using HandOff = std::function<std::optional<std::string>(const std::string& mailtoURL)>;
+    // Starts the user's mail program on a mailto: address and calls `handed`
+    // once, at once or later: with nothing when the program took the mail,
+    // else with the reason. Without a hand-off nothing can be sent.
+    using Handed = std::function<void(std::optional<std::string> failure)>;
+    using HandOff = std::function<void(const std::string& mailtoURL, Handed handed)>;
     static void setHandOff(HandOff handOff);
 
     // Messages handed off since the start (or the last clear), oldest first.
@@ -78,12 +83,17 @@ public:
 
 private:
     void finish(Result result);
+    void handed(const Message& message, std::optional<std::string> failure);
 
     std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
     Message message_;
     // The body's text as the composer shows it.
     std::string shownBody_;
     std::string failureReason_;
+    bool sending_ = false;
+    // Counts the sends, so that a hand-off's late answer after a cancel (or
+    // a later send) is not taken for the current one's.
+    int sendNumber_ = 0;
     std::shared_ptr<TextField> to_;
     std::shared_ptr<TextField> subject_;
     std::shared_ptr<TextView> body_;

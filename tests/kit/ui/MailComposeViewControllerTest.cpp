@@ -63,9 +63,9 @@ TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStart
 
     std::vector<std::string> handed;
     std::optional<std::string> answer = "no mail program started: xdg-email not found";
-    MailComposeViewController::setHandOff([&](const std::string& url) {
+    MailComposeViewController::setHandOff([&](const std::string& url, const MailComposeViewController::Handed& done) {
         handed.push_back(url);
-        return answer;
+        done(answer);
     });
     composer->send();
     EXPECT_EQ(composer->failureReason(), "no mail program started: xdg-email not found");
@@ -81,6 +81,41 @@ TEST_F(MailComposeViewControllerTest, SendReportsSentOnlyWhenTheMailProgramStart
     EXPECT_EQ(handed, std::vector<std::string>(2, "mailto:ann@example.org?subject=Hi%20there&body=Hello"));
     ASSERT_EQ(MailComposeViewController::outbox().size(), 1u);
     MailComposeViewController::clearOutbox();
+}
+
+TEST_F(MailComposeViewControllerTest, AMailProgramsLateAnswerDecidesAndCountsOnlyForTheSendItAnswers)
+{
+    MailComposeViewController::clearOutbox();
+    auto composer = MailComposeViewController::make();
+    auto finished = std::make_shared<Finished>();
+    composer->setMailComposeDelegate(finished);
+    composer->setToRecipients({ "ann@example.org" });
+    std::vector<MailComposeViewController::Handed> waiting;
+    MailComposeViewController::setHandOff([&](const std::string&, MailComposeViewController::Handed done) { waiting.push_back(std::move(done)); });
+
+    // The program runs: a second press sends nothing more.
+    composer->send();
+    composer->send();
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_TRUE(composer->isSending());
+    // It failed: the mail stays, and can go again.
+    waiting[0]("xdg-email found no program for it (status 3)");
+    EXPECT_FALSE(composer->isSending());
+    EXPECT_EQ(composer->failureReason(), "xdg-email found no program for it (status 3)");
+    EXPECT_TRUE(finished->results.empty());
+
+    // Cancelled while the program runs: its late word finishes nothing twice.
+    composer->send();
+    composer->cancel();
+    waiting[1](std::nullopt);
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Cancelled }));
+    EXPECT_TRUE(MailComposeViewController::outbox().empty());
+
+    // A composer gone before the answer came is no matter.
+    composer->send();
+    composer.reset();
+    waiting[2](std::nullopt);
+    EXPECT_TRUE(MailComposeViewController::outbox().empty());
 }
 
 TEST_F(MailComposeViewControllerTest, AnHTMLBodyShowsAsItsReaderReadsItAndWhatTheUserWritesGoesAsText)
