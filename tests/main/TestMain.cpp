@@ -17,6 +17,7 @@
 #include <execinfo.h>
 #include <link.h>
 #include <set>
+#include <string>
 #include <unistd.h>
 
 // The sanitizers' own functions; absent from a build without them.
@@ -166,18 +167,27 @@ void setWatchdog(unsigned seconds)
     ::timer_settime(watchdog, 0, &when, nullptr);
 }
 
+// A suite's SetUpTestSuite and TearDownTestSuite run between its tests'
+// events: they are named by the suite.
 class RunningTestRecorder : public ::testing::EmptyTestEventListener {
-    void OnTestStart(const ::testing::TestInfo& test) override
-    {
-        std::snprintf(runningName, sizeof runningName, "%s.%s", test.test_suite_name(), test.name());
-        testRunning = true;
-        setWatchdog(timeLimitSeconds);
-    }
+    void OnTestSuiteStart(const ::testing::TestSuite& suite) override { start(suite.name(), " (SetUpTestSuite)"); }
 
-    void OnTestEnd(const ::testing::TestInfo&) override
+    void OnTestStart(const ::testing::TestInfo& test) override { start(test.test_suite_name(), (std::string(".") + test.name()).c_str()); }
+
+    void OnTestEnd(const ::testing::TestInfo& test) override { start(test.test_suite_name(), " (TearDownTestSuite)"); }
+
+    void OnTestSuiteEnd(const ::testing::TestSuite&) override
     {
         setWatchdog(0);
         testRunning = false;
+    }
+
+    static void start(const char* suite, const char* what)
+    {
+        testRunning = false;
+        std::snprintf(runningName, sizeof runningName, "%s%s", suite, what);
+        testRunning = true;
+        setWatchdog(timeLimitSeconds);
     }
 };
 
