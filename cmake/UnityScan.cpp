@@ -279,6 +279,7 @@ struct Decl {
     std::string space;
     std::string name;
     std::string usingTarget; // of `using a::b;`
+    bool local = false; // in an anonymous namespace, or static
 };
 
 struct Names {
@@ -292,13 +293,14 @@ struct Names {
 
 // The names a declaration (the tokens of a file-level statement up to its
 // body or its end) declares.
-void declaredBy(const std::vector<Token>& head, const std::string& space, Names& names)
+void declaredBy(const std::vector<Token>& head, const std::string& space, bool anonymous, Names& names)
 {
     std::size_t i = 0;
     const std::size_t n = head.size();
     auto at = [&](std::size_t k, const char* text) { return k < n && head[k].text == text; };
+    const bool local = anonymous || std::any_of(head.begin(), head.end(), [](const Token& t) { return t.text == "static"; });
     auto declare = [&](Decl::Kind kind, const std::string& name, std::string target = {}) {
-        names.decls.push_back({ kind, space, name, std::move(target) });
+        names.decls.push_back({ kind, space, name, std::move(target), local });
     };
     // template <...>, as often as it comes
     while (at(i, "template") || at(i, "export")) {
@@ -473,6 +475,7 @@ Names namesOf(const std::vector<Token>& tokens)
             names.used.insert(tokens[k].text);
     }
     std::vector<std::string> spaces { "" }; // the namespace of each open namespace block
+    std::vector<bool> anonymous { false }; // whether it is in an anonymous one
     std::vector<Token> head;
     std::size_t k = 0;
     // Skips a balanced body from its `{`; for an unscoped enum, its enumerators are declared.
@@ -490,7 +493,7 @@ Names namesOf(const std::vector<Token>& tokens)
                 if (t == ",")
                     itemStart = true;
                 else if (itemStart && isName(tokens[k])) {
-                    names.decls.push_back({ Decl::Variable, spaces.back(), t, {} });
+                    names.decls.push_back({ Decl::Variable, spaces.back(), t, {}, anonymous.back() });
                     itemStart = false;
                 } else
                     itemStart = false;
@@ -501,7 +504,7 @@ Names namesOf(const std::vector<Token>& tokens)
     while (k < n) {
         const Token& t = tokens[k];
         if (t.text == ";") {
-            declaredBy(head, spaces.back(), names);
+            declaredBy(head, spaces.back(), anonymous.back(), names);
             head.clear();
             ++k;
             continue;
@@ -514,6 +517,7 @@ Names namesOf(const std::vector<Token>& tokens)
                 return names;
             }
             spaces.pop_back();
+            anonymous.pop_back();
             ++k;
             continue;
         }
@@ -545,6 +549,7 @@ Names namesOf(const std::vector<Token>& tokens)
                 }
             }
             spaces.push_back(space);
+            anonymous.push_back(anonymous.back() || head.size() == first + 1);
             names.opened.insert(space);
             head.clear();
             ++k;
@@ -552,6 +557,7 @@ Names namesOf(const std::vector<Token>& tokens)
         }
         if (head.size() == 2 && head[0].text == "extern" && head[1].kind == Token::Literal) {
             spaces.push_back(spaces.back());
+            anonymous.push_back(anonymous.back());
             head.clear();
             ++k;
             continue;
@@ -574,7 +580,7 @@ Names namesOf(const std::vector<Token>& tokens)
                 unscopedEnum = !(m + 1 < head.size() && (head[m + 1].text == "class" || head[m + 1].text == "struct"));
             }
         }
-        declaredBy(head, spaces.back(), names);
+        declaredBy(head, spaces.back(), anonymous.back(), names);
         if (!skipBody(unscopedEnum && !assigned)) {
             names.lost = true;
             return names;
@@ -667,7 +673,7 @@ public:
         for (const auto& decl : names.decls) {
             // A function of a named namespace that the file's headers declare
             // is one that every file including them knows already.
-            if (!decl.space.empty() && ownHeaderNames.contains(decl.name))
+            if (!decl.space.empty() && !decl.local && ownHeaderNames.contains(decl.name))
                 continue;
             facts.declared.insert(decl.name);
             if (!decl.usingTarget.empty())
@@ -762,14 +768,14 @@ private:
         };
         if (names.lost) {
             for (const auto& name : header.identifiers)
-                add({ Decl::Any, "", name, {} });
+                add({ Decl::Any, "", name, {}, false });
         } else {
             for (const auto& decl : names.decls)
                 add(decl);
             header.directives = names.directives;
         }
         for (const auto& name : lexed.macros)
-            add({ Decl::Macro, "", name, {} });
+            add({ Decl::Macro, "", name, {}, false });
         for (const auto& include : lexed.includes) {
             const std::string inner = headerKey(include, path.parent_path(), place == Place::Project);
             if (!inner.empty())
