@@ -51,10 +51,13 @@ void writeText(const char* text)
     }
 }
 
+// The program's own process: a child forked by a test (a death test) is not it.
+pid_t programProcess = 0;
+
 // Once per program, from any thread or signal handler.
 void nameRunningTest(const char* mark, const char* why)
 {
-    if (!testRunning.load() || testNamed.exchange(true))
+    if (::getpid() != programProcess || !testRunning.load() || testNamed.exchange(true))
         return;
     writeText(mark);
     writeText(runningName);
@@ -74,13 +77,21 @@ void printStack()
 
 void onSanitizerDeath() { nameRunningTest("[  CRASHED ] ", ""); }
 
-void onExit() { nameRunningTest("[  CRASHED ] ", " (the program exited during the test)"); }
+// An exit mid-test skips the tests after it: whatever its status, the program failed.
+void onExit()
+{
+    if (::getpid() != programProcess || !testRunning.load())
+        return;
+    nameRunningTest("[  CRASHED ] ", " (the program exited during the test)");
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
 
 void onFatalSignal(int number)
 {
     char why[64];
     std::snprintf(why, sizeof why, " (signal %d: %s)", number, sigabbrev_np(number) ? sigabbrev_np(number) : "?");
-    if (testRunning && !testNamed) {
+    if (::getpid() == programProcess && testRunning && !testNamed) {
         nameRunningTest("[  CRASHED ] ", why);
         printStack();
     }
@@ -196,6 +207,7 @@ class RunningTestRecorder : public ::testing::EmptyTestEventListener {
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleMock(&argc, argv);
+    programProcess = ::getpid();
     registerDeathCallbacks();
     handleFatalSignals();
     std::atexit(onExit);
