@@ -37,7 +37,7 @@ if(CQ_UNITY_BUILD)
   set(CQ_UNITY_SCAN ${CMAKE_BINARY_DIR}/cq-unity-scan)
   set(_cq_unity_scan_source ${CMAKE_SOURCE_DIR}/cmake/UnityScan.cpp)
   if(_cq_unity_scan_source IS_NEWER_THAN ${CQ_UNITY_SCAN})
-    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -O1 -o ${CQ_UNITY_SCAN} ${_cq_unity_scan_source}
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -O1 -Wall -Wextra -Werror -o ${CQ_UNITY_SCAN} ${_cq_unity_scan_source}
       RESULT_VARIABLE failed ERROR_VARIABLE errors)
     if(failed)
       message(FATAL_ERROR "Building the unity scan (cmake/UnityScan.cpp) failed:\n${errors}")
