@@ -110,6 +110,7 @@ Lexed lex(const std::string& s)
     Lexed out;
     std::size_t i = 0;
     const std::size_t n = s.size();
+    out.tokens.reserve(n / 4);
     bool lineStart = true;
     auto directive = [&]() {
         std::string line;
