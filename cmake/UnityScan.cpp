@@ -112,6 +112,7 @@ Lexed lex(const std::string& s)
     const std::size_t n = s.size();
     out.tokens.reserve(n / 4);
     bool lineStart = true;
+    int diagnosticDepth = 0;
     auto directive = [&]() {
         std::string line;
         while (i < n && s[i] != '\n') {
@@ -147,7 +148,13 @@ Lexed lex(const std::string& s)
                 out.macro = "#" + name + " " + macro;
             out.macros.push_back(macro);
         } else if (name == "pragma") {
-            if (rest.rfind("once", 0) != 0 && out.pragma.empty())
+            // Warnings silenced between a push and its pop reach no other file.
+            const bool diagnostic = rest.starts_with("GCC diagnostic") || rest.starts_with("clang diagnostic");
+            if (diagnostic && rest.find(" push") != std::string::npos)
+                ++diagnosticDepth;
+            else if (diagnostic && rest.find(" pop") != std::string::npos)
+                --diagnosticDepth;
+            else if (!(diagnostic && diagnosticDepth > 0) && !rest.starts_with("once") && out.pragma.empty())
                 out.pragma = "#pragma " + rest;
         } else if (name == "include" || name == "include_next" || name == "import") {
             if (!rest.empty() && (rest[0] == '<' || rest[0] == '"')) {
@@ -255,6 +262,8 @@ Lexed lex(const std::string& s)
         out.tokens.push_back({ Token::Punct, std::string(1, c) });
         ++i;
     }
+    if (diagnosticDepth != 0 && out.pragma.empty())
+        out.pragma = "#pragma GCC diagnostic push without its pop";
     return out;
 }
 
