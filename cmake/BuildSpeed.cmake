@@ -22,77 +22,30 @@ endif()
 # Unity builds: each target's sources compile in small batches, one unit per
 # batch, so the templates and inline functions that the files of a batch share
 # are instantiated and compiled once. Batches stay small so that two cores
-# still have work to share, and a file never joins a batch that it would break:
-#  - a name that a file declares at file level (a helper in its anonymous
-#    namespace, a file-level static or constant, a type, an alias; found from
-#    the declarations that start a line, or sit at the one indent of an
-#    indented anonymous namespace) must not be declared by another file
-#    of its batch: a file that repeats one starts the next batch;
-#  - a file that defines a macro compiles alone, since the macro would reach
-#    the files after it;
-#  - a file listed in CQ_UNITY_ALONE compiles alone: list there a file whose
-#    file-level names the scan cannot see (e.g. a `using namespace` that makes
-#    a name of another batch file ambiguous), path from the source root.
-# -DCQ_UNITY_BUILD=OFF compiles every file on its own.
+# still have work to share. A batch is one translation unit, so a file sees
+# the names, macros and headers of the files before it: cmake/UnityScan.cpp
+# (built here, when configuring) reads the sources and the headers they reach
+# and keeps apart any two files where one could change what the other means,
+# and compiles alone a file it cannot follow; see there for the rules. The
+# build runs the scan again whenever a source or a project header it read
+# changes, and configures again when the batches come out different, so they
+# are never stale. -DCQ_UNITY_BUILD=OFF compiles every file on its own.
 option(CQ_UNITY_BUILD "Compile each target's sources in small batches" ON)
 set(CQ_UNITY_BATCH 8 CACHE STRING "Most sources in one unity batch")
-set(CQ_UNITY_ALONE)
 
-# The file-level names that `path` declares, and whether it must compile alone.
-function(_cq_unity_scan path names_out alone_out)
-  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
-  if(relative IN_LIST CQ_UNITY_ALONE)
-    set(${alone_out} TRUE PARENT_SCOPE)
-    return()
-  endif()
-  file(READ ${path} text)
-  if(text MATCHES "(^|\n)#[ \t]*define")
-    set(${alone_out} TRUE PARENT_SCOPE)
-    return()
-  endif()
-  # The text as a list of lines: the characters that a CMake list treats
-  # specially become braces, which end a declaration's head as they did.
-  string(REGEX REPLACE "\\[\\[[A-Za-z_:]+\\]\\][ \t]*" "" text "${text}")
-  string(REGEX REPLACE "[][;\\]" "{" text "${text}")
-  set(text "\n${text}")
-  # File-level declarations start at the first column, or, in an anonymous
-  # namespace whose body is indented, at its one indent.
-  string(REGEX MATCHALL "\n[A-Za-z_][^\n]*" lines "${text}")
-  string(REGEX MATCHALL "\nnamespace[ \t]*{\n(\n|    [^\n]*\n)*" blocks "${text}")
-  foreach(block IN LISTS blocks)
-    string(REGEX MATCHALL "\n    [A-Za-z_][^\n]*" indented "${block}")
-    list(APPEND lines ${indented})
-  endforeach()
-  set(names)
-  foreach(line IN LISTS lines)
-    string(STRIP "${line}" line)
-    if(line MATCHES "^(namespace|template|using namespace|extern|public|private|protected|friend|return)")
-      continue()
-    elseif(line MATCHES "^[A-Z_][A-Z0-9_]*\\(")
-      continue() # TEST_F(...) and other macros
-    elseif(line MATCHES "^(class|struct|union|enum)([ \t]+(class|struct))?[ \t]+[A-Za-z_0-9]+{$")
-      continue() # a forward declaration (its ; is a brace here, right after the name)
-    elseif(line MATCHES "^(class|struct|union|enum)([ \t]+(class|struct))?[ \t]+([A-Za-z_][A-Za-z_0-9]*)")
-      list(APPEND names ${CMAKE_MATCH_4})
-    elseif(line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z_0-9]*)[ \t]*=")
-      list(APPEND names ${CMAKE_MATCH_1})
-    else()
-      string(REGEX REPLACE "[(={].*" "" head "${line}")
-      if(head MATCHES "(::|\\.|->)[ \t]*[A-Za-z_~][A-Za-z_0-9]*[ \t]*$")
-        continue() # a member defined out of its class, or a statement
-      endif()
-      # PrintTo and operators are overloads for the file's own types.
-      if(head MATCHES "([A-Za-z_][A-Za-z_0-9]*)[ \t]*$")
-        set(name ${CMAKE_MATCH_1})
-        if(NOT name MATCHES "^(PrintTo|operator)$")
-          list(APPEND names ${name})
-        endif()
-      endif()
+if(CQ_UNITY_BUILD)
+  set(CQ_UNITY_SCAN ${CMAKE_BINARY_DIR}/cq-unity-scan)
+  set(_cq_unity_scan_source ${CMAKE_SOURCE_DIR}/cmake/UnityScan.cpp)
+  if(_cq_unity_scan_source IS_NEWER_THAN ${CQ_UNITY_SCAN})
+    execute_process(COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -O1 -Wall -Wextra -Werror -o ${CQ_UNITY_SCAN} ${_cq_unity_scan_source}
+      RESULT_VARIABLE failed ERROR_VARIABLE errors)
+    if(failed)
+      message(FATAL_ERROR "Building the unity scan (cmake/UnityScan.cpp) failed:\n${errors}")
     endif()
-  endforeach()
-  set(${names_out} ${names} PARENT_SCOPE)
-  set(${alone_out} FALSE PARENT_SCOPE)
-endfunction()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_cq_unity_scan_source})
+  file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/unity)
+endif()
 
 # cq_unity(<target>): batches the target's .cpp sources (in their order).
 function(cq_unity target)
@@ -101,35 +54,63 @@ function(cq_unity target)
   endif()
   get_target_property(sources ${target} SOURCES)
   get_target_property(dir ${target} SOURCE_DIR)
-  set(batch 0)
-  set(count 0)
-  set(taken)
+  set(paths)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "\\.cpp$")
       continue()
     endif()
-    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} OUTPUT_VARIABLE path)
-    _cq_unity_scan(${path} names alone)
-    if(alone)
-      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-      continue()
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${dir} NORMALIZE OUTPUT_VARIABLE path)
+    # A file's batch is a property of the file in its folder, one for every
+    # target there: a file that two targets compile would get the batches of
+    # the one batched last.
+    get_property(owner SOURCE ${path} PROPERTY CQ_UNITY_TARGET)
+    if(owner AND NOT owner STREQUAL target)
+      message(FATAL_ERROR "${path} is compiled by both ${owner} and ${target}: build it into a library that both link.")
     endif()
-    set(clash FALSE)
-    foreach(name IN LISTS names)
-      if(name IN_LIST taken)
-        set(clash TRUE)
-        break()
-      endif()
-    endforeach()
-    if(clash OR count GREATER_EQUAL CQ_UNITY_BATCH)
-      math(EXPR batch "${batch} + 1")
-      set(count 0)
-      set(taken)
-    endif()
-    list(APPEND taken ${names})
-    math(EXPR count "${count} + 1")
-    set_source_files_properties(${source} PROPERTIES UNITY_GROUP "${target}_${batch}")
+    set_property(SOURCE ${path} PROPERTY CQ_UNITY_TARGET ${target})
+    list(APPEND paths ${path})
   endforeach()
+
+  # Where the compiler finds headers: the project's folders, the standard
+  # library's, and the others (those of the packages found so far).
+  set(standard)
+  set(system)
+  foreach(include IN LISTS CMAKE_CXX_IMPLICIT_INCLUDE_DIRECTORIES)
+    if(include MATCHES "/c\\+\\+/")
+      list(APPEND standard ${include})
+    else()
+      list(APPEND system ${include})
+    endif()
+  endforeach()
+  get_cmake_property(variables VARIABLES)
+  foreach(variable IN LISTS variables)
+    if(variable MATCHES "_INCLUDE_DIRS$")
+      list(APPEND system ${${variable}})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES system)
+  set(output ${CMAKE_BINARY_DIR}/unity/${target}.cmake)
+  set(scan ${CQ_UNITY_SCAN} ${target} ${CQ_UNITY_BATCH} ${output}
+    --project ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR}/app ${CMAKE_SOURCE_DIR}/tests ${CMAKE_SOURCE_DIR}/tools/sample-forum
+    --standard ${standard} --system ${system} -- ${paths})
+  execute_process(COMMAND ${scan} RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "The unity scan of ${target} failed.")
+  endif()
+  include(${output})
+  foreach(path group IN ZIP_LISTS paths CQ_UNITY_GROUPS)
+    if(group STREQUAL "")
+      set_source_files_properties(${path} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    else()
+      set_source_files_properties(${path} PROPERTIES UNITY_GROUP ${group})
+    endif()
+  endforeach()
+  # The same scan at build time: when its output changes, ninja configures
+  # again before it builds anything.
+  add_custom_command(OUTPUT ${output} COMMAND ${scan} DEPENDS ${paths} ${CQ_UNITY_SCAN} DEPFILE ${output}.d
+    COMMENT "Checking the unity batches of ${target}" VERBATIM)
+  add_custom_target(${target}_unity_scan DEPENDS ${output})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${output})
   set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
   # A test's fixture in an anonymous namespace is, for GCC, a type of an
   # included file once its file is part of a batch: true, and no fault.

@@ -5,12 +5,75 @@
 # test support. A new folder of src/ needs its line here.
 #
 # With -DTREE=console it checks the console presenter's folders (app/console)
-# the same way, by their includes of "console/<folder>/...": every file sits
-# in a folder, and a folder includes only those listed for it below.
+# the same way: every file sits in a folder, and a folder includes only those
+# listed for it below.
+#
+# Every include is found as the compiler finds it (a quoted one first beside
+# the including file, then in src/, app/ and tests/; an angled one in those),
+# so the layers hold however an include is written. A project header is
+# included one way only, by its path from its folder of the tree in quotes
+# ("console/text/TextLine.h", "kit/base/URL.h"): "../text/TextLine.h",
+# "TextLine.h" or <console/text/TextLine.h> fail the build, and so does an
+# include the check cannot read (#include MACRO).
 #
 #   cmake -DSOURCE_DIR=<src> -DSTAMP=<file> -P CheckLayers.cmake
 #   cmake -DTREE=console -DSOURCE_DIR=<app/console> -DSTAMP=<file> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
+
+# TOP: the tree whose src/, app/ and tests/ the includes are found in (the
+# project's own by default; the build checks' test gives one of its own).
+if(NOT DEFINED TOP)
+  cmake_path(GET CMAKE_CURRENT_LIST_DIR PARENT_PATH TOP)
+endif()
+set(roots ${TOP}/src ${TOP}/app ${TOP}/tests)
+
+# The project header that `line` (an #include of `source`) brings in, as
+# `<root>:<path from the root>` (root: src, app or tests) in `found_out`, or ""
+# for a header from outside the project. A fault goes to `fault_out`.
+function(_cq_included source line found_out fault_out)
+  set(${found_out} "" PARENT_SCOPE)
+  set(${fault_out} "" PARENT_SCOPE)
+  string(REGEX REPLACE "^[ \t]*#[ \t]*include(_next)?[ \t]*" "" written "${line}")
+  string(REGEX REPLACE "[ \t]*(//.*|/\\*.*)$" "" written "${written}")
+  string(STRIP "${written}" written)
+  if(written MATCHES "^\"([^\"]+)\"$")
+    set(path ${CMAKE_MATCH_1})
+    get_filename_component(dir ${source} DIRECTORY)
+    set(candidates ${dir}/${path})
+  elseif(written MATCHES "^<([^>]+)>$")
+    set(path ${CMAKE_MATCH_1})
+    set(candidates)
+  else()
+    set(${fault_out} "includes ${written}, which the layer check cannot follow" PARENT_SCOPE)
+    return()
+  endif()
+  foreach(root IN LISTS roots)
+    list(APPEND candidates ${root}/${path})
+  endforeach()
+  foreach(candidate IN LISTS candidates)
+    if(EXISTS ${candidate} AND NOT IS_DIRECTORY ${candidate})
+      cmake_path(NORMAL_PATH candidate)
+      foreach(root IN LISTS roots)
+        cmake_path(IS_PREFIX root ${candidate} NORMALIZE inside)
+        if(inside)
+          cmake_path(RELATIVE_PATH candidate BASE_DIRECTORY ${root} OUTPUT_VARIABLE relative)
+          cmake_path(GET root FILENAME rootName)
+          set(${found_out} "${rootName}:${relative}" PARENT_SCOPE)
+          if(NOT written STREQUAL "\"${relative}\"")
+            set(${fault_out} "includes ${written}: a project header is included as \"${relative}\"" PARENT_SCOPE)
+          endif()
+          return()
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  if(written MATCHES "^\"")
+    set(${fault_out} "includes ${written}, which is no project header: a header from outside is included as <${path}>" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(faults)
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
 
 if(TREE STREQUAL "console")
   # Bottom up (see docs/ARCHITECTURE.md); pictures and frame never include
@@ -23,8 +86,6 @@ if(TREE STREQUAL "console")
   set(allowed_input ${allowed_presenter} input)
   set(allowed_terminal ${allowed_input} terminal)
 
-  file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-  set(faults)
   foreach(source IN LISTS sources)
     if(NOT source MATCHES "^([^/]+)/")
       list(APPEND faults "app/console/${source}: not in a folder of app/console")
@@ -35,19 +96,23 @@ if(TREE STREQUAL "console")
       list(APPEND faults "app/console/${source}: its folder has no rule in cmake/CheckLayers.cmake")
       continue()
     endif()
-    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"console/")
+    file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
     foreach(line IN LISTS includes)
-      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
-      set(headerFolder)
-      if(header MATCHES "^console/([^/]+)/")
-        set(headerFolder ${CMAKE_MATCH_1})
+      _cq_included(${SOURCE_DIR}/${source} "${line}" found fault)
+      if(fault)
+        list(APPEND faults "app/console/${source} ${fault}")
       endif()
-      if(NOT headerFolder OR NOT headerFolder IN_LIST allowed_${folder})
+      if(found MATCHES "^src:" OR NOT found)
+        continue() # the system's headers lie below the presenter
+      endif()
+      if(NOT found MATCHES "^app:console/([^/]+)/" OR NOT CMAKE_MATCH_1 IN_LIST allowed_${folder})
+        string(REGEX REPLACE "^[a-z]+:" "" header "${found}")
         list(APPEND faults "app/console/${source} includes ${header}")
       endif()
     endforeach()
   endforeach()
   if(faults)
+    list(REMOVE_DUPLICATES faults)
     list(JOIN faults "\n  " text)
     message(FATAL_ERROR "Includes that cross the console's layers (see docs/ARCHITECTURE.md):\n  ${text}")
   endif()
@@ -75,8 +140,6 @@ set(allowed_messaging ${below_screens} messaging)
 set(allowed_community ${below_screens} community)
 set(allowed_editions ${below_screens} reading messaging community editions)
 
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.h ${SOURCE_DIR}/*.cpp)
-set(faults)
 foreach(source IN LISTS sources)
   string(REGEX MATCH "^[^/]+" top ${source})
   string(REGEX MATCH "^kit/[^/]+" kitFolder ${source})
@@ -84,14 +147,22 @@ foreach(source IN LISTS sources)
     list(APPEND faults "${source}: its folder has no rule in cmake/CheckLayers.cmake")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SOURCE_DIR}/${source} includes REGEX "^[ \t]*#[ \t]*include")
   foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" header "${line}")
+    _cq_included(${SOURCE_DIR}/${source} "${line}" found fault)
+    if(fault)
+      list(APPEND faults "${source} ${fault}")
+    endif()
+    if(NOT found)
+      continue()
+    endif()
+    string(REGEX REPLACE "^[a-z]+:" "" header "${found}")
+    if(NOT found MATCHES "^src:")
+      list(APPEND faults "${source} includes ${header}") # the console presenter or the test support
+      continue()
+    endif()
     string(REGEX MATCH "^[^/]+" headerTop ${header})
     string(REGEX MATCH "^kit/[^/]+" headerKit ${header})
-    if(NOT header MATCHES "/")
-      continue() # a neighbour in the same folder
-    endif()
     if(kitFolder)
       if(NOT headerKit OR NOT headerKit IN_LIST allowed_${kitFolder})
         list(APPEND faults "${source} includes ${header}")
@@ -102,6 +173,7 @@ foreach(source IN LISTS sources)
   endforeach()
 endforeach()
 if(faults)
+  list(REMOVE_DUPLICATES faults)
   list(JOIN faults "\n  " text)
   message(FATAL_ERROR "Includes that cross the layers (see docs/ARCHITECTURE.md):\n  ${text}")
 endif()

@@ -25,7 +25,8 @@ bool isBareWordCharacter(unsigned char c)
     return std::isalnum(c) || c == '_' || c == '$' || c == '.' || c == '/' || c == ':' || c == '-';
 }
 
-void appendUnit(std::string& out, std::uint32_t unit)
+// One UTF-16 code unit, as \Uxxxx.
+void appendUnit(std::string& out, std::uint16_t unit)
 {
     char buffer[8];
     std::snprintf(buffer, sizeof buffer, "\\U%04x", static_cast<unsigned>(unit));
@@ -61,10 +62,10 @@ std::string plistString(const std::string& text)
             if (cp >= 0x20 && cp < 0x7F) {
                 out += static_cast<char>(cp);
             } else if (cp >= 0x10000) {
-                appendUnit(out, 0xD800 + ((cp - 0x10000) >> 10));
-                appendUnit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
+                appendUnit(out, static_cast<std::uint16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+                appendUnit(out, static_cast<std::uint16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
             } else {
-                appendUnit(out, cp);
+                appendUnit(out, static_cast<std::uint16_t>(cp));
             }
         }
     }

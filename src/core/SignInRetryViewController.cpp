@@ -23,7 +23,12 @@ SignInRetryViewController::SignInRetryViewController(std::string reason, std::fu
 
 void SignInRetryViewController::setReason(std::string reason)
 {
+    // GCC 12 at -O3 takes the string moved into setSubtitle's parameter as
+    // maybe uninitialized where setSubtitle compares it: a false positive.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
     message_->setSubtitle(std::move(reason));
+#pragma GCC diagnostic pop
 }
 
 void SignInRetryViewController::retry()

@@ -24,8 +24,8 @@ protected:
         forum_ = std::make_unique<sample::SampleForum>(options);
         forum_->start(0);
         client_ = std::make_unique<httplib::Client>("127.0.0.1", forum_->port());
-        // httplib gives up after 5 s; a sign-in on a loaded machine may take longer.
-        client_->set_read_timeout(120, 0);
+        // httplib gives up after 5 s; a sign-in on a loaded machine may take longer, never half a minute.
+        client_->set_read_timeout(30, 0);
     }
 
     // The forum's reply to a command sent with that member's cookie; null when none came.

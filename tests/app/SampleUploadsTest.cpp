@@ -22,8 +22,8 @@ protected:
     {
         forum.start(0);
         client = std::make_unique<httplib::Client>("127.0.0.1", forum.port());
-        // httplib gives up after 5 s; a sign-in on a loaded machine may take longer.
-        client->set_read_timeout(120, 0);
+        // httplib gives up after 5 s; a sign-in on a loaded machine may take longer, never half a minute.
+        client->set_read_timeout(30, 0);
         httplib::Params login { { "cmd", "login" }, { "username", "demo" }, { "password", forum.account().second } };
         auto result = client->Post("/forum/colloquo/request.php", login);
         ASSERT_TRUE(result);

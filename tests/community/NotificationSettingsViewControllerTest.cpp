@@ -184,8 +184,9 @@ TEST_F(PushAccountTest, TheForumSignInIsRepeatedOnlyWithBothForumKeychainReadsAn
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.forumPair)
+        if (c.forumPair) {
             ASSERT_TRUE(hub().saveCredentials(kForumID, "alice", "forum-pw"));
+        }
         hub().setLoggedIn(c.loggedIn);
         answer("push", R"({"success":true,"data":{"verified":true,"username":"fan"}})");
         auto screen = openPush();

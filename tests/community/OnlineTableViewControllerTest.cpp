@@ -80,8 +80,9 @@ TEST_F(OnlineScreenTest, TheHeaderCountsInTheSingularAndPlural)
                                                  + std::to_string(c.guests) + R"(,"users":)" + c.users + "}}"));
     open("lk://online");
     for (std::size_t i = 0; i < std::size(cases); ++i) {
-        if (i > 0)
+        if (i > 0) {
             ASSERT_TRUE(pullToRefresh());
+        }
         runUntilIdle();
         ASSERT_FALSE(sections().empty());
         const std::string header = cases[i].header;

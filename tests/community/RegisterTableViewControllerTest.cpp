@@ -46,7 +46,7 @@ protected:
         std::string password = "s3cret";
         std::string confirm = "s3cret";
         std::string email = "newbie@example.com";
-        std::string birthday;
+        std::string birthday = "";
         bool agree = true;
     };
 

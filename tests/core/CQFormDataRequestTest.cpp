@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 using cq::CQFormDataRequest;
@@ -208,7 +210,9 @@ TEST_F(FormDataRequestOnLoopback, ASignInOnAConnectionTheServerDropsReachesItOnc
 {
     cqtest::RawTcpServer server(cqtest::RawTcpServer::Mode::AnswerFirstThenDrop);
     int successes = 0;
-    cq::ReplyHandler handler({ .success = [&](CQFormDataRequest&, const kit::Value&) { ++successes; } });
+    cq::ReplyHandler::Handling handling;
+    handling.success = [&](CQFormDataRequest&, const kit::Value&) { ++successes; };
+    cq::ReplyHandler handler(std::move(handling));
     auto& loop = kit::RunLoop::main();
 
     // A read leaves its connection open for the next request.

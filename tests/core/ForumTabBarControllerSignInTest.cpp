@@ -125,8 +125,9 @@ TEST_P(ForumShellSignInFields, TheSignInCarriesTheFieldsOfItsEditionAndPush)
         EXPECT_EQ(logins[0].field("token"), "<deadbeef>");
         EXPECT_EQ(logins[0].field("cq_b"), "1");
     }
-    if (c.pushAccount && !c.branded && c.credentials)
+    if (c.pushAccount && !c.branded && c.credentials) {
         EXPECT_EQ(logins[0].field("cq_username"), "pushy");
+    }
     EXPECT_TRUE(shell->hud()->isShown());
     EXPECT_EQ(shell->hud()->text(), c.hudText);
 }
@@ -215,14 +216,16 @@ TEST_P(ForumShellReplies, EachSignInReplyEndsAsItsRowSays)
     auto alert = window().topAlert();
     if (!c.alertTitle) {
         EXPECT_EQ(alert, nullptr) << describeScreens();
-        if (!c.modalLogin)
+        if (!c.modalLogin) {
             EXPECT_EQ(visibleScreen()->tabBarController(), shell);
+        }
         return;
     }
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title(), c.alertTitle);
-    if (c.alertMessage)
+    if (c.alertMessage) {
         EXPECT_EQ(alert->message(), c.alertMessage);
+    }
 
     // The shell stays until the alert goes, then leaves to the home launcher.
     EXPECT_NE(visibleStandInURL(), "lk://home");

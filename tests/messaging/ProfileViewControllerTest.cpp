@@ -469,7 +469,7 @@ TEST_F(ProfileTest, TheAvatarFileOutlivesTheRepeatAfterAConnectionFailure)
     transport().setHolding(true);
     // A picker that gives no edited picture uploads the one as taken.
     auto picker = std::make_shared<kit::ImagePickerController>();
-    screen->imagePickerController(*picker, { picture(30, 20), std::nullopt });
+    screen->imagePickerController(*picker, { picture(30, 20), std::nullopt, "" });
     ASSERT_EQ(transport().requestsFor("upload_avatar").size(), 1u);
     const auto path = transport().requestsFor("upload_avatar")[0].files.at(0).path;
     EXPECT_EQ(kit::Image::fromFile(path)->width(), 30);

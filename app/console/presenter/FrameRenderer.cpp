@@ -83,7 +83,7 @@ int FrameRenderer::addLink(std::string url, std::weak_ptr<kit::WebView> page)
     // A number as wide as the real one will likely be.
     if (measuring_)
         return static_cast<int>(frame_.links.size()) + 1;
-    frame_.links.push_back({ std::move(url), std::move(page) });
+    frame_.links.push_back({ std::move(url), std::move(page), {} });
     return static_cast<int>(frame_.links.size());
 }
 

@@ -156,13 +156,13 @@ CurlTransport::Next CurlTransport::afterPass(CurlTransfer& transfer, CURLcode co
 {
     TransportResult result = transfer.result(code);
     if (!result.reply) {
-        return Next { false, std::move(result) };
+        return Next { false, std::move(result), std::nullopt };
     }
     const auto& used = transfer.credentialInUse();
     if (result.reply->status() == 401) {
         auto challenge = AuthChallenge::fromReply(result.reply->url(), result.reply->headerValues("WWW-Authenticate"));
         if (!challenge) {
-            return Next { false, std::move(result) };
+            return Next { false, std::move(result), std::nullopt };
         }
         if (transfer.authAttempts >= kMaxAuthAttempts) {
             return Next { false, TransportResult::of(HttpError::authentication(challenge->realm)), std::nullopt };

@@ -61,8 +61,7 @@ void PushRegistration::registerForRemoteNotifications(unsigned typeMask)
     // the task with a dangling registration.
     auto onToken = onToken_;
     auto onFailure = onFailure_;
-    auto token = injectedToken_;
-    RunLoop::main().post([onToken, onFailure, token] {
+    RunLoop::main().post([onToken, onFailure, token = injectedToken_] {
         if (token) {
             if (onToken)
                 onToken(*token);

@@ -24,7 +24,7 @@ std::shared_ptr<const Style> dropButtonHighlighted()
 {
     return Style::of({ InsetElement { { 3, 3, 0, 0 } }, ShapeElement::rounded(8), SolidFillElement { Color::white() },
         BorderElement { frameGrey, 1 }, InsetElement { { 2, 0, 0, 0 } }, BoxElement::withPadding({ 11, 10, 9, 10 }),
-        TextElement { .font = Font::system(14) } });
+        TextElement { .font = Font::system(14), .color = std::nullopt, .shadowColor = std::nullopt, .shadowOffset = {} } });
 }
 
 class StyleSheetTest : public ::testing::Test {

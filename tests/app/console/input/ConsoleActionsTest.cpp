@@ -172,8 +172,9 @@ TEST_F(ConsoleActionsTest, AnotherTabTakesNothingTypedOrMarkedOnTheTabLeft)
         frame();
         ASSERT_EQ(actions_->focusField(1), "");
         ASSERT_EQ(actions_->type("Spam bots"), "");
-        if (left)
+        if (left) {
             ASSERT_EQ(actions_->leaveField(), "");
+        }
         frame();
         ASSERT_EQ(actions_->chooseTab("2"), "");
         frame();

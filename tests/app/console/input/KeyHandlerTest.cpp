@@ -484,8 +484,9 @@ TEST(KeyHelpTest, TheNoteAndTheLogsPlaceWrapWhole)
         if (line.plain() == "Moving")
             break;
         below = below || line.plain().empty();
-        if (below)
+        if (below) {
             EXPECT_LE(line.width(), 40) << line.plain();
+        }
         text += line.plain();
     }
     for (const char* whole : { "sample-mod)", "slatewise.log", "sample-pass" })

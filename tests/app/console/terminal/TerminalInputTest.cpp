@@ -101,8 +101,9 @@ TEST_F(TerminalInputTest, APasteDuringTheQuestionReachesCursesWholeAndInOrder)
             // A share that ends on a line break would read as the Enter key;
             // one inside an arrow's sequence as Esc and letters.
             EXPECT_NE(s.back(), '\r') << size << " bytes, share " << i;
-            if (const auto escape = s.rfind('\x1b'); escape != std::string::npos)
+            if (const auto escape = s.rfind('\x1b'); escape != std::string::npos) {
                 EXPECT_GE(s.size() - escape, 3u) << size << " bytes, share " << i;
+            }
             EXPECT_NE(static_cast<unsigned char>(typed[at]) & 0xC0, 0x80) << size << " bytes, share " << i;
         }
     }

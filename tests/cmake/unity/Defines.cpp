@@ -1,0 +1,3 @@
+#define CQ_EXAMPLE 1
+
+int defined() { return CQ_EXAMPLE; }

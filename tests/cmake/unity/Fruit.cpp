@@ -1,0 +1,5 @@
+namespace {
+enum Fruit { apple, pear };
+}
+
+int fruits() { return apple + pear; }

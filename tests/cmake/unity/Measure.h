@@ -1,0 +1,5 @@
+#pragma once
+
+namespace kit {
+inline int measure(int) { return 1; }
+}

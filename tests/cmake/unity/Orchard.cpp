@@ -1,0 +1,5 @@
+namespace {
+int pear(int trees) { return trees * 3; }
+}
+
+int orchard() { return pear(2); }

@@ -1,0 +1,5 @@
+namespace {
+int shade(int colour) { return colour / 2; }
+}
+
+int paint() { return shade(1); }

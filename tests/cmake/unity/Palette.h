@@ -1,0 +1,3 @@
+#pragma once
+
+#define tint(x) ((x) * 2)

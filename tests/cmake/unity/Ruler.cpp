@@ -1,0 +1,7 @@
+#include "Measure.h"
+
+namespace {
+int measure(long) { return 2; }
+}
+
+int ruler() { return measure(3); }

@@ -1,0 +1,3 @@
+#include "Palette.h"
+
+int tinted() { return tint(4); }
