@@ -176,11 +176,13 @@ void thumbnails(Lines& out, cq::PostTableItemCell& cell, int width, RenderContex
     for (const auto& thumbnail : cell.thumbnails()) {
         TextLine piece = numbered("[" + kit::localized("picture") + " " + std::to_string(++n) + "]",
             numberTap(context, thumbnail, "picture"));
+        // Named as its file is, drawn or not.
+        if (const auto name = lines::fileName(thumbnail->defaultURL().value_or(thumbnail->thumbURL())); !name.empty())
+            piece.append(" " + name, TextAttr::faint());
         // Drawn where the post's own pictures are, each above its number.
         if (pictures.drawn && !thumbnail->thumbURL().empty()) {
             for (auto& line : attachedPicture(*thumbnail, width, pictures, context))
                 out.push_back(line.clipped(width));
-            piece.append(" " + lines::fileName(thumbnail->defaultURL().value_or(thumbnail->thumbURL())), TextAttr::faint());
             out.push_back(piece.clipped(width));
             continue;
         }

@@ -137,7 +137,10 @@ const Frame& Presenter::render()
     FetchedPictures::shared().startFrame();
     FrameRenderer renderer({ cursors_, pages_, cells_, linkCounts_, viewportHeight_, focus_ }, columns_, measurer_->pointsPerColumn());
     frame_ = renderer.render(window());
-    askShown();
+    // Until the console says where it shows the body (after composing each
+    // frame), the body's first lines show.
+    if (shownCount_ < 0)
+        askShown();
     cells_.sweep();
     // Drawing lays views out, which marks them; what it changed is drawn already.
     kit::Display::take();

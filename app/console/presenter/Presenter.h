@@ -54,10 +54,10 @@ public:
     // (line mode): long lists then draw only the rows near the cursor.
     int viewportHeight() const { return viewportHeight_; }
     void setViewportHeight(int lines);
-    // Where the console shows the last frame's body: its first line shown and
-    // how many. The pictures of the boxes there and a screenful either side
-    // are fetched (Frame::askWanted), now and at each frame; until the
-    // console says, the body's first lines.
+    // Where the console shows the last frame's body, once composed: its
+    // first line shown and how many. The pictures of the boxes there and a
+    // screenful either side are fetched (Frame::askWanted). Until a console
+    // says, each frame asks for its first lines.
     void showLines(int top, int count);
 
     // The field Tab rests on (switches and other controls have no keyboard

@@ -207,9 +207,15 @@ public:
             return;
         }
         auto it = pictures_.find(frame.node);
-        if (it != pictures_.end())
-            put(y, x, cell(bounds.width), it->second, TextAttr::faint());
+        if (it == pictures_.end())
+            return;
+        put(y, x, cell(bounds.width), it->second, TextAttr::faint());
+        if (StyledTextLines::opens(node))
+            namedRows.push_back(y);
     }
+
+    // Rows where a picture that opens something is named.
+    std::vector<int> namedRows;
 
     std::vector<TextLine> join(int rowCount)
     {
@@ -360,6 +366,36 @@ kit::Size StyledTextLines::seenSize(const kit::Image& image)
         static_cast<double>(turned ? image.sourceWidth() : image.sourceHeight()) };
 }
 
+namespace {
+
+// A picture named on a line follows the text before it: the line breaks the
+// markup keeps around pictures make no empty lines above its name.
+void dropBlanksBeforeNames(StyledTextLines::Laid& laid, std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<bool> dropped(laid.lines.size(), false);
+    for (const int row : rows)
+        for (int r = row - 1; r >= 0 && laid.lines[static_cast<std::size_t>(r)].width() == 0 && !dropped[static_cast<std::size_t>(r)]; --r)
+            dropped[static_cast<std::size_t>(r)] = true;
+    if (std::find(dropped.begin(), dropped.end(), true) == dropped.end())
+        return;
+    // Where each line lands once the dropped ones are gone.
+    std::vector<int> moved(laid.lines.size() + 1, 0);
+    std::vector<TextLine> kept;
+    for (std::size_t i = 0; i < laid.lines.size(); ++i) {
+        moved[i] = static_cast<int>(kept.size());
+        if (!dropped[i])
+            kept.push_back(std::move(laid.lines[i]));
+    }
+    moved[laid.lines.size()] = static_cast<int>(kept.size());
+    for (auto& box : laid.boxes)
+        box.line = moved[static_cast<std::size_t>(std::clamp(box.line, 0, static_cast<int>(laid.lines.size())))];
+    laid.lines = std::move(kept);
+}
+
+}
+
 std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int width, const Numbering& numbering)
 {
     return layOut(first, width, numbering, {}).lines;
@@ -474,6 +510,7 @@ StyledTextLines::Laid StyledTextLines::layOutBoxes(const kit::StyledNode* first,
     layout.draw({}, painter);
     laid.lines = painter.join(cell(layout.height()));
     laid.boxes = std::move(painter.placed);
+    dropBlanksBeforeNames(laid, painter.namedRows);
     return laid;
 }
 
