@@ -57,6 +57,10 @@ TEST_F(ComposerConsoleTest, APictureIsAttachedFromAFilePath)
     ASSERT_TRUE(composer->ac());
     ASSERT_EQ(composer->ac()->attachments().size(), 1u) << printed;
     EXPECT_EQ(composer->ac()->getAttachmentIDs(), (std::vector<std::string> { "3" }));
+    const auto uploads = transport().requestsFor("upload_attachment");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].files.size(), 1u);
+    EXPECT_EQ(uploads[0].files[0].fileName, "dot.jpg") << "the forum gets the file's own name, as the picture is sent";
     EXPECT_NE(printed.find("Done Uploading"), std::string::npos) << printed;
     EXPECT_NE(printed.find("Or type: picture PATH"), std::string::npos) << "the picker says how" << printed;
 }

@@ -13,8 +13,9 @@ namespace console {
 
 namespace {
 
-// Some screenfuls of photos at the size their boxes show them.
-constexpr std::size_t kKeptBytes = 32u * 1024 * 1024;
+// A page or two of a photo thread at the size its boxes show the photos:
+// going back shows them at once, and paging on keeps the heap where it is.
+constexpr std::size_t kKeptBytes = 8u * 1024 * 1024;
 // Pictures that failed or are still coming take no bytes: a cap on them too.
 constexpr std::size_t kKeptEntries = 512;
 

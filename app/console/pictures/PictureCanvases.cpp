@@ -16,9 +16,9 @@ namespace console {
 namespace {
 
 // Canvases of a few screenfuls of pictures (a list of avatars, an album's
-// previews, the pages of a photo thread) in symbols and in graphics; those
-// the frame draws stay whatever they take.
-constexpr std::size_t kKeptBytes = 24u * 1024 * 1024;
+// previews, a page or two of a photo thread) in symbols and in graphics;
+// those the frame draws stay whatever they take.
+constexpr std::size_t kKeptBytes = 4u * 1024 * 1024;
 // More would only queue sizes a resize has made stale; the rest wait for
 // the next frame.
 constexpr int kMakingAtOnce = 2;

@@ -317,9 +317,11 @@ void ImageLoader::finishFetch(const std::shared_ptr<Fetch>& fetch, Outcome outco
 {
     std::erase(running_, fetch);
     if (outcome.image) {
-        // A sharper one in memory stays.
+        // A picture decoded for its asker's box is the asker's to keep; one
+        // at the loader's size goes to memory, unless a sharper one is there.
         auto& cache = ImageCache::shared();
-        if (auto kept = cache.imageForURL(fetch->url, false); !kept || kept->byteCount() < outcome.image->byteCount()) {
+        const bool ownSize = std::any_of(fetch->requests.begin(), fetch->requests.end(), [](const auto& r) { return !r->box().limits(); });
+        if (auto kept = cache.imageForURL(fetch->url, false); ownSize && (!kept || kept->byteCount() < outcome.image->byteCount())) {
             cache.storeImage(*outcome.image, fetch->url);
         }
         if (!fetch->fromDisk) {

@@ -20,7 +20,8 @@ namespace kit {
 // is as sharp as the request asks; a disk copy or a fetched picture is
 // decoded on a worker thread, at most at the size the screen shows (a
 // posted picture of many megapixels would stop the loop for a long while),
-// or at the size a request gives, and goes into the cache (memory and disk).
+// and goes into the cache (memory and disk); one decoded at the size its
+// request gives is that asker's to keep, and only its bytes go to disk.
 // Every call reaches the requests' delegates later on the main loop, never
 // inside load().
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
