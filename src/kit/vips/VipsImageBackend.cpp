@@ -75,6 +75,10 @@ namespace {
                 // Cached operations would hold pictures (and their sources) in
                 // memory long after use.
                 vips_cache_set_max(0);
+                // Pictures are decoded on the decoder's own workers already:
+                // threads of the library's own would each keep an arena of
+                // memory that a photo thread's pictures fill and leave.
+                vips_concurrency_set(1);
             });
             return failure;
         }
