@@ -339,6 +339,44 @@ TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
 }
 
+TEST_F(PostPictureTest, ABoxWhoseThumbnailFailedWaitsForItsFullPictureAndSaysNotAvailableOnlyWhenNeitherComes)
+{
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=160&url=sunset.png";
+    const std::string gone = "http://forum.example/images/gone.png";
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    transport().replyToURL(gone, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    for (const bool fullComes : { true, false }) {
+        SCOPED_TRACE(fullComes ? "the full picture comes" : "neither comes");
+        const std::string full = fullComes ? kPhoto : gone;
+        const kit::Value images(kit::Array { kit::Dictionary { { "img", full }, { "tmb", thumbnail } } });
+        auto item = PostTableItem::itemWithText("",
+            LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + full + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+            "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+        item->setSeed(7);
+        presenter_->setColumns(80);
+        transport().setHolding(true);
+        showPosts({ item });
+        presenter_->render();
+        runUntilIdle();
+        // The thumbnail's failure comes first; the full picture is still on its way.
+        ASSERT_EQ(transport().releaseHeld(1), 1u);
+        runUntilIdle();
+        std::string text = presenter_->render().text();
+        EXPECT_NE(text.find(fullComes ? "sunset.png" : "gone.png"), std::string::npos) << text;
+        EXPECT_EQ(text.find("not available"), std::string::npos) << text;
+
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        for (int i = 0; i < 4; ++i) {
+            runUntilIdle();
+            presenter_->render();
+        }
+        text = presenter_->render().text();
+        EXPECT_EQ(text.find("not available") != std::string::npos, !fullComes) << text;
+        EXPECT_EQ(shown(presenter_->frame()).symbolRows > 0, fullComes) << text;
+    }
+}
+
 TEST_F(PostPictureTest, AnAttachedPictureIsDrawnInABoxThatKeepsItsRowsAboveItsNumber)
 {
     auto item = post(41, "Olaf", "From the harbour wall.");
