@@ -84,6 +84,9 @@ public:
     // the temporary file's own until set.
     const std::string& fileName() const { return fileName_; }
     void setFileName(std::string name) { fileName_ = std::move(name); }
+    // The name the forum gets it under: the picked file's, else the
+    // temporary file's (a picture that came from no file).
+    std::string shownName() const { return fileName_.empty() ? aImagePath_.filename().string() : fileName_; }
     const std::shared_ptr<CQFormDataRequest>& request() const { return request_; }
     const std::shared_ptr<kit::ActivityLabel>& aActivity() const { return aActivity_; }
     const std::shared_ptr<kit::Label>& aDoneLabel() const { return aDoneLabel_; }

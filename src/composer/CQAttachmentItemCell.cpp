@@ -54,6 +54,8 @@ void CQAttachmentItemCell::setObject(const std::shared_ptr<kit::Object>& object)
         return;
     }
     aImage()->setImage(item->aImage());
+    // Named as the forum will show it.
+    textLabel()->setText(item->shownName());
     aActivity_ = item->aActivity();
     aDoneLabel_ = item->aDoneLabel();
     setNeedsLayout();
@@ -69,6 +71,7 @@ void CQAttachmentItemCell::layoutSubviews()
 {
     TableTextItemCell::layoutSubviews();
     aImage()->setFrame({ 5, 5, 110, 110 });
+    textLabel()->setFrame({ 120, 75, 170, 30 });
     auto content = contentView();
     if (aActivity_ && !aActivity_->isHidden()) {
         aActivity_->setFrame({ 120, 20, 170, 50 });

@@ -1,4 +1,5 @@
 #include "composer/CQMessageController.h"
+#include "composer/CQAttachmentItem.h"
 
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
@@ -241,6 +242,32 @@ void CQMessageController::loadView()
     }
 }
 
+void CQMessageController::showAttachments()
+{
+    std::string names;
+    if (ac_)
+        for (const auto& item : ac_->attachments())
+            names += (names.empty() ? "" : ", ") + item->shownName();
+    if (names.empty() && !attachedLabel_)
+        return;
+    auto root = view();
+    if (!attachedLabel_) {
+        attachedLabel_ = std::make_shared<kit::Label>();
+        attachedLabel_->setTextColor(kit::Color::gray());
+        root->addSubview(attachedLabel_);
+    }
+    // A line under the body, which gives it up.
+    constexpr double kLineHeight = 24;
+    const kit::Rect bounds = root->frame();
+    attachedLabel_->setText(names.empty() ? std::string() : kit::localized("Attached:") + " " + names);
+    attachedLabel_->setHidden(names.empty());
+    attachedLabel_->setFrame({ 10, bounds.height - kLineHeight, std::max(0.0, bounds.width - 20), kLineHeight });
+    auto body = textEditor();
+    kit::Rect frame = body->frame();
+    frame.height = std::max(0.0, bounds.height - frame.y - (names.empty() ? 0 : kLineHeight));
+    body->setFrame(frame);
+}
+
 void CQMessageController::viewWillAppear(bool animated)
 {
     MessageController::viewWillAppear(animated);
@@ -248,6 +275,7 @@ void CQMessageController::viewWillAppear(bool animated)
         setCanAttach(false);
     }
     takeBackBody();
+    showAttachments();
     if (ignoreResponder()) {
         setIgnoreResponder(false);
         if (savedSelectionLocation_ != -1) {

@@ -154,6 +154,8 @@ private:
     void showPrefixPopover();
     void showChosenPrefix();
     void takeBackBody();
+    // The pictures the advanced screen attached, by name, under the body.
+    void showAttachments();
 
     std::optional<std::int64_t> threadID_;
     std::optional<std::int64_t> forumID_;
@@ -177,6 +179,7 @@ private:
     std::shared_ptr<kit::Toolbar> toolbar_;
     std::shared_ptr<kit::BarButtonItem> advancedItem_;
     std::shared_ptr<kit::BarButtonItem> sendItem_;
+    std::shared_ptr<kit::Label> attachedLabel_;
 };
 
 }

@@ -186,12 +186,12 @@ void CQFormDataRequest::startSynchronous()
     kit::FormRequest::startSynchronous();
 }
 
-void CQFormDataRequest::addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file)
+void CQFormDataRequest::addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file, std::string fileName)
 {
     if (!file) {
         return;
     }
-    addFile(std::move(key), file->path());
+    addFile(std::move(key), file->path(), std::move(fileName));
     temporaryFiles_.push_back(std::move(file));
 }
 

@@ -42,7 +42,8 @@ public:
     // Posts the file under `key` and keeps it until this request and its
     // repeat are gone, so that an upload's temporary file outlives every
     // attempt and then goes.
-    void addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file);
+    // `fileName` is the name the part carries; the file's own by default.
+    void addTemporaryFile(std::string key, std::shared_ptr<kit::TemporaryFile> file, std::string fileName = {});
 
     // How a value travels: text as it is, numbers in decimal, a bool as 1 or
     // 0, data as "<xxxxxxxx xxxxxxxx ...>"; nothing for nil.

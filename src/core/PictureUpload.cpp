@@ -2,10 +2,12 @@
 
 #include "kit/base/Log.h"
 #include "kit/base/TemporaryFile.h"
+#include "kit/ui/PhotoAlbum.h"
 
 namespace cq {
 
-std::shared_ptr<CQFormDataRequest> PictureUpload::pngRequest(std::string url, int mode, const kit::Image& image, std::string part)
+std::shared_ptr<CQFormDataRequest> PictureUpload::pngRequest(std::string url, int mode, const kit::Image& image, std::string part,
+    const std::string& pickedName)
 {
     const auto png = image.pngData();
     if (!png) {
@@ -19,7 +21,8 @@ std::shared_ptr<CQFormDataRequest> PictureUpload::pngRequest(std::string url, in
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     request->setTimeOutSeconds(kTimeout);
-    request->addTemporaryFile(std::move(part), std::move(file));
+    const std::string stem = kit::PhotoAlbum::fileStem(pickedName);
+    request->addTemporaryFile(std::move(part), std::move(file), stem.empty() ? std::string() : stem + ".png");
     return request;
 }
 

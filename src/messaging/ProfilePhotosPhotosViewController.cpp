@@ -184,6 +184,7 @@ void ProfilePhotosPhotosViewController::imagePickerController(kit::ImagePickerCo
 {
     auto keep = self();
     closePicker(picker, false);
+    pickedName_ = info.fileName;
     auto preview = std::make_shared<ProfilePhotosPhotosPreviewViewController>();
     preview->setProfilePhotosPhotosViewController(keep);
     preview->setImage(info.originalImage);
@@ -197,7 +198,8 @@ void ProfilePhotosPhotosViewController::doImageUpload(const kit::Image& image, c
         hud_->show(true);
     }
     const int side = imageQualityMaxSide(DataManager::sharedDataManager().pImageAttachmentQuality());
-    auto request = PictureUpload::pngRequest(CQFormDataRequest::forumRequestURL(), kUploadTag, scaleAndRotateImage(image, side), "photo");
+    auto request = PictureUpload::pngRequest(CQFormDataRequest::forumRequestURL(), kUploadTag, scaleAndRotateImage(image, side), "photo",
+        pickedName_);
     if (!request) {
         if (hud_)
             hud_->hide(true);

@@ -72,6 +72,8 @@ private:
     std::optional<std::string> albumTitle_;
     kit::Value photoData_ = kit::Value::array();
     bool canAddPhoto_ = false;
+    // The file the picture being added came from: the forum keeps its name.
+    std::string pickedName_;
     std::shared_ptr<kit::Popover> popover_;
     std::shared_ptr<kit::ProgressOverlay> hud_;
     // What the sheet's buttons stand for, by index.

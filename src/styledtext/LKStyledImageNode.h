@@ -18,6 +18,15 @@ public:
     // The full image behind a thumbnail; empty unless mapped.
     const std::string& originalURL() const { return originalURL_; }
     void setOriginalURL(std::string url) { originalURL_ = std::move(url); }
+    // Whether the markup gave the side (a positive number): the default box
+    // only holds the place of a picture that comes without a size.
+    bool widthGiven() const { return widthGiven_; }
+    bool heightGiven() const { return heightGiven_; }
+    void setGiven(bool width, bool height)
+    {
+        widthGiven_ = width;
+        heightGiven_ = height;
+    }
     // The seed of the screen that shows the text; 0 reaches no screen.
     std::uint32_t seed() const { return seed_; }
     void setSeed(std::uint32_t seed) { seed_ = seed; }
@@ -30,6 +39,8 @@ public:
 private:
     std::string originalURL_;
     std::uint32_t seed_ = 0;
+    bool widthGiven_ = false;
+    bool heightGiven_ = false;
 };
 
 }

@@ -230,7 +230,12 @@ bool LKStyledText::startRequests()
             resized = resized || sizedByPicture(*node);
             continue;
         }
-        auto request = kit::ImageLoader::shared()->load(node->URL(), listener);
+        // Decoded for its box, where it has one: a photo thread's pictures
+        // are not kept at the screen's size in every post.
+        kit::ImageBox box;
+        if (!sizedByPicture(*node))
+            box = { static_cast<int>(std::ceil(node->width())), static_cast<int>(std::ceil(node->height())) };
+        auto request = kit::ImageLoader::shared()->load(node->URL(), listener, nullptr, box);
         const kit::ImageRequest* key = request.get();
         requests_.emplace(key, std::make_pair(std::move(request), node));
         requested_.insert(node);

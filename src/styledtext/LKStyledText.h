@@ -28,7 +28,8 @@ namespace cq {
 // It owns its node tree, lays it out lazily in its width and font (the
 // layout kept until either changes), and loads the pictures the layout met
 // without one: the image cache first, else one request per picture through
-// the shared image loader, the broken-image picture when that fails. Its
+// the shared image loader, decoded for the picture's box, the broken-image
+// picture when that fails. Its
 // delegate (the label showing it) hears when a picture arrived.
 //
 // A post cell uses it like this:

@@ -277,6 +277,7 @@ LKStyledImageNode* LKStyledTextParser::makeBlockImage(const char* const* attribu
     const char* height = attribute(attributes, "height");
     if (width) node->setWidth(leadingNumber(width, false));
     if (height) node->setHeight(leadingNumber(height, false));
+    node->setGiven(width && node->width() > 0, height && node->height() > 0);
     // Sizes come from the post: keep the box within the screen, its shape kept.
     const auto size = screen();
     const double maxWidth = std::max(1.0, size.width - 20);
@@ -302,6 +303,8 @@ LKStyledImageNode* LKStyledTextParser::makeInlineImage(const char* const* attrib
     const char* height = attribute(attributes, "height");
     node->setWidth(width ? leadingNumber(width, true) : 0);
     node->setHeight(height ? leadingNumber(height, true) : 0);
+    // A smiley is as large as the markup says, or as its picture.
+    node->setGiven(true, true);
     const auto size = screen();
     if (node->width() > size.width - 20) node->setWidth(std::max(0.0, size.width - 20));
     if (node->height() > size.height) node->setHeight(size.height);

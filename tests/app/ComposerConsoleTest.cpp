@@ -51,13 +51,22 @@ TEST_F(ComposerConsoleTest, APictureIsAttachedFromAFilePath)
     std::ofstream(home() / "notes.txt") << "not a picture";
     auto composer = openComposer(kThreadID, [](CQMessageController& m) { m.setCanAttach(true); });
     const std::string printed = runScript("press +\nopen 1\npicture " + (home() / "notes.txt").string() + "\npicture "
-        + (home() / "missing.png").string() + "\npicture " + picture.string() + "\nwait\n");
+        + (home() / "missing.png").string() + "\npicture " + picture.string() + "\nwait\nback\n");
     EXPECT_NE(printed.find("notes.txt is not a JPEG, PNG or GIF picture"), std::string::npos) << printed;
     EXPECT_NE(printed.find("no picture file " + (home() / "missing.png").string()), std::string::npos) << printed;
     ASSERT_TRUE(composer->ac());
     ASSERT_EQ(composer->ac()->attachments().size(), 1u) << printed;
     EXPECT_EQ(composer->ac()->getAttachmentIDs(), (std::vector<std::string> { "3" }));
+    const auto uploads = transport().requestsFor("upload_attachment");
+    ASSERT_EQ(uploads.size(), 1u);
+    ASSERT_EQ(uploads[0].files.size(), 1u);
+    EXPECT_EQ(uploads[0].files[0].fileName, "dot.jpg") << "the forum gets the file's own name, as the picture is sent";
     EXPECT_NE(printed.find("Done Uploading"), std::string::npos) << printed;
+    // Named as the forum gets it, in the advanced screen and in the composer.
+    const auto back = printed.find("==== 7: back ====");
+    ASSERT_NE(back, std::string::npos) << printed;
+    EXPECT_NE(printed.rfind("dot.jpg", back), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Attached: dot.jpg", back), std::string::npos) << printed;
     EXPECT_NE(printed.find("Or type: picture PATH"), std::string::npos) << "the picker says how" << printed;
 }
 

@@ -155,11 +155,13 @@ TEST_F(SampleProfileModerationTest, AlbumsListPageAndTakeNewAlbumsAndPhotosFromT
 
     EXPECT_FALSE(upload({ { "cmd", "upload_photo", "", "" }, { "albumid", "3", "", "" }, { "photo", kPng, "image.png", "image/png" } }, me)
                      ["success"].boolValue());
-    ASSERT_TRUE(upload({ { "cmd", "upload_photo", "", "" }, { "albumid", "1", "", "" }, { "photo", kPng, "image.png", "image/png" },
+    ASSERT_TRUE(upload({ { "cmd", "upload_photo", "", "" }, { "albumid", "1", "", "" }, { "photo", kPng, "pier at noon.png", "image/png" },
                            { "caption", "New one", "", "" } }, me)["success"].boolValue());
     photos = send({ { "cmd", "get_photos" }, { "albumid", "1" } }, me)["data"];
     ASSERT_EQ(photos["photos"].size(), 3u);
     EXPECT_EQ(unmarked(photos["photos"][2]["caption"]), "New one");
+    // Its address names the file as it was sent.
+    EXPECT_TRUE(photos["photos"][2]["photo_url"].stringValue().ends_with("&url=pier_at_noon.png")) << photos["photos"][2]["photo_url"].stringValue();
 }
 
 TEST_F(SampleProfileModerationTest, MessagesReachExistingMembersOnly)

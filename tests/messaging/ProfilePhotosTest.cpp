@@ -282,7 +282,7 @@ TEST_F(ProfilePhotosTest, APickedPhotoIsPreviewedCaptionedAndUploadedAtThePrefer
         auto picker = std::dynamic_pointer_cast<kit::ImagePickerController>(album->modalViewController());
         ASSERT_TRUE(picker);
         EXPECT_FALSE(picker->allowsEditing());
-        ASSERT_TRUE(picker->pick(picture(2000, 1000)));
+        ASSERT_TRUE(picker->pick(picture(2000, 1000), std::nullopt, "harbour at dusk.jpg"));
 
         auto preview = topScreen<ProfilePhotosPhotosPreviewViewController>();
         ASSERT_TRUE(preview);
@@ -309,6 +309,7 @@ TEST_F(ProfilePhotosTest, APickedPhotoIsPreviewedCaptionedAndUploadedAtThePrefer
             (Fields { { "cmd", "upload_photo" }, { "albumid", "4" }, { "caption", c.quality == 1 ? "Harbour at dusk" : "" } }));
         ASSERT_EQ(uploads[0].files.size(), 1u);
         EXPECT_EQ(uploads[0].files[0].key, "photo");
+        EXPECT_EQ(uploads[0].files[0].fileName, "harbour at dusk.png") << "the forum gets the picked file's name";
         EXPECT_EQ(kit::Image::fromFile(uploads[0].files[0].path)->width(), c.width);
 
         transport().setHolding(false);

@@ -6,6 +6,7 @@
 #include "UploadCommands.h"
 
 #include "kit/base/Text.h"
+#include "kit/base/URL.h"
 
 #include <SQLiteCpp/Statement.h>
 
@@ -62,10 +63,12 @@ namespace {
             return std::nullopt;
         }
         SQLite::Statement insert(call.database().connection(),
-            "INSERT INTO uploaded_pictures (owner_id, content_type, bytes) VALUES (?, ?, ?)");
+            "INSERT INTO uploaded_pictures (owner_id, content_type, bytes, name) VALUES (?, ?, ?, ?)");
         insert.bind(1, call.user()->id);
         insert.bind(2, *type);
         insert.bind(3, bytes.data(), static_cast<int>(bytes.size()));
+        const std::string sent = call.request().get_file_value(std::string(part)).filename;
+        insert.bind(4, sent.empty() ? std::string() : UploadCommands::plainFileName(sent));
         insert.exec();
         return "upload-" + std::to_string(call.database().connection().getLastInsertRowid());
     }
@@ -108,7 +111,16 @@ std::string ProfileCommands::pictureURL(SampleCall& call, const std::string& nam
 {
     constexpr std::string_view prefix = "upload-";
     if (name.starts_with(prefix)) {
-        return call.forumURL() + "/colloquo/picture.php?id=" + name.substr(prefix.size());
+        // Named as the member's file was, the way a forum's script names what it serves.
+        const std::string id = name.substr(prefix.size());
+        std::string url = call.forumURL() + "/colloquo/picture.php?id=" + id;
+        if (const auto number = SampleCall::parseInteger(id)) {
+            SQLite::Statement query(call.database().connection(), "SELECT name FROM uploaded_pictures WHERE id = ?");
+            query.bind(1, *number);
+            if (query.executeStep() && !query.getColumn(0).getString().empty())
+                url += "&url=" + kit::escapeQueryComponent(query.getColumn(0).getString());
+        }
+        return url;
     }
     return call.forumURL() + "/images/" + name + ".png";
 }

@@ -23,20 +23,6 @@ namespace {
         return value.has_value();
     }
 
-    // The file name kept and shown: its last path part, printable ASCII only.
-    std::string plainFileName(std::string_view name)
-    {
-        const std::size_t slash = name.find_last_of("/\\");
-        if (slash != std::string_view::npos) {
-            name.remove_prefix(slash + 1);
-        }
-        std::string out;
-        for (char c : name) {
-            out.push_back(c > 0x20 && c < 0x7F && c != '"' ? c : '_');
-        }
-        return out.empty() ? std::string("picture") : out.substr(0, 100);
-    }
-
     // A picture shows to its uploader, and to whoever may read the post
     // that claimed it; an unsent post's pictures are nobody else's.
     bool seenBy(SampleCall& call, std::int64_t uploaderID, const SQLite::Column& postID)
@@ -69,6 +55,19 @@ void UploadCommands::install(SampleForum& forum)
             response.status = 404;
             response.set_content("No such attachment.", "text/plain; charset=utf-8");
         });
+}
+
+std::string UploadCommands::plainFileName(std::string_view name)
+{
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string_view::npos) {
+        name.remove_prefix(slash + 1);
+    }
+    std::string out;
+    for (char c : name) {
+        out.push_back(c > 0x20 && c < 0x7F && c != '"' ? c : '_');
+    }
+    return out.empty() ? std::string("picture") : out.substr(0, 100);
 }
 
 std::optional<std::string> UploadCommands::pictureType(std::string_view bytes)

@@ -30,6 +30,8 @@ public:
     static SampleReply uploadAttachment(SampleCall& call);
     static SampleReply deleteAttachment(SampleCall& call);
 
+    // The file name kept and shown: its last path part, printable ASCII only.
+    static std::string plainFileName(std::string_view name);
     // "image/jpeg", "image/png" or "image/gif" from the bytes themselves;
     // nothing for anything else.
     static std::optional<std::string> pictureType(std::string_view bytes);

@@ -176,12 +176,13 @@ std::shared_ptr<Chart> pictureOf(kit::GraphHostingView& view, const ChartData& d
     return chart;
 }
 
-// The chart's picture above its bars, where the terminal draws pictures and
-// the chart has room; nothing while it is being made.
+// The chart's picture above its bars, where the terminal draws pictures in
+// its own pixels and the chart has room; nothing while it is being made. A
+// pie's slices and legend in symbols are noise: the bars say it in text.
 std::vector<TextLine> picture(kit::GraphHostingView& view, const Chart& chart, int width, RenderContext& context)
 {
     const PictureMode& mode = PictureModes::current();
-    if (mode.output == PictureOutput::Name || width < 16 || chart.png.empty())
+    if (mode.output == PictureOutput::Name || mode.output == PictureOutput::Symbols || width < 16 || chart.png.empty())
         return {};
     int rows = static_cast<int>(std::lround(view.frame().height / (context.pointsPerColumn() * 2)));
     if (context.viewportHeight() > 0)

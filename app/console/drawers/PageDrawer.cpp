@@ -1,7 +1,6 @@
 #include "console/drawers/PageDrawer.h"
 
 #include "console/text/Lines.h"
-#include "console/pictures/FetchedPictures.h"
 #include "console/frame/RenderContext.h"
 #include "console/drawers/StyledTextDrawer.h"
 #include "console/frame/ViewRenderers.h"
@@ -47,17 +46,12 @@ std::optional<Drawing> drawPage(kit::WebView& web, int, RenderContext& context)
         }
         std::vector<StyledTextLines::PictureBox> boxes;
         auto lines = page.text.render(width, context, self, StyledTextDrawer::pictures(context), &boxes);
-        // Its pictures, fetched the first time the page shows them.
+        // Its pictures, fetched when their boxes show.
         if (!context.measuring())
             for (const auto& box : boxes) {
-                auto& pictures = FetchedPictures::shared();
-                std::optional<std::vector<TextLine>> rows;
-                if (const kit::Image* image = pictures.imageFor(box.address))
-                    rows = StyledTextDrawer::pictureRows(box, *image);
-                else if (pictures.failed(box.address))
-                    rows = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
-                for (std::size_t r = 0; rows && r < rows->size(); ++r)
-                    lines[static_cast<std::size_t>(box.line) + r].overlay(box.column, (*rows)[r]);
+                const auto rows = StyledTextDrawer::fetchedRows(box);
+                for (std::size_t r = 0; r < rows.size() && static_cast<std::size_t>(box.line) + r < lines.size(); ++r)
+                    lines[static_cast<std::size_t>(box.line) + r].overlay(box.column, rows[r]);
             }
         for (auto& l : lines)
             out.lines.push_back(std::move(l));

@@ -133,39 +133,38 @@ Lines header(cq::PostTableItemCell& cell, const cq::PostTableItem& item, int wid
 // An attachment's picture in a box of the same rows whether it has come or
 // not, so that the page does not move when it does: the full picture (the
 // thumbnail is far smaller than the box), the thumbnail when that cannot be
-// had. Rows only measured fetch nothing.
+// had, each asked for once the box shows. Rows only measured fetch nothing.
 Lines attachedPicture(const cq::LKThumbViewWithDefault& thumbnail, int width, const StyledTextLines::Pictures& pictures,
     RenderContext& context)
 {
     const std::string address = thumbnail.defaultURL().value_or(thumbnail.thumbURL());
     const StyledTextLines::Cells box { width, pictures.maxRows };
     const std::string name = lines::fileName(address);
-    const kit::Image* image = nullptr;
+    std::optional<std::vector<TextLine>> rows;
+    std::shared_ptr<const LineWant> want;
     bool failed = false;
     if (!context.measuring()) {
         auto& fetched = FetchedPictures::shared();
-        image = fetched.imageFor(address);
-        if (!image && fetched.failed(address) && address != thumbnail.thumbURL()) {
-            image = fetched.imageFor(thumbnail.thumbURL());
-            failed = !image && fetched.failed(thumbnail.thumbURL());
-        } else {
-            failed = !image && fetched.failed(address);
-        }
-    }
-    std::optional<std::vector<TextLine>> rows;
-    if (image) {
-        const kit::Size size { static_cast<double>(image->width()), static_cast<double>(image->height()) };
-        if (const auto cells = StyledTextLines::pictureCells(size, box.columns, pictures)) {
-            StyledTextLines::PictureBox shown;
-            shown.address = address;
-            shown.name = name;
-            shown.columns = cells->columns;
-            shown.rows = std::min(cells->rows, box.rows);
-            rows = StyledTextDrawer::pictureRows(shown, *image);
+        const kit::ImageBox room = StyledTextDrawer::pixelsOf(box);
+        const std::string& shown = fetched.failed(address) && address != thumbnail.thumbURL() ? thumbnail.thumbURL() : address;
+        const kit::Image* image = fetched.imageFor(shown, room);
+        want = fetched.want(shown, room);
+        failed = !image && fetched.failed(shown);
+        if (image) {
+            if (const auto cells = StyledTextLines::pictureCells(StyledTextLines::seenSize(*image), box.columns, pictures)) {
+                StyledTextLines::PictureBox placed;
+                placed.address = shown;
+                placed.name = name;
+                placed.columns = cells->columns;
+                placed.rows = std::min(cells->rows, box.rows);
+                rows = StyledTextDrawer::pictureRows(placed, *image);
+            }
         }
     }
     Lines out = rows ? std::move(*rows) : StyledTextLines::placeholder(box, name, failed);
     out.resize(static_cast<std::size_t>(box.rows));
+    if (want)
+        out.front() = out.front().wanting(std::move(want));
     return out;
 }
 
@@ -177,11 +176,13 @@ void thumbnails(Lines& out, cq::PostTableItemCell& cell, int width, RenderContex
     for (const auto& thumbnail : cell.thumbnails()) {
         TextLine piece = numbered("[" + kit::localized("picture") + " " + std::to_string(++n) + "]",
             numberTap(context, thumbnail, "picture"));
+        // Named as its file is, drawn or not.
+        if (const auto name = lines::fileName(thumbnail->defaultURL().value_or(thumbnail->thumbURL())); !name.empty())
+            piece.append(" " + name, TextAttr::faint());
         // Drawn where the post's own pictures are, each above its number.
         if (pictures.drawn && !thumbnail->thumbURL().empty()) {
             for (auto& line : attachedPicture(*thumbnail, width, pictures, context))
                 out.push_back(line.clipped(width));
-            piece.append(" " + lines::fileName(thumbnail->defaultURL().value_or(thumbnail->thumbURL())), TextAttr::faint());
             out.push_back(piece.clipped(width));
             continue;
         }

@@ -3,6 +3,7 @@
 #include "console/pictures/FetchedPictures.h"
 #include "console/frame/RenderContext.h"
 #include "console/drawers/StyledTextDrawer.h"
+#include "console/text/LaidTexts.h"
 #include "console/text/StyledTextLines.h"
 #include "console/frame/ViewRenderers.h"
 #include "console/drawers/WebPageLoader.h"
@@ -12,6 +13,7 @@
 #include "styledtext/LKStyledText.h"
 
 #include "kit/ui/StyledElement.h"
+#include "kit/ui/StyledImageNode.h"
 #include "kit/ui/WebView.h"
 
 #include <map>
@@ -83,19 +85,18 @@ std::optional<Drawing> drawPost(kit::WebView& web, int, RenderContext& context)
         });
     };
     // Its pictures drawn as the thread draws a post's, fetched by the
-    // console as it shows them.
+    // console when their boxes show, at the size they are shown.
     auto pictures = StyledTextDrawer::pictures(context);
     pictures.unopened = true;
+    pictures.ownSize = [](const kit::StyledImageNode& node) -> std::optional<kit::Size> {
+        const kit::Image* image = FetchedPictures::shared().imageFor(node.URL());
+        return image ? std::optional(StyledTextLines::seenSize(*image)) : std::nullopt;
+    };
     if (!context.measuring())
         pictures.draw = [](const StyledTextLines::PictureBox& box) -> std::optional<std::vector<TextLine>> {
-            auto& fetched = FetchedPictures::shared();
-            if (const kit::Image* image = fetched.imageFor(box.address))
-                return StyledTextDrawer::pictureRows(box, *image);
-            if (fetched.failed(box.address))
-                return StyledTextLines::placeholder({ box.columns, box.rows }, box.name, true);
-            return std::nullopt;
+            return StyledTextDrawer::fetchedRows(box);
         };
-    out.lines = StyledTextLines::layOut(text->rootNode(), context.lineWidth(), numbering, pictures).lines;
+    out.lines = LaidTexts::shared().layOut(text, text->rootNode(), context.lineWidth(), numbering, pictures).lines;
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
 #include "console/frame/RenderContext.h"
+#include "console/text/LaidTexts.h"
 #include "console/text/StyledTextLines.h"
 #include "console/pictures/SymbolCanvas.h"
 #include "console/frame/ViewRenderers.h"
@@ -52,27 +53,72 @@ StyledTextLines::Cells cellsFilled(const kit::Image& image, const StyledTextLine
     return { std::clamp(seen.width / cells.cellWidth, 1, box.columns), std::clamp(seen.height / cells.cellHeight, 1, box.rows) };
 }
 
-// The picture to draw in a box: the one its text loaded, unless that is a
-// thumbnail smaller than the box, whose full picture is fetched then (the
-// thumbnail stands in when that cannot be had). Null until there is one.
-const kit::Image* pictureFor(StyledTextLines::PictureBox& box)
+// Whether the node shows a thumbnail of a full picture it links to.
+const cq::LKStyledImageNode* thumbnailOfFull(const kit::StyledImageNode& node)
 {
+    const auto* own = dynamic_cast<const cq::LKStyledImageNode*>(&node);
+    return own && !own->originalURL().empty() && own->originalURL() != own->URL() ? own : nullptr;
+}
+
+// A post's picture that gives no size of its own is as large as it is. A
+// thumbnail tells only the shape of the picture behind it, which takes the
+// whole room its box has: the box does not change again when that comes.
+std::optional<kit::Size> ownSize(const kit::StyledImageNode& node)
+{
+    const auto& loaded = node.image();
+    const kit::Image* image = loaded && !node.loadFailed() ? &*loaded : nullptr;
+    const auto* thumbnail = thumbnailOfFull(node);
+    if (thumbnail && !image)
+        image = FetchedPictures::shared().imageFor(thumbnail->originalURL());
+    if (!image)
+        return std::nullopt;
+    kit::Size size = StyledTextLines::seenSize(*image);
+    if (thumbnail && size.width > 0 && size.height > 0) {
+        const double scale = 4096 / std::max(size.width, size.height);
+        size = { std::round(size.width * scale), std::round(size.height * scale) };
+    }
+    return size;
+}
+
+// What a box draws: the picture its text loaded (decoded for the post's own
+// box, or a thumbnail) where it fills the box, else the full picture, fetched
+// at the box's size once the box shows; the loaded one stands in when that
+// cannot be had. Until then its name, and "not available" only when neither
+// can be had.
+std::optional<std::vector<TextLine>> drawBox(const StyledTextLines::PictureBox& shown)
+{
+    auto box = shown;
     const auto& loaded = box.node->image();
     const kit::Image* image = loaded && !box.node->loadFailed() ? &*loaded : nullptr;
-    const auto* own = dynamic_cast<const cq::LKStyledImageNode*>(box.node);
-    if (!own || own->originalURL().empty() || own->originalURL() == own->URL())
-        return image;
+    const kit::ImageBox room = StyledTextDrawer::pixelsOf({ box.columns, box.rows });
+    const auto* thumbnail = thumbnailOfFull(*box.node);
     if (image) {
         const auto filled = cellsFilled(*image, box);
-        if (filled.columns >= box.columns || filled.rows >= box.rows)
-            return image;
+        if (filled.columns >= box.columns || filled.rows >= box.rows || (!thumbnail && image->covers(room)))
+            return StyledTextDrawer::pictureRows(box, *image);
     }
+    const std::string& full = thumbnail ? thumbnail->originalURL() : box.node->URL();
+    // Its own picture cannot be had: the box says so.
+    if (full.empty() || (!thumbnail && box.node->loadFailed()))
+        return std::nullopt;
     auto& fetched = FetchedPictures::shared();
-    if (const kit::Image* full = fetched.imageFor(own->originalURL())) {
-        box.address = own->originalURL();
-        return full;
+    const kit::Image* picture = fetched.imageFor(full, room);
+    const auto want = fetched.want(full, room);
+    std::optional<std::vector<TextLine>> rows;
+    if (picture) {
+        box.address = full;
+        rows = StyledTextDrawer::pictureRows(box, *picture);
+    } else if (fetched.failed(full)) {
+        return image ? StyledTextDrawer::pictureRows(box, *image)
+                     : StyledTextLines::placeholder({ box.columns, box.rows }, box.name, box.node->loadFailed());
     }
-    return fetched.failed(own->originalURL()) ? image : nullptr;
+    if (!rows && image)
+        rows = StyledTextDrawer::pictureRows(box, *image);
+    if (!rows)
+        rows = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, false);
+    if (want && !rows->empty())
+        rows->front() = rows->front().wanting(want);
+    return rows;
 }
 
 std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderContext& context)
@@ -98,15 +144,12 @@ std::optional<Drawing> drawLabel(kit::StyledTextLabel& label, int width, RenderC
         });
     };
     auto pictures = StyledTextDrawer::pictures(context);
+    pictures.ownSize = ownSize;
     // Rows only measured (those above the screen) are not drawn: nothing is
     // fetched or made for them.
     if (!context.measuring())
-        pictures.draw = [](const StyledTextLines::PictureBox& shown) -> std::optional<std::vector<TextLine>> {
-            auto box = shown;
-            const kit::Image* image = pictureFor(box);
-            return image ? StyledTextDrawer::pictureRows(box, *image) : std::nullopt;
-        };
-    auto laid = StyledTextLines::layOut(text->rootNode(), columns, numbering, pictures);
+        pictures.draw = drawBox;
+    auto laid = LaidTexts::shared().layOut(text, text->rootNode(), columns, numbering, pictures);
     Drawing out;
     const std::string margin(static_cast<std::size_t>(left), ' ');
     for (auto& line : laid.lines) {
@@ -172,6 +215,31 @@ StyledTextLines::Pictures StyledTextDrawer::pictures(const RenderContext& contex
     if (context.viewportHeight() > 0)
         pictures.maxRows = std::max(2, (context.viewportHeight() + 6) / 3 - 1);
     return pictures;
+}
+
+kit::ImageBox StyledTextDrawer::pixelsOf(StyledTextLines::Cells cells)
+{
+    // A protocol's picture is drawn at the terminal's own cells, which it
+    // may not have told: kitty and iTerm2 scale, sixels are drawn as they are.
+    const PictureMode& mode = PictureModes::current();
+    const bool graphics = mode.output != PictureOutput::Symbols && mode.output != PictureOutput::Name;
+    const int width = mode.cellWidth > 0 ? mode.cellWidth : graphics ? 10 : 8;
+    const int height = mode.cellHeight > 0 ? mode.cellHeight : graphics ? 20 : 16;
+    return { std::max(1, cells.columns) * width, std::max(1, cells.rows) * height };
+}
+
+std::vector<TextLine> StyledTextDrawer::fetchedRows(const StyledTextLines::PictureBox& box)
+{
+    auto& fetched = FetchedPictures::shared();
+    const kit::ImageBox room = pixelsOf({ box.columns, box.rows });
+    std::optional<std::vector<TextLine>> rows;
+    if (const kit::Image* image = fetched.imageFor(box.address, room))
+        rows = pictureRows(box, *image);
+    if (!rows)
+        rows = StyledTextLines::placeholder({ box.columns, box.rows }, box.name, fetched.failed(box.address));
+    if (auto want = fetched.want(box.address, room); want && !rows->empty())
+        rows->front() = rows->front().wanting(std::move(want));
+    return std::move(*rows);
 }
 
 std::optional<std::vector<TextLine>> StyledTextDrawer::pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image)

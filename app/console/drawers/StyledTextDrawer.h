@@ -2,13 +2,14 @@
 
 #include "console/text/StyledTextLines.h"
 
+#include "kit/image/Image.h"
+
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kit {
-class Image;
 class StyledNode;
 class StyledText;
 class StyledTextLabel;
@@ -37,6 +38,12 @@ public:
     // The rows that draw `image` in its box, once its canvas is made (on the
     // workers, at the size shown); nothing until then.
     static std::optional<std::vector<TextLine>> pictureRows(const StyledTextLines::PictureBox& box, const kit::Image& image);
+    // The pixels a picture is decoded at for a box of `cells`.
+    static kit::ImageBox pixelsOf(StyledTextLines::Cells cells);
+    // The rows of a box whose picture the console fetches itself (a web
+    // page's, by the box's address): the picture once it has come, else its
+    // placeholder, which asks for it when it shows.
+    static std::vector<TextLine> fetchedRows(const StyledTextLines::PictureBox& box);
 
     // Taps `node` of `text` where `label` draws it; `list` is the frame's
     // list, for a label in a cell the list has not made. Answers why it could

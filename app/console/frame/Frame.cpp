@@ -109,13 +109,20 @@ std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, std::pair<i
         }
         top = std::clamp(top, 0, std::max(0, static_cast<int>(body.size()) - shown));
         if (scroll) {
-            // Anchored to the last drawn row that starts at or above the top.
+            // Anchored to the cursor's row where it shows, so that rows above
+            // it that change height (a picture that came) leave it in place;
+            // else to the last drawn row that starts at or above the top.
             *scroll = BodyScroll { 0, top, cursor };
-            for (const auto& r : rows) {
-                if (r.firstLine < 0 || r.firstLine > top)
-                    continue;
-                scroll->anchorRow = r.number;
-                scroll->offset = top - r.firstLine;
+            if (row && row->firstLine < top + shown && row->firstLine + row->lineCount > top) {
+                scroll->anchorRow = row->number;
+                scroll->offset = top - row->firstLine;
+            } else {
+                for (const auto& r : rows) {
+                    if (r.firstLine < 0 || r.firstLine > top)
+                        continue;
+                    scroll->anchorRow = r.number;
+                    scroll->offset = top - r.firstLine;
+                }
             }
         }
     }
@@ -154,6 +161,13 @@ std::string Frame::text(int height) const
     for (const auto& line : compose(height))
         out += line.trimmedRight().plain() + "\n";
     return out;
+}
+
+void Frame::askWanted(int first, int count) const
+{
+    const int end = std::min(static_cast<int>(body.size()), first + std::max(count, 0));
+    for (int i = std::max(first, 0); i < end; ++i)
+        body[static_cast<std::size_t>(i)].askWanted();
 }
 
 }

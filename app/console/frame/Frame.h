@@ -119,6 +119,9 @@ public:
     std::vector<TextLine> compose(int height, BodyScroll* scroll = nullptr, std::pair<int, int>* highlight = nullptr) const;
     // Plain text, one line each, without trailing blanks.
     std::string text(int height = 0) const;
+    // Asks what the body's lines [first, first + count) want (the pictures
+    // of boxes that show or are near), each line once.
+    void askWanted(int first, int count) const;
 };
 
 }

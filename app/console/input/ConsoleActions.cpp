@@ -659,7 +659,9 @@ std::string ConsoleActions::pickPicture(const std::string& path)
     auto picture = kit::Image::fromFile(expanded);
     if (!picture)
         return path + " is not a JPEG, PNG or GIF picture";
-    return picker->pick(*picture) ? std::string() : "the picker takes no picture now";
+    // The forum gets the picture under its file's name, as a library pick does.
+    return picker->pick(*picture, std::nullopt, std::filesystem::path(expanded).filename().string()) ? std::string()
+                                                                                                  : "the picker takes no picture now";
 }
 
 std::string ConsoleActions::refresh()

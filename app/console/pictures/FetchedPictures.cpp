@@ -7,36 +7,134 @@
 
 #include <list>
 #include <optional>
+#include <unordered_map>
 
 namespace console {
 
 namespace {
 
-// The pictures of a screenful or two of posts.
-constexpr std::size_t kKept = 24;
+// A page or two of a photo thread at the size its boxes show the photos:
+// going back shows them at once, and paging on keeps the heap where it is.
+constexpr std::size_t kKeptBytes = 8u * 1024 * 1024;
+// Pictures that failed or are still coming take no bytes: a cap on them too.
+constexpr std::size_t kKeptEntries = 512;
 
 }
 
-struct FetchedPictures::State {
+struct FetchedPictures::State : std::enable_shared_from_this<State> {
     struct Entry {
         std::string address;
+        // The room it was fetched for, or is being fetched for.
+        kit::ImageBox box;
         std::shared_ptr<kit::ImageRequest> request;
         std::optional<kit::Image> image;
         bool failed = false;
+        std::size_t bytes = 0;
+        // The frame that last drew it or asked for it.
+        std::uint64_t frame = 0;
     };
-    // Most recently asked first.
+    // Most recently used first.
     std::list<Entry> entries;
+    std::unordered_map<std::string, std::list<Entry>::iterator> byAddress;
+    std::size_t bytes = 0;
+    std::uint64_t frame = 1;
 
     Entry* find(const std::string& address)
     {
-        for (auto it = entries.begin(); it != entries.end(); ++it)
-            if (it->address == address) {
-                entries.splice(entries.begin(), entries, it);
-                return &entries.front();
-            }
-        return nullptr;
+        auto it = byAddress.find(address);
+        if (it == byAddress.end())
+            return nullptr;
+        entries.splice(entries.begin(), entries, it->second);
+        it->second->frame = frame;
+        return &*it->second;
+    }
+
+    // Nothing to fetch: it is coming, cannot be had, or is as sharp as the
+    // box asks (or as sharp as a fetch for that box gave).
+    static bool settled(const Entry& entry, kit::ImageBox box)
+    {
+        return entry.request || entry.failed
+            || (entry.image && (entry.image->covers(box) || (box.width <= entry.box.width && box.height <= entry.box.height)));
+    }
+
+    void fetch(Entry& entry, kit::ImageBox box)
+    {
+        entry.box = box;
+        std::weak_ptr<State> weak = weak_from_this();
+        const std::string address = entry.address;
+        entry.request = kit::ImageLoader::shared()->load(
+            address,
+            [weak, address](kit::ImageRequest& request) {
+                if (auto state = weak.lock())
+                    state->arrived(address, request);
+            },
+            box);
+    }
+
+    void arrived(const std::string& address, kit::ImageRequest& request)
+    {
+        auto it = byAddress.find(address);
+        if (it == byAddress.end() || it->second->request.get() != &request)
+            return;
+        Entry& entry = *it->second;
+        entry.request.reset();
+        if (request.image()) {
+            bytes -= entry.bytes;
+            entry.image = request.image();
+            entry.bytes = entry.image->byteCount();
+            bytes += entry.bytes;
+            entry.failed = false;
+        } else if (!entry.image) {
+            entry.failed = true;
+        }
+        kit::Display::setNeeded();
+        trim();
+    }
+
+    // The least recently used leave until the rest fit; none this frame
+    // drew or asked for.
+    void trim()
+    {
+        for (auto it = entries.end(); (bytes > kKeptBytes || entries.size() > kKeptEntries) && it != entries.begin();) {
+            --it;
+            if (it->frame == frame)
+                continue;
+            if (it->request)
+                it->request->cancel();
+            bytes -= it->bytes;
+            byAddress.erase(it->address);
+            it = entries.erase(it);
+        }
+    }
+
+    void clear()
+    {
+        for (auto& entry : entries)
+            if (entry.request)
+                entry.request->cancel();
+        entries.clear();
+        byAddress.clear();
+        bytes = 0;
     }
 };
+
+namespace {
+
+class PictureWant : public LineWant {
+public:
+    PictureWant(std::string address, kit::ImageBox box)
+        : address_(std::move(address))
+        , box_(box)
+    {
+    }
+    void ask() const override { FetchedPictures::shared().ask(address_, box_); }
+
+private:
+    std::string address_;
+    kit::ImageBox box_;
+};
+
+}
 
 FetchedPictures& FetchedPictures::shared()
 {
@@ -52,50 +150,70 @@ FetchedPictures::FetchedPictures()
 
 FetchedPictures::~FetchedPictures() = default;
 
-const kit::Image* FetchedPictures::imageFor(const std::string& address)
+const kit::Image* FetchedPictures::imageFor(const std::string& address, kit::ImageBox)
 {
     if (address.empty())
         return nullptr;
-    if (auto* entry = state_->find(address))
-        return entry->image ? &*entry->image : nullptr;
-    state_->entries.push_front({ address, nullptr, std::nullopt, false });
-    while (state_->entries.size() > kKept) {
-        if (auto& last = state_->entries.back(); last.request)
-            last.request->cancel();
-        state_->entries.pop_back();
-    }
-    std::weak_ptr<State> weak = state_;
-    state_->entries.front().request = kit::ImageLoader::shared()->load(address, [weak, address](kit::ImageRequest& request) {
-        auto state = weak.lock();
-        if (!state)
-            return;
-        for (auto& entry : state->entries) {
-            if (entry.address != address)
-                continue;
-            entry.request.reset();
-            entry.image = request.image();
-            entry.failed = !entry.image;
-            kit::Display::setNeeded();
-            break;
-        }
-    });
-    return nullptr;
+    auto* entry = state_->find(address);
+    return entry && entry->image ? &*entry->image : nullptr;
 }
 
 bool FetchedPictures::failed(const std::string& address) const
 {
-    for (const auto& entry : state_->entries)
-        if (entry.address == address)
-            return entry.failed;
-    return false;
+    auto it = state_->byAddress.find(address);
+    return it != state_->byAddress.end() && it->second->failed;
+}
+
+bool FetchedPictures::loading(const std::string& address) const
+{
+    auto it = state_->byAddress.find(address);
+    return it != state_->byAddress.end() && it->second->request;
+}
+
+std::shared_ptr<const LineWant> FetchedPictures::want(const std::string& address, kit::ImageBox box)
+{
+    if (address.empty())
+        return nullptr;
+    auto it = state_->byAddress.find(address);
+    if (it != state_->byAddress.end() && State::settled(*it->second, box))
+        return nullptr;
+    return std::make_shared<PictureWant>(address, box);
+}
+
+void FetchedPictures::ask(const std::string& address, kit::ImageBox box)
+{
+    if (address.empty())
+        return;
+    if (auto* entry = state_->find(address)) {
+        if (!State::settled(*entry, box))
+            state_->fetch(*entry, box);
+        return;
+    }
+    auto& entries = state_->entries;
+    entries.push_front({ address, box, nullptr, std::nullopt, false, 0, state_->frame });
+    state_->byAddress[address] = entries.begin();
+    state_->fetch(entries.front(), box);
+    state_->trim();
+}
+
+void FetchedPictures::startFrame()
+{
+    ++state_->frame;
+}
+
+std::size_t FetchedPictures::byteCount() const
+{
+    return state_->bytes;
+}
+
+std::size_t FetchedPictures::count() const
+{
+    return state_->entries.size();
 }
 
 void FetchedPictures::clear()
 {
-    for (auto& entry : state_->entries)
-        if (entry.request)
-            entry.request->cancel();
-    state_->entries.clear();
+    state_->clear();
 }
 
 }

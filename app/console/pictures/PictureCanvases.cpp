@@ -15,20 +15,37 @@ namespace console {
 
 namespace {
 
-// A screenful or two of pictures (a list of avatars, an album's previews),
-// or a page of a photo thread in symbols and in graphics.
-constexpr std::size_t kKept = 64;
+// Canvases of a few screenfuls of pictures (a list of avatars, an album's
+// previews, a page or two of a photo thread) in symbols and in graphics;
+// those the frame draws stay whatever they take.
+constexpr std::size_t kKeptBytes = 4u * 1024 * 1024;
 // More would only queue sizes a resize has made stale; the rest wait for
 // the next frame.
 constexpr int kMakingAtOnce = 2;
+
+// The bytes a canvas's lines hold.
+std::size_t bytesOf(const std::vector<TextLine>& lines)
+{
+    std::size_t bytes = lines.capacity() * sizeof(TextLine);
+    for (const auto& line : lines) {
+        bytes += line.spans().capacity() * sizeof(TextSpan);
+        for (const auto& span : line.spans())
+            if (span.text.size() >= sizeof(std::string))
+                bytes += span.text.capacity();
+    }
+    return bytes;
+}
 
 }
 
 struct PictureCanvases::Entry {
     std::string name;
-    // The picture, or its encoded bytes.
-    std::optional<kit::Image> image;
-    kit::Bytes encoded;
+    // What it was made from, without holding it: the picture's identity and
+    // how it is turned, or a digest of its encoded bytes.
+    std::uint64_t source = 0;
+    kit::ImageOrientation orientation = kit::ImageOrientation::Up;
+    std::size_t encodedHash = 0;
+    std::size_t encodedSize = 0;
     int columns = 0;
     int rows = 0;
     // Symbols in its colours, or a protocol's picture.
@@ -42,12 +59,19 @@ struct PictureCanvases::Entry {
     bool rowsMade = false;
     std::vector<TextLine> heldRows;
     std::shared_ptr<const GraphicsPicture> rowsGraphics;
+    std::size_t bytes = 0;
+    // The frame that last drew it.
+    std::uint64_t frame = 0;
 
     bool sameAs(const Entry& o) const
     {
-        if (columns != o.columns || rows != o.rows || !(mode == o.mode) || name != o.name || image.has_value() != o.image.has_value())
-            return false;
-        return image ? image->sharesPixelsWith(*o.image) : encoded == o.encoded;
+        return columns == o.columns && rows == o.rows && mode == o.mode && source == o.source && orientation == o.orientation
+            && encodedHash == o.encodedHash && encodedSize == o.encodedSize && name == o.name;
+    }
+    void count()
+    {
+        bytes = sizeof(Entry) + name.capacity() + (lines ? bytesOf(*lines) : 0) + (graphics ? graphics->sequence.capacity() : 0)
+            + bytesOf(heldRows);
     }
 };
 
@@ -90,10 +114,30 @@ struct PictureCanvases::State {
     // Most recently used first.
     std::list<Entry> entries;
     std::shared_ptr<kit::ImageDecoder> decoder;
+    std::size_t bytes = 0;
+    std::uint64_t frame = 1;
 
     int making() const
     {
         return static_cast<int>(std::count_if(entries.begin(), entries.end(), [](const Entry& e) { return !e.ready; }));
+    }
+    void recount(Entry& entry)
+    {
+        bytes -= entry.bytes;
+        entry.count();
+        bytes += entry.bytes;
+    }
+    // The least recently drawn leave until the rest fit; what this frame
+    // draws and what is being made stay.
+    void trim()
+    {
+        for (auto it = entries.end(); bytes > kKeptBytes && it != entries.begin();) {
+            --it;
+            if (!it->ready || it->frame == frame)
+                continue;
+            bytes -= it->bytes;
+            it = entries.erase(it);
+        }
     }
 };
 
@@ -138,22 +182,23 @@ PictureCanvases::Entry* PictureCanvases::find(const std::string& name, std::opti
 {
     Entry wanted;
     wanted.name = name;
-    wanted.image = std::move(image);
-    wanted.encoded = std::move(encoded);
+    if (image) {
+        wanted.source = image->identity();
+        wanted.orientation = image->orientation();
+    } else {
+        wanted.encodedHash = std::hash<std::string_view>()(std::string_view(reinterpret_cast<const char*>(encoded.data()), encoded.size()));
+        wanted.encodedSize = encoded.size();
+    }
     wanted.columns = columns;
     wanted.rows = rows;
     wanted.mode = mode;
-    return find(std::move(wanted));
-}
-
-PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
-{
     auto& entries = state_->entries;
     for (auto it = entries.begin(); it != entries.end(); ++it) {
         if (!it->sameAs(wanted))
             continue;
         if (it != entries.begin())
             entries.splice(entries.begin(), entries, it);
+        entries.front().frame = state_->frame;
         return entries.front().ready ? &entries.front() : nullptr;
     }
     if (state_->making() >= kMakingAtOnce)
@@ -161,10 +206,11 @@ PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
 
     if (!state_->decoder)
         state_->decoder = kit::ImageLoader::shared()->decoder();
-    Job job { wanted.image, wanted.encoded, wanted.columns, wanted.rows, wanted.mode };
+    // The worker holds the picture while it makes the canvas; the entry never does.
+    Job job { std::move(image), std::move(encoded), columns, rows, mode };
+    wanted.frame = state_->frame;
     entries.push_front(std::move(wanted));
-    while (entries.size() > kKept && entries.back().ready)
-        entries.pop_back();
+    state_->recount(entries.front());
 
     std::weak_ptr<State> weak = state_;
     const kit::ImageDecoder::Job id = state_->decoder->perform<Made>(std::move(job), [weak, key = &entries.front()](Made made) {
@@ -178,6 +224,8 @@ PictureCanvases::Entry* PictureCanvases::find(Entry wanted)
                 entry.graphics = std::move(made.graphics);
                 entry.ready = true;
                 entry.job.reset();
+                state->recount(entry);
+                state->trim();
                 kit::Display::setNeeded();
                 break;
             }
@@ -261,6 +309,7 @@ std::vector<TextLine> PictureCanvases::rowsOf(Entry& entry, const std::shared_pt
         return entry.heldRows;
     entry.heldRows.clear();
     entry.rowsMade = true;
+    const std::size_t before = entry.bytes;
     entry.rowsGraphics = graphics;
     const auto& symbols = entry.lines;
     const int count = graphics ? graphics->rows : (symbols ? static_cast<int>(symbols->size()) : 0);
@@ -278,6 +327,9 @@ std::vector<TextLine> PictureCanvases::rowsOf(Entry& entry, const std::shared_pt
             text.append(static_cast<std::size_t>(missing), ' ');
         entry.heldRows.emplace_back(std::move(text), attr);
     }
+    state_->bytes -= before;
+    entry.count();
+    state_->bytes += entry.bytes;
     return entry.heldRows;
 }
 
@@ -286,12 +338,29 @@ int PictureCanvases::makingCount() const
     return state_->making();
 }
 
+std::size_t PictureCanvases::byteCount() const
+{
+    return state_->bytes;
+}
+
+std::size_t PictureCanvases::count() const
+{
+    return state_->entries.size();
+}
+
+void PictureCanvases::startFrame()
+{
+    ++state_->frame;
+    state_->trim();
+}
+
 void PictureCanvases::clear()
 {
     for (const auto& entry : state_->entries)
         if (entry.job && state_->decoder)
             state_->decoder->cancel(*entry.job);
     state_->entries.clear();
+    state_->bytes = 0;
 }
 
 }

@@ -13,10 +13,12 @@
 
 namespace console {
 
-// The canvases of the pictures on screen, kept by picture, size and mode,
-// so that drawing an unchanged picture again costs a look-up. A canvas not
-// yet made is made on the image loader's workers (a large picture takes a
-// while); its arrival marks the display, and the next frame shows it.
+// The canvases of the pictures on screen, kept by picture (its identity,
+// never the picture itself), size and mode, so that drawing an unchanged
+// picture again costs a look-up. A canvas not yet made is made on the image
+// loader's workers (a large picture takes a while); its arrival marks the
+// display, and the next frame shows it. They are kept up to a budget of
+// bytes, the least recently drawn leaving first; none the frame draws.
 // Main loop only; the workers see the picture and the size alone.
 class PictureCanvases {
 public:
@@ -48,6 +50,11 @@ public:
 
     // Canvases being made.
     int makingCount() const;
+    // What the kept canvases take, and how many there are.
+    std::size_t byteCount() const;
+    std::size_t count() const;
+    // A new frame: what it draws is kept, whatever the budget.
+    void startFrame();
     // Forgets every canvas; those being made are dropped.
     void clear();
 
@@ -58,7 +65,6 @@ private:
     struct State;
     PictureCanvases();
     Entry* find(const std::string& name, std::optional<kit::Image> image, kit::Bytes encoded, int columns, int rows, const PictureMode& mode);
-    Entry* find(Entry wanted);
     std::vector<TextLine> rowsOf(Entry& entry, const std::shared_ptr<const GraphicsPicture>& graphics);
 
     std::shared_ptr<State> state_;

@@ -1,5 +1,7 @@
 #include "console/presenter/Presenter.h"
 
+#include "console/pictures/FetchedPictures.h"
+#include "console/pictures/PictureCanvases.h"
 #include "console/text/CellMeasurer.h"
 #include "console/presenter/FrameRenderer.h"
 
@@ -112,11 +114,33 @@ void Presenter::installMeasurer()
     }
 }
 
+void Presenter::showLines(int top, int count)
+{
+    shownTop_ = std::max(top, 0);
+    shownCount_ = std::max(count, 0);
+    askShown();
+}
+
+void Presenter::askShown()
+{
+    const int body = static_cast<int>(frame_.body.size());
+    const int count = shownCount_ >= 0 ? shownCount_ : (viewportHeight_ > 0 ? viewportHeight_ : body);
+    const int near = std::max(count, viewportHeight_);
+    frame_.askWanted(shownTop_ - near, count + 2 * near);
+}
+
 const Frame& Presenter::render()
 {
     installMeasurer();
+    // What this frame draws of the pictures kept stays kept.
+    PictureCanvases::shared().startFrame();
+    FetchedPictures::shared().startFrame();
     FrameRenderer renderer({ cursors_, pages_, cells_, linkCounts_, viewportHeight_, focus_ }, columns_, measurer_->pointsPerColumn());
     frame_ = renderer.render(window());
+    // Until the console says where it shows the body (after composing each
+    // frame), the body's first lines show.
+    if (shownCount_ < 0)
+        askShown();
     cells_.sweep();
     // Drawing lays views out, which marks them; what it changed is drawn already.
     kit::Display::take();

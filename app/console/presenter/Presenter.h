@@ -54,6 +54,11 @@ public:
     // (line mode): long lists then draw only the rows near the cursor.
     int viewportHeight() const { return viewportHeight_; }
     void setViewportHeight(int lines);
+    // Where the console shows the last frame's body, once composed: its
+    // first line shown and how many. The pictures of the boxes there and a
+    // screenful either side are fetched (Frame::askWanted). Until a console
+    // says, each frame asks for its first lines.
+    void showLines(int top, int count);
 
     // The field Tab rests on (switches and other controls have no keyboard
     // to show it), drawn highlighted.
@@ -78,10 +83,13 @@ public:
 
 private:
     void installMeasurer();
+    void askShown();
 
     std::shared_ptr<kit::Window> window_;
     int columns_ = 80;
     int viewportHeight_ = 0;
+    int shownTop_ = 0;
+    int shownCount_ = -1;
     int renderCount_ = 0;
     std::weak_ptr<kit::Object> focus_;
     std::vector<std::string> notices_;

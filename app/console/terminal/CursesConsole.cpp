@@ -552,6 +552,8 @@ void CursesConsole::paint(const Frame& frame)
         // Long lists draw the rows of the screen the body leaves them.
         presenter_.setViewportHeight(frame.bodyHeight(height));
         lines = keys_.viewport().compose(frame, height, &highlight);
+        // The pictures of what shows, and of what is near, are fetched.
+        presenter_.showLines(keys_.viewport().top(), keys_.viewport().shown());
         // The rows of pictures held by reference are drawn where they show.
         for (auto& line : lines)
             if (line.holdsSymbols())

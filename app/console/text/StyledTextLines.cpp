@@ -5,6 +5,7 @@
 #include "styledtext/LKStyledImageNode.h"
 
 #include "kit/base/Text.h"
+#include "kit/image/Image.h"
 #include "kit/ui/StyleSheet.h"
 #include "kit/ui/StyledElement.h"
 #include "kit/ui/StyledImageNode.h"
@@ -153,10 +154,9 @@ std::vector<std::string> placeholderRows(StyledTextLines::Cells cells, const std
 class GridPainter : public kit::StyledPainter {
 public:
     GridPainter(const std::unordered_map<const kit::StyledNode*, std::string>& pictures,
-        const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes, const StyledTextLines::Pictures& drawing)
+        const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes)
         : pictures_(pictures)
         , boxes_(boxes)
-        , drawing_(drawing)
     {
     }
 
@@ -196,15 +196,10 @@ public:
         if (auto box = boxes_.find(frame.node); box != boxes_.end()) {
             const PictureEntry& entry = box->second;
             placed.push_back({ &node, node.URL(), entry.name, y, x, entry.cells.columns, entry.cells.rows });
-            // The picture where it is ready, else its name in its box.
-            auto rows = drawing_.draw ? drawing_.draw(placed.back()) : std::nullopt;
-            if (rows)
-                drawn_.push_back({ placed.back(), std::move(*rows) });
-            else {
-                int r = y;
-                for (auto& row : placeholderRows(entry.cells, entry.name, entry.failed))
-                    put(r++, x, entry.cells.columns, own(std::move(row)), TextAttr::faint());
-            }
+            // Its name in its box, until the picture is put there.
+            int r = y;
+            for (auto& row : placeholderRows(entry.cells, entry.name, entry.failed))
+                put(r++, x, entry.cells.columns, own(std::move(row)), TextAttr::faint());
             // Its number and name under it.
             const int numberWidth = TextLine::columns(entry.number);
             put(y + entry.cells.rows, x, numberWidth, entry.number, {});
@@ -212,21 +207,16 @@ public:
             return;
         }
         auto it = pictures_.find(frame.node);
-        if (it != pictures_.end())
-            put(y, x, cell(bounds.width), it->second, TextAttr::faint());
+        if (it == pictures_.end())
+            return;
+        put(y, x, cell(bounds.width), it->second, TextAttr::faint());
+        if (StyledTextLines::opens(node))
+            namedRows.push_back(y);
     }
 
-    std::vector<TextLine> finish(int rowCount)
-    {
-        auto lines = join(rowCount);
-        for (auto& [box, rows] : drawn_)
-            for (int r = 0; r < box.rows && r < static_cast<int>(rows.size()); ++r)
-                if (const auto at = static_cast<std::size_t>(box.line + r); at < lines.size())
-                    lines[at].overlay(box.column, rows[static_cast<std::size_t>(r)]);
-        return lines;
-    }
+    // Rows where a picture that opens something is named.
+    std::vector<int> namedRows;
 
-private:
     std::vector<TextLine> join(int rowCount)
     {
         std::vector<TextLine> lines(static_cast<std::size_t>(std::max(rowCount, 0)));
@@ -265,6 +255,7 @@ private:
         return lines;
     }
 
+private:
     struct Piece {
         int column;
         int width;
@@ -289,8 +280,6 @@ private:
 
     const std::unordered_map<const kit::StyledNode*, std::string>& pictures_;
     const std::unordered_map<const kit::StyledNode*, PictureEntry>& boxes_;
-    const StyledTextLines::Pictures& drawing_;
-    std::vector<std::pair<StyledTextLines::PictureBox, std::vector<TextLine>>> drawn_;
     std::vector<std::vector<Piece>> rows_;
     std::deque<std::string> owned_;
 };
@@ -342,13 +331,108 @@ std::vector<TextLine> StyledTextLines::placeholder(Cells cells, const std::strin
     return out;
 }
 
+kit::Size StyledTextLines::pictureSize(const kit::StyledImageNode& node, const Pictures& pictures)
+{
+    const kit::Size given { node.width(), node.height() };
+    const auto* own = dynamic_cast<const cq::LKStyledImageNode*>(&node);
+    const bool widthGiven = !own || own->widthGiven();
+    const bool heightGiven = !own || own->heightGiven();
+    if (widthGiven && heightGiven) {
+        // A side of 0 takes the picture's, as the kit's layout does.
+        if ((given.width <= 0 || given.height <= 0) && node.image() && !node.loadFailed())
+            return seenSize(*node.image());
+        return given;
+    }
+    std::optional<kit::Size> seen;
+    if (pictures.ownSize) {
+        seen = pictures.ownSize(node);
+    } else if (const auto& image = node.image(); image && !node.loadFailed()) {
+        seen = seenSize(*image);
+    }
+    // A photo of the usual shape holds the place until the picture says.
+    if (!seen || !(seen->width > 0) || !(seen->height > 0))
+        seen = kit::Size { 640, 480 };
+    if (widthGiven)
+        return { given.width, given.width * seen->height / seen->width };
+    if (heightGiven)
+        return { given.height * seen->width / seen->height, given.height };
+    return *seen;
+}
+
+kit::Size StyledTextLines::seenSize(const kit::Image& image)
+{
+    const bool turned = kit::swapsSides(image.orientation());
+    return { static_cast<double>(turned ? image.sourceHeight() : image.sourceWidth()),
+        static_cast<double>(turned ? image.sourceWidth() : image.sourceHeight()) };
+}
+
+namespace {
+
+// A picture named on a line follows the text before it: the line breaks the
+// markup keeps around pictures make no empty lines above its name.
+void dropBlanksBeforeNames(StyledTextLines::Laid& laid, std::vector<int> rows)
+{
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<bool> dropped(laid.lines.size(), false);
+    for (const int row : rows)
+        for (int r = row - 1; r >= 0 && laid.lines[static_cast<std::size_t>(r)].width() == 0 && !dropped[static_cast<std::size_t>(r)]; --r)
+            dropped[static_cast<std::size_t>(r)] = true;
+    if (std::find(dropped.begin(), dropped.end(), true) == dropped.end())
+        return;
+    // Where each line lands once the dropped ones are gone.
+    std::vector<int> moved(laid.lines.size() + 1, 0);
+    std::vector<TextLine> kept;
+    for (std::size_t i = 0; i < laid.lines.size(); ++i) {
+        moved[i] = static_cast<int>(kept.size());
+        if (!dropped[i])
+            kept.push_back(std::move(laid.lines[i]));
+    }
+    moved[laid.lines.size()] = static_cast<int>(kept.size());
+    for (auto& box : laid.boxes)
+        box.line = moved[static_cast<std::size_t>(std::clamp(box.line, 0, static_cast<int>(laid.lines.size())))];
+    laid.lines = std::move(kept);
+}
+
+}
+
 std::vector<TextLine> StyledTextLines::lines(const kit::StyledNode* first, int width, const Numbering& numbering)
 {
     return layOut(first, width, numbering, {}).lines;
 }
 
-StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& drawing)
+StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& pictures)
 {
+    Laid laid = layOutBoxes(first, width, numbering, pictures);
+    drawPictures(laid, pictures);
+    return laid;
+}
+
+void StyledTextLines::drawPictures(Laid& laid, const Pictures& pictures)
+{
+    if (!pictures.draw)
+        return;
+    for (const auto& box : laid.boxes) {
+        const auto rows = pictures.draw(box);
+        if (!rows)
+            continue;
+        for (int r = 0; r < box.rows && r < static_cast<int>(rows->size()); ++r)
+            if (const auto at = static_cast<std::size_t>(box.line + r); at < laid.lines.size())
+                laid.lines[at].overlay(box.column, (*rows)[static_cast<std::size_t>(r)]);
+    }
+}
+
+StyledTextLines::Laid StyledTextLines::layOutBoxes(const kit::StyledNode* first, int width, const Numbering& givenNumbering, const Pictures& drawing)
+{
+    Laid laid;
+    // Every number handed out, for a kept layout to be checked by.
+    Numbering numbering;
+    if (givenNumbering)
+        numbering = [&](const kit::StyledNode& node) {
+            const int n = givenNumbering(node);
+            laid.numbers.emplace_back(&node, n);
+            return n;
+        };
     static const RowMeasurer measurer;
     const auto sheet = kit::StyleSheet::global();
     std::unordered_map<std::string, std::shared_ptr<const kit::Style>> classStyles;
@@ -378,11 +462,10 @@ StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int 
     };
     options.imageSize = [&](const kit::StyledImageNode& node, double room) -> std::optional<kit::Size> {
         std::string text;
-        // A picture with a box in the layout: of its own size, or of its
-        // picture's where a side is left to it.
-        kit::Size size { node.width(), node.height() };
-        if (const auto& image = node.image(); image && !node.loadFailed() && (size.width <= 0 || size.height <= 0))
-            size = { static_cast<double>(image->width()), static_cast<double>(image->height()) };
+        // A picture with a box in the layout: of the markup's size, or of
+        // its picture's where a side is left to it.
+        const kit::Size size = pictureSize(node, drawing);
+        laid.pictureStates.push_back({ &node, size, node.loadFailed() });
         if (const auto cells = opens(node) || drawing.unopened ? pictureCells(size, std::max(room, 1.0), drawing) : std::nullopt) {
             PictureEntry entry;
             entry.cells = *cells;
@@ -423,9 +506,12 @@ StyledTextLines::Laid StyledTextLines::layOut(const kit::StyledNode* first, int 
 
     kit::StyledLayout layout(std::move(options));
     layout.layout(first);
-    GridPainter painter(pictures, boxes, drawing);
+    GridPainter painter(pictures, boxes);
     layout.draw({}, painter);
-    return { painter.finish(cell(layout.height())), std::move(painter.placed) };
+    laid.lines = painter.join(cell(layout.height()));
+    laid.boxes = std::move(painter.placed);
+    dropBlanksBeforeNames(laid, painter.namedRows);
+    return laid;
 }
 
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace kit {
+class Image;
 class StyledImageNode;
 class StyledNode;
 }
@@ -31,8 +32,9 @@ namespace console {
 // Where the terminal draws pictures, a picture gets a box of cells on lines
 // of its own, sized from the layout's size for it, with its number and name
 // under it ("[4] kitten.jpg"); the box shows the picture's name until the
-// caller fills it (see PictureBox). Smileys, and pictures too small to tell
-// apart as symbols, stay a word of text.
+// caller fills it (see PictureBox). A picture whose markup gives no size
+// takes its own once known, and a typical photo's until then. Smileys, and
+// pictures too small to tell apart as symbols, stay a word of text.
 //
 // Links, buttons and pictures that open something carry the numbers the
 // caller hands out (the presenter's links), in reading order.
@@ -59,6 +61,8 @@ public:
         int columns = 0;
         int rows = 0;
     };
+    // The size in pixels, as seen, of a picture whose markup gives none.
+    using OwnSize = std::function<std::optional<kit::Size>(const kit::StyledImageNode& node)>;
     // How pictures that open something are shown.
     struct Pictures {
         // Drawn in boxes; otherwise named on one line (line mode, a dumb
@@ -75,18 +79,44 @@ public:
         // larger than its pixels fill.
         int cellWidth = 8;
         int cellHeight = 16;
+        // Where it is known; by default its own picture's (the node's image).
+        OwnSize ownSize;
         // The rows that draw a box's picture, `columns` wide, where it is
-        // ready; nothing leaves its name in the box.
+        // ready (or a placeholder of its own); nothing leaves its name in the box.
         std::function<std::optional<std::vector<TextLine>>(const PictureBox& box)> draw;
+
+        // The same look: everything but the callbacks.
+        bool sameLook(const Pictures& o) const
+        {
+            return drawn == o.drawn && unopened == o.unopened && pointsPerColumn == o.pointsPerColumn && maxRows == o.maxRows
+                && cellWidth == o.cellWidth && cellHeight == o.cellHeight;
+        }
     };
 
     // The cells a picture of `size` points takes in `room` columns, or
     // nothing when too small to tell apart as symbols (it is named instead).
     static std::optional<Cells> pictureCells(kit::Size size, double room, const Pictures& pictures);
+    // The size a picture's box is laid out from: the markup's, its own where
+    // the markup gives none (a side given keeps the picture's shape), and a
+    // typical photo's while its own is not known.
+    static kit::Size pictureSize(const kit::StyledImageNode& node, const Pictures& pictures);
+    // A picture's size in its file as it is seen (turned as its orientation
+    // says), whatever size it was decoded at.
+    static kit::Size seenSize(const kit::Image& image);
 
     struct Laid {
         std::vector<TextLine> lines;
         std::vector<PictureBox> boxes;
+        // What the layout took beyond the text and the look, so that a kept
+        // one can be checked (LaidTexts): the numbers it handed out, in
+        // reading order, and what sized each picture.
+        std::vector<std::pair<const kit::StyledNode*, int>> numbers;
+        struct PictureState {
+            const kit::StyledImageNode* node = nullptr;
+            kit::Size size;
+            bool failed = false;
+        };
+        std::vector<PictureState> pictureStates;
     };
 
     // The box a picture keeps until it is drawn: a faint frame with its
@@ -95,6 +125,10 @@ public:
 
     static std::vector<TextLine> lines(const kit::StyledNode* first, int width, const Numbering& numbering = {});
     static Laid layOut(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& pictures);
+    // The same with every box holding its placeholder, and the pictures
+    // that are ready put in their boxes afterwards (Pictures::draw).
+    static Laid layOutBoxes(const kit::StyledNode* first, int width, const Numbering& numbering, const Pictures& pictures);
+    static void drawPictures(Laid& laid, const Pictures& pictures);
 
     // Whether a tap on the picture reaches a screen (one with an address and
     // a screen's seed; smileys reach none).

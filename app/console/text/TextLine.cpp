@@ -265,6 +265,21 @@ TextLine TextLine::trimmedRight() const
     return out;
 }
 
+void TextLine::askWanted() const
+{
+    for (const auto& s : spans_)
+        if (s.attr.want)
+            s.attr.want->ask();
+}
+
+TextLine TextLine::wanting(std::shared_ptr<const LineWant> want) const
+{
+    TextLine out = *this;
+    if (!out.spans_.empty())
+        out.spans_.front().attr.want = std::move(want);
+    return out;
+}
+
 bool TextLine::holdsSymbols() const
 {
     for (const auto& s : spans_)

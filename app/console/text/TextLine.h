@@ -13,6 +13,15 @@ namespace console {
 struct GraphicsPicture;
 class TextLine;
 
+// What a line asks for once it shows on screen or near it: the picture a
+// box waits for. Asked on the loop, at each frame the line is near; asking
+// again what is coming does nothing.
+class LineWant {
+public:
+    virtual ~LineWant() = default;
+    virtual void ask() const = 0;
+};
+
 // How a run of text is drawn. Line mode prints the text alone, so every
 // distinction that matters to a reader is also spelled out in the text.
 struct TextAttr {
@@ -37,6 +46,9 @@ struct TextAttr {
     // the picture's colours (TextLine::expanded).
     std::shared_ptr<const std::vector<TextLine>> symbols;
     int symbolRow = 0;
+    // Set on a run of a box whose picture is not there yet: what to ask for
+    // when the line shows (Frame::askWanted).
+    std::shared_ptr<const LineWant> want;
 
     bool operator==(const TextAttr&) const = default;
 
@@ -94,6 +106,10 @@ public:
     // as their cells, each in its colours; the line itself when it holds none.
     TextLine expanded() const;
     bool holdsSymbols() const;
+    // Asks what its runs want (TextAttr::want).
+    void askWanted() const;
+    // The same line with `want` on its first run.
+    TextLine wanting(std::shared_ptr<const LineWant> want) const;
 
     // Columns of a text.
     static int columns(std::string_view text);

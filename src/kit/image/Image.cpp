@@ -4,6 +4,7 @@
 #include "kit/image/ImageBackend.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -56,11 +57,19 @@ namespace {
         return loadedBackend().backend;
     }
 
+    // Pictures are made on the decoder's workers too.
+    std::uint64_t nextIdentity()
+    {
+        static std::atomic<std::uint64_t> next { 1 };
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
 }
 
 Image::Image(std::shared_ptr<const Pixels> pixels, ImageOrientation orientation)
     : pixels_(std::move(pixels))
     , orientation_(orientation)
+    , identity_(nextIdentity())
 {
 }
 
@@ -74,6 +83,11 @@ void Image::startLibrary()
 
 std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, int maxSide)
 {
+    return decode(bytes, limits, ImageBox::square(maxSide));
+}
+
+std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, ImageBox box)
+{
     if (bytes.empty() || bytes.size() > limits.maxBytes) {
         return std::nullopt;
     }
@@ -81,11 +95,14 @@ std::optional<Image> Image::decode(std::span<const std::uint8_t> bytes, const Im
     if (!library) {
         return std::nullopt;
     }
-    ImageBackend::Decoded decoded = library->decode(bytes, limits, maxSide);
+    ImageBackend::Decoded decoded = library->decode(bytes, limits, box);
     if (!decoded.pixels) {
         return std::nullopt;
     }
-    return Image(std::move(decoded.pixels), imageOrientationFromExif(decoded.orientationTag));
+    Image image(std::move(decoded.pixels), imageOrientationFromExif(decoded.orientationTag));
+    image.sourceWidth_ = decoded.sourceWidth;
+    image.sourceHeight_ = decoded.sourceHeight;
+    return image;
 }
 
 std::optional<Image> Image::fromFile(const std::filesystem::path& path, const ImageLimits& limits)
@@ -121,9 +138,31 @@ bool Image::hasAlpha() const
     return backend()->hasAlpha(*pixels_);
 }
 
+std::size_t Image::byteCount() const
+{
+    return backend()->byteCount(*pixels_);
+}
+
+bool Image::covers(ImageBox box) const
+{
+    const bool turned = swapsSides(orientation_);
+    const double w = turned ? height() : width();
+    const double h = turned ? width() : height();
+    const double sourceW = turned ? sourceHeight() : sourceWidth();
+    const double sourceH = turned ? sourceWidth() : sourceHeight();
+    if ((w >= sourceW && h >= sourceH) || !box.limits()) {
+        return w >= sourceW && h >= sourceH;
+    }
+    // A pixel of rounding either way is the same picture.
+    const double scale = std::min({ 1.0, box.width / sourceW, box.height / sourceH });
+    return w + 1 >= std::floor(sourceW * scale) && h + 1 >= std::floor(sourceH * scale);
+}
+
 Image Image::withOrientation(ImageOrientation orientation) const
 {
-    return Image(pixels_, orientation);
+    Image turned = *this;
+    turned.orientation_ = orientation;
+    return turned;
 }
 
 Image Image::upright() const

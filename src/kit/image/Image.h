@@ -20,6 +20,18 @@ struct ImageLimits {
     std::uint64_t maxPixels = 60'000'000u;
 };
 
+// The room a picture is decoded for, in pixels as it is seen (its
+// orientation applied): a larger one is brought down to fit, its shape
+// kept. A side of 0 or less leaves the picture as it is stored.
+struct ImageBox {
+    int width = 0;
+    int height = 0;
+
+    bool limits() const { return width > 0 && height > 0; }
+    static ImageBox square(int side) { return { side, side }; }
+    bool operator==(const ImageBox&) const = default;
+};
+
 // A decoded picture (libvips, in its own module): the stored bitmap, 8 bits per sample, sRGB
 // or grey with optional alpha, and the orientation its EXIF tag gave.
 // Copies share the pixels; every operation makes a new picture.
@@ -32,6 +44,8 @@ public:
     // (shrinking while loading where the format allows), orientation kept.
     // Logs nothing and touches no shared state, so it may run on a worker.
     static std::optional<Image> decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits = {}, int maxSide = 0);
+    // The same within a box (see ImageBox).
+    static std::optional<Image> decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, ImageBox box);
     static std::optional<Image> fromFile(const std::filesystem::path& path, const ImageLimits& limits = {});
     // Starts the image library; call on the main loop before the first
     // decode on a worker, so that a failure is logged there.
@@ -40,6 +54,18 @@ public:
     // Pixel size of the stored bitmap.
     int width() const;
     int height() const;
+    // The size of the picture in its file, which a decode may have brought
+    // down; the bitmap's own for a picture made otherwise.
+    int sourceWidth() const { return sourceWidth_ > 0 ? sourceWidth_ : width(); }
+    int sourceHeight() const { return sourceHeight_ > 0 ? sourceHeight_ : height(); }
+    // Whether it is as sharp as a decode of its file within `box` would be:
+    // the whole picture, or at least the size the box lets it have.
+    bool covers(ImageBox box) const;
+    // The bytes its pixels take.
+    std::size_t byteCount() const;
+    // Names the pixels: copies share it, and no other picture of this
+    // process has it, so a cache may key on it without holding the picture.
+    std::uint64_t identity() const { return identity_; }
     ImageOrientation orientation() const { return orientation_; }
     Image withOrientation(ImageOrientation orientation) const;
     bool hasAlpha() const;
@@ -76,6 +102,9 @@ private:
 
     std::shared_ptr<const Pixels> pixels_;
     ImageOrientation orientation_ = ImageOrientation::Up;
+    int sourceWidth_ = 0;
+    int sourceHeight_ = 0;
+    std::uint64_t identity_ = 0;
 };
 
 }

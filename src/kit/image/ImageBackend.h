@@ -22,14 +22,18 @@ public:
     struct Decoded {
         std::shared_ptr<const Pixels> pixels; // null when the bytes do not decode within the limits
         int orientationTag = 1;               // the EXIF tag, 1 without one
+        int sourceWidth = 0;                  // the stored size, before the decode brought it down
+        int sourceHeight = 0;
     };
 
     virtual ~ImageBackend() = default;
 
     // Empty when the library started, else why it did not.
     virtual std::string start() const = 0;
-    virtual Decoded decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, int maxSide) const = 0;
+    // Within `box` as the picture is seen (ImageBox).
+    virtual Decoded decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, ImageBox box) const = 0;
     virtual int width(const Pixels& pixels) const = 0;
+    virtual std::size_t byteCount(const Pixels& pixels) const = 0;
     virtual int height(const Pixels& pixels) const = 0;
     virtual bool hasAlpha(const Pixels& pixels) const = 0;
     // The operations answer null (or nullopt) with `error` set when the library fails.

@@ -29,7 +29,12 @@ ImageDecoder::~ImageDecoder()
 
 ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion)
 {
-    return perform<std::optional<Image>>([bytes = std::move(bytes), limits, maxSide] { return Image::decode(bytes, limits, maxSide); },
+    return decode(std::move(bytes), limits, ImageBox::square(maxSide), std::move(completion));
+}
+
+ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, ImageBox box, Completion completion)
+{
+    return perform<std::optional<Image>>([bytes = std::move(bytes), limits, box] { return Image::decode(bytes, limits, box); },
         std::move(completion));
 }
 

@@ -36,6 +36,8 @@ public:
     // later on the main loop, never inside this call and never after
     // cancel() or the decoder's end.
     Job decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion);
+    // The same within a box (Image::decode).
+    Job decode(Bytes bytes, ImageLimits limits, ImageBox box, Completion completion);
     // `work()` on a worker, then `completion` with its result on the loop,
     // as for decode(). The work must be pure: it owns what it captured and
     // touches no object of the loop.

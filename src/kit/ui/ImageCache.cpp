@@ -21,11 +21,6 @@ namespace {
         return cache;
     }
 
-    std::uint64_t pixelsOf(const Image& image)
-    {
-        return static_cast<std::uint64_t>(image.width()) * static_cast<std::uint64_t>(image.height());
-    }
-
 }
 
 ImageCache& ImageCache::shared()
@@ -280,7 +275,7 @@ void ImageCache::removeAll(bool fromDisk)
 {
     entries_.clear();
     byURL_.clear();
-    pixels_ = 0;
+    bytes_ = 0;
     if (fromDisk) {
         std::error_code ec;
         std::filesystem::remove_all(folder(), ec);
@@ -295,34 +290,34 @@ void ImageCache::removeAll(bool fromDisk)
     }
 }
 
-void ImageCache::setMaxPixelCount(std::uint64_t pixels)
+void ImageCache::setMaxByteCount(std::uint64_t bytes)
 {
-    maxPixels_ = pixels;
-    trimTo(maxPixels_);
+    maxBytes_ = bytes;
+    trimTo(maxBytes_);
 }
 
 void ImageCache::keep(const Image& image, std::string_view url)
 {
-    const std::uint64_t pixels = pixelsOf(image);
-    if (pixels > maxPixels_) {
+    const std::uint64_t bytes = image.byteCount();
+    if (bytes > maxBytes_) {
         return;
     }
-    trimTo(maxPixels_ - pixels);
-    entries_.push_front(Entry { std::string(url), image, pixels });
+    trimTo(maxBytes_ - bytes);
+    entries_.push_front(Entry { std::string(url), image, bytes });
     byURL_.emplace(entries_.front().url, entries_.begin());
-    pixels_ += pixels;
+    bytes_ += bytes;
 }
 
 void ImageCache::drop(Entries::iterator it)
 {
-    pixels_ -= it->pixels;
+    bytes_ -= it->bytes;
     byURL_.erase(it->url);
     entries_.erase(it);
 }
 
 void ImageCache::trimTo(std::uint64_t budget)
 {
-    while (pixels_ > budget && !entries_.empty()) {
+    while (bytes_ > budget && !entries_.empty()) {
         drop(std::prev(entries_.end()));
     }
 }

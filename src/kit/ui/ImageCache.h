@@ -16,7 +16,7 @@
 
 namespace kit {
 
-// Pictures by URL. Decoded pictures stay in memory up to a budget of pixels
+// Pictures by URL. Decoded pictures stay in memory up to a budget of bytes
 // (the least recently used leave first); the bytes as they were fetched stay
 // on disk under the caches folder, so a picture survives a restart, up to a
 // budget of bytes and an age (the least recently used leave first there too);
@@ -24,7 +24,8 @@ namespace kit {
 // Main loop only.
 class ImageCache {
 public:
-    static constexpr std::uint64_t kDefaultMaxPixelCount = 8'000'000;
+    // A screenful of photos decoded at the screen's size, and then some.
+    static constexpr std::uint64_t kDefaultMaxByteCount = 32ull * 1024 * 1024;
     // A reader of photo threads would otherwise fill the disk.
     static constexpr std::uint64_t kDefaultMaxDiskBytes = 100ull * 1024 * 1024;
     static constexpr std::chrono::hours kDefaultMaxDiskAge { 24 * 14 };
@@ -50,11 +51,11 @@ public:
     // Forgets every picture; `fromDisk` also deletes the disk copies.
     void removeAll(bool fromDisk = true);
 
-    // Decoded pixels kept in memory at most. A picture larger than the whole
-    // budget is handed out but not kept.
-    std::uint64_t maxPixelCount() const { return maxPixels_; }
-    void setMaxPixelCount(std::uint64_t pixels);
-    std::uint64_t pixelCount() const { return pixels_; }
+    // Bytes of decoded pixels kept in memory at most. A picture larger than
+    // the whole budget is handed out but not kept.
+    std::uint64_t maxByteCount() const { return maxBytes_; }
+    void setMaxByteCount(std::uint64_t bytes);
+    std::uint64_t byteCount() const { return bytes_; }
     std::size_t memoryCount() const { return entries_.size(); }
 
     // Bytes of disk copies kept at most, and how long one is kept after its
@@ -87,7 +88,7 @@ private:
     struct Entry {
         std::string url;
         Image image;
-        std::uint64_t pixels;
+        std::uint64_t bytes;
     };
     using Entries = std::list<Entry>;
 
@@ -109,10 +110,10 @@ private:
     void evictCopies();
 
     std::filesystem::path folder_;
-    std::uint64_t maxPixels_ = kDefaultMaxPixelCount;
+    std::uint64_t maxBytes_ = kDefaultMaxByteCount;
     std::uint64_t maxDiskBytes_ = kDefaultMaxDiskBytes;
     std::chrono::seconds maxDiskAge_ = kDefaultMaxDiskAge;
-    std::uint64_t pixels_ = 0;
+    std::uint64_t bytes_ = 0;
     // Most recently used first.
     Entries entries_;
     std::map<std::string, Entries::iterator, std::less<>> byURL_;

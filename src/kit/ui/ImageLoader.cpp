@@ -104,21 +104,47 @@ void ImageLoader::setMaxConcurrentLoads(int count)
 }
 
 std::shared_ptr<ImageRequest> ImageLoader::load(std::string url, std::weak_ptr<ImageRequestDelegate> delegate,
-    std::shared_ptr<Object> userInfo)
+    std::shared_ptr<Object> userInfo, ImageBox box)
 {
     std::shared_ptr<ImageRequest> request(new ImageRequest(std::move(url)));
     request->delegate_ = std::move(delegate);
     request->userInfo_ = std::move(userInfo);
+    request->box_ = box;
     submit(request);
     return request;
 }
 
 std::shared_ptr<ImageRequest> ImageLoader::load(std::string url, ImageRequest::Completion completion)
 {
+    return load(std::move(url), std::move(completion), ImageBox {});
+}
+
+std::shared_ptr<ImageRequest> ImageLoader::load(std::string url, ImageRequest::Completion completion, ImageBox box)
+{
     std::shared_ptr<ImageRequest> request(new ImageRequest(std::move(url)));
     request->completion_ = std::move(completion);
+    request->box_ = box;
     submit(request);
     return request;
+}
+
+ImageBox ImageLoader::boxFor(const ImageRequest& request) const
+{
+    return request.box().limits() ? request.box() : ImageBox::square(maxDecodedSide());
+}
+
+ImageBox ImageLoader::boxFor(const Fetch& fetch) const
+{
+    ImageBox out;
+    for (const auto& r : fetch.requests) {
+        const ImageBox box = boxFor(*r);
+        if (!box.limits()) {
+            return {};
+        }
+        out.width = std::max(out.width, box.width);
+        out.height = std::max(out.height, box.height);
+    }
+    return out;
 }
 
 void ImageLoader::submit(const std::shared_ptr<ImageRequest>& request)
@@ -126,7 +152,7 @@ void ImageLoader::submit(const std::shared_ptr<ImageRequest>& request)
     request->loader_ = weak_from_this();
     const std::string& url = request->url();
     // Memory and packaged pictures only: a disk copy is decoded off the loop.
-    if (auto image = ImageCache::shared().imageForURL(url, false)) {
+    if (auto image = ImageCache::shared().imageForURL(url, false); image && (image->covers(boxFor(*request)) || ImageCache::isBundleURL(url))) {
         answerLater(request, [image = *image](ImageRequest& r) { r.finish(image, true); });
         return;
     }
@@ -262,7 +288,7 @@ void ImageLoader::fetchEnded(const std::shared_ptr<Fetch>& fetch, TransportResul
 void ImageLoader::decodeFetched(const std::shared_ptr<Fetch>& fetch, Bytes data)
 {
     std::weak_ptr<ImageLoader> weak = weak_from_this();
-    fetch->decoding = decoder_->decode(data, limits_, maxDecodedSide(), [weak, fetch, data](std::optional<Image> image) mutable {
+    fetch->decoding = decoder_->decode(data, limits_, boxFor(*fetch), [weak, fetch, data](std::optional<Image> image) mutable {
         auto self = weak.lock();
         if (!self) {
             return;
@@ -291,7 +317,13 @@ void ImageLoader::finishFetch(const std::shared_ptr<Fetch>& fetch, Outcome outco
 {
     std::erase(running_, fetch);
     if (outcome.image) {
-        ImageCache::shared().storeImage(*outcome.image, fetch->url);
+        // A picture decoded for its asker's box is the asker's to keep; one
+        // at the loader's size goes to memory, unless a sharper one is there.
+        auto& cache = ImageCache::shared();
+        const bool ownSize = std::any_of(fetch->requests.begin(), fetch->requests.end(), [](const auto& r) { return !r->box().limits(); });
+        if (auto kept = cache.imageForURL(fetch->url, false); ownSize && (!kept || kept->byteCount() < outcome.image->byteCount())) {
+            cache.storeImage(*outcome.image, fetch->url);
+        }
         if (!fetch->fromDisk) {
             ImageCache::shared().storeData(outcome.data, fetch->url);
         }

@@ -16,10 +16,12 @@ namespace kit {
 
 // The queue of picture fetches: plain GETs through the HTTP client's
 // transport, a few at a time, one fetch for every request of the same URL.
-// What the image cache holds in memory is answered without a fetch; a disk
-// copy or a fetched picture is decoded on a worker thread, at most at the
-// size the screen shows (a posted picture of many megapixels would stop
-// the loop for a long while), and goes into the cache (memory and disk).
+// What the image cache holds in memory is answered without a fetch when it
+// is as sharp as the request asks; a disk copy or a fetched picture is
+// decoded on a worker thread, at most at the size the screen shows (a
+// posted picture of many megapixels would stop the loop for a long while),
+// and goes into the cache (memory and disk); one decoded at the size its
+// request gives is that asker's to keep, and only its bytes go to disk.
 // Every call reaches the requests' delegates later on the main loop, never
 // inside load().
 class ImageLoader : public std::enable_shared_from_this<ImageLoader> {
@@ -37,8 +39,10 @@ public:
     ImageLoader& operator=(const ImageLoader&) = delete;
 
     std::shared_ptr<ImageRequest> load(std::string url, std::weak_ptr<ImageRequestDelegate> delegate,
-        std::shared_ptr<Object> userInfo = nullptr);
+        std::shared_ptr<Object> userInfo = nullptr, ImageBox box = {});
     std::shared_ptr<ImageRequest> load(std::string url, ImageRequest::Completion completion);
+    // Decoded within `box` (the size its asker shows it at), not the loader's.
+    std::shared_ptr<ImageRequest> load(std::string url, ImageRequest::Completion completion, ImageBox box);
     // Cancels every request, each delegate hearing of its own.
     void cancelAll();
 
@@ -82,6 +86,9 @@ private:
 
     ImageLoader();
     void submit(const std::shared_ptr<ImageRequest>& request);
+    ImageBox boxFor(const ImageRequest& request) const;
+    // The room a fetch's picture is decoded for: the largest its requests ask.
+    ImageBox boxFor(const Fetch& fetch) const;
     void answerLater(const std::shared_ptr<ImageRequest>& request, std::function<void(ImageRequest&)> answer);
     void postStart(const std::shared_ptr<ImageRequest>& request);
     void startMore();

@@ -37,6 +37,8 @@ public:
     using Completion = std::function<void(ImageRequest&)>;
 
     const std::string& url() const { return url_; }
+    // The room its picture is decoded for; no limits: the loader's own.
+    ImageBox box() const { return box_; }
     std::weak_ptr<ImageRequestDelegate> delegate() const { return delegate_; }
     void setDelegate(std::weak_ptr<ImageRequestDelegate> delegate) { delegate_ = std::move(delegate); }
     void setCompletion(Completion completion) { completion_ = std::move(completion); }
@@ -68,6 +70,7 @@ private:
     void fail(Failure failure, int status, std::optional<HttpError> error);
 
     std::string url_;
+    ImageBox box_;
     std::weak_ptr<ImageRequestDelegate> delegate_;
     Completion completion_;
     std::shared_ptr<Object> userInfo_;

@@ -342,20 +342,31 @@ void StyledLayout::placeText(const StyledNode& node, std::string_view text, std:
             continue;
         }
         // An empty line: a word too long for any line is cut where it
-        // fills the line (at least one character, so that nothing stalls).
-        i = j;
-        if (word <= right() - x_ + kSlack) continue;
-        std::size_t cut = j;
-        double used = 0;
-        while (cut < k) {
-            const double w = step(cut);
-            if (cut > j && used + w > right() - x_ + kSlack) break;
-            used += w;
-            cut += length;
+        // fills the line (at least one character, so that nothing stalls),
+        // and the rest goes on from the cut with what was measured, so that
+        // a run without blanks (a pasted dump, CJK text) costs its length.
+        std::size_t from = j;
+        double rest = word;
+        while (from < k) {
+            const double room = right() - x_;
+            if (rest <= room + kSlack) {
+                addRun(node, base + static_cast<std::uint32_t>(from), base + static_cast<std::uint32_t>(k), rest, run, synthetic);
+                break;
+            }
+            std::size_t cut = from;
+            double used = 0;
+            while (cut < k) {
+                const double w = step(cut);
+                if (cut > from && used + w > room + kSlack) break;
+                used += w;
+                cut += length;
+            }
+            addRun(node, base + static_cast<std::uint32_t>(from), base + static_cast<std::uint32_t>(cut), used, run, synthetic);
+            rest = std::max(0.0, rest - used);
+            from = cut;
+            if (from < k) endLine();
         }
-        addRun(node, base + static_cast<std::uint32_t>(j), base + static_cast<std::uint32_t>(cut), used, run, synthetic);
-        if (cut < k) endLine();
-        i = cut;
+        i = k;
     }
 }
 

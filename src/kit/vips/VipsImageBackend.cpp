@@ -75,11 +75,15 @@ namespace {
                 // Cached operations would hold pictures (and their sources) in
                 // memory long after use.
                 vips_cache_set_max(0);
+                // Pictures are decoded on the decoder's own workers already:
+                // threads of the library's own would each keep an arena of
+                // memory that a photo thread's pictures fill and leave.
+                vips_concurrency_set(1);
             });
             return failure;
         }
 
-        Decoded decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, int maxSide) const override
+        Decoded decode(std::span<const std::uint8_t> bytes, const ImageLimits& limits, ImageBox box) const override
         {
             const char* loader = vips_foreign_find_load_buffer(bytes.data(), bytes.size());
             if (!loader || !acceptedLoader(loader)) {
@@ -95,12 +99,17 @@ namespace {
                     return {};
                 }
                 const int tag = orientationTag(image);
-                if (maxSide > 0 && std::max(w, h) > static_cast<std::uint64_t>(maxSide)) {
+                // The box is as the picture is seen; the bitmap lies on its
+                // side under tags 5 to 8.
+                if (tag >= 5 && tag <= 8) {
+                    std::swap(box.width, box.height);
+                }
+                if (box.limits() && (w > static_cast<std::uint64_t>(box.width) || h > static_cast<std::uint64_t>(box.height))) {
                     // The blob only borrows the caller's bytes, which outlive it.
                     VipsBlob* blob = vips_blob_new(nullptr, bytes.data(), bytes.size());
                     try {
-                        image = vips::VImage::thumbnail_buffer(blob, maxSide,
-                            vips::VImage::option()->set("height", maxSide)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
+                        image = vips::VImage::thumbnail_buffer(blob, box.width,
+                            vips::VImage::option()->set("height", box.height)->set("size", VIPS_SIZE_DOWN)->set("no_rotate", true));
                     } catch (...) {
                         vips_area_unref(VIPS_AREA(blob));
                         throw;
@@ -109,7 +118,7 @@ namespace {
                 }
                 // Decoded into memory now: the source bytes are the caller's, and a
                 // truncated file shows itself here rather than at upload time.
-                return { held(normalised(image).copy_memory()), tag };
+                return { held(normalised(image).copy_memory()), tag, static_cast<int>(w), static_cast<int>(h) };
             } catch (const vips::VError&) {
                 vips_error_clear();
                 return {};
@@ -119,6 +128,10 @@ namespace {
         int width(const Pixels& pixels) const override { return pixels.image.width(); }
         int height(const Pixels& pixels) const override { return pixels.image.height(); }
         bool hasAlpha(const Pixels& pixels) const override { return pixels.image.has_alpha(); }
+        std::size_t byteCount(const Pixels& pixels) const override
+        {
+            return static_cast<std::size_t>(VIPS_IMAGE_SIZEOF_IMAGE(pixels.image.get_image()));
+        }
 
         std::shared_ptr<const Pixels> upright(const Pixels& pixels, ImageOrientation orientation, std::string& error) const override
         {

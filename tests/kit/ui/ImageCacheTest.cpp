@@ -57,7 +57,7 @@ TEST_F(ImageCacheTest, RemoveAllEmptiesMemoryAndDeletesTheDiskCopyUnlessAskedNot
 
     cache.removeAll(false);
     EXPECT_EQ(cache.memoryCount(), 0u);
-    EXPECT_EQ(cache.pixelCount(), 0u);
+    EXPECT_EQ(cache.byteCount(), 0u);
     EXPECT_TRUE(cache.dataForURL("http://f.example/a.png"));
 
     cache.removeAll();
@@ -73,7 +73,8 @@ TEST_F(ImageCacheTest, RemoveAllEmptiesMemoryAndDeletesTheDiskCopyUnlessAskedNot
 TEST_F(ImageCacheTest, TheMemoryBudgetLetsTheLeastRecentlyUsedGo)
 {
     ImageCache& cache = ImageCache::shared();
-    cache.setMaxPixelCount(40); // two 4x4 pictures
+    const auto each = square().byteCount();
+    cache.setMaxByteCount(each * 2 + each / 2); // two pictures
     cache.storeImage(square(), "a");
     cache.storeImage(square(), "b");
     ASSERT_TRUE(cache.imageForURL("a", false)); // a is now the most recent
@@ -82,9 +83,9 @@ TEST_F(ImageCacheTest, TheMemoryBudgetLetsTheLeastRecentlyUsedGo)
     EXPECT_TRUE(cache.hasImageForURL("a", false));
     EXPECT_FALSE(cache.hasImageForURL("b", false));
     EXPECT_TRUE(cache.hasImageForURL("c", false));
-    EXPECT_EQ(cache.pixelCount(), 32u);
+    EXPECT_EQ(cache.byteCount(), each * 2);
 
-    cache.setMaxPixelCount(10);
+    cache.setMaxByteCount(each - 1);
     EXPECT_EQ(cache.memoryCount(), 0u) << "a picture above the whole budget is not kept";
 }
 

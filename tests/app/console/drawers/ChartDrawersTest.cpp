@@ -168,34 +168,45 @@ TEST_F(ChartDrawersTest, AChartIsDrawnOffTheLoopOnceForEachChangeOfItsDataOrSize
     EXPECT_TRUE(console::ChartDrawers::bars(*host, 40).empty()) << "nothing hosted, nothing drawn";
 }
 
-TEST_F(ChartDrawersTest, WhereTheTerminalDrawsPicturesTheChartIsDrawnAboveItsBars)
+TEST_F(ChartDrawersTest, WhereTheTerminalDrawsPixelsTheChartIsDrawnAboveItsBarsAndInSymbolsTheBarsSayItAlone)
 {
     auto screen = std::make_shared<kit::ViewController>();
     screen->view()->addSubview(host);
     window().setRootViewController(kit::NavigationController::withRoot(screen));
-    console::PictureCanvases::shared().clear();
-    console::PictureModes::setCurrent({ console::PictureOutput::Symbols, console::PictureColours::Sixteen });
-    console::Presenter presenter(kit::Window::shared());
-    presenter.setColumns(40);
-    for (int i = 0; i < 3; ++i) {
-        presenter.render();
-        runUntilIdle();
-    }
-    const auto frame = presenter.render();
-    console::PictureModes::setCurrent({});
-    console::PictureCanvases::shared().clear();
+    const struct {
+        console::PictureOutput output;
+        bool picture;
+    } cases[] = { { console::PictureOutput::Sixels, true }, { console::PictureOutput::Symbols, false } };
+    for (const auto& c : cases) {
+        console::PictureCanvases::shared().clear();
+        console::PictureModes::setCurrent({ c.output, console::PictureColours::Palette, 10, 20 });
+        console::Presenter presenter(kit::Window::shared());
+        presenter.setColumns(40);
+        for (int i = 0; i < 4; ++i) {
+            presenter.render();
+            runUntilIdle();
+        }
+        const auto frame = presenter.render();
+        console::PictureModes::setCurrent({});
+        console::PictureCanvases::shared().clear();
 
-    int pictureLines = 0;
-    int firstBar = -1;
-    for (int i = 0; i < static_cast<int>(frame.body.size()); ++i) {
-        const auto& line = frame.body[static_cast<std::size_t>(i)];
-        if (std::any_of(line.spans().begin(), line.spans().end(), [](const auto& span) { return span.attr.background.has_value(); }))
-            ++pictureLines;
-        else if (firstBar < 0 && line.plain().find("  1 ") == 0)
-            firstBar = i;
+        int pictureLines = 0;
+        int firstBar = -1;
+        for (int i = 0; i < static_cast<int>(frame.body.size()); ++i) {
+            const auto& line = frame.body[static_cast<std::size_t>(i)];
+            if (std::any_of(line.spans().begin(), line.spans().end(), [](const auto& span) { return span.attr.background.has_value() || span.attr.picture; }))
+                ++pictureLines;
+            else if (firstBar < 0 && line.plain().find("  1 ") == 0)
+                firstBar = i;
+        }
+        if (c.picture) {
+            EXPECT_GE(pictureLines, 5) << frame.text();
+            EXPECT_GE(firstBar, pictureLines) << "the bars follow the picture";
+        } else {
+            EXPECT_EQ(pictureLines, 0) << frame.text();
+            EXPECT_GE(firstBar, 0) << frame.text();
+        }
     }
-    EXPECT_GE(pictureLines, 5) << frame.text();
-    EXPECT_GE(firstBar, pictureLines) << "the bars follow the picture";
 }
 
 }

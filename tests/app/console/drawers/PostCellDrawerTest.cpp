@@ -1,7 +1,9 @@
 #include "app/ConsoleFixture.h"
 
+#include "console/pictures/FetchedPictures.h"
 #include "console/pictures/PictureCanvases.h"
 #include "console/pictures/PictureModes.h"
+#include "console/text/LaidTexts.h"
 
 #include "core/DataManager.h"
 #include "kit/base/NotificationCenter.h"
@@ -15,13 +17,16 @@
 #include "support/PostRows.h"
 
 #include "kit/ui/Display.h"
+#include "kit/ui/ImageCache.h"
 
 #include "PngWriter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -131,7 +136,7 @@ TEST_F(PostCellDrawerTest, APostReadsHeaderTitleBodyPicturesAndLikes)
             "Olaf[1] \u00B7 online                   Today 10:42 [menu][2]",
             " Re: Tomatoes",
             " Hello there, see http://other.example/page[3] for more",
-            " [picture 1][4] [picture 2][5]",
+            " [picture 1][4] full1.jpg [picture 2][5] full2.jpg",
             " Liked by Marta",
             "Marta[6] \u00B7 online, hidden          Today 10:42 [menu][7]",
         }))
@@ -334,6 +339,44 @@ TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
 }
 
+TEST_F(PostPictureTest, ABoxWhoseThumbnailFailedWaitsForItsFullPictureAndSaysNotAvailableOnlyWhenNeitherComes)
+{
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=160&url=sunset.png";
+    const std::string gone = "http://forum.example/images/gone.png";
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    transport().replyToURL(gone, cqtest::FakeReply::text("Not Found", "text/plain", 404));
+    for (const bool fullComes : { true, false }) {
+        SCOPED_TRACE(fullComes ? "the full picture comes" : "neither comes");
+        const std::string full = fullComes ? kPhoto : gone;
+        const kit::Value images(kit::Array { kit::Dictionary { { "img", full }, { "tmb", thumbnail } } });
+        auto item = PostTableItem::itemWithText("",
+            LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + full + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+            "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+        item->setSeed(7);
+        presenter_->setColumns(80);
+        transport().setHolding(true);
+        showPosts({ item });
+        presenter_->render();
+        runUntilIdle();
+        // The thumbnail's failure comes first; the full picture is still on its way.
+        ASSERT_EQ(transport().releaseHeld(1), 1u);
+        runUntilIdle();
+        std::string text = presenter_->render().text();
+        EXPECT_NE(text.find(fullComes ? "sunset.png" : "gone.png"), std::string::npos) << text;
+        EXPECT_EQ(text.find("not available"), std::string::npos) << text;
+
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        for (int i = 0; i < 4; ++i) {
+            runUntilIdle();
+            presenter_->render();
+        }
+        text = presenter_->render().text();
+        EXPECT_EQ(text.find("not available") != std::string::npos, !fullComes) << text;
+        EXPECT_EQ(shown(presenter_->frame()).symbolRows > 0, fullComes) << text;
+    }
+}
+
 TEST_F(PostPictureTest, AnAttachedPictureIsDrawnInABoxThatKeepsItsRowsAboveItsNumber)
 {
     auto item = post(41, "Olaf", "From the harbour wall.");
@@ -378,7 +421,7 @@ TEST_F(PostPictureTest, AnAttachedPictureIsDrawnInABoxThatKeepsItsRowsAboveItsNu
     console::PictureModes::setInlinePictures(false);
     const std::string text = frame();
     EXPECT_EQ(linesFrom(text, " From the harbour wall.", 2),
-        (std::vector<std::string> { " From the harbour wall.", " [picture 1][3]" }))
+        (std::vector<std::string> { " From the harbour wall.", " [picture 1][3] sunset.png" }))
         << text;
 }
 
@@ -405,11 +448,205 @@ TEST_F(PostPictureTest, TheSwitchAndLineModeNameThePictureOnOneLine)
         console::PictureModes::setInlinePictures(c.inlinePictures);
         console::PictureModes::setCurrent({ c.output, console::PictureColours::Palette });
         const std::string text = frame();
-        EXPECT_EQ(linesFrom(text, " Mine:", 4),
-            (std::vector<std::string> { " Mine:", "", " [image: sunset.png][3]", " From the harbour wall." }))
+        EXPECT_EQ(linesFrom(text, " Mine:", 3),
+            (std::vector<std::string> { " Mine:", " [image: sunset.png][3]", " From the harbour wall." }))
             << c.what << "\n" << text;
         EXPECT_EQ(shown(presenter_->frame()).symbolRows, 0) << c.what;
     }
+}
+
+// Posts of many photos as the plug-ins send them: each 1600 x 1200 in its
+// markup, with a small thumbnail, the full picture behind it.
+class ManyPicturesTest : public PostPictureTest {
+protected:
+    void SetUp() override
+    {
+        PostPictureTest::SetUp();
+        console::FetchedPictures::shared().clear();
+        // Nothing kept by the loader's cache: every ask reaches the forum.
+        kit::ImageCache::shared().setMaxByteCount(0);
+        kit::ImageCache::shared().setMaxDiskBytes(0);
+        presenter_->setColumns(80);
+        presenter_->setViewportHeight(kScreen);
+    }
+    void TearDown() override
+    {
+        console::FetchedPictures::shared().clear();
+        PostPictureTest::TearDown();
+    }
+
+    static std::string full(int n) { return "http://forum.example/photos/" + std::to_string(n) + ".png"; }
+    static std::string thumbnail(int n) { return "http://forum.example/photos/" + std::to_string(n) + "-small.png"; }
+
+    std::shared_ptr<PostTableItem> photoPost(int count)
+    {
+        std::string html = "Our trip:<br/>";
+        kit::Array images;
+        for (int n = 1; n <= count; ++n) {
+            html += "<img src=\"" + full(n) + "\" width=\"1600\" height=\"1200\"/><br/>Day " + std::to_string(n) + "<br/>";
+            images.push_back(kit::Dictionary { { "img", full(n) }, { "tmb", thumbnail(n) } });
+            transport().replyToURL(full(n), cqtest::FakeReply::text(cqtest::sunsetPng(320, 240), "image/png"));
+            transport().replyToURL(thumbnail(n), cqtest::FakeReply::text(cqtest::sunsetPng(32, 24), "image/png"));
+        }
+        auto item = PostTableItem::itemWithText("", LKStyledText::textFromXHTML(html, true, true, 7, kit::Value(images), {}, {}, {}),
+            "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+        item->setSeed(7);
+        return item;
+    }
+
+    // The screen showing the body from `top` as the console does, until
+    // nothing more arrives; answers the frame.
+    const console::Frame& settle(int top)
+    {
+        for (int i = 0; i < 40; ++i) {
+            presenter_->render();
+            presenter_->showLines(top, kScreen);
+            runUntilIdle();
+            if (i > 0 && !kit::Display::take())
+                break;
+        }
+        return presenter_->render();
+    }
+
+    std::map<std::string, int> fetches()
+    {
+        std::map<std::string, int> out;
+        for (const auto& request : transport().requests())
+            ++out[request.url];
+        return out;
+    }
+
+    // Lines of [top, top + kScreen) still naming their picture in its box.
+    static int waitingRows(const console::Frame& frame, int top)
+    {
+        int waiting = 0;
+        for (int i = top; i < top + kScreen && i < static_cast<int>(frame.body.size()); ++i) {
+            const auto& line = frame.body[static_cast<std::size_t>(i)];
+            waiting += !line.holdsSymbols() && line.plain().find("\u2502") != std::string::npos && line.plain().find(".png") != std::string::npos;
+        }
+        return waiting;
+    }
+
+    static constexpr int kScreen = 30;
+};
+
+TEST_F(ManyPicturesTest, EachPictureIsFetchedOnceAsItsBoxComesNearAndAllAreDrawn)
+{
+    for (const int count : { 30, 100 }) {
+        SCOPED_TRACE(std::to_string(count) + " pictures");
+        transport().clearRequests();
+        console::FetchedPictures::shared().clear();
+        showPosts({ photoPost(count) });
+
+        // The first screen asks for the pictures on it and near it, not all.
+        const auto& first = settle(0);
+        const int lines = static_cast<int>(first.body.size());
+        ASSERT_GT(lines, 4 * kScreen) << first.text();
+        const auto asked = fetches();
+        const auto fulls = std::count_if(asked.begin(), asked.end(), [](const auto& f) { return !f.first.ends_with("-small.png"); });
+        EXPECT_GE(fulls, 1);
+        EXPECT_LE(fulls, 10) << "those near the first screen only";
+        EXPECT_EQ(waitingRows(first, 0), 0) << first.text();
+
+        // Read to the end: every box that shows is drawn, each picture
+        // fetched once, none cancelled.
+        for (int top = kScreen; top < lines; top += kScreen) {
+            const auto& frame = settle(top);
+            EXPECT_EQ(waitingRows(frame, top), 0) << "at line " << top;
+        }
+        const auto all = fetches();
+        for (int n = 1; n <= count; ++n) {
+            EXPECT_EQ(all.count(full(n)) ? all.at(full(n)) : 0, 1) << full(n);
+            EXPECT_EQ(all.count(thumbnail(n)) ? all.at(thumbnail(n)) : 0, 1) << thumbnail(n);
+        }
+        EXPECT_EQ(transport().cancelledCount(), 0u);
+        EXPECT_EQ(console::FetchedPictures::shared().count(), static_cast<std::size_t>(count));
+
+        // Settled, drawing again fetches nothing and asks for no frame.
+        const std::size_t before = transport().requests().size();
+        for (int i = 0; i < 3; ++i) {
+            presenter_->render();
+            presenter_->showLines(lines - kScreen, kScreen);
+            runUntilIdle();
+        }
+        EXPECT_EQ(transport().requests().size(), before);
+        EXPECT_FALSE(kit::Display::take());
+    }
+}
+
+TEST_F(PostPictureTest, APictureWithoutASizeKeepsAPlaceThenTakesItsOwnOnceAndTheCursorsPostStaysPut)
+{
+    // A wide upload, 320 x 50, given without a size.
+    const std::string upload = "http://forum.example/uploads/pier.png";
+    transport().replyToURL(upload, cqtest::FakeReply::text(cqtest::sunsetPng(320, 50), "image/png"));
+    std::string before;
+    for (int i = 1; i <= 12; ++i)
+        before += "Line " + std::to_string(i) + " of the story.<br/>";
+    auto story = PostTableItem::itemWithText("",
+        LKStyledText::textFromXHTML(before + R"(<img src=")" + upload + R"("/><br/>The end.)", true, true, 7, {}, {}, {}, {}), "Olaf",
+        kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+    story->setSeed(7);
+    presenter_->setColumns(80);
+    presenter_->setViewportHeight(16);
+    transport().setHolding(true);
+    showPosts({ post(40, "Ines", "First."), story, post(42, "Marta", "Lovely."), post(43, "Rui", before) });
+    presenter_->render();
+    ASSERT_EQ(console::ConsoleActions(*presenter_).moveCursorTo(3), "");
+
+    // Where the screen shows the cursor's post, scrolled as the console keeps it.
+    console::BodyScroll scroll;
+    auto screenLineOf = [&](const console::Frame& frame, const std::string& text) {
+        const auto lines = frame.compose(20, &scroll);
+        for (int i = 0; i < static_cast<int>(lines.size()); ++i)
+            if (lines[static_cast<std::size_t>(i)].plain().find(text) != std::string::npos)
+                return i;
+        return -1;
+    };
+    auto storyLines = [](const console::Frame& frame) {
+        const auto* row = frame.drawnRow(2);
+        return row ? row->lineCount : -1;
+    };
+
+    const auto& waiting = presenter_->render();
+    const int reserved = storyLines(waiting);
+    const int cursorLine = screenLineOf(waiting, "Lovely.");
+    ASSERT_GT(cursorLine, 0) << waiting.text();
+    EXPECT_GE(reserved, 12 + 8) << "a photo's place, kept under the text\n" << waiting.text();
+
+    transport().releaseAllHeld();
+    std::set<int> heights;
+    for (int i = 0; i < 6; ++i) {
+        runUntilIdle();
+        const auto& frame = presenter_->render();
+        heights.insert(storyLines(frame));
+        EXPECT_EQ(screenLineOf(frame, "Lovely."), cursorLine) << frame.text();
+    }
+    ASSERT_EQ(heights.size(), 1u) << "adjusted once, when the picture came";
+    EXPECT_LT(*heights.begin(), reserved) << "a wide picture takes fewer rows than the place kept";
+    const auto& drawn = presenter_->frame();
+    EXPECT_TRUE(std::any_of(drawn.body.begin(), drawn.body.end(), [](const console::TextLine& line) { return line.holdsSymbols(); }))
+        << drawn.text();
+}
+
+TEST_F(PostPictureTest, AnUnchangedRedrawLaysNothingOutAgain)
+{
+    presenter_->setColumns(80);
+    showPhotoPost();
+    for (int i = 0; i < 4; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    auto& texts = console::LaidTexts::shared();
+    const int laid = texts.layoutCount();
+    presenter_->render();
+    presenter_->render();
+    EXPECT_EQ(texts.layoutCount(), laid);
+    presenter_->setColumns(70);
+    presenter_->render();
+    EXPECT_GT(texts.layoutCount(), laid) << "a new width lays it out";
+    const int narrow = texts.layoutCount();
+    presenter_->render();
+    EXPECT_EQ(texts.layoutCount(), narrow);
 }
 
 }
