@@ -136,7 +136,7 @@ void PostViewController::initialLoad()
     if (DataManager::sharedDataManager().pShowSignatures())
         request->setPostValue("1", "signature");
     request->setPostValue(postID_, "postid");
-    replies_.send(std::move(request));
+    replies_.sendList("post", std::move(request));
 }
 
 void PostViewController::reloadPressed()
@@ -344,7 +344,6 @@ void PostViewController::composeController(kit::MessageController& composer, con
     }
     auto& hub = DataManager::sharedDataManager();
     auto* post = dynamic_cast<CQMessageController*>(&composer);
-    handOver_.sending(kReplyMode);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kReplyMode);
     request->setPostValue(post ? post->postStartTime() : 0, "poststarttime");
@@ -360,7 +359,8 @@ void PostViewController::composeController(kit::MessageController& composer, con
     request->setPostValue(!fields.empty() && fields.front() ? fields.front()->text() : composer.body(), "message");
     if (hub.pSendSignature())
         request->setPostValue(hub.pDefaultSignature(), "sig");
-    replies_.send(std::move(request));
+    // The thread screen's replies to this thread are the same command.
+    handOver_.send(replies_, { "post", "thread " + threadID_.stringValue() }, std::move(request));
 }
 
 // ---- Links ----------------------------------------------------------------------
