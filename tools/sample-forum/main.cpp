@@ -27,6 +27,9 @@ void printUsage(std::ostream& out)
            "  --data=DIR            keep the forums' databases in DIR from one start to the next\n"
            "                        (built from the fixture the first time and when it changed)\n"
            "  --fresh               with --data, delete the kept databases first: start afresh\n"
+           "  --slow=CMD[,CMD...]:SECONDS\n"
+           "                        answer these commands only after SECONDS (a slow forum);\n"
+           "                        may be given again for other commands\n"
            "  --help                show this help and exit\n"
            "\n"
            "The first lines printed are, one each:\n"
@@ -96,6 +99,11 @@ int main(int argc, char** argv)
             options.dataDir = value;
         } else if (arg == "--fresh") {
             options.fresh = true;
+        } else if (optionValue(argc, argv, i, "--slow", value)) {
+            if (!sample::SampleForum::addSlowCommands(value, options)) {
+                std::cerr << "sample-forum: --slow takes CMD[,CMD...]:SECONDS\n";
+                return 2;
+            }
         } else {
             std::cerr << "sample-forum: unknown option: " << arg << "\n";
             printUsage(std::cerr);
