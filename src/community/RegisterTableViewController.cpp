@@ -64,10 +64,20 @@ std::shared_ptr<kit::TableViewDelegate> RegisterTableViewController::createDeleg
 void RegisterTableViewController::loadView()
 {
     kit::TableViewController::loadView();
+    reloadPressed();
+}
+
+void RegisterTableViewController::reloadPressed()
+{
     auto base = DataManager::sharedDataManager().forumRequestURL();
-    if (!base)
+    if (!base || data_.isObject())
         return;
     replies_.sendList("form", *base + "/colloquo/request.php", kFormDataMode, { { "cmd", "register" } });
+}
+
+bool RegisterTableViewController::isLoadingList() const
+{
+    return replies_.isLoading("form");
 }
 
 bool RegisterTableViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)

@@ -3,6 +3,7 @@
 #include "core/ReplyValues.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
+#include "core/PullToRefreshDelegate.h"
 #include "core/RouteIDs.h"
 #include "core/StringDecode.h"
 #include "kit/base/NotificationCenter.h"
@@ -57,7 +58,23 @@ void PMDetailTableViewController::start()
     auto reply = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Reply);
     reply->setTarget(self(), &PMDetailTableViewController::replyPressed);
     navigationItem().setRightBarButtonItem(reply);
+    reloadPressed();
+}
+
+void PMDetailTableViewController::reloadPressed()
+{
     replies_.sendList("message", CQFormDataRequest::forumRequestURL(), kLoadMode, { { "cmd", "get_pm" }, { "pmid", pmID_ } });
+    showLoading(true);
+}
+
+bool PMDetailTableViewController::isLoadingList() const
+{
+    return replies_.isLoading("message");
+}
+
+std::shared_ptr<kit::TableViewDelegate> PMDetailTableViewController::createDelegate()
+{
+    return std::make_shared<PullToRefreshDelegate>(std::static_pointer_cast<kit::TableViewController>(selfController()));
 }
 
 std::shared_ptr<PMDetailTableViewController> PMDetailTableViewController::self()

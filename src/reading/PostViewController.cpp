@@ -117,10 +117,23 @@ ReplyHandler::Handling PostViewController::handling()
             postReceived(reply["data"]);
         }
     };
+    // A post that did not load can be asked for again: the bar offers it.
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
+    h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
     // A refused or failed reply keeps the composer with its text, and Send
     // comes back.
     handOver_.install(h, kReplyMode);
     return h;
+}
+
+void PostViewController::loadFailed(CQFormDataRequest& request)
+{
+    if (request.mode() != kPostMode)
+        return;
+    auto refresh = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Refresh);
+    refresh->setTarget(self(), &PostViewController::reloadPressed);
+    navigationItem().setRightBarButtonItem(refresh);
 }
 
 // ---- Loading --------------------------------------------------------------------
