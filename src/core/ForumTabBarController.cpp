@@ -280,7 +280,6 @@ void ForumTabBarController::checkInFinished(const kit::Value& reply)
 void ForumTabBarController::initialLoad()
 {
     auto& hub = DataManager::sharedDataManager();
-    signedInBefore_ = hub.loggedIn();
 
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
@@ -288,7 +287,6 @@ void ForumTabBarController::initialLoad()
 
     auto credentials = hub.credentialsForCurrentForum();
     if (credentials && !credentials->username.empty() && !credentials->password.empty()) {
-        hud_->setText(kit::localized("Logging in..."));
         request->setMode(kLoginMode);
         request->setPostValue(credentials->username, "username");
         request->setPostValue(credentials->password, "password");
@@ -299,13 +297,18 @@ void ForumTabBarController::initialLoad()
             request->setPostValue(hub.pushUserName(), "cq_username");
         }
     } else {
-        hud_->setText(kit::localized("Loading..."));
         request->setMode(kGuestLoginMode);
     }
+    // One sign-in at a time, the sign-in form's included: one asked for
+    // while another is out (Try Again pressed again, a return to the
+    // foreground) is refused, and the one out answers for both. Sent again,
+    // the forum could take the first and its reply be lost.
+    const bool signedIn = hub.loggedIn();
+    if (!replies_.sendCommand({ "login", "forum account" }, request))
+        return;
+    signedInBefore_ = signedIn;
+    hud_->setText(kit::localized(request->mode() == kLoginMode ? "Logging in..." : "Loading..."));
     hud_->show();
-    // One sign-in at a time: a newer one replaces a running one (the reply
-    // handler's rule), so that their replies cannot both act.
-    replies_.sendList("sign-in", request);
 }
 
 void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const kit::Value& reply)

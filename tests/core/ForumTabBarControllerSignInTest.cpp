@@ -498,9 +498,15 @@ TEST_F(ForumShellSignInTest, TheBrandedFirstScreenThatCannotSignInKeepsAWayForwa
     // The button tries again, and a sign-in that gets through builds the
     // forum's tabs: a guest's, since the refused pair was forgotten, so the
     // forum's own Login form is in reach.
+    // Pressed again while it is out, it sends nothing more.
     transport().clearRepliesToCommand("login");
     replyToLogin(R"({"success":true,"data":{}})");
+    transport().setHolding(true);
     ASSERT_TRUE(pressButton("Try Again"));
+    ASSERT_TRUE(pressButton("Try Again"));
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+    transport().setHolding(false);
+    transport().releaseAllHeld();
     runUntilIdle();
     // The first sign-in and its one repeat, the foreground's, the button's.
     ASSERT_EQ(transport().requestsFor("login").size(), 4u);
