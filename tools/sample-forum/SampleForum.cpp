@@ -44,6 +44,9 @@ SampleForum::SampleForum(Options options)
     // Uploads will come as multipart bodies of a few megabytes at most; a
     // form of fields may be as large (see postForm).
     server_.set_payload_max_length(kPayloadMaxLength);
+    // A reply's head and body go at once, not the body after the client's
+    // delayed acknowledgement of the head (some 40 ms a request).
+    server_.set_tcp_nodelay(true);
 
     const std::string centralRequest = std::string(centralPath) + "/colloquo/request.php";
     auto centralHandler = [this](const httplib::Request& request, httplib::Response& response) {
