@@ -23,6 +23,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -201,7 +202,12 @@ protected:
                     break;
                 }
             }
-            return responder_->answer(request);
+            auto reply = responder_->answer(request);
+            // Each command a screen sends is one the sample forum knows.
+            if (reply && reply->body.find("Unknown command: ") != std::string::npos) {
+                unknown_.insert(reply->body);
+            }
+            return reply;
         });
         cq::cqIsBranded = route.branded ? 1 : 0;
         cq::cqIsSimulator = 1;
@@ -252,6 +258,7 @@ protected:
     std::vector<std::unique_ptr<cqtest::ScopedEnvironment>> environment_;
     std::shared_ptr<cq::ColloquoDelegate> delegate_;
     std::map<std::string, cqtest::FakeReply> refusals_;
+    std::set<std::string> unknown_;
 
 };
 
@@ -276,6 +283,7 @@ TEST_P(CommandSweep, EveryCommandGoesOnceTheNewestListShowsAndARefusalLeavesAWay
     };
     const auto report = sweep(rules);
     RecordProperty("scenarios", report.scenarios);
+    EXPECT_TRUE(unknown_.empty()) << "the sample forum does not answer: " << *unknown_.begin();
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, CommandSweep, testing::ValuesIn(sweptRoutes()),
