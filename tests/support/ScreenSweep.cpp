@@ -91,44 +91,22 @@ void gather(const std::shared_ptr<kit::View>& view, Gathered& out, bool intoTabl
         }
         return;
     }
-    if (auto button = std::dynamic_pointer_cast<kit::Button>(view)) {
-        if (button->isEnabled()) {
-            out.buttons.push_back(button);
+    // A control is taken (when it can act) and not looked into.
+    auto take = [&view]<class T>(std::vector<std::shared_ptr<T>>& into, auto acts) {
+        auto control = std::dynamic_pointer_cast<T>(view);
+        if (control && acts(*control)) {
+            into.push_back(control);
         }
-        return;
-    }
-    if (auto control = std::dynamic_pointer_cast<kit::Switch>(view)) {
-        if (control->isEnabled()) {
-            out.switches.push_back(control);
-        }
-        return;
-    }
-    if (auto control = std::dynamic_pointer_cast<kit::SegmentedControl>(view)) {
-        if (control->isEnabled() && control->numberOfSegments() > 1) {
-            out.segments.push_back(control);
-        }
-        return;
-    }
-    if (auto strip = std::dynamic_pointer_cast<kit::TabStrip>(view)) {
-        if (strip->items().size() > 1) {
-            out.strips.push_back(strip);
-        }
-        return;
-    }
-    if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(view)) {
-        out.searchBars.push_back(bar);
-        return;
-    }
-    if (auto field = std::dynamic_pointer_cast<kit::TextField>(view)) {
-        if (field->isEnabled()) {
-            out.textFields.push_back(field);
-        }
-        return;
-    }
-    if (auto text = std::dynamic_pointer_cast<kit::TextView>(view)) {
-        if (text->isEditable()) {
-            out.textViews.push_back(text);
-        }
+        return control != nullptr;
+    };
+    const bool taken = take(out.buttons, [](const kit::Button& c) { return c.isEnabled(); })
+        || take(out.switches, [](const kit::Switch& c) { return c.isEnabled(); })
+        || take(out.segments, [](const kit::SegmentedControl& c) { return c.isEnabled() && c.numberOfSegments() > 1; })
+        || take(out.strips, [](const kit::TabStrip& c) { return c.items().size() > 1; })
+        || take(out.searchBars, [](const kit::SearchBar&) { return true; })
+        || take(out.textFields, [](const kit::TextField& c) { return c.isEnabled(); })
+        || take(out.textViews, [](const kit::TextView& c) { return c.isEditable(); });
+    if (taken) {
         return;
     }
     if (auto launcher = std::dynamic_pointer_cast<kit::LauncherView>(view)) {
