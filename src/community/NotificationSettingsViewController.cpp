@@ -38,7 +38,7 @@ const char* const kCreatedText
       "until you verify your e-mail address.";
 
 // The push account's sign-in, creation and sign-out are one command.
-const ReplyHandler::Command kAccountCommand { "push", "push account", {} };
+const ReplyHandler::Command kAccountCommand { "push", "push account" };
 
 // The rows of the sign-in section.
 constexpr int kFormSection = 1;

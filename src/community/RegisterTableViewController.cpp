@@ -21,7 +21,7 @@ namespace cq {
 namespace {
 
 // One registration at a time, whatever its fields.
-const ReplyHandler::Command kRegistrationCommand { "register", "new account", {} };
+const ReplyHandler::Command kRegistrationCommand { "register", "new account" };
 
 }
 

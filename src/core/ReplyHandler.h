@@ -93,6 +93,12 @@ public:
     // removal went cannot be sent for again while it still shows. Empty: the
     // command's reply ends it, whatever it says.
     struct Command {
+        Command(std::string command, std::string target, std::string showsIn = {})
+            : command(std::move(command))
+            , target(std::move(target))
+            , showsIn(std::move(showsIn))
+        {
+        }
         std::string command;
         std::string target;
         std::string showsIn;

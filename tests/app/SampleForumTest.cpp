@@ -123,8 +123,9 @@ TEST(SampleForumOptions, SlowCommandsAreReadAsNamesAndSeconds)
         SCOPED_TRACE(c.spec);
         SampleForum::Options options;
         EXPECT_EQ(SampleForum::addSlowCommands(c.spec, options), c.read);
-        if (c.read)
+        if (c.read) {
             EXPECT_EQ(options.slowCommands, c.slow);
+        }
     }
 }
 
