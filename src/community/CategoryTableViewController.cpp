@@ -220,14 +220,16 @@ std::shared_ptr<CQFormDataRequest> CategoryTableViewController::makeRequest(int 
     return request;
 }
 
-void CategoryTableViewController::send(std::shared_ptr<CQFormDataRequest> request)
+bool CategoryTableViewController::send(std::shared_ptr<CQFormDataRequest> request)
 {
-    // A list that starts over drops what is still on its way, so a late
-    // page of the old order or search never joins the new rows.
-    if (request->mode() == kReloadTag)
-        replies_.cancelAll();
+    // A list that starts over drops what is still on its way (the reply
+    // handler's rule), so a late page of the old order or search never
+    // joins the new rows; a page is added only to a list that is here.
+    const bool more = request->mode() == kLoadMoreTag;
+    if (!(more ? replies_.sendMore("forums", std::move(request)) : replies_.sendList("forums", std::move(request))))
+        return false;
     showLoading(true);
-    replies_.send(std::move(request));
+    return true;
 }
 
 void CategoryTableViewController::reloadPressed()
@@ -241,12 +243,13 @@ void CategoryTableViewController::reloadPressed()
 
 void CategoryTableViewController::loadMoreForums()
 {
+    if (!send(makeRequest(kLoadMoreTag, currentPage_ + 1, DataManager::sharedDataManager().pThreadsPerFetch(), true)))
+        return;
+    ++currentPage_;
     if (auto list = std::dynamic_pointer_cast<CategoryTableDataSource>(dataSource()); list && !list->items().empty()) {
         list->items().pop_back();
         reload();
     }
-    ++currentPage_;
-    send(makeRequest(kLoadMoreTag, currentPage_, DataManager::sharedDataManager().pThreadsPerFetch(), true));
 }
 
 void CategoryTableViewController::sortChanged(kit::Control& sender)

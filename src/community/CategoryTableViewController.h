@@ -52,7 +52,7 @@ public:
     // The sort bar above a category's forums, once a reply brought forums.
     const std::shared_ptr<kit::Toolbar>& sortBar() const { return sortBar_; }
     const std::shared_ptr<kit::SegmentedControl>& sortControl() const { return sortControl_; }
-    bool isLoading() const { return !replies_.running().empty(); }
+    bool isLoading() const { return replies_.isLoading("forums"); }
     // The route of this list, which its forum rows hand on as "parentURL".
     std::string listURL() const;
 
@@ -86,7 +86,8 @@ private:
     std::shared_ptr<CategoryTableViewController> self();
     ReplyHandler::Handling handling();
     std::shared_ptr<CQFormDataRequest> makeRequest(int tag, int page, int perpage, bool debug);
-    void send(std::shared_ptr<CQFormDataRequest> request);
+    // Answers whether it went: a page is refused while the list is on its way.
+    bool send(std::shared_ptr<CQFormDataRequest> request);
     void replyArrived(CQFormDataRequest& request, const kit::Value& reply);
     void addSortBar();
     void updateTableWithData();

@@ -106,25 +106,29 @@ void NewsSectionTableViewController::initialLoad()
     sendSection(hub.pThreadsPerFetch(), currentPage_, kSectionMode);
 }
 
-void NewsSectionTableViewController::sendSection(int perPage, int page, int mode)
+bool NewsSectionTableViewController::sendSection(int perPage, int page, int mode)
 {
     auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
-        return;
+        return false;
+    auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
+    request->setMode(mode);
+    for (const auto& [key, value] : std::initializer_list<std::pair<std::string, kit::Value>> {
+             { "cmd", "get_cms_section" }, { "sectionid", sectionID_ }, { "perpage", perPage }, { "page", page } })
+        request->setPostValue(value, key);
     // A list that starts over drops the pages still on their way, so that a
-    // late page of the old list or section never joins the new rows.
-    if (mode == kSectionMode) {
-        replies_.cancel(kSectionMode);
-        replies_.cancel(kMoreMode);
-    }
-    showLoading(true);
-    replies_.send(*base + "/colloquo/request.php", mode,
-        { { "cmd", "get_cms_section" }, { "sectionid", sectionID_ }, { "perpage", perPage }, { "page", page } });
+    // late page of the old list or section never joins the new rows; a page
+    // goes on only while nothing of the list is on its way.
+    const bool sent = mode == kMoreMode ? replies_.sendMore(kListName, std::move(request)) != nullptr
+                                        : replies_.sendList(kListName, std::move(request)) != nullptr;
+    if (sent)
+        showLoading(true);
+    return sent;
 }
 
 bool NewsSectionTableViewController::isLoadingList() const
 {
-    return !replies_.running().empty();
+    return replies_.isLoading(kListName) || replies_.isLoading("sections");
 }
 
 void NewsSectionTableViewController::reloadPressed()
@@ -135,12 +139,13 @@ void NewsSectionTableViewController::reloadPressed()
 
 void NewsSectionTableViewController::loadMoreArticles()
 {
+    if (!sendSection(DataManager::sharedDataManager().pThreadsPerFetch(), currentPage_ + 1, kMoreMode))
+        return;
+    ++currentPage_;
     if (auto list = std::dynamic_pointer_cast<kit::TableListDataSource>(dataSource()); list && !list->items().empty()) {
         list->items().pop_back();
         reload();
     }
-    ++currentPage_;
-    sendSection(DataManager::sharedDataManager().pThreadsPerFetch(), currentPage_, kMoreMode);
 }
 
 void NewsSectionTableViewController::sectionsPressed()
@@ -149,7 +154,7 @@ void NewsSectionTableViewController::sectionsPressed()
     if (!base)
         return;
     showLoading(true);
-    replies_.send(*base + "/colloquo/request.php", kSectionsMode, { { "cmd", "get_cms_sections" } });
+    replies_.sendList("sections", *base + "/colloquo/request.php", kSectionsMode, { { "cmd", "get_cms_sections" } });
 }
 
 void NewsSectionTableViewController::requestSucceeded(CQFormDataRequest& request, const kit::Value& reply)

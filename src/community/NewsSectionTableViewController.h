@@ -28,6 +28,8 @@ class NewsSectionTableViewController : public kit::TableViewController,
                                        public kit::PopoverDelegate {
 public:
     // Request tags.
+    // The list of the reply handler's rule: the section's articles.
+    static constexpr const char* kListName = "articles";
     static constexpr int kSectionMode = 1;
     static constexpr int kMoreMode = 2;
     static constexpr int kSectionsMode = 3;
@@ -80,7 +82,8 @@ private:
     std::shared_ptr<NewsSectionTableViewController> self();
     ReplyHandler::Handling handling();
     void requestSucceeded(CQFormDataRequest& request, const kit::Value& reply);
-    void sendSection(int perPage, int page, int mode);
+    // Answers whether it went: a page is refused while the list is on its way.
+    bool sendSection(int perPage, int page, int mode);
     void showPicker();
     // The bar buttons while the menu or the picker is up.
     void enableBarButtons(bool enabled);

@@ -37,6 +37,9 @@ const char* const kCreatedText
       "account, please follow the link in the e-mail.  You will be logged in, but you will not receive notifications "
       "until you verify your e-mail address.";
 
+// The push account's sign-in, creation and sign-out are one command.
+const ReplyHandler::Command kAccountCommand { "push", "push account" };
+
 // The rows of the sign-in section.
 constexpr int kFormSection = 1;
 constexpr int kEmailRow = 2;
@@ -167,8 +170,7 @@ void NotificationSettingsViewController::viewWillAppear(bool animated)
         return;
     }
     showLoading(true);
-    replies_.cancel(kStatusMode);
-    replies_.send(BuildSettings::current().centralRequestURL(), kStatusMode,
+    replies_.sendList("status", BuildSettings::current().centralRequestURL(), kStatusMode,
         { { "cmd", "getpush" }, { "username", hub.pushUserName() }, { "password", hub.pushPassword() } });
 }
 
@@ -301,7 +303,6 @@ void NotificationSettingsViewController::doLogin()
         alert(error, kit::localized("You must enter your e-mail address to create an account."));
         return;
     }
-    showLoading(true);
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
     request->setMode(kLoginMode);
     request->setPostValue("push", "cmd");
@@ -313,17 +314,20 @@ void NotificationSettingsViewController::doLogin()
     }
     request->setPostValue(DataManager::sharedDataManager().deviceToken(), "token");
     request->setPostValue(1, "active");
-    replies_.cancel(kLoginMode);
-    replies_.send(std::move(request));
+    // One sign-in, creation or sign-out of the account at a time: a press
+    // while one is out is refused, not sent again, since the service may
+    // already have done the first (an account created) and would refuse a
+    // second ("That user name is already taken.").
+    if (replies_.sendCommand(kAccountCommand, std::move(request)))
+        showLoading(true);
 }
 
 void NotificationSettingsViewController::doLogout()
 {
     auto& hub = DataManager::sharedDataManager();
-    showLoading(true);
-    replies_.cancel(kLogoutMode);
-    replies_.send(BuildSettings::current().centralRequestURL(), kLogoutMode,
-        { { "cmd", "push" }, { "username", hub.pushUserName() }, { "password", hub.pushPassword() }, { "active", 0 } });
+    if (replies_.sendCommand(kAccountCommand, BuildSettings::current().centralRequestURL(), kLogoutMode,
+            { { "cmd", "push" }, { "username", hub.pushUserName() }, { "password", hub.pushPassword() }, { "active", 0 } }))
+        showLoading(true);
 }
 
 void NotificationSettingsViewController::statusAnswered(const kit::Value& reply)

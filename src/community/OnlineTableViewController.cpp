@@ -69,7 +69,7 @@ void OnlineTableViewController::viewDidLoad()
 
 bool OnlineTableViewController::isLoadingList() const
 {
-    return !replies_.running().empty();
+    return replies_.isLoading("online");
 }
 
 void OnlineTableViewController::reloadPressed()
@@ -77,11 +77,10 @@ void OnlineTableViewController::reloadPressed()
     auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
         return;
-    // A refresh replaces the list on its way: a late reply would show who
-    // was online before.
-    replies_.cancelAll();
+    // A refresh replaces the list on its way (the reply handler's rule): a
+    // late reply would show who was online before.
     showLoading(true);
-    replies_.send(*base + "/colloquo/request.php", 0, { { "cmd", "online" } });
+    replies_.sendList("online", *base + "/colloquo/request.php", 0, { { "cmd", "online" } });
 }
 
 void OnlineTableViewController::requestSucceeded(const kit::Value& reply)

@@ -18,6 +18,13 @@
 
 namespace cq {
 
+namespace {
+
+// One registration at a time, whatever its fields.
+const ReplyHandler::Command kRegistrationCommand { "register", "new account" };
+
+}
+
 std::shared_ptr<RegisterTableViewController> RegisterTableViewController::initWithNavigatorURL(const std::string&, const kit::Value&)
 {
     return std::make_shared<RegisterTableViewController>();
@@ -57,10 +64,20 @@ std::shared_ptr<kit::TableViewDelegate> RegisterTableViewController::createDeleg
 void RegisterTableViewController::loadView()
 {
     kit::TableViewController::loadView();
+    reloadPressed();
+}
+
+void RegisterTableViewController::reloadPressed()
+{
     auto base = DataManager::sharedDataManager().forumRequestURL();
-    if (!base)
+    if (!base || data_.isObject())
         return;
-    replies_.send(*base + "/colloquo/request.php", kFormDataMode, { { "cmd", "register" } });
+    replies_.sendList("form", *base + "/colloquo/request.php", kFormDataMode, { { "cmd", "register" } });
+}
+
+bool RegisterTableViewController::isLoadingList() const
+{
+    return replies_.isLoading("form");
 }
 
 bool RegisterTableViewController::shouldAutorotateToInterfaceOrientation(kit::Orientation orientation)
@@ -208,7 +225,8 @@ void RegisterTableViewController::enableRegister(bool enabled)
 
 void RegisterTableViewController::registerPressed()
 {
-    if (replies_.isRunning(kRegisterMode))
+    // One registration at a time: a second press would register twice.
+    if (ReplyHandler::refusedWhileOut(kRegistrationCommand))
         return;
     endEditing();
     if (!stringLengthCheck(username_, kit::localized("User Name")) || !stringLengthCheck(password_, kit::localized("Password"))
@@ -254,9 +272,8 @@ void RegisterTableViewController::registerPressed()
     request->setPostValue(device.timeZoneName, "timezone_name");
     if (birthday_)
         request->setPostValue(birthday_->text(), "birthday");
-    // One registration at a time: a second tap would register twice.
-    enableRegister(false);
-    replies_.send(std::move(request));
+    if (replies_.sendCommand(kRegistrationCommand, std::move(request)))
+        enableRegister(false);
 }
 
 void RegisterTableViewController::requestSucceeded(CQFormDataRequest& request, const kit::Value& reply)

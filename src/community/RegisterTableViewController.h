@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ReloadsOnPull.h"
 #include "core/ReplyHandler.h"
 #include "kit/base/Value.h"
 #include "kit/ui/AlertView.h"
@@ -18,7 +19,8 @@ namespace cq {
 // checks them and registers. Registering does not sign the user in.
 class RegisterTableViewController : public kit::TableViewController,
                                     public kit::TextFieldDelegate,
-                                    public kit::AlertViewDelegate {
+                                    public kit::AlertViewDelegate,
+                                    public ReloadsOnPull {
 public:
     // Request tags.
     static constexpr int kFormDataMode = 0;
@@ -39,6 +41,10 @@ public:
     const std::shared_ptr<kit::Switch>& agree() const { return agree_; }
     // The first reply's "data": "birthday" and "rules".
     const kit::Value& data() const { return data_; }
+    // A form whose fields did not come is asked for again (a pull, r); one
+    // that is shown stays, with what was typed into it.
+    void reloadPressed() override;
+    bool isLoadingList() const override;
 
     void updateTableWithData();
     void registerPressed();

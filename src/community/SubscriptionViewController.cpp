@@ -302,7 +302,7 @@ void SubscriptionViewController::refreshSubs()
 
 bool SubscriptionViewController::isLoadingList() const
 {
-    return replies_.isRunning(kThreadsMode) || replies_.isRunning(kForumsMode);
+    return replies_.isLoading(kListName);
 }
 
 std::vector<std::string> SubscriptionViewController::favoritesOfPage(int page) const
@@ -327,7 +327,7 @@ void SubscriptionViewController::reloadPressed()
     const std::string url = *base + "/colloquo/request.php";
     if (pageMode_ == 0) {
         showLoading(true);
-        replies_.send(url, kThreadsMode,
+        replies_.sendList(kListName, url, kThreadsMode,
             { { "cmd", "get_subscriptions" }, { "page", currentPage_ }, { "perpage", perFetch() },
                 { "previewtype", hub.pPreviewType() } });
         return;
@@ -338,7 +338,10 @@ void SubscriptionViewController::reloadPressed()
     currentPage_ = std::min(currentPage_, pages);
     requestedForumIDs_ = favoritesOfPage(currentPage_);
     if (requestedForumIDs_.empty()) {
-        // No favourites on this page: nothing to ask the plug-in for.
+        // No favourites on this page: nothing to ask the plug-in for, and
+        // no list on its way stands for the rows any more.
+        replies_.cancelList(kListName);
+        showLoading(false);
         forumData_ = kit::Value::array();
         totalForums_ = static_cast<int>(hub.getCurrentForumFavorites(true).size());
         layoutHeader(totalForums_ > perFetch());
@@ -346,7 +349,7 @@ void SubscriptionViewController::reloadPressed()
         return;
     }
     showLoading(true);
-    replies_.send(url, kForumsMode, { { "cmd", "get_forum_data" }, { "forumids", join(requestedForumIDs_, ",") } });
+    replies_.sendList(kListName, url, kForumsMode, { { "cmd", "get_forum_data" }, { "forumids", join(requestedForumIDs_, ",") } });
 }
 
 void SubscriptionViewController::requestSucceeded(CQFormDataRequest& request, const kit::Value& reply)
@@ -357,10 +360,9 @@ void SubscriptionViewController::requestSucceeded(CQFormDataRequest& request, co
         reloadPressed();
         return;
     }
-    // A reply for a list or a page that is no longer shown changes nothing.
+    // Only the newest request for the list is answered (the reply handler
+    // drops the others), so the reply is of the list and page shown.
     if (mode == kThreadsMode) {
-        if (pageMode_ != 0 || request.getPostValueForKey("page") != std::to_string(currentPage_))
-            return;
         subData_ = data["threads"].isArray() ? data["threads"] : kit::Value::array();
         totalSubs_ = data["total_threads"].intValue();
         // Subscriptions ended elsewhere may leave the page past the end:
@@ -371,8 +373,6 @@ void SubscriptionViewController::requestSucceeded(CQFormDataRequest& request, co
             return;
         }
     } else if (mode == kForumsMode) {
-        if (pageMode_ != 1 || request.getPostValueForKey("forumids") != join(requestedForumIDs_, ","))
-            return;
         forumData_ = data["forums"].isArray() ? data["forums"] : kit::Value::array();
         totalForums_ = static_cast<int>(DataManager::sharedDataManager().getCurrentForumFavorites(true).size());
     } else {
@@ -579,13 +579,19 @@ void SubscriptionViewController::deleteSub(int threadID)
 {
     if (threadID < 0)
         return;
-    if (subData_.size() == 1 && currentPage_ > 1)
-        --currentPage_;
     auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
         return;
+    // The row stays until the list without it comes, and a second swipe of
+    // it meanwhile is refused: the thread screen's subscription commands
+    // are the same command for the thread.
+    if (!replies_.sendCommand({ "subscription", std::to_string(threadID), kListName }, *base + "/colloquo/request.php",
+            kUnsubscribeMode, { { "cmd", "unsubscribe_thread" }, { "threadid", threadID } }))
+        return;
+    // The page's only row gone: the page before comes instead.
+    if (subData_.size() == 1 && currentPage_ > 1)
+        --currentPage_;
     showLoading(true);
-    replies_.send(*base + "/colloquo/request.php", kUnsubscribeMode, { { "cmd", "unsubscribe_thread" }, { "threadid", threadID } });
 }
 
 void SubscriptionViewController::deleteForum(int forumID)

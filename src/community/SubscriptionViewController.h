@@ -36,6 +36,9 @@ class SubscriptionViewController : public kit::TableViewController,
                                    public kit::ActionSheetDelegate,
                                    public TappedThreadSource {
 public:
+    // The list of the reply handler's rule: the page of threads or of
+    // favourite forums shown.
+    static constexpr const char* kListName = "subscriptions";
     // Request tags.
     static constexpr int kThreadsMode = 0;
     static constexpr int kUnsubscribeMode = 1;

@@ -40,6 +40,28 @@ void ComposerHandOver::sending(int mode)
     composer->updateSendCommand();
 }
 
+std::shared_ptr<CQFormDataRequest> ComposerHandOver::send(ReplyHandler& replies, ReplyHandler::Command command,
+    std::shared_ptr<CQFormDataRequest> request)
+{
+    sending(request->mode());
+    auto sent = replies.sendCommand(std::move(command), std::move(request));
+    if (!sent) {
+        failed();
+    }
+    return sent;
+}
+
+std::shared_ptr<CQFormDataRequest> ComposerHandOver::send(ReplyHandler& replies, ReplyHandler::Command command, std::string url,
+    int mode, std::initializer_list<std::pair<std::string, kit::Value>> fields)
+{
+    auto request = CQFormDataRequest::requestWithURL(std::move(url));
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    return send(replies, std::move(command), std::move(request));
+}
+
 void ComposerHandOver::succeeded()
 {
     state_->mode.reset();

@@ -2,8 +2,11 @@
 
 #include "core/ReplyHandler.h"
 
+#include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace kit {
 class MessageController;
@@ -26,9 +29,9 @@ namespace cq {
 //     handOver_.present(*this, composer);
 //     // in the screen's reply handling, once
 //     handOver_.install(handling, kPostMode);
-//     // in composeController(...)
-//     handOver_.sending(kPostMode);
-//     replies_.send(url, kPostMode, { ... });
+//     // in composeController(...): the post is a command of the reply
+//     // handler's rule, for the thread, post or message it answers
+//     handOver_.send(replies_, { "post_reply", threadID }, url, kPostMode, { ... });
 //     // in the success handler for kPostMode
 //     handOver_.succeeded();
 class ComposerHandOver {
@@ -49,6 +52,14 @@ public:
     // The composer's command goes out with this request tag: Send stays
     // disabled until its reply.
     void sending(int mode);
+    // Sends the composer's command through the reply handler as a command
+    // (one at a time for its target), with Send disabled until its reply. A
+    // command refused because one for the same target is out gives Send
+    // back at once and answers null.
+    std::shared_ptr<CQFormDataRequest> send(ReplyHandler& replies, ReplyHandler::Command command,
+        std::shared_ptr<CQFormDataRequest> request);
+    std::shared_ptr<CQFormDataRequest> send(ReplyHandler& replies, ReplyHandler::Command command, std::string url, int mode,
+        std::initializer_list<std::pair<std::string, kit::Value>> fields);
     // Its reply succeeded: the composer closes.
     void succeeded();
     // It failed or was refused: Send comes back. Screens that handle a

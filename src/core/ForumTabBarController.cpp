@@ -233,9 +233,11 @@ ReplyHandler::Handling ForumTabBarController::handling()
     // An unreadable reply or a connection failure only ends the shell: a
     // passing server fault says nothing about the password.
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) {
-        if (request.mode() == kLoginMode)
+        if (request.mode() == kLoginMode) {
             DataManager::sharedDataManager().forgetRefusedCredentials(
                 forumID_, request.getPostValueForKey("username"), request.getPostValueForKey("password"));
+            signInRefused();
+        }
         noteAlert();
     };
     h.afterParseErrorAlert = [this](CQFormDataRequest&) { noteAlert(); };
@@ -278,9 +280,6 @@ void ForumTabBarController::checkInFinished(const kit::Value& reply)
 void ForumTabBarController::initialLoad()
 {
     auto& hub = DataManager::sharedDataManager();
-    // One sign-in at a time: a newer one replaces a running one, so that
-    // their replies cannot both act.
-    replies_.cancelAll();
 
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
@@ -288,7 +287,6 @@ void ForumTabBarController::initialLoad()
 
     auto credentials = hub.credentialsForCurrentForum();
     if (credentials && !credentials->username.empty() && !credentials->password.empty()) {
-        hud_->setText(kit::localized("Logging in..."));
         request->setMode(kLoginMode);
         request->setPostValue(credentials->username, "username");
         request->setPostValue(credentials->password, "password");
@@ -299,11 +297,18 @@ void ForumTabBarController::initialLoad()
             request->setPostValue(hub.pushUserName(), "cq_username");
         }
     } else {
-        hud_->setText(kit::localized("Loading..."));
         request->setMode(kGuestLoginMode);
     }
+    // One sign-in at a time, the sign-in form's included: one asked for
+    // while another is out (Try Again pressed again, a return to the
+    // foreground) is refused, and the one out answers for both. Sent again,
+    // the forum could take the first and its reply be lost.
+    const bool signedIn = hub.loggedIn();
+    if (!replies_.sendCommand({ "login", "forum account" }, request))
+        return;
+    signedInBefore_ = signedIn;
+    hud_->setText(kit::localized(request->mode() == kLoginMode ? "Logging in..." : "Loading..."));
     hud_->show();
-    replies_.send(request);
 }
 
 void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const kit::Value& reply)
@@ -321,6 +326,8 @@ void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const ki
         if (!authenticated.boolValue()) {
             // Only the plug-in's own "no" makes the saved pair wrong; a
             // reply that does not say keeps it for the next time.
+            if (!authenticated.isNil())
+                signInRefused();
             showLoginFailure(!authenticated.isNil());
             return;
         }
@@ -331,17 +338,13 @@ void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const ki
             hub.setLoggedInUsername(data["username"].stringValue());
         if (cqIsBranded && !hub.deviceToken().empty())
             hub.setPushToken();
-        if (reloggingIn_ && tabBuildCount_ > 0) {
-            reloggingIn_ = false;
-            auto& center = kit::NotificationCenter::defaultCenter();
-            center.post("reloadPMs");
-            center.post("reloadSubs");
-            return;
-        }
         signedInOrGuest();
         return;
     }
 
+    // The forum's session is a guest's now, whoever was signed in before.
+    hub.setLoggedIn(false);
+    hub.setLoggedInUsername({});
     applyForumFlags(data);
     if (data["requires_authentication"].boolValue()) {
         requiresLogin_ = true;
@@ -354,7 +357,9 @@ void ForumTabBarController::signInSucceeded(CQFormDataRequest& request, const ki
 // Tabs are built by the first sign-in that gets through, whichever it was.
 // A later one (after the modal login form, or a sign-out that the forum
 // answered by asking for an account) changes who the screens were built
-// for, so they reload when next shown; the foreground refresh does not.
+// for, so they reload when next shown. The foreground refresh only asks the
+// lists for news, unless it finds another user (a guest) than the screens
+// show.
 void ForumTabBarController::signedInOrGuest()
 {
     const bool refreshing = reloggingIn_;
@@ -363,8 +368,45 @@ void ForumTabBarController::signedInOrGuest()
         setupTabs();
         return;
     }
-    if (!refreshing)
+    if (DataManager::sharedDataManager().loggedIn() != signedInBefore_) {
+        screensChangeHands();
+        return;
+    }
+    if (!refreshing) {
         SignInRefresh::post();
+        return;
+    }
+    auto& center = kit::NotificationCenter::defaultCenter();
+    center.post("reloadPMs");
+    center.post("reloadSubs");
+}
+
+void ForumTabBarController::signInRefused()
+{
+    // The session the forum kept is no longer the user's: signed out
+    // everywhere at once, as a sign-out does.
+    DataManager::sharedDataManager().setLoggedIn(false);
+    if (tabBuildCount_ > 0 && signedInBefore_)
+        screensChangeHands();
+}
+
+void ForumTabBarController::screensChangeHands()
+{
+    auto keep = self();
+    const bool signedIn = DataManager::sharedDataManager().loggedIn();
+    signedInBefore_ = signedIn;
+    if (signedIn)
+        SignInRefresh::post();
+    else
+        SignInRefresh::signedOut();
+    // The screen shown reloads now, as it would when shown again: badges,
+    // menus and the Login button change at once, not at the next tab.
+    if (appearance() == Appearance::Appeared) {
+        if (auto tab = selectedViewController()) {
+            tab->disappear(false);
+            tab->appear(false);
+        }
+    }
 }
 
 void ForumTabBarController::applyForumFlags(const kit::Value& data)

@@ -129,6 +129,11 @@ private:
     void signInSucceeded(CQFormDataRequest& request, const kit::Value& reply);
     void applyForumFlags(const kit::Value& data);
     void signedInOrGuest();
+    // The forum said no to the stored pair.
+    void signInRefused();
+    // The screens were built for another user (or a guest) than is signed
+    // in now: they show the one signed in now, at once.
+    void screensChangeHands();
     void noteAlert();
     void showLoginFailure(bool forgetCredentials);
     // Pops the shell; false when it is the first screen of its stack.
@@ -151,6 +156,9 @@ private:
     bool showLoginAgain_ = false;
     bool reloggingIn_ = false;
     bool left_ = false;
+    // Whether a user was signed in when the running sign-in went out: the
+    // screens show that one.
+    bool signedInBefore_ = false;
     int tabBuildCount_ = 0;
     std::vector<Tab> tabs_;
     // The last counts that were not null, for the application badge.

@@ -202,26 +202,27 @@ void LoginViewController::doLogin()
         return;
     }
 
-    hud_->setText(kit::localized("Logging in..."));
-    hud_->show(true);
-    resignFields();
-
-    sentUsername_ = username_->text();
-    sentPassword_ = password_->text();
     // Without an address the request refuses to go and fails like any other.
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
     request->setMode(kLoginMode);
     request->setPostValue("login", "cmd");
-    request->setPostValue(sentUsername_, "username");
-    request->setPostValue(sentPassword_, "password");
+    request->setPostValue(username_->text(), "username");
+    request->setPostValue(password_->text(), "password");
     if (cqIsBranded && !hub.deviceToken().empty()) {
         request->setPostValue(hub.deviceToken(), "token");
         request->setPostValue(1, "cq_b");
     } else if (!cqIsBranded && hub.tryingToUsePush()) {
         request->setPostValue(hub.pushUserName(), "cq_username");
     }
-    replies_.send(std::move(request));
+    // One sign-in at a time: a press while one is out is refused.
+    if (!replies_.sendCommand({ "login", "forum account" }, std::move(request)))
+        return;
+    sentUsername_ = username_->text();
+    sentPassword_ = password_->text();
+    hud_->setText(kit::localized("Logging in..."));
+    hud_->show(true);
+    resignFields();
 }
 
 void LoginViewController::hideProgress()

@@ -7,6 +7,7 @@
 #include "kit/base/Log.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/net/FormRequestDelegate.h"
+#include "kit/ui/Application.h"
 
 #include <algorithm>
 
@@ -85,6 +86,91 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
     return send(std::move(request));
 }
 
+std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, std::shared_ptr<CQFormDataRequest> request)
+{
+    auto claim = CommandsInFlight::shared().claim({ command.command, command.target });
+    if (!claim) {
+        refusedWhileOut(command);
+        return nullptr;
+    }
+    tracking_[request.get()] = Tracking { {}, 0, std::move(claim), std::move(command.showsIn) };
+    return send(std::move(request));
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, std::string url, int mode,
+    std::initializer_list<std::pair<std::string, kit::Value>> fields)
+{
+    if (refusedWhileOut(command)) {
+        return nullptr;
+    }
+    auto request = CQFormDataRequest::requestWithURL(std::move(url));
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    return sendCommand(std::move(command), std::move(request));
+}
+
+bool ReplyHandler::isOut(const Command& command)
+{
+    return CommandsInFlight::shared().isOut({ command.command, command.target });
+}
+
+bool ReplyHandler::refusedWhileOut(const Command& command)
+{
+    if (!isOut(command)) {
+        return false;
+    }
+    kit::Application::shared().announce(kit::localized("already sending..."));
+    return true;
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::sendList(std::string list, std::shared_ptr<CQFormDataRequest> request)
+{
+    cancelList(list);
+    const std::uint64_t generation = ++generations_[list];
+    tracking_[request.get()] = Tracking { std::move(list), generation, nullptr, {} };
+    return send(std::move(request));
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::sendList(std::string list, std::string url, int mode,
+    std::initializer_list<std::pair<std::string, kit::Value>> fields)
+{
+    auto request = CQFormDataRequest::requestWithURL(std::move(url));
+    request->setMode(mode);
+    for (const auto& [key, value] : fields) {
+        request->setPostValue(value, key);
+    }
+    return sendList(std::move(list), std::move(request));
+}
+
+std::shared_ptr<CQFormDataRequest> ReplyHandler::sendMore(std::string list, std::shared_ptr<CQFormDataRequest> request)
+{
+    // A page added to a list that is being replaced, or twice, would show
+    // rows twice or under the wrong count.
+    if (isLoading(list)) {
+        kit::Application::shared().announce(kit::localized("loading more..."));
+        return nullptr;
+    }
+    return sendList(std::move(list), std::move(request));
+}
+
+bool ReplyHandler::isLoading(std::string_view list) const
+{
+    return std::any_of(running_.begin(), running_.end(), [&](const auto& r) {
+        auto it = tracking_.find(r.get());
+        return it != tracking_.end() && !it->second.list.empty() && it->second.list == list;
+    });
+}
+
+void ReplyHandler::cancelList(std::string_view list)
+{
+    cancelWhere([&](const CQFormDataRequest& r) {
+        auto it = tracking_.find(&r);
+        return it != tracking_.end() && !it->second.list.empty() && it->second.list == list;
+    });
+}
+
 void ReplyHandler::cancelAll()
 {
     auto requests = std::move(running_);
@@ -93,19 +179,29 @@ void ReplyHandler::cancelAll()
         request->clearDelegate();
         request->cancel();
     }
+    // Nothing of the screen stays on its way, so no list will come to show
+    // what its commands did.
+    tracking_.clear();
+    parked_.clear();
 }
 
 void ReplyHandler::cancel(int mode)
 {
+    cancelWhere([mode](const CQFormDataRequest& r) { return r.mode() == mode; });
+}
+
+void ReplyHandler::cancelWhere(const std::function<bool(const CQFormDataRequest&)>& which)
+{
     std::vector<std::shared_ptr<CQFormDataRequest>> cancelled;
     std::erase_if(running_, [&](const auto& r) {
-        if (r->mode() != mode) {
+        if (!which(*r)) {
             return false;
         }
         cancelled.push_back(r);
         return true;
     });
     for (const auto& request : cancelled) {
+        tracking_.erase(request.get());
         request->clearDelegate();
         request->cancel();
     }
@@ -135,6 +231,17 @@ kit::Value ReplyHandler::countsOf(const kit::Value& reply)
     return counts;
 }
 
+void ReplyHandler::settleRules(const Tracking& tracking)
+{
+    if (!tracking.list.empty()) {
+        std::erase_if(parked_, [&](const Parked& p) { return p.list == tracking.list && p.after < tracking.generation; });
+    }
+    if (tracking.claim && !tracking.showsIn.empty()) {
+        auto it = generations_.find(tracking.showsIn);
+        parked_.push_back({ tracking.showsIn, it == generations_.end() ? 0 : it->second, tracking.claim });
+    }
+}
+
 bool ReplyHandler::settle(CQFormDataRequest& request)
 {
     const auto relay = relay_;
@@ -162,6 +269,19 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     const auto relay = relay_;
     const auto keep = request;
     const kit::Value reply = JSONValue(request->responseString());
+    Tracking tracking;
+    if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
+        tracking = std::move(it->second);
+        tracking_.erase(it);
+    }
+    // Before the loading view goes, so that the screen sees what is still
+    // out. A command that failed, or whose reply did not read, is no longer
+    // out: the user may try it again.
+    const bool succeeded = reply.isObject() && reply["success"].boolValue();
+    if (succeeded) {
+        settleRules(tracking);
+    }
+    tracking.claim.reset();
     if (!settle(*request)) {
         return;
     }
@@ -174,7 +294,7 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         return;
     }
 
-    if (reply["success"].boolValue()) {
+    if (succeeded) {
         // A null "ads" is not a setting.
         if (handling_.storesAds && !reply["ads"].isNil()) {
             DataManager::sharedDataManager().setShowAds(reply["ads"].intValue());
@@ -223,6 +343,11 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         if (auto again = request->repeatAfterFailure()) {
             request->clearDelegate();
             again->setDelegate(relay_);
+            if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
+                auto tracking = std::move(it->second);
+                tracking_.erase(it);
+                tracking_[again.get()] = std::move(tracking);
+            }
             auto slot = std::find(running_.begin(), running_.end(), request);
             if (slot != running_.end()) {
                 *slot = again;
@@ -235,6 +360,7 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         // Without an underlying error its own text, never "(null)".
         text = error.underlyingOrDescription();
     }
+    tracking_.erase(request.get());
     if (!settle(*request)) {
         return;
     }

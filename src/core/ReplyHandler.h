@@ -1,14 +1,18 @@
 #pragma once
 
 #include "core/CQFormDataRequest.h"
+#include "core/CommandsInFlight.h"
 #include "kit/base/Value.h"
 #include "kit/net/HttpError.h"
 #include "kit/ui/AlertView.h"
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,6 +23,13 @@ namespace cq {
 // repeats an exchange once after a connection failure, and shows the
 // "Parse Error", "Error" and "Connection error: %@" alerts. The screen
 // supplies only what differs: its handlers, by request tag.
+//
+// It also keeps the two rules of requests in flight. A command (a like, a
+// delete, a sign-in to the push account) goes only while no command for the
+// same target is out anywhere in the program (`sendCommand`, through
+// CommandsInFlight); a press it refuses says so on the status line. A list
+// wants only the reply of its newest request: sending a request for a list
+// drops those on their way (`sendList`).
 //
 // A screen holds one as a member. Destroying it clears the delegate of every
 // running request and cancels it, the repeat after a connection failure
@@ -74,6 +85,48 @@ public:
     std::shared_ptr<CQFormDataRequest> send(std::string url, int mode,
         std::initializer_list<std::pair<std::string, kit::Value>> fields);
 
+    // A command for one target. While it is out, no other command with the
+    // same `command` and `target` is sent. `showsIn` names the list whose
+    // reply shows what the command did (a removed row gone, a like counted):
+    // the command then stays out after its reply, until a request for that
+    // list sent after the reply has been answered, so that a row whose
+    // removal went cannot be sent for again while it still shows. Empty: the
+    // command's reply ends it, whatever it says.
+    struct Command {
+        Command(std::string command, std::string target, std::string showsIn = {})
+            : command(std::move(command))
+            , target(std::move(target))
+            , showsIn(std::move(showsIn))
+        {
+        }
+        std::string command;
+        std::string target;
+        std::string showsIn;
+    };
+    // Sends the request as the command; while one for its target is out,
+    // sends nothing, says "already sending..." and answers null.
+    std::shared_ptr<CQFormDataRequest> sendCommand(Command command, std::shared_ptr<CQFormDataRequest> request);
+    std::shared_ptr<CQFormDataRequest> sendCommand(Command command, std::string url, int mode,
+        std::initializer_list<std::pair<std::string, kit::Value>> fields);
+    static bool isOut(const Command& command);
+    // For a press that would first ask or fill in something: true, having
+    // said "already sending...", while the command is out.
+    static bool refusedWhileOut(const Command& command);
+
+    // Sends a request for the list named `list` (the whole list, or another
+    // page or folder of it): only the newest request's reply is wanted, so
+    // the requests for the list on their way are dropped.
+    std::shared_ptr<CQFormDataRequest> sendList(std::string list, std::shared_ptr<CQFormDataRequest> request);
+    std::shared_ptr<CQFormDataRequest> sendList(std::string list, std::string url, int mode,
+        std::initializer_list<std::pair<std::string, kit::Value>> fields);
+    // Adds a page to the list shown ("Load More"); while a request for the
+    // list is on its way, sends nothing, says "loading more..." and answers
+    // null.
+    std::shared_ptr<CQFormDataRequest> sendMore(std::string list, std::shared_ptr<CQFormDataRequest> request);
+    bool isLoading(std::string_view list) const;
+    // Drops the requests for the list on their way.
+    void cancelList(std::string_view list);
+
     // Clears the delegates of the running requests and cancels them.
     void cancelAll();
     // The same for the running requests with that tag.
@@ -93,7 +146,25 @@ public:
 private:
     class Relay;
 
+    // What the rules keep of a running request.
+    struct Tracking {
+        std::string list;
+        std::uint64_t generation = 0;
+        std::shared_ptr<CommandsInFlight::Claim> claim;
+        std::string showsIn;
+    };
+    // A command that succeeded and waits for its list.
+    struct Parked {
+        std::string list;
+        std::uint64_t after = 0;
+        std::shared_ptr<CommandsInFlight::Claim> claim;
+    };
+
     void drop(const CQFormDataRequest* request);
+    void cancelWhere(const std::function<bool(const CQFormDataRequest&)>& which);
+    // The command's claim after a reply that succeeded: kept for its list,
+    // or let go. A list's reply lets go of the commands it shows.
+    void settleRules(const Tracking& tracking);
     // Ends the handler's hold on a request that is done: no more delegate
     // calls, off the running list, the loading view hidden. Answers false
     // when hiding it released the handler.
@@ -102,6 +173,9 @@ private:
 
     Handling handling_;
     std::vector<std::shared_ptr<CQFormDataRequest>> running_;
+    std::map<const CQFormDataRequest*, Tracking> tracking_;
+    std::map<std::string, std::uint64_t, std::less<>> generations_;
+    std::vector<Parked> parked_;
     std::shared_ptr<Relay> relay_;
 };
 

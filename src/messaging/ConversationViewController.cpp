@@ -245,18 +245,18 @@ void ConversationViewController::reloadPressed()
     const auto url = CQFormDataRequest::forumRequestURL();
     if (url.empty())
         return;
-    // A page asked for anew replaces any list request still running, so a
-    // late reply never shows another page under the current page number.
-    replies_.cancel(kListMode);
+    // A page asked for anew replaces any list request still running (the
+    // reply handler's rule), so a late reply never shows another page under
+    // the current page number.
     showLoading(true);
-    replies_.send(url, kListMode,
+    replies_.sendList(kListName, url, kListMode,
         { { "cmd", "get_conversations" }, { "page", currentPage_ }, { "perpage", std::to_string(pageSize()) },
             { "previewtype", hub.pPreviewType() } });
 }
 
 bool ConversationViewController::isLoadingList() const
 {
-    return replies_.isRunning(kListMode);
+    return replies_.isLoading(kListName);
 }
 
 void ConversationViewController::refreshConversations()
@@ -417,18 +417,16 @@ void ConversationViewController::sendLeave(int conversationID, std::optional<std
     const auto url = CQFormDataRequest::forumRequestURL();
     if (url.empty())
         return;
-    if (!replies_.isRunning(kLeaveMode))
-        leaving_.clear();
-    if (!leaving_.insert(conversationID).second)
-        return;
-    showLoading(true);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kLeaveMode);
     request->setPostValue("leave_conversation", "cmd");
     request->setPostValue(conversationID, "conversationid");
     if (deleteType)
         request->setPostValue(*deleteType, "delete_type");
-    replies_.send(std::move(request));
+    // The row stays until the list without it comes, and a second swipe of
+    // it meanwhile is refused.
+    if (replies_.sendCommand({ "leave_conversation", std::to_string(conversationID), kListName }, std::move(request)))
+        showLoading(true);
 }
 
 // ---- Questions ------------------------------------------------------------------
@@ -517,7 +515,6 @@ void ConversationViewController::sendMessage(const std::vector<std::string>& fie
         return;
     }
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
-    handOver_.sending(kStartMode);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kStartMode);
     request->setPostValue("start_conversation", "cmd");
@@ -526,7 +523,7 @@ void ConversationViewController::sendMessage(const std::vector<std::string>& fie
     request->setPostValue(text(2), "message");
     if (type)
         request->setPostValue(*type, "type");
-    replies_.send(std::move(request));
+    handOver_.send(replies_, { "start_conversation", "new conversation" }, std::move(request));
 }
 
 // ---- Menu and leaving the forum ---------------------------------------------------

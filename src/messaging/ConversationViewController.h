@@ -17,7 +17,6 @@
 
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +36,8 @@ class ConversationViewController : public kit::TableViewController,
                                    public kit::MessageControllerDelegate,
                                    public TappedThreadSource {
 public:
+    // The list of the reply handler's rule: the page of conversations shown.
+    static constexpr const char* kListName = "conversations";
     // Request tags.
     static constexpr int kListMode = 0;
     static constexpr int kLeaveMode = 1;
@@ -125,9 +126,6 @@ private:
     bool reloadOnAppear_ = false;
     bool canStart_ = false;
     int conversationIDToDelete_ = 0;
-    // The conversations being left: the row stays until the list comes
-    // back, and a second swipe of it sends nothing.
-    std::set<int> leaving_;
     std::vector<std::string> savedFields_;
     std::weak_ptr<ThreadSummaryTableItem> tappedItem_;
     std::shared_ptr<kit::Label> loggedOutLabel_;

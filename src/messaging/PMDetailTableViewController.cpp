@@ -3,6 +3,7 @@
 #include "core/ReplyValues.h"
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
+#include "core/PullToRefreshDelegate.h"
 #include "core/RouteIDs.h"
 #include "core/StringDecode.h"
 #include "kit/base/NotificationCenter.h"
@@ -57,7 +58,23 @@ void PMDetailTableViewController::start()
     auto reply = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Reply);
     reply->setTarget(self(), &PMDetailTableViewController::replyPressed);
     navigationItem().setRightBarButtonItem(reply);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kLoadMode, { { "cmd", "get_pm" }, { "pmid", pmID_ } });
+    reloadPressed();
+}
+
+void PMDetailTableViewController::reloadPressed()
+{
+    replies_.sendList("message", CQFormDataRequest::forumRequestURL(), kLoadMode, { { "cmd", "get_pm" }, { "pmid", pmID_ } });
+    showLoading(true);
+}
+
+bool PMDetailTableViewController::isLoadingList() const
+{
+    return replies_.isLoading("message");
+}
+
+std::shared_ptr<kit::TableViewDelegate> PMDetailTableViewController::createDelegate()
+{
+    return std::make_shared<PullToRefreshDelegate>(std::static_pointer_cast<kit::TableViewController>(selfController()));
 }
 
 std::shared_ptr<PMDetailTableViewController> PMDetailTableViewController::self()
@@ -90,7 +107,7 @@ void PMDetailTableViewController::viewDidLoad()
     auto footer = std::make_shared<kit::View>(kit::Rect { 0, 0, 320, 10 });
     footer->setBackgroundColor(kit::Color::clear());
     tableView()->setTableFooterView(footer);
-    if (replies_.isRunning(kLoadMode))
+    if (replies_.isLoading("message"))
         showLoading(true);
 }
 
@@ -186,8 +203,7 @@ void PMDetailTableViewController::replyPressed()
 void PMDetailTableViewController::composeController(kit::MessageController&, const std::vector<std::shared_ptr<kit::MessageField>>& fields)
 {
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i]->text() : std::string(); };
-    handOver_.sending(kSendMode);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kSendMode,
+    handOver_.send(replies_, { "send_pm", "reply to " + pmID_ }, CQFormDataRequest::forumRequestURL(), kSendMode,
         { { "cmd", "send_pm" }, { "recipients", text(0) }, { "title", text(1) }, { "message", text(2) }, { "pmid", pmID_ } });
 }
 

@@ -3,6 +3,7 @@
 #include "core/ReplyHandler.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Value.h"
+#include "core/ReloadsOnPull.h"
 #include "kit/ui/MessageControllerDelegate.h"
 #include "kit/ui/TableViewController.h"
 #include "composer/ComposerHandOver.h"
@@ -22,7 +23,9 @@ namespace cq {
 //
 // Route "lk://PMs/(initWithPMID:)" with the query "title" and "folderid";
 // an id that is not a whole number opens nothing.
-class PMDetailTableViewController : public kit::TableViewController, public kit::MessageControllerDelegate {
+class PMDetailTableViewController : public kit::TableViewController,
+                                    public kit::MessageControllerDelegate,
+                                    public ReloadsOnPull {
 public:
     static constexpr int kLoadMode = 0;
     static constexpr int kSendMode = 1;
@@ -47,6 +50,10 @@ public:
     void updateTableWithData();
     void showLoading(bool show) override;
     void viewDidLoad() override;
+    std::shared_ptr<kit::TableViewDelegate> createDelegate() override;
+    // A message that did not load is asked for again by a pull (r).
+    void reloadPressed() override;
+    bool isLoadingList() const override;
     ComposerHandOver& composerHandOver() { return handOver_; }
 
     std::string typeName() const override { return "PMDetailTableViewController"; }

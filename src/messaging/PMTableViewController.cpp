@@ -119,7 +119,7 @@ double PMTableViewController::screenWidth() const
 
 bool PMTableViewController::isLoadingList() const
 {
-    return replies_.isRunning(kFoldersMode) || replies_.isRunning(kListMode) || replies_.isRunning(kDeleteMode);
+    return replies_.isLoading(kListName) || replies_.isRunning(kDeleteMode);
 }
 
 // ---- View ----------------------------------------------------------------------
@@ -243,7 +243,7 @@ void PMTableViewController::initialLoad()
     }
     makePageStrip();
     showLoading(true);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kFoldersMode, { { "cmd", "get_pm_folders" } });
+    replies_.sendList(kListName, CQFormDataRequest::forumRequestURL(), kFoldersMode, { { "cmd", "get_pm_folders" } });
 }
 
 void PMTableViewController::makePageStrip()
@@ -260,8 +260,8 @@ void PMTableViewController::showNotice()
 {
     // Nothing of a list belongs under the notice; a message being sent
     // still gets its answer.
-    for (const int mode : { kFoldersMode, kListMode, kDeleteMode })
-        replies_.cancel(mode);
+    replies_.cancelList(kListName);
+    replies_.cancel(kDeleteMode);
 
     const bool tablet = kit::Device::current().isTablet();
     auto table = tableView();
@@ -300,7 +300,7 @@ void PMTableViewController::showNotice()
 void PMTableViewController::reloadPressed()
 {
     auto& hub = DataManager::sharedDataManager();
-    if (!hub.loggedIn() || !PMEnabled_ || !isViewLoaded() || replies_.isRunning(kFoldersMode))
+    if (!hub.loggedIn() || !PMEnabled_ || !isViewLoaded())
         return;
     reloadOnAppear_ = false;
     // The folders never came: ask for them again.
@@ -314,7 +314,7 @@ void PMTableViewController::reloadPressed()
 void PMTableViewController::loadList()
 {
     showLoading(true);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kListMode,
+    replies_.sendList(kListName, CQFormDataRequest::forumRequestURL(), kListMode,
         { { "cmd", "get_pms" }, { "perpage", std::to_string(perPage_) }, { "folderid", std::to_string(folderID_) },
             { "page", std::to_string(currentPage_) } });
 }
@@ -338,7 +338,7 @@ void PMTableViewController::succeeded(CQFormDataRequest& request, const kit::Val
         foldersReceived(data);
         break;
     case kListMode:
-        listReceived(request, data);
+        listReceived(data);
         break;
     case kSendMode:
         handOver_.succeeded();
@@ -400,14 +400,12 @@ void PMTableViewController::foldersReceived(const kit::Value& data)
     loadList();
 }
 
-void PMTableViewController::listReceived(CQFormDataRequest& request, const kit::Value& data)
+void PMTableViewController::listReceived(const kit::Value& data)
 {
+    // Only the newest request for the list is answered (the reply handler
+    // drops the others), so the reply is of the folder and page shown.
     auto& hub = DataManager::sharedDataManager();
-    // A reply for a folder or page no longer asked for, or one that comes
-    // while the folders load again, changes nothing.
-    if (!hub.loggedIn() || !PMEnabled_ || replies_.isRunning(kFoldersMode)
-        || request.getPostValueForKey("folderid") != std::to_string(folderID_)
-        || request.getPostValueForKey("page") != std::to_string(currentPage_))
+    if (!hub.loggedIn() || !PMEnabled_)
         return;
     pmData_ = data["pms"].isArray() ? data["pms"] : kit::Value::array();
     totalPMs_ = std::max(0, data["total_pms"].intValue());
@@ -547,12 +545,12 @@ void PMTableViewController::deletePM(const kit::Notification& notification)
     const auto id = ReplyValues::integerID(notification.object["pmid"]);
     if (!id || *id < 0 || !notification.object["indexPath"].isObject())
         return;
-    if (!replies_.isRunning(kDeleteMode))
-        deleting_.clear();
-    if (!deleting_.insert(*id).second)
+    // The row stays until the list without it comes, and a second swipe of
+    // it meanwhile is refused.
+    if (!replies_.sendCommand({ "delete_pm", std::to_string(*id), kListName }, CQFormDataRequest::forumRequestURL(), kDeleteMode,
+            { { "cmd", "delete_pm" }, { "pm", std::to_string(*id) } }))
         return;
     showLoading(true);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kDeleteMode, { { "cmd", "delete_pm" }, { "pm", std::to_string(*id) } });
 }
 
 // ---- Menu, composer and leaving ----------------------------------------------------
@@ -628,8 +626,7 @@ void PMTableViewController::newMessage()
 void PMTableViewController::composeController(kit::MessageController&, const std::vector<std::shared_ptr<kit::MessageField>>& fields)
 {
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i]->text() : std::string(); };
-    handOver_.sending(kSendMode);
-    replies_.send(CQFormDataRequest::forumRequestURL(), kSendMode,
+    handOver_.send(replies_, { "send_pm", "new message" }, CQFormDataRequest::forumRequestURL(), kSendMode,
         { { "cmd", "send_pm" }, { "recipients", text(0) }, { "title", text(1) }, { "message", text(2) } });
 }
 

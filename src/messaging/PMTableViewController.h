@@ -16,7 +16,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +38,8 @@ class PMTableViewController : public kit::TableViewController,
                               public kit::ActionSheetDelegate,
                               public kit::MessageControllerDelegate {
 public:
+    // The list of the reply handler's rule: the folders and a page of one.
+    static constexpr const char* kListName = "pms";
     // Request tags.
     static constexpr int kFoldersMode = 1;
     static constexpr int kListMode = 2;
@@ -115,7 +116,7 @@ private:
     void succeeded(CQFormDataRequest& request, const kit::Value& reply);
     void messagesUnavailable(CQFormDataRequest& request, const kit::Value& reply);
     void foldersReceived(const kit::Value& data);
-    void listReceived(CQFormDataRequest& request, const kit::Value& data);
+    void listReceived(const kit::Value& data);
     void loadList();
     void showNotice();
     void makePageStrip();
@@ -144,9 +145,6 @@ private:
     // Numbers the lists built, so that a "deletePM" from another list is
     // told apart from one of this screen's rows.
     std::uint64_t list_ = 0;
-    // The messages whose deletion is on its way: the row stays until the
-    // list comes back, and a second swipe of it sends nothing.
-    std::set<std::int64_t> deleting_;
 
     // Before the reply handler, which installs it.
     ComposerHandOver handOver_;

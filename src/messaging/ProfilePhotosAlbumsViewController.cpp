@@ -86,15 +86,15 @@ void ProfilePhotosAlbumsViewController::didRotateFromInterfaceOrientation(kit::O
 
 void ProfilePhotosAlbumsViewController::initialLoad()
 {
-    // A page asked for anew replaces the one on its way, so that a late
-    // reply never shows under the newer page number.
-    replies_.cancel(kAlbumsTag);
+    // A page asked for anew replaces the one on its way (the reply
+    // handler's rule), so that a late reply never shows under the newer
+    // page number.
     showLoading(true);
     if (userID_) {
-        replies_.send(CQFormDataRequest::forumRequestURL(), kAlbumsTag,
+        replies_.sendList("albums", CQFormDataRequest::forumRequestURL(), kAlbumsTag,
             { { "cmd", "get_albums" }, { "userid", *userID_ }, { "perpage", perPage_ }, { "page", currentPage_ } });
     } else {
-        replies_.send(CQFormDataRequest::forumRequestURL(), kAlbumsTag,
+        replies_.sendList("albums", CQFormDataRequest::forumRequestURL(), kAlbumsTag,
             { { "cmd", "get_albums" }, { "perpage", perPage_ }, { "page", currentPage_ } });
     }
 }
@@ -223,7 +223,9 @@ void ProfilePhotosAlbumsViewController::alertViewClickedButtonAtIndex(kit::Alert
     const std::string name = field ? field->text() : std::string();
     if (name.empty())
         return;
-    replies_.send(CQFormDataRequest::forumRequestURL(), kCreateTag, { { "cmd", "create_album" }, { "title", name } });
+    // The same album asked for again while it is being made is refused.
+    replies_.sendCommand({ "create_album", name, "albums" }, CQFormDataRequest::forumRequestURL(), kCreateTag,
+        { { "cmd", "create_album" }, { "title", name } });
 }
 
 // ---- Albums --------------------------------------------------------------------

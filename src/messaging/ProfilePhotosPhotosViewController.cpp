@@ -72,13 +72,14 @@ bool ProfilePhotosPhotosViewController::shouldAutorotateToInterfaceOrientation(k
 void ProfilePhotosPhotosViewController::initialLoad()
 {
     // The album asked for anew (after an upload) replaces a load on its
-    // way, whose late reply would show the photos from before.
-    replies_.cancel(kPhotosTag);
+    // way (the reply handler's rule), whose late reply would show the
+    // photos from before.
     if (userID_) {
-        replies_.send(CQFormDataRequest::forumRequestURL(), kPhotosTag,
+        replies_.sendList("photos", CQFormDataRequest::forumRequestURL(), kPhotosTag,
             { { "cmd", "get_photos" }, { "userid", *userID_ }, { "albumid", albumID_ } });
     } else {
-        replies_.send(CQFormDataRequest::forumRequestURL(), kPhotosTag, { { "cmd", "get_photos" }, { "albumid", albumID_ } });
+        replies_.sendList("photos", CQFormDataRequest::forumRequestURL(), kPhotosTag,
+            { { "cmd", "get_photos" }, { "albumid", albumID_ } });
     }
 }
 
@@ -211,7 +212,9 @@ void ProfilePhotosPhotosViewController::doImageUpload(const kit::Image& image, c
     request->setPostValue("upload_photo", "cmd");
     request->setPostValue(albumID_, "albumid");
     request->setPostValue(caption, "caption");
-    replies_.send(std::move(request));
+    // One upload into the album at a time.
+    if (!replies_.sendCommand({ "upload_photo", std::to_string(albumID_) }, std::move(request)) && hud_)
+        hud_->hide(true);
 }
 
 }

@@ -209,9 +209,10 @@ void ProfileProfileViewController::composeController(kit::MessageController& com
     if (auto bar = composer.navigationItem().rightBarButtonItem())
         bar->setEnabled(false);
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i]->text() : std::string(); };
-    replies_.send(CQFormDataRequest::forumRequestURL(), kSendTag,
-        { { "cmd", usesConversations() ? "start_conversation" : "send_pm" }, { "recipients", text(0) }, { "title", text(1) },
-            { "message", text(2) } });
+    const char* command = usesConversations() ? "start_conversation" : "send_pm";
+    if (!replies_.sendCommand({ command, "to " + username_ }, CQFormDataRequest::forumRequestURL(), kSendTag,
+            { { "cmd", command }, { "recipients", text(0) }, { "title", text(1) }, { "message", text(2) } }))
+        giveSendBack();
 }
 
 void ProfileProfileViewController::giveSendBack()
@@ -247,7 +248,8 @@ void ProfileProfileViewController::alertViewClickedButtonAtIndex(kit::AlertView&
 {
     if (alert.tag() != kLogoutAlertTag || buttonIndex != alert.firstOtherButtonIndex())
         return;
-    replies_.send(CQFormDataRequest::forumRequestURL(), kLogoutTag, { { "cmd", "logout" } });
+    if (!replies_.sendCommand({ "logout", "forum account" }, CQFormDataRequest::forumRequestURL(), kLogoutTag, { { "cmd", "logout" } }))
+        return;
     if (cqIsBranded)
         kit::Application::shared().setIconBadgeNumber(0);
 }
@@ -263,7 +265,7 @@ void ProfileProfileViewController::loggedOut(const kit::Value& data)
     }
     auto profile = profileViewController();
     auto tabs = profile ? profile->tabBarController() : nullptr;
-    SignInRefresh::post();
+    SignInRefresh::signedOut();
     if (tabs)
         tabs->setSelectedIndex(0);
 }

@@ -360,9 +360,10 @@ void ProfileViewController::reloadPressed()
         return;
     }
     if (userID_)
-        replies_.send(CQFormDataRequest::forumRequestURL(), kProfileTag, { { "cmd", "get_profile" }, { "userid", *userID_ } });
+        replies_.sendList("profile", CQFormDataRequest::forumRequestURL(), kProfileTag,
+            { { "cmd", "get_profile" }, { "userid", *userID_ } });
     else
-        replies_.send(CQFormDataRequest::forumRequestURL(), kProfileTag, { { "cmd", "get_profile" } });
+        replies_.sendList("profile", CQFormDataRequest::forumRequestURL(), kProfileTag, { { "cmd", "get_profile" } });
 }
 
 void ProfileViewController::profileReceived(const kit::Value& data)
@@ -513,7 +514,9 @@ void ProfileViewController::uploadAvatar(const kit::Image& picked)
         return;
     }
     request->setPostValue("upload_avatar", "cmd");
-    replies_.send(std::move(request));
+    // One new avatar at a time.
+    if (!replies_.sendCommand({ "upload_avatar", "own avatar" }, std::move(request)) && hud_)
+        hud_->hide(true);
 }
 
 }

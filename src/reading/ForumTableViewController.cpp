@@ -2,6 +2,7 @@
 
 #include "core/ButtonTableItem.h"
 #include "core/DataManager.h"
+#include "core/SignInRefresh.h"
 #include "core/Edition.h"
 #include "core/ForumOpener.h"
 #include "core/ForumTabBarController.h"
@@ -268,22 +269,36 @@ bool ForumTableViewController::isLoadMore(int mode)
     return mode == kForumMoreMode || mode == kCurrentMoreMode || mode == kSearchMoreMode;
 }
 
-void ForumTableViewController::sendRequest(int mode, const Fields& fields)
+std::shared_ptr<CQFormDataRequest> ForumTableViewController::makeRequest(int mode, const Fields& fields) const
 {
-    // The caller has put up the loading view for this one already. A list
-    // replaces the list on its way; a command (new thread, mark read,
-    // sign-out) leaves it running, so that a command that fails leaves the
-    // list as it was going to be.
-    if (mode >= kForumMode && mode <= kSearchMoreMode) {
-        cancelListRequests();
-        mode_ = mode;
-    }
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
         request->setPostValue(value, key);
     }
-    replies_.send(std::move(request));
+    return request;
+}
+
+void ForumTableViewController::sendRequest(int mode, const Fields& fields)
+{
+    // The caller has put up the loading view for this one already. A list
+    // replaces the list on its way (the reply handler's rule, with a page
+    // that "Load More" asked for given back).
+    cancelListRequests();
+    mode_ = mode;
+    replies_.sendList(kListName, makeRequest(mode, fields));
+}
+
+bool ForumTableViewController::sendCommand(ReplyHandler::Command command, int mode, const Fields& fields)
+{
+    // A command (new thread, mark read, sign-out) leaves the list on its
+    // way running, so that a command that fails leaves the list as it was
+    // going to be; a press while the same command is out is refused.
+    if (!replies_.sendCommand(std::move(command), makeRequest(mode, fields))) {
+        return false;
+    }
+    showLoading(true);
+    return true;
 }
 
 void ForumTableViewController::cancelListRequests()
@@ -291,9 +306,7 @@ void ForumTableViewController::cancelListRequests()
     const bool wasLoadingMore = std::ranges::any_of(replies_.running(), [](const auto& r) { return isLoadMore(r->mode()); });
     // A late page must never land under the next list's tag. A sign-out, a
     // mark-read or a new thread goes on: the user asked for it.
-    for (int mode = kForumMode; mode <= kSearchMoreMode; ++mode) {
-        replies_.cancel(mode);
-    }
+    replies_.cancelList(kListName);
     if (wasLoadingMore) {
         undoLoadMore();
     }
@@ -420,10 +433,7 @@ void ForumTableViewController::reloadPressed()
 
 void ForumTableViewController::loadMoreThreads()
 {
-    abandonRunning();
-    removeLoadMoreRow();
-    showLoading(true);
-    ++currentThreadPage_;
+    const int page = currentThreadPage_ + 1;
     auto& hub = DataManager::sharedDataManager();
     Fields fields;
     int mode = kForumMoreMode;
@@ -452,8 +462,16 @@ void ForumTableViewController::loadMoreThreads()
         break;
     }
     fields.insert(fields.end(), { { "preview", hub.pShowThreadPreview() ? 1 : 0 }, { "perpage", std::to_string(hub.pThreadsPerFetch()) },
-                                    { "previewtype", hub.pPreviewType() }, { "page", std::to_string(currentThreadPage_) } });
-    sendRequest(mode, fields);
+                                    { "previewtype", hub.pPreviewType() }, { "page", std::to_string(page) } });
+    // A page is added only to a list that is here: while the list or a page
+    // of it is on its way, the press is refused and says so.
+    if (!replies_.sendMore(kListName, makeRequest(mode, fields))) {
+        return;
+    }
+    mode_ = mode;
+    currentThreadPage_ = page;
+    removeLoadMoreRow();
+    showLoading(true);
 }
 
 // ---- Replies -----------------------------------------------------------------
@@ -1226,11 +1244,9 @@ void ForumTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
     if (&alert == markReadAlert_.lock().get()) {
         markAsRead(true);
     } else if (&alert == logoutAlert_.lock().get()) {
-        if (cqIsBranded) {
+        if (sendCommand({ "logout", "forum account" }, kLogoutMode, { { "cmd", "logout" } }) && cqIsBranded) {
             kit::Application::shared().setIconBadgeNumber(0);
         }
-        showLoading(true);
-        sendRequest(kLogoutMode, { { "cmd", "logout" } });
     }
 }
 
@@ -1246,8 +1262,7 @@ void ForumTableViewController::markAsRead(bool confirmed)
     if (kind_ == Kind::Forum) {
         fields.emplace_back("forumid", std::to_string(forumID_));
     }
-    showLoading(true);
-    sendRequest(kMarkReadMode, fields);
+    sendCommand({ "mark_read", kind_ == Kind::Forum ? std::to_string(forumID_) : std::string("every forum") }, kMarkReadMode, fields);
 }
 
 void ForumTableViewController::favoriteToggle()
@@ -1296,8 +1311,7 @@ void ForumTableViewController::composeController(kit::MessageController& compose
     if (auto prefix = post->prefixIDToSend()) {
         send.emplace_back("prefixid", *prefix);
     }
-    handOver_.sending(kNewThreadMode);
-    sendRequest(kNewThreadMode, send);
+    handOver_.send(replies_, { "post", "new thread in " + std::to_string(forumID_) }, makeRequest(kNewThreadMode, send));
 }
 
 // ---- Logout ------------------------------------------------------------------
@@ -1325,10 +1339,7 @@ void ForumTableViewController::doLogout(bool leave)
         ForumOpener::leaveAfterSignOut();
         return;
     }
-    auto& center = kit::NotificationCenter::defaultCenter();
-    for (const char* name : { "refreshCurrentMenuTabs", "refreshPMs", "refreshProfile", "refreshSubs", "refreshThread" }) {
-        center.post(name);
-    }
+    SignInRefresh::signedOut();
     reloadPressed();
     if (auto nav = navigationController()) {
         nav->setToolbarHidden(false, true);

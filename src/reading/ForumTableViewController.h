@@ -56,6 +56,8 @@ class ForumTableViewController : public kit::TableViewController,
                                  public ReloadsOnPull,
                                  public TappedThreadSource {
 public:
+    // The list of the reply handler's rule: the threads and forums shown.
+    static constexpr const char* kListName = "threads";
     // Request tags; the lists' run from kForumMode to kSearchMoreMode.
     static constexpr int kForumMode = 2;
     static constexpr int kCurrentMode = 3;
@@ -165,7 +167,12 @@ public:
     // Rebuilds every row from the stored reply parts.
     void updateTableWithData();
     // Sends a request of this screen with the tag, replacing the running one.
+    std::shared_ptr<CQFormDataRequest> makeRequest(int mode, const Fields& fields) const;
+    // A request for the list shown.
     void sendRequest(int mode, const Fields& fields);
+    // A command of the reply handler's rule, with the loading view; false
+    // when it was refused.
+    bool sendCommand(ReplyHandler::Command command, int mode, const Fields& fields);
 
     // The toolbar's buttons for guests.
     void doLogin();

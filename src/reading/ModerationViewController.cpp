@@ -6,6 +6,7 @@
 #include "core/SearchTableDelegate.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
@@ -466,16 +467,33 @@ void ModerationViewController::setDoneEnabled(bool enabled)
 
 void ModerationViewController::sendCommand(std::shared_ptr<CQFormDataRequest> request)
 {
-    // One press, one command: Done waits for its reply, failed or not.
+    // One command for the thread, posts or user at a time, from this form
+    // or another screen: a press while one is out is refused and says so.
+    // Done waits for its reply, failed or not.
+    if (!replies_.sendCommand(command(), std::move(request)))
+        return;
     setDoneEnabled(false);
     showLoading(true);
-    replies_.send(std::move(request));
+}
+
+ReplyHandler::Command ModerationViewController::command() const
+{
+    // The thread screen's moderations of the thread are the same command.
+    switch (moderationMode_) {
+    case kBanUser:
+        return { "ban_user", data_["userid"].stringValue(), {} };
+    case kDeletePosts:
+        return { "moderation", "posts " + joinedPostIDs(), {} };
+    default:
+        return { "moderation", data_["threadid"].stringValue(), {} };
+    }
 }
 
 void ModerationViewController::doDone()
 {
-    // The keyboard's Done key comes here too, past the disabled button.
-    if (commandRunning())
+    // The keyboard's Done key comes here too, past the disabled button: no
+    // question is asked for a command that would be refused.
+    if (ReplyHandler::refusedWhileOut(command()))
         return;
     auto keep = self();
     resignTextFields();
@@ -510,7 +528,7 @@ void ModerationViewController::askToConfirm(int tag)
 
 void ModerationViewController::alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex)
 {
-    if (buttonIndex != alert.firstOtherButtonIndex() || commandRunning())
+    if (buttonIndex != alert.firstOtherButtonIndex())
         return;
     if (alert.tag() == kBanConfirmTag)
         doBanUser();
@@ -533,7 +551,8 @@ void ModerationViewController::send(int tag, std::initializer_list<std::pair<std
     auto request = newRequest(tag);
     for (const auto& [key, value] : fields)
         request->setPostValue(value, key);
-    replies_.send(std::move(request));
+    // What the form is built from.
+    replies_.sendList("form", std::move(request));
 }
 
 std::optional<std::string> ModerationViewController::chosenGroup() const
@@ -640,8 +659,13 @@ void ModerationViewController::requestSucceeded(CQFormDataRequest& request, cons
     const auto& data = reply["data"];
     switch (request.mode()) {
     case kDeleteTag:
-    case kBanTag:
         popAfterSuccess(true);
+        break;
+    case kBanTag:
+        // The member's profile shows nothing of a ban: the status line says
+        // it, and the user stays where the form was opened from.
+        kit::Application::shared().announce(kit::localized("User banned."));
+        popAfterSuccess(false);
         break;
     case kMoveTag:
         popAfterSuccess(false);
@@ -661,8 +685,8 @@ void ModerationViewController::requestSucceeded(CQFormDataRequest& request, cons
     }
 }
 
-// After a delete or a ban the screen that opened this one shows what is
-// gone, so it goes too. On a stack too short for that, the root stays.
+// After a delete the screen that opened this one shows what is gone, so it
+// goes too. On a stack too short for that, the root stays.
 void ModerationViewController::popAfterSuccess(bool withOpener)
 {
     auto nav = navigationController();

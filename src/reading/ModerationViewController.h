@@ -31,7 +31,8 @@ class CQFormDataRequest;
 // The opener sets the mode, the data ({"threadid"}, {"postids"},
 // {"threadid", "thread_title"} or {"userid", "username"}) and, for deleting,
 // the thread's moderation bits, then pushes the screen. A form that goes
-// through pops the screen, and after a delete or a ban its opener too.
+// through pops the screen, and after a delete its opener too; a ban says so
+// on the status line and leaves the user on the member's profile.
 class ModerationViewController : public kit::TableViewController,
                                  public ResignsTextFields,
                                  public kit::TextFieldDelegate,
@@ -124,7 +125,10 @@ private:
     void send(int tag, std::initializer_list<std::pair<std::string, kit::Value>> fields);
     // A delete, move or ban: sent with Done disabled and the loading view up.
     void sendCommand(std::shared_ptr<CQFormDataRequest> request);
+    // Whether this form's own command runs (Done is off meanwhile).
     bool commandRunning() const;
+    // The form's command in the reply handler's rule.
+    ReplyHandler::Command command() const;
     void setDoneEnabled(bool enabled);
     std::shared_ptr<CQFormDataRequest> newRequest(int tag);
     void firstStep();

@@ -153,7 +153,7 @@ void PollTableViewController::initialLoad()
     if (url.empty())
         return;
     showLoading(true);
-    replies_.send(url, kPollMode, { { "cmd", "get_poll" }, { "threadid", threadID_ } });
+    replies_.sendList("poll", url, kPollMode, { { "cmd", "get_poll" }, { "threadid", threadID_ } });
 }
 
 void PollTableViewController::pollReceived(const kit::Value& data)
@@ -190,11 +190,14 @@ void PollTableViewController::votePressed()
     const auto url = CQFormDataRequest::forumRequestURL();
     if (url.empty())
         return;
-    // One vote at a time: the button comes back only if this one fails.
+    // One vote at a time, until the poll that counts it is here: the button
+    // comes back only if this one fails.
+    if (!replies_.sendCommand({ "vote_poll", std::to_string(threadID_), "poll" }, url, kVoteMode,
+            { { "cmd", "vote_poll" }, { "threadid", threadID_ }, { "options", join(chosen, ",") } }))
+        return;
     if (voteButton_)
         voteButton_->setEnabled(false);
     showLoading(true);
-    replies_.send(url, kVoteMode, { { "cmd", "vote_poll" }, { "threadid", threadID_ }, { "options", join(chosen, ",") } });
 }
 
 // ---- Rows -----------------------------------------------------------------------

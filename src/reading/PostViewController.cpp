@@ -117,10 +117,23 @@ ReplyHandler::Handling PostViewController::handling()
             postReceived(reply["data"]);
         }
     };
+    // A post that did not load can be asked for again: the bar offers it.
+    h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
+    h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
     // A refused or failed reply keeps the composer with its text, and Send
     // comes back.
     handOver_.install(h, kReplyMode);
     return h;
+}
+
+void PostViewController::loadFailed(CQFormDataRequest& request)
+{
+    if (request.mode() != kPostMode)
+        return;
+    auto refresh = kit::BarButtonItem::withSystemItem(kit::BarButtonItem::SystemItem::Refresh);
+    refresh->setTarget(self(), &PostViewController::reloadPressed);
+    navigationItem().setRightBarButtonItem(refresh);
 }
 
 // ---- Loading --------------------------------------------------------------------
@@ -136,7 +149,7 @@ void PostViewController::initialLoad()
     if (DataManager::sharedDataManager().pShowSignatures())
         request->setPostValue("1", "signature");
     request->setPostValue(postID_, "postid");
-    replies_.send(std::move(request));
+    replies_.sendList("post", std::move(request));
 }
 
 void PostViewController::reloadPressed()
@@ -344,7 +357,6 @@ void PostViewController::composeController(kit::MessageController& composer, con
     }
     auto& hub = DataManager::sharedDataManager();
     auto* post = dynamic_cast<CQMessageController*>(&composer);
-    handOver_.sending(kReplyMode);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kReplyMode);
     request->setPostValue(post ? post->postStartTime() : 0, "poststarttime");
@@ -360,7 +372,8 @@ void PostViewController::composeController(kit::MessageController& composer, con
     request->setPostValue(!fields.empty() && fields.front() ? fields.front()->text() : composer.body(), "message");
     if (hub.pSendSignature())
         request->setPostValue(hub.pDefaultSignature(), "sig");
-    replies_.send(std::move(request));
+    // The thread screen's replies to this thread are the same command.
+    handOver_.send(replies_, { "post", "thread " + threadID_.stringValue() }, std::move(request));
 }
 
 // ---- Links ----------------------------------------------------------------------

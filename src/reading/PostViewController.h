@@ -95,6 +95,8 @@ public:
     std::string typeName() const override { return "PostViewController"; }
 
 private:
+    // The load failed: the bar's right button asks for the post again.
+    void loadFailed(CQFormDataRequest& request);
     std::shared_ptr<PostViewController> self();
     ReplyHandler::Handling handling();
     void postReceived(const kit::Value& data);

@@ -9,6 +9,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/ui/Application.h"
 #include "kit/base/Log.h"
 #include "kit/base/URL.h"
 #include "kit/ui/ActionSheet.h"
@@ -196,7 +197,7 @@ std::string ThreadTableViewController::requestURL() const
 
 bool ThreadTableViewController::isLoadingList() const
 {
-    return replies_.isRunning(kLoadMode) || replies_.isRunning(kPageMode);
+    return replies_.isLoading(kPageList);
 }
 
 int ThreadTableViewController::pageCount() const
@@ -355,8 +356,7 @@ void ThreadTableViewController::loadPage(int page)
 void ThreadTableViewController::cancelLoads()
 {
     const bool pageWasLoading = replies_.isRunning(kPageMode);
-    replies_.cancel(kLoadMode);
-    replies_.cancel(kPageMode);
+    replies_.cancelList(kPageList);
     if (pageWasLoading) {
         buildHeader();
     }
@@ -364,13 +364,14 @@ void ThreadTableViewController::cancelLoads()
 
 void ThreadTableViewController::send(int mode, Fields fields)
 {
+    // The strip goes back to the page shown when a page it asked for is dropped.
     cancelLoads();
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
         request->setPostValue(value, key);
     }
-    replies_.send(std::move(request));
+    replies_.sendList(kPageList, std::move(request));
 }
 
 // ---- Replies -----------------------------------------------------------------
@@ -809,11 +810,10 @@ void ThreadTableViewController::reportClicked(kit::Button& sender)
 void ThreadTableViewController::likeClicked(kit::Button& sender)
 {
     // A like toggles on the forum: a second press before the reloaded page
-    // shows the new state would take the first one back.
-    if (isLoadingList()) {
-        return;
-    }
-    sendAction(kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } }, true);
+    // shows the new state would take the first one back, so the like stays
+    // out until that page is here.
+    sendAction({ "like", decimal(sender.tag()), kPageList }, kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } },
+        true);
 }
 
 void ThreadTableViewController::shareClicked(kit::Button& sender)
@@ -877,12 +877,13 @@ void ThreadTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& al
         break;
     case kDeleteThreadAlert:
         if (yes) {
-            sendAction(kDeleteMode, { { "cmd", "moderation" }, { "threadid", decimal(threadID_) }, { "do", "deletethread" } }, true);
+            sendAction(threadCommand("moderation", false), kDeleteMode,
+                { { "cmd", "moderation" }, { "threadid", decimal(threadID_) }, { "do", "deletethread" } }, true);
         }
         break;
     case kDeletePostsAlert:
         if (yes) {
-            sendAction(kDeleteMode,
+            sendAction(threadCommand("moderation", false), kDeleteMode,
                 { { "cmd", "moderation" }, { "threadid", decimal(threadID_) }, { "do", "deleteposts" },
                     { "postids", ThreadActionForms::postIDs(selectedThreadData_) } },
                 true);
@@ -928,40 +929,43 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     for (auto& field : ThreadActionForms::postFields(form, DataManager::sharedDataManager())) {
         request.push_back(std::move(field));
     }
-    handOver_.sending(kPostMode);
-    sendAction(kPostMode, std::move(request), false);
+    // One post at a time for what it answers: the post or the thread.
+    const std::string what = form.type == CQMessageController::kEdit ? "edit " + decimal(editID_)
+        : form.type == CQMessageController::kReport                    ? "report " + decimal(reportID_)
+                                                                       : "thread " + decimal(threadID_);
+    auto sending = CQFormDataRequest::requestWithURL(requestURL());
+    sending->setMode(kPostMode);
+    for (const auto& [key, value] : request) {
+        sending->setPostValue(value, key);
+    }
+    handOver_.send(replies_, { "post", what }, std::move(sending));
 }
 
 void ThreadTableViewController::deletePost(CQMessageController&, const std::string&)
 {
-    sendAction(kDeletePostMode, { { "cmd", "delete_post" }, { "threadid", decimal(threadID_) }, { "postid", decimal(editID_) } }, true);
+    sendAction({ "delete_post", decimal(editID_) }, kDeletePostMode,
+        { { "cmd", "delete_post" }, { "threadid", decimal(threadID_) }, { "postid", decimal(editID_) } }, true);
 }
 
 // ---- Requests of the actions and their replies ------------------------------------
 
-bool ThreadTableViewController::commandRunning() const
+ReplyHandler::Command ThreadTableViewController::threadCommand(std::string command, bool shownByPage) const
 {
-    return std::any_of(replies_.running().begin(), replies_.running().end(),
-        [](const auto& r) { return r->mode() != kLoadMode && r->mode() != kPageMode; });
+    return { std::move(command), decimal(threadID_), shownByPage ? kPageList : "" };
 }
 
-void ThreadTableViewController::sendAction(int mode, Fields fields, bool showsLoading)
+void ThreadTableViewController::sendAction(ReplyHandler::Command command, int mode, Fields fields, bool showsLoading)
 {
-    // One command at a time: a press that comes while one runs (a double tap,
-    // a menu opened again) would send it twice. The composer's post is held
-    // back by its own disabled Send.
-    if (mode != kPostMode && commandRunning()) {
-        return;
-    }
-    if (showsLoading) {
-        showLoading(true);
-    }
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
         request->setPostValue(value, key);
     }
-    replies_.send(std::move(request));
+    // A press that comes while the same command for the same post or thread
+    // is out (a double tap, a menu opened again) is refused, and says so.
+    if (replies_.sendCommand(std::move(command), std::move(request)) && showsLoading) {
+        showLoading(true);
+    }
 }
 
 void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, const kit::Value& reply)
@@ -986,6 +990,11 @@ void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, cons
         kit::NotificationCenter::defaultCenter().post("refreshSubs");
         break;
     case kModerateMode:
+        if (!moderationNotice_.empty()) {
+            kit::Application::shared().announce(std::exchange(moderationNotice_, std::string()));
+        }
+        reloadPressed();
+        break;
     case kLikeMode:
         reloadPressed();
         break;
@@ -1085,10 +1094,9 @@ bool ThreadTableViewController::stillOffered(int sheetTag, Entry entry) const
     case kThreadMenuTag:
         return offers(ThreadActionForms::threadMenu(menuFacts()));
     case kModerationMenuTag:
-        // The page on its way shows what the last moderation did: until it
-        // is here, the entries are those of the page before.
-        return !isLoadingList()
-            && offers(ThreadActionForms::moderationMenu(mod_, !selectedThreadData_.keys().empty(), DataManager::sharedDataManager()));
+        // A moderation stays out until the page that shows it is here, so an
+        // entry of the page before cannot undo it.
+        return offers(ThreadActionForms::moderationMenu(mod_, !selectedThreadData_.keys().empty(), DataManager::sharedDataManager()));
     default:
         return true;
     }
@@ -1138,7 +1146,8 @@ void ThreadTableViewController::menuChosen(int sheetTag, Entry entry)
         shareByMail();
         break;
     case Entry::Facebook:
-        sendAction(kShareMode, { { "cmd", "get_post" }, { "postid", decimal(shareID_) }, { "type", "facebook" } }, false);
+        sendAction({ "share", decimal(shareID_) }, kShareMode,
+            { { "cmd", "get_post" }, { "postid", decimal(shareID_) }, { "type", "facebook" } }, false);
         break;
     default:
         if (const auto action = ThreadActionForms::action(entry)) {
@@ -1153,7 +1162,8 @@ void ThreadTableViewController::menuChosen(int sheetTag, Entry entry)
 void ThreadTableViewController::toggleSubscription()
 {
     if (isSubscribed_) {
-        sendAction(kSubscribeMode, { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, false);
+        sendAction(threadCommand("subscription", false), kSubscribeMode,
+            { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, false);
         return;
     }
     std::shared_ptr<kit::AlertView> alert;
@@ -1182,7 +1192,7 @@ void ThreadTableViewController::subscribe(Fields extra)
     for (auto& field : extra) {
         fields.push_back(std::move(field));
     }
-    sendAction(kSubscribeMode, std::move(fields), true);
+    sendAction(threadCommand("subscription", false), kSubscribeMode, std::move(fields), true);
 }
 
 // ---- Moderation ----------------------------------------------------------------------
@@ -1232,9 +1242,16 @@ void ThreadTableViewController::doModeration(int action)
     }
     const auto fields = ThreadActionForms::moderationFields(static_cast<ThreadActionForms::Action>(action), threadID_,
         ThreadActionForms::postIDs(selectedThreadData_), hub);
-    if (fields) {
-        sendAction(action == ThreadActionForms::kUndelete ? kUndeleteMode : kModerateMode, *fields, true);
+    if (!fields) {
+        return;
     }
+    // What the page shows of the thread's state changes only with the page,
+    // so the status line says what was done.
+    static const char* const notices[] = { "Thread opened.", "Thread closed.", "Thread stuck.", "Thread unstuck." };
+    if (action >= ThreadActionForms::kOpen && action <= ThreadActionForms::kUnstick && !ReplyHandler::isOut(threadCommand("moderation", true))) {
+        moderationNotice_ = kit::localized(notices[action]);
+    }
+    sendAction(threadCommand("moderation", true), action == ThreadActionForms::kUndelete ? kUndeleteMode : kModerateMode, *fields, true);
 }
 
 void ThreadTableViewController::pushModeration(int mode, kit::Value data)

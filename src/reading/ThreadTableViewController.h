@@ -54,6 +54,9 @@ public:
     using Fields = std::vector<std::pair<std::string, kit::Value>>;
 
     // Request tags.
+    // The list of the reply handler's rule: the page shown, loaded again or
+    // another one.
+    static constexpr const char* kPageList = "page";
     static constexpr int kLoadMode = 1;
     static constexpr int kPageMode = 2;
     static constexpr int kPostMode = 3;
@@ -239,9 +242,11 @@ private:
     const kit::Value* postRecord(int postID) const;
     void showSheet(int tag, const std::vector<ThreadActionForms::Entry>& entries, const std::shared_ptr<kit::View>& from = nullptr);
     void setBarsEnabled(bool enabled);
-    // Answers whether a command (anything but the page's own loads) runs.
-    bool commandRunning() const;
-    void sendAction(int mode, Fields fields, bool showsLoading);
+    // A command of the reply handler's rule, with its request tag and fields.
+    void sendAction(ReplyHandler::Command command, int mode, Fields fields, bool showsLoading);
+    // The commands of the rule for this thread: what the page on its way
+    // shows is named as their list.
+    ReplyHandler::Command threadCommand(std::string command, bool shownByPage) const;
     void actionSucceeded(CQFormDataRequest& request, const kit::Value& reply);
     void toggleSubscription();
     void subscribe(Fields extra);
@@ -309,6 +314,8 @@ private:
     std::weak_ptr<kit::AlertView> question_;
     std::shared_ptr<kit::MailComposeViewController> mail_;
     std::shared_ptr<ModerationViewController> mvc_;
+    // What the status line says when the moderation on its way is done.
+    std::string moderationNotice_;
     std::shared_ptr<kit::View> likeMaskView_;
     std::shared_ptr<kit::View> likeBox_;
     ComposerHandOver handOver_;

@@ -101,13 +101,14 @@ void VigiloDiggView::showBusy(bool busy)
 
 void VigiloDiggView::vote()
 {
-    if (!allowTap_ || isVoting())
+    if (!allowTap_)
         return;
-    showBusy(true);
-    // Without a forum address the request refuses to go and fails like any other.
+    // Without a forum address the request refuses to go and fails like any
+    // other. One vote for the thread at a time, from any of its badges.
     const auto base = DataManager::sharedDataManager().forumRequestURL();
-    replies_.send(base ? *base + "/colloquo/request.php" : std::string(), kVoteMode,
-        { { "cmd", "digg_topic" }, { "threadid", threadID_ } });
+    if (replies_.sendCommand({ "digg_topic", std::to_string(threadID_) }, base ? *base + "/colloquo/request.php" : std::string(),
+            kVoteMode, { { "cmd", "digg_topic" }, { "threadid", threadID_ } }))
+        showBusy(true);
 }
 
 }

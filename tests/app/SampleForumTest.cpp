@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -176,6 +177,34 @@ protected:
     std::unique_ptr<SampleForum> forum_;
     std::unique_ptr<httplib::Client> client_;
 };
+
+TEST(SampleForumOptions, SlowCommandsAreReadAsNamesAndSeconds)
+{
+    struct Case {
+        const char* spec;
+        bool read;
+        std::map<std::string, double, std::less<>> slow;
+    };
+    const Case cases[] = {
+        { "push:6", true, { { "push", 6 } } },
+        { "unsubscribe_thread,get_pms:1.5", true, { { "get_pms", 1.5 }, { "unsubscribe_thread", 1.5 } } },
+        { "get_pms:0", true, { { "get_pms", 0 } } },
+        { "push", false, {} },
+        { ":6", false, {} },
+        { "push:", false, {} },
+        { "push:soon", false, {} },
+        { "push,,like:2", false, {} },
+        { "push:-1", false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.spec);
+        SampleForum::Options options;
+        EXPECT_EQ(SampleForum::addSlowCommands(c.spec, options), c.read);
+        if (c.read) {
+            EXPECT_EQ(options.slowCommands, c.slow);
+        }
+    }
+}
 
 TEST_F(SampleForumTest, CheckInAnswersAnEmptyDataObjectAndRecordsTheForum)
 {

@@ -4,6 +4,7 @@
 #include "core/Edition.h"
 #include "kit/base/Bundle.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/Window.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,30 @@ TEST_F(PushAccountTest, CreatingStoresTheAccountShowsTheUnverifiedStateAndSignsI
     EXPECT_EQ(logins[0].url, kRequestURL);
     EXPECT_EQ(logins[0].formFields(), (std::vector<kit::FormField> { { "cmd", "login" }, { "username", "alice" },
                                           { "password", "forum-pw" }, { "cq_username", "NewFan" }, { "cq_b", "1" } }));
+}
+
+TEST_F(PushAccountTest, CreateAccountPressedAgainWhileTheServiceIsSlowSendsOnceAndSignsIn)
+{
+    // What the service answers the first time, and to any later try.
+    answer("push", R"({"success":true,"data":{"verified":false,"username":"newfan"}})");
+    transport().replyToCommand("push", FakeReply::json(R"({"success":false,"message":"That user name is already taken."})"));
+    auto screen = openPush();
+    ASSERT_NE(screen, nullptr);
+    fillForm(screen, "newfan", "secret", true, "fan@example.org");
+    transport().setHolding(true);
+    for (int press = 0; press < 3; ++press) {
+        ASSERT_TRUE(pressButton("Create Account"));
+        runUntilIdle();
+    }
+    EXPECT_EQ(transport().requestsFor("push").size(), 1u);
+    EXPECT_EQ(kit::Application::shared().announcements(), (std::vector<std::string> { "already sending...", "already sending..." }));
+
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_EQ(alertText().substr(0, 40), "|Your account was created successfully. ");
+    EXPECT_TRUE(hub().usingPush());
+    EXPECT_EQ(keychainItem("u-cq"), "newfan");
+    EXPECT_EQ(rowTexts(1), (std::vector<std::string> { "Logout" }));
 }
 
 TEST_F(PushAccountTest, TheForumSignInIsRepeatedOnlyWithBothForumKeychainReadsAndAStoredPair)

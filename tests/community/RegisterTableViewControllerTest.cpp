@@ -117,6 +117,26 @@ TEST_F(RegisterFormTest, AFailedFormDataReplyLeavesAnEmptyFormWithoutRegister)
     EXPECT_TRUE(sections().empty());
 }
 
+TEST_F(RegisterFormTest, AFormThatDidNotComeIsAskedForAgainByAPullAndAShownFormStays)
+{
+    auto form = openForm(R"({"success":false,"message":"Try later."})");
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(pressAlertButton("OK"));
+    transport().clearRepliesToCommand("register");
+    transport().replyToCommand("register", FakeReply::json(kFormData));
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("register").size(), 2u);
+    ASSERT_TRUE(form->username());
+
+    // Pulled again, the form keeps what was typed.
+    typeInto(form->username(), "newbie");
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("register").size(), 2u);
+    EXPECT_EQ(form->username()->text(), "newbie");
+}
+
 TEST_F(RegisterFormTest, EntriesAreCheckedInOrderAndTheFirstFailureStopsTheRegistration)
 {
     struct Case {

@@ -308,6 +308,38 @@ TEST_F(SubscriptionScreenTest, DeletingTheOnlyThreadOfAPageShowsThePreviousPage)
     EXPECT_FALSE(visibleTable()->userDeletesRow({ 0, 10 })) << "the pager row cannot be deleted";
 }
 
+TEST_F(SubscriptionScreenTest, AThreadSwipedAgainWhileItsUnsubscribeIsOutGoesOnceAndThePageBackOnce)
+{
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(1, 10, 21)));
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(21, 1, 21)));
+    transport().replyToCommand("get_subscriptions", FakeReply::json(threadsReply(11, 10, 20)));
+    transport().replyToCommand("unsubscribe_thread", FakeReply::json(R"({"success":true})"));
+    auto screen = openSubscriptions();
+    ASSERT_TRUE(screen);
+    screen->pageChanged(*screen->pageTabStrip(), 3);
+    runUntilIdle();
+    ASSERT_EQ(rowTexts(0).front(), "Thread 21");
+
+    transport().clearRequests();
+    transport().setHolding(true);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    // Its reply is here, the list without the row is not.
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("unsubscribe_thread").size(), 1u);
+    EXPECT_EQ(screen->currentPage(), 2);
+    ASSERT_EQ(transport().requestsFor("get_subscriptions").size(), 1u);
+    EXPECT_EQ(formOf(transport().requestsFor("get_subscriptions").back()).at(1), (std::pair<std::string, std::string> { "page", "2" }));
+
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_EQ(rowTexts(0).front(), "Thread 11");
+}
+
 TEST_F(SubscriptionScreenTest, FavouriteRowsShowTheirIconsAndOpenOnlyForumsOrWebLinks)
 {
     setFavorites("3,4,5,6,7");

@@ -501,9 +501,15 @@ TEST_F(ForumShellSignInTest, TheBrandedFirstScreenThatCannotSignInKeepsAWayForwa
     // The button tries again, and a sign-in that gets through builds the
     // forum's tabs: a guest's, since the refused pair was forgotten, so the
     // forum's own Login form is in reach.
+    // Pressed again while it is out, it sends nothing more.
     transport().clearRepliesToCommand("login");
     replyToLogin(R"({"success":true,"data":{}})");
+    transport().setHolding(true);
     ASSERT_TRUE(pressButton("Try Again"));
+    ASSERT_TRUE(pressButton("Try Again"));
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+    transport().setHolding(false);
+    transport().releaseAllHeld();
     runUntilIdle();
     // The first sign-in and its one repeat, the foreground's, the button's.
     ASSERT_EQ(transport().requestsFor("login").size(), 4u);
@@ -551,6 +557,53 @@ TEST_F(ForumShellSignInTest, WithRefreshLoginTheForegroundSignsInAgainAndOnlyRef
     EXPECT_FALSE(shell->reloggingIn());
     EXPECT_EQ(shell->tabBuildCount(), 1);
 }
+
+// The plug-in's "no" to the pair, and its refusal of the command.
+class ForumShellRefusedOnReturn : public ForumShellSignInTest, public testing::WithParamInterface<const char*> { };
+
+TEST_P(ForumShellRefusedOnReturn, SignsOutEverywhereAndTheNextGuestSignInRefreshes)
+{
+    const char* refusal = GetParam();
+    {
+        saveCredentials();
+        defaults().setObject("CQ_REFRESH_LOGIN", true);
+        hub().readPreferences();
+        transport().clearRepliesToCommand("login");
+        replyToLogin(R"({"success":true,"data":{"authenticated":true,"username":"ann"}})");
+        auto shell = openShell();
+        ASSERT_EQ(shell->tabBuildCount(), 1);
+        shell->setCounts(kit::Value::object().set("pm_notices", 2).set("sub_notices", 1));
+        ASSERT_TRUE(hub().loggedIn());
+
+        ShellNotificationLog notes { "setCounts", "refreshForumList", "refreshPMs", "refreshSubs", "reloadPMs", "reloadSubs" };
+        transport().clearRepliesToCommand("login");
+        replyToLogin(refusal);
+        kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
+        runUntilIdle();
+        EXPECT_FALSE(hub().loggedIn());
+        EXPECT_EQ(hub().loggedInUsername(), "");
+        EXPECT_FALSE(credentialsKept());
+        EXPECT_EQ(notes.seen, (std::vector<std::string> { "setCounts", "refreshForumList", "refreshPMs", "refreshSubs" }));
+        EXPECT_FALSE(shell->tabForKey("pms")->tabBarItem()->badgeValue());
+        EXPECT_FALSE(shell->tabForKey("subs")->tabBarItem()->badgeValue());
+        ASSERT_TRUE(pressAlertButton("OK"));
+        runUntilIdle();
+        EXPECT_EQ(shell->tabBuildCount(), 1) << "the branded first screen stays, signed out";
+
+        // The next return signs in as a guest and the screens look again.
+        notes.seen.clear();
+        transport().clearRepliesToCommand("login");
+        replyToLogin(R"({"success":true,"data":{}})");
+        kit::NotificationCenter::defaultCenter().post(kit::Application::kWillEnterForegroundNotification);
+        runUntilIdle();
+        EXPECT_FALSE(transport().lastRequest()->field("username"));
+        EXPECT_EQ(notes.seen, (std::vector<std::string> { "reloadPMs", "reloadSubs" }));
+        EXPECT_FALSE(window().topAlert());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Refusals, ForumShellRefusedOnReturn,
+    testing::Values(R"({"success":true,"data":{"authenticated":false}})", R"({"success":false,"message":"Wrong password."})"));
 
 TEST_F(ForumShellSignInTest, ALaterSignInTurnsOffTheFlagsItsReplyLeavesOut)
 {

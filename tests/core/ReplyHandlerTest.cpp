@@ -326,4 +326,94 @@ TEST_F(ReplyHandling, CancelsEveryRunningRequestWhenReleased)
     EXPECT_FALSE(kit::Application::shared().isNetworkActivityIndicatorVisible());
 }
 
+// ---- Commands in flight and lists ------------------------------------------
+
+class CommandRules : public ReplyHandling {
+protected:
+    void SetUp() override
+    {
+        ReplyHandling::SetUp();
+        makeHandler(true);
+        fake->setHolding(true);
+    }
+
+    std::shared_ptr<CQFormDataRequest> deletePM(ReplyHandler& on, int pm, const char* showsIn = "pms")
+    {
+        return on.sendCommand({ "delete_pm", std::to_string(pm), showsIn }, kForumRequestURL, 4,
+            { { "cmd", "delete_pm" }, { "pm", pm } });
+    }
+    std::shared_ptr<CQFormDataRequest> loadPMs(int page = 1)
+    {
+        return handler->sendList("pms", kForumRequestURL, 2, { { "cmd", "get_pms" }, { "page", page } });
+    }
+    std::size_t sent(const std::string& cmd) const { return fake->requestsFor(cmd).size(); }
+    static const std::vector<std::string>& said() { return kit::Application::shared().announcements(); }
+};
+
+TEST_F(CommandRules, ACommandForATargetGoesOnceWhileOutFromAnyScreen)
+{
+    fake->replyToCommand("delete_pm", cqtest::FakeReply::json(R"({"success":false,"message":"No such message."})"));
+    ASSERT_TRUE(deletePM(*handler, 5, ""));
+    EXPECT_FALSE(deletePM(*handler, 5, ""));
+    ReplyHandler other(ReplyHandler::Handling {});
+    EXPECT_FALSE(deletePM(other, 5, "")) << "another screen showing the same message";
+    EXPECT_TRUE(deletePM(other, 6, "")) << "another message";
+    EXPECT_EQ(sent("delete_pm"), 2u);
+    EXPECT_EQ(said(), (std::vector<std::string> { "already sending...", "already sending..." }));
+
+    // A refusal ends it: the user may try again.
+    fake->releaseAllHeld();
+    runLoop();
+    ASSERT_TRUE(topAlert());
+    topAlert()->pressButtonWithTitle("OK");
+    EXPECT_TRUE(deletePM(*handler, 5, ""));
+    EXPECT_EQ(sent("delete_pm"), 3u);
+}
+
+TEST_F(CommandRules, ARemovalStaysOutUntilAListAskedForAfterItsReplyArrives)
+{
+    fake->replyToCommand("delete_pm", cqtest::FakeReply::json(R"({"success":true})"));
+    fake->replyToCommand("get_pms", cqtest::FakeReply::json(R"({"success":true,"data":{"pms":[]}})"));
+    loadPMs();
+    ASSERT_TRUE(deletePM(*handler, 5));
+    // The list asked for before the delete's reply may still hold the row.
+    fake->releaseAllHeld();
+    runLoop();
+    EXPECT_FALSE(deletePM(*handler, 5));
+
+    loadPMs();
+    EXPECT_FALSE(deletePM(*handler, 5)) << "the list that drops the row is still on its way";
+    fake->releaseAllHeld();
+    runLoop();
+    EXPECT_TRUE(deletePM(*handler, 5));
+    EXPECT_EQ(sent("delete_pm"), 2u);
+
+    // A screen that goes lets go of what it waited for.
+    fake->releaseAllHeld();
+    runLoop();
+    handler.reset();
+    ReplyHandler other(ReplyHandler::Handling {});
+    EXPECT_TRUE(deletePM(other, 5));
+}
+
+TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)
+{
+    fake->replyToCommand("get_pms", cqtest::FakeReply::json(R"({"success":true})"));
+    loadPMs(1);
+    loadPMs(2);
+    EXPECT_TRUE(handler->isLoading("pms"));
+    EXPECT_FALSE(handler->isLoading("folders"));
+    auto more = CQFormDataRequest::requestWithURL(kForumRequestURL);
+    more->setPostValue("get_pms", "cmd");
+    EXPECT_FALSE(handler->sendMore("pms", more));
+    EXPECT_EQ(said(), std::vector<std::string> { "loading more..." });
+
+    fake->releaseAllHeld();
+    runLoop();
+    ASSERT_EQ(log.calls.size(), 1u);
+    EXPECT_EQ(fake->cancelledCount(), 1u);
+    EXPECT_EQ(handler->running().size(), 0u);
+    EXPECT_TRUE(handler->sendMore("pms", more));
+}
+
 }

@@ -306,8 +306,15 @@ TEST_F(ConversationScreenTest, ASwipeRepeatedWhileTheLeaveIsOnItsWaySendsItOnce)
     ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
     runUntilIdle();
     EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
+    // Answered, but the list without the row is still on its way.
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_EQ(transport().requestsFor("get_conversations").size(), 1u);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
 
-    // Once it has been answered, a swipe sends again.
+    // Once the list has come, a swipe sends again.
     transport().setHolding(false);
     transport().releaseAllHeld();
     runUntilIdle();

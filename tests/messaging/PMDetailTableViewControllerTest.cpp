@@ -105,6 +105,19 @@ TEST_F(PMDetailTest, TheMessageShowsAsOnePostRow)
     }
 }
 
+TEST_F(PMDetailTest, AMessageThatDidNotLoadIsAskedForAgainByAPull)
+{
+    answer("get_pm", R"({"success":false,"message":"Try later."})");
+    auto screen = openMessage();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(pressAlertButton("OK"));
+    answer("get_pm", kMessage);
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("get_pm").size(), 2u);
+    EXPECT_TRUE(postRow());
+}
+
 TEST_F(PMDetailTest, OnlyAWholeNumberOpensAMessage)
 {
     for (const char* id : { "12&folderid=-1", "-3", "x", "" }) {

@@ -424,6 +424,36 @@ TEST_F(PMListTest, ASwipeRepeatedWhileTheDeletionIsOnItsWaySendsItOnce)
     EXPECT_EQ(transport().requestsFor("delete_pm").size(), 1u);
 }
 
+TEST_F(PMListTest, ADeletedRowStaysGoingUntilTheListWithoutItArrives)
+{
+    answer("get_pms", listReply(3, 3));
+    auto screen = openList();
+    ASSERT_TRUE(screen);
+    answer("delete_pm", R"({"success":true})");
+    transport().clearRequests();
+    transport().setHolding(true);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    // The delete is answered at once; the list that drops the row is slow.
+    transport().clearRepliesToCommand("get_pms");
+    answer("get_pms", listReply(2, 2, 2));
+    transport().releaseHeld(1);
+    runUntilIdle();
+    ASSERT_EQ(transport().requestsFor("get_pms").size(), 1u);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("delete_pm").size(), 1u);
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 0 }));
+    runUntilIdle();
+    ASSERT_EQ(transport().requestsFor("delete_pm").size(), 2u);
+    EXPECT_EQ(transport().requestsFor("delete_pm")[1].field("pm"), "2");
+}
+
 TEST_F(PMListTest, ANewMessageGoesOutAndARefusalGivesSendBackOnlyForTheSend)
 {
     auto screen = openList();

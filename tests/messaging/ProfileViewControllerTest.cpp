@@ -308,8 +308,9 @@ TEST_F(ProfileTest, LogoutAsksThenSignsOutRefreshesEveryScreenAndShowsTheFirstTa
     EXPECT_EQ(kit::Application::shared().iconBadgeNumber(), 0);
     runUntilIdle();
     EXPECT_EQ(sent("logout"), (Fields { { "cmd", "logout" } }));
-    EXPECT_EQ(posted, (std::vector<std::string> { "setCounts", "refreshCurrentMenuTabs", "refreshForumList", "refreshPMs",
-                          "refreshProfile", "refreshSubs", "refreshThread" }));
+    // The reply's counts, then none: the badges go with the user.
+    EXPECT_EQ(posted, (std::vector<std::string> { "setCounts", "setCounts", "refreshCurrentMenuTabs", "refreshForumList",
+                          "refreshPMs", "refreshProfile", "refreshSubs", "refreshThread" }));
     EXPECT_FALSE(hub().loggedIn());
     EXPECT_FALSE(hub().credentialsForCurrentForum());
     EXPECT_EQ(tabs->selectedIndex(), 0);

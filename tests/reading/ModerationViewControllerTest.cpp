@@ -3,6 +3,7 @@
 #include "core/SearchDetailViewController.h"
 #include "reading/ModerationViewController.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
 
@@ -375,7 +376,7 @@ TEST_F(ModerationTest, OnlyYesRunsTheConfirmedOperation)
     EXPECT_EQ(transport().requestsFor("moderation").size(), 1u);
 }
 
-TEST_F(ModerationTest, SuccessPopsTheScreenAndAfterADeleteOrBanItsOpenerToo)
+TEST_F(ModerationTest, SuccessPopsTheScreenAndAfterADeleteItsOpenerToo)
 {
     answer("moderation", R"({"success":true,"data":{}})");
     openForm(0, threadData());
@@ -401,18 +402,15 @@ TEST_F(ModerationTest, SuccessPopsTheScreenAndAfterADeleteOrBanItsOpenerToo)
     ASSERT_TRUE(pressAlertButton("OK"));
     EXPECT_TRUE(topScreen<ModerationViewController>());
 
-    // With only the root below, the root stays.
-    auto nav = window().visibleNavigationController();
-    nav->popToRootViewController(false);
-    auto screen = ModerationViewController::init();
-    screen->setModerationMode(3);
-    screen->setData(userData());
-    nav->pushViewController(screen, false);
+    // A ban shows nothing on the member's profile: the status line says it,
+    // and the user is back where the form was opened from.
     answer("ban_user", R"({"success":true,"data":{}})");
     ASSERT_TRUE(pressBarButton("Done"));
     ASSERT_TRUE(pressAlertButton("Yes"));
     runUntilIdle();
-    EXPECT_TRUE(topScreen<cqtest::BaseScreen>());
+    EXPECT_TRUE(topScreen<OpenerScreen>());
+    EXPECT_FALSE(window().topAlert());
+    EXPECT_EQ(kit::Application::shared().announcements(), std::vector<std::string> { "User banned." });
 }
 
 TEST_F(ModerationTest, ACommandGoesOncePerDoneAndGivesDoneBackWhenItEnds)

@@ -92,6 +92,29 @@ TEST_F(PostScreenTest, ThePostIsAskedForWithOrWithoutTheSignatureAndFillsTheHead
     EXPECT_EQ(navigator().lastOpen()->url, "lk://profile/2");
 }
 
+TEST_F(PostScreenTest, APostThatDidNotLoadIsAskedForAgainFromTheBar)
+{
+    for (const auto& failure : { FakeReply::json(R"({"success":false,"message":"Try later."})"), FakeReply::text("<html>"),
+             FakeReply::connectionFailure() }) {
+        transport().clearRepliesToCommand("get_post");
+        transport().replyToCommand("get_post", failure);
+        open("lk://postView/11?title=Lens");
+        runUntilIdle();
+        auto screen = topScreen<PostViewController>();
+        ASSERT_TRUE(screen);
+        while (window().topAlert())
+            window().topAlert()->pressButton(0);
+        transport().clearRequests();
+        answer("get_post", kPost);
+        ASSERT_TRUE(pressBarButton(cqtest::BarSide::Right));
+        runUntilIdle();
+        EXPECT_EQ(transport().requestsFor("get_post").size(), 1u);
+        EXPECT_EQ(screen->navigationItem().rightBarButtonItem()->systemItem(), kit::BarButtonItem::SystemItem::Reply) << "loaded, the bar is the post's";
+        pressBack();
+        runUntilIdle();
+    }
+}
+
 TEST_F(PostScreenTest, WithoutCanpostThereIsNoReplyAndWithoutAnIdNoProfile)
 {
     auto screen = openPost(R"({"success":true,"data":{"html":"x","username":"Guest","canpost":false}})");

@@ -6,6 +6,7 @@
 #include "kit/ui/TextView.h"
 #include "composer/CQMessageController.h"
 #include "reading/ModerationViewController.h"
+#include "kit/ui/Application.h"
 #include "reading/ThreadActionForms.h"
 #include "reading/ThreadTableViewController.h"
 
@@ -366,6 +367,8 @@ TEST_F(ThreadActionsTest, APressWhileItsCommandRunsSendsNothingMore)
         c.press(*screen);
         runUntilIdle();
         EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
+        ASSERT_FALSE(kit::Application::shared().announcements().empty());
+        EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...") << "the press says why it did nothing";
         // Once it has answered, the next press goes.
         transport().setHolding(false);
         transport().releaseAllHeld();
@@ -379,6 +382,22 @@ TEST_F(ThreadActionsTest, APressWhileItsCommandRunsSendsNothingMore)
         pressBack();
         runUntilIdle();
     }
+}
+
+TEST_F(ThreadActionsTest, ClosingOrOpeningAThreadSaysSoWhenDone)
+{
+    hub().setLoggedIn(true);
+    platform("phpbb30");
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":63)"));
+    ASSERT_TRUE(screen);
+    transport().replyToCommand("moderation", FakeReply::json(R"({"success":true})"));
+    screen->doModeration(ThreadActionForms::kClose);
+    runUntilIdle();
+    screen->doModeration(ThreadActionForms::kOpen);
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("moderation").size(), 2u);
+    EXPECT_EQ(kit::Application::shared().announcements(), (std::vector<std::string> { "Thread closed.", "Thread opened." }));
+    EXPECT_FALSE(window().topAlert());
 }
 
 TEST_F(ThreadActionsTest, ALikeIsNotSentAgainBeforeThePageShowsIt)

@@ -106,6 +106,11 @@ void FakeTransport::setHolding(bool holding)
 
 FakeReply FakeTransport::pick(const kit::TransportRequest& request)
 {
+    if (responder_) {
+        if (auto answer = responder_(request)) {
+            return *answer;
+        }
+    }
     auto take = [](std::deque<FakeReply>& replies) {
         FakeReply reply = replies.front();
         if (replies.size() > 1) {
@@ -158,6 +163,7 @@ kit::Transport::TaskId FakeTransport::start(kit::TransportRequest request, kit::
 {
     const TaskId id = nextId_++;
     record(request, false);
+    requests_.back().task = id;
     Pending& pending = pending_[id];
     pending.handlers = std::move(handlers);
     pending.reply = pick(request);
@@ -237,6 +243,23 @@ std::size_t FakeTransport::releaseHeld(std::size_t count)
 std::size_t FakeTransport::releaseAllHeld()
 {
     return releaseHeld(heldOrder_.size());
+}
+
+bool FakeTransport::releaseTask(TaskId task)
+{
+    auto it = std::find(heldOrder_.begin(), heldOrder_.end(), task);
+    if (it == heldOrder_.end() || !pending_.count(task)) {
+        return false;
+    }
+    heldOrder_.erase(it);
+    schedule(task);
+    return true;
+}
+
+const FakeReply* FakeTransport::heldReply(TaskId task) const
+{
+    auto it = pending_.find(task);
+    return it == pending_.end() ? nullptr : &it->second.reply;
 }
 
 void FakeTransport::cancel(TaskId task)

@@ -4,6 +4,7 @@
 #include "kit/net/Transport.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -43,6 +44,8 @@ struct FakeRequest {
     double totalTimeoutSeconds = 0;
     std::string userAgent;
     bool synchronous = false;
+    // The transport's task of an asynchronous request.
+    std::uint64_t task = 0;
 
     // The first value posted under `key`.
     std::optional<std::string> field(const std::string& key) const;
@@ -69,12 +72,21 @@ public:
     void clearRepliesToCommand(const std::string& cmd) { byCommand_.erase(cmd); }
     void replyToURL(const std::string& url, FakeReply reply);
     void setDefaultReply(std::optional<FakeReply> reply);
+    // Asked first for every request: an answer of its own (a server the test
+    // runs), or nothing for the scripted ones.
+    using Responder = std::function<std::optional<FakeReply>(const kit::TransportRequest& request)>;
+    void setResponder(Responder responder) { responder_ = std::move(responder); }
 
     // Holds every answer until released, so that a test sees what is running.
     void setHolding(bool holding);
     // Releases the oldest held answers; answers how many were released.
     std::size_t releaseHeld(std::size_t count = 1);
     std::size_t releaseAllHeld();
+    // The tasks whose answers are held, oldest first; releases one of them.
+    std::vector<TaskId> heldTasks() const { return { heldOrder_.begin(), heldOrder_.end() }; }
+    bool releaseTask(TaskId task);
+    // The answer a held task will get.
+    const FakeReply* heldReply(TaskId task) const;
 
     // Tells every pending attempt that `sent` of `total` body bytes left.
     void reportProgress(std::uint64_t sent, std::uint64_t total);
@@ -110,6 +122,7 @@ private:
     std::map<std::string, std::deque<FakeReply>> byCommand_;
     std::map<std::string, std::deque<FakeReply>> byURL_;
     std::optional<FakeReply> default_;
+    Responder responder_;
     std::vector<FakeRequest> requests_;
     std::map<TaskId, Pending> pending_;
     std::deque<TaskId> heldOrder_;

@@ -26,7 +26,9 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -64,6 +66,9 @@ SampleForum::SampleForum(Options options)
         }
         return httplib::Server::HandlerResponse::Handled;
     });
+    // A reply's head and body go at once, not the body after the client's
+    // delayed acknowledgement of the head (some 40 ms a request).
+    server_.set_tcp_nodelay(true);
 
     const std::string centralRequest = std::string(centralPath) + "/colloquo/request.php";
     auto centralHandler = [this](const httplib::Request& request, httplib::Response& response) {
@@ -420,9 +425,41 @@ void SampleForum::addNotices(SampleReply& reply, SampleDatabase& database, const
     }
 }
 
+bool SampleForum::addSlowCommands(std::string_view spec, Options& options)
+{
+    const auto colon = spec.rfind(':');
+    if (colon == std::string_view::npos || colon == 0)
+        return false;
+    const std::string seconds(spec.substr(colon + 1));
+    char* end = nullptr;
+    const double delay = std::strtod(seconds.c_str(), &end);
+    if (seconds.empty() || end != seconds.c_str() + seconds.size() || !(delay >= 0) || delay > 600)
+        return false;
+    std::string_view names = spec.substr(0, colon);
+    while (!names.empty()) {
+        const auto comma = names.find(',');
+        const auto name = names.substr(0, comma);
+        if (name.empty())
+            return false;
+        options.slowCommands[std::string(name)] = delay;
+        if (comma == std::string_view::npos)
+            break;
+        names.remove_prefix(comma + 1);
+    }
+    return true;
+}
+
 void SampleForum::answer(const Table& table, SampleSite* site, const httplib::Request& request,
     httplib::Response& response)
 {
+    // A slow command waits before it takes the lock, so the others answer meanwhile.
+    if (!options_.slowCommands.empty()) {
+        const std::string cmd = request.has_param("cmd") ? request.get_param_value("cmd")
+            : request.has_file("cmd")                     ? request.get_file_value("cmd").content
+                                                          : std::string();
+        if (auto slow = options_.slowCommands.find(cmd); slow != options_.slowCommands.end())
+            std::this_thread::sleep_for(std::chrono::duration<double>(slow->second));
+    }
     std::lock_guard lock(mutex_);
     SampleSite& at = site ? *site : *sites_.front();
     if (!at.database) {

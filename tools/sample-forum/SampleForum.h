@@ -61,7 +61,13 @@ public:
         // Deletes the kept databases at start (the files it writes there, by
         // name), so that the forums start afresh.
         bool fresh = false;
+        // Commands answered only after this many seconds (a slow forum or
+        // central service), by name; the others answer meanwhile.
+        std::map<std::string, double, std::less<>> slowCommands;
     };
+    // Adds "CMD[,CMD...]:SECONDS" to the slow commands; false when it is not
+    // of that form.
+    static bool addSlowCommands(std::string_view spec, Options& options);
 
     // The largest request body taken, fields or files: a larger one is cut
     // off there as it arrives (413).

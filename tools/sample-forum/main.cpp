@@ -34,6 +34,9 @@ void printUsage(std::ostream& out)
            "  --stop-at-end-of-input\n"
            "                        stop when standard input ends: the one who started the\n"
            "                        server holds a pipe to it, and the server ends with it\n"
+           "  --slow=CMD[,CMD...]:SECONDS\n"
+           "                        answer these commands only after SECONDS (a slow forum);\n"
+           "                        may be given again for other commands\n"
            "  --help                show this help and exit\n"
            "\n"
            "The first lines printed are, one each:\n"
@@ -106,6 +109,11 @@ int main(int argc, char** argv)
             options.fresh = true;
         } else if (arg == "--stop-at-end-of-input") {
             stopAtEndOfInput = true;
+        } else if (optionValue(argc, argv, i, "--slow", value)) {
+            if (!sample::SampleForum::addSlowCommands(value, options)) {
+                std::cerr << "sample-forum: --slow takes CMD[,CMD...]:SECONDS\n";
+                return 2;
+            }
         } else {
             std::cerr << "sample-forum: unknown option: " << arg << "\n";
             printUsage(std::cerr);
