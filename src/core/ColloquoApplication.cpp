@@ -142,10 +142,13 @@ std::optional<int> ColloquoApplication::launchForum(const kit::Value& launchOpti
 
 void ColloquoApplication::launchApplication(std::optional<int> forumID)
 {
-    auto& hub = DataManager::sharedDataManager();
-
     // The launch screen stays up for a moment.
-    kit::RunLoop::main().clock().sleep(1.0);
+    launchWait_ = kit::RunLoop::main().after(kLaunchWait, [this, forumID] { startApplication(forumID); });
+}
+
+void ColloquoApplication::startApplication(std::optional<int> forumID)
+{
+    auto& hub = DataManager::sharedDataManager();
 
     kit::ImageLoader::shared()->setMaxContentLength(0);
     kit::ImageCache::shared().removeAll();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/RouteEntry.h"
+#include "kit/base/RunLoop.h"
 #include "kit/base/Value.h"
 
 #include <functional>
@@ -46,9 +47,13 @@ public:
     // Reads the preferences and launches, opening the forum that a launch
     // notification's "f" names when it is stored with an address. Always true.
     bool didFinishLaunchingWithOptions(const kit::Value& launchOptions);
-    // The common start, then the edition's road. `forumID`: a stored forum
-    // to open above the home launcher (multi-forum edition only).
+    // The launch screen's moment (a timer on the main loop, which runs on
+    // meanwhile: a signal or a key is taken at once), then the common start
+    // and the edition's road. `forumID`: a stored forum to open above the
+    // home launcher (multi-forum edition only).
     void launchApplication(std::optional<int> forumID);
+    // How long the launch screen stays up.
+    static constexpr double kLaunchWait = 1.0;
     // The branded start: stores the forum's row and opens its shell.
     void goBranded();
 
@@ -92,6 +97,7 @@ private:
     // The stored forum that a launch notification's payload names, when its
     // row has an address.
     static std::optional<int> launchForum(const kit::Value& launchOptions);
+    void startApplication(std::optional<int> forumID);
     void multiForumRoad(std::optional<int> forumID);
     // Rewrites the saved navigation history before the navigator restores it.
     void rewriteHistory(std::optional<int> forumID, bool restoreSession);
@@ -99,6 +105,7 @@ private:
     void sendRatingEvent(RatingEvent event);
 
     bool overrideRestore_ = false;
+    kit::Timer launchWait_;
     std::vector<RouteEntry> routes_;
     RatingHook ratingHook_;
 };

@@ -2,6 +2,8 @@
 
 #include "console/input/CommandInterpreter.h"
 #include "console/input/ConsoleActions.h"
+#include "console/input/KeyHandler.h"
+#include "console/input/KeyTable.h"
 #include "console/terminal/ConsoleOptions.h"
 #include "console/terminal/CursesConsole.h"
 #include "console/terminal/LogFile.h"
@@ -295,7 +297,7 @@ TEST_F(UrlOpenerTest, TheBrowserCommandAndKeyHandTheWebPageToTheBrowser)
     std::filesystem::remove(record_);
     runUntilIdle();
     presenter.render();
-    EXPECT_EQ(actions.openPageInBrowser(), "");
+    EXPECT_EQ(actions.screen().openPageInBrowser(), "");
     EXPECT_EQ(readFile(record_), "https://example.org/a?b=1\n");
     EXPECT_EQ(window().topActionSheet(), nullptr) << "the sheet went with the press";
 }
@@ -349,9 +351,8 @@ TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)
         text += line.plain() + "\n";
     EXPECT_NE(text.find("Sample forum at http://127.0.0.1:5000/forum"), std::string::npos);
     EXPECT_NE(text.find("/tmp/x.log"), std::string::npos);
-    for (const auto& group : console::KeyHandler::keys())
-        for (const auto& key : group.keys)
-            EXPECT_NE(text.find(key.does), std::string::npos) << key.keys;
+    for (const auto& row : console::KeyTable::rows())
+        EXPECT_NE(text.find(row.does), std::string::npos) << row.names;
     // The whole list of commands, not its first line.
     std::istringstream commands(console::CommandInterpreter::help());
     std::string line;
@@ -361,6 +362,15 @@ TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)
         ++count;
     }
     EXPECT_GT(count, 15);
+}
+
+TEST(HelpScreenTest, TheReadmesKeysSectionIsTheKeyTable)
+{
+    std::ifstream file(CQ_README_PATH);
+    std::stringstream readme;
+    readme << file.rdbuf();
+    EXPECT_NE(readme.str().find(console::KeyTable::markdown()), std::string::npos)
+        << "the README's keys section should hold the key table:\n" << console::KeyTable::markdown();
 }
 
 class LogFileTest : public cqtest::ScreenTest { };

@@ -93,7 +93,7 @@ std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const 
         return "the forum list never showed";
     // Photography, Photo of the Week, the thread with the broken picture.
     for (const char* next : { "Photo of the Week", "harbour at dusk", "View Poll" }) {
-        program.type("2");
+        program.press("2");
         if (!program.waitFor(next, kPatience))
             return std::string("no ") + next;
     }
@@ -109,14 +109,14 @@ std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const 
         { ":", "Enter runs it" },
         { "press Share\r", "E-Mail" },
         { "1", "Shared post from" },
-        { "\t", "typing:" },
+        { "\t", "typing into To: Esc leaves" },
         { "ann@example.org", "ann@example.org" },
-        { "\x1b", "back to the text" },
+        { "\x1b", "Enter/Space back to To " },
         { "s", "mail not sent" },
     };
     for (const auto& step : steps) {
         const std::size_t from = program.output().size();
-        program.type(step.keys);
+        program.press(step.keys);
         if (!program.waitFor(step.shows, kPatience, from))
             return std::string("no \"") + step.shows + "\" after typing " + step.keys;
     }
@@ -154,7 +154,7 @@ std::string terminalBrowser(const sample::SampleForum& forum, const std::filesys
     program.type(page + "\r");
     if (!program.waitFor("night stand", kPatience))
         return "the page never showed";
-    program.type("w");
+    program.press("w");
     if (!program.waitFor("TERMINAL BROWSER " + page, kPatience))
         return "the browser never wrote on the terminal";
     // Typed into the browser, not the program: q would leave the page.
@@ -166,7 +166,7 @@ std::string terminalBrowser(const sample::SampleForum& forum, const std::filesys
     const auto read = program.output().find("BROWSER READ q");
     if (program.output().find("\x1b[?1049h", read) == std::string::npos)
         return "the screen did not come back";
-    program.type("?");
+    program.press("?");
     if (!program.waitFor("Keys and commands", kPatience))
         return "keys are not read after the browser";
     return ended(program);

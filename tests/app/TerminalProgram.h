@@ -119,6 +119,13 @@ public:
     bool started() const { return pid_ > 0; }
     const std::string& output() const { return output_; }
     void type(const std::string& bytes) { typing_ += bytes; }
+    // A key pressed on its own, as a person does after reading the screen:
+    // the program's pause rules take it for a key, not part of a burst.
+    void press(const std::string& bytes)
+    {
+        runUntil([] { return false; }, 0.6);
+        type(bytes);
+    }
     bool typed() const { return typing_.empty(); }
 
     // Runs the terminal until `done` holds; false after `seconds`.

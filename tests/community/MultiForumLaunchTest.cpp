@@ -19,7 +19,7 @@ TEST_F(LaunchFixture, TheMultiForumEditionOpensOnTheLauncherWithItsFirstRunNotic
     application.setRatingHook([](RatingEvent, const kit::Value&, const kit::Value&) { });
     delegate = std::make_shared<cq::ColloquoDelegate>();
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(kit::Value::object()));
-    runUntilIdle();
+    advance(cq::ColloquoApplication::kLaunchWait);
 
     EXPECT_EQ(stackURLs(), (std::vector<std::string> { "lk://home" }));
     auto nav = std::dynamic_pointer_cast<kit::NavigationController>(window().rootViewController());

@@ -222,6 +222,29 @@ TEST_F(LaunchFixture, TheLaunchWaitsASecondAndSetsUpTheNavigatorFromTheOptions)
     EXPECT_EQ(navigator().persistenceMode(), kit::NavigatorPersistence::Top);
 }
 
+// The launch screen's moment is a timer: the loop goes on meanwhile (a
+// signal, a key or a redraw is taken at once), and the forum opens after it.
+TEST_F(LaunchFixture, TheLaunchWaitsOnTheLoopWithoutBlockingIt)
+{
+    useEdition(true);
+    auto& application = cq::ColloquoApplication::application();
+    application.setRoutes(routesWithStandIns());
+    application.setRatingHook([](RatingEvent, const kit::Value&, const kit::Value&) { });
+    delegate = std::make_shared<cq::ColloquoDelegate>();
+    const double before = clock().now();
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(kit::Value::object()));
+    bool ran = false;
+    kit::RunLoop::main().post([&] { ran = true; });
+    runUntilIdle();
+    EXPECT_TRUE(ran);
+    EXPECT_DOUBLE_EQ(clock().now(), before);
+    EXPECT_FALSE(window().rootViewController());
+    advance(cq::ColloquoApplication::kLaunchWait - 0.1);
+    EXPECT_FALSE(window().rootViewController());
+    advance(0.1);
+    EXPECT_TRUE(window().rootViewController()) << describeScreens();
+}
+
 TEST_F(LaunchFixture, WithoutOptionsCopyLinkStaysAndNothingIsSaved)
 {
     useEdition(false);

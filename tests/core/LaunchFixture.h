@@ -80,6 +80,8 @@ protected:
         });
         delegate = std::make_shared<cq::ColloquoDelegate>();
         EXPECT_TRUE(delegate->didFinishLaunchingWithOptions(launchOptions));
+        // The launch screen's moment.
+        advance(cq::ColloquoApplication::kLaunchWait);
     }
 
     static kit::Value notificationNaming(const kit::Value& forumID)

@@ -248,7 +248,7 @@ std::optional<Drawing> drawTable(kit::TableView& tableView, int, RenderContext& 
     };
 
     // The rows to draw: all of them when the whole body shows, else those
-    // within a screenful of lines either side of the cursor. The rows above
+    // within a screenful of lines either side of the cursor's row. The rows above
     // are measured first, so that everything is numbered in reading order.
     std::deque<DrawnRow> rows;
     const int viewport = context.viewportHeight();
@@ -293,7 +293,9 @@ std::optional<Drawing> drawTable(kit::TableView& tableView, int, RenderContext& 
             rows.push_back({ p, n, rowLines(p) });
             if (numbered)
                 context.linkCounts().setCount(*table, table->objectAtIndexPath(p), context.linksCounted() - before);
-            if (n >= centre)
+            // A screenful after the cursor's row, however long that row is:
+            // the view may be well into it, as a pager turns its screens.
+            if (n > centre)
                 below += static_cast<int>(rows.back().lines.size()) + (p.row == 0 ? 1 : 0);
         }
     }

@@ -51,10 +51,10 @@ int Frame::bodyHeight(int height) const
     return std::max(1, height - static_cast<int>(header.size()) - static_cast<int>(footer.size()));
 }
 
-std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, std::pair<int, int>* highlight) const
+std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, CursorLines* cursorLines) const
 {
-    if (highlight)
-        *highlight = { 0, 0 };
+    if (cursorLines)
+        *cursorLines = {};
     std::vector<TextLine> out(header.begin(), header.end());
     const int bodyTop = static_cast<int>(out.size());
     const FrameRow* row = drawnRow(cursor);
@@ -130,11 +130,11 @@ std::vector<TextLine> Frame::compose(int height, BodyScroll* scroll, std::pair<i
         const int b = top + i;
         out.push_back(b < static_cast<int>(body.size()) ? body[static_cast<std::size_t>(b)] : TextLine());
     }
-    if (highlight && row) {
+    if (cursorLines && row) {
         const int first = std::max(row->firstLine, top);
         const int last = std::min(row->firstLine + row->lineCount, top + shown);
         if (last > first)
-            *highlight = { bodyTop + first - top, last - first };
+            *cursorLines = { bodyTop + first - top, last - first, row->firstLine >= top };
     }
     out.insert(out.end(), footer.begin(), footer.end());
 

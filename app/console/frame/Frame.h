@@ -68,6 +68,14 @@ struct BodyScroll {
     int cursorShown = 0;
 };
 
+// Where the cursor's row shows in a composed screen: its lines, and whether
+// its first line (a post's header, a list row's only line) is among them.
+struct CursorLines {
+    int first = 0;
+    int count = 0;
+    bool header = false;
+};
+
 // One drawing of the window: the bars above, the screen's body, the bars
 // below and the boxes on top (pop-overs, progress, sheets, alerts, bottom
 // first), with what can be acted on by number or title.
@@ -114,9 +122,9 @@ public:
     // The lines to show in `height` lines, with the footer at the bottom and
     // the body scrolled as `*scroll` says, moved as little as needed to show
     // the cursor's row; `*scroll` receives where it ended. 0 shows the whole
-    // body. `highlight` receives the cursor's lines in the result (first,
-    // count), or count 0.
-    std::vector<TextLine> compose(int height, BodyScroll* scroll = nullptr, std::pair<int, int>* highlight = nullptr) const;
+    // body. `cursor` receives the cursor's lines in the result, count 0
+    // when none shows.
+    std::vector<TextLine> compose(int height, BodyScroll* scroll = nullptr, CursorLines* cursorLines = nullptr) const;
     // Plain text, one line each, without trailing blanks.
     std::string text(int height = 0) const;
     // Asks what the body's lines [first, first + count) want (the pictures

@@ -11,10 +11,10 @@ BodyViewport::BodyViewport(ConsoleActions& actions)
 {
 }
 
-std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, std::pair<int, int>* highlight)
+std::vector<TextLine> BodyViewport::compose(const Frame& frame, int height, CursorLines* cursorLines)
 {
     height_ = height;
-    auto lines = frame.compose(height, &scroll_, highlight);
+    auto lines = frame.compose(height, &scroll_, cursorLines);
     shown_ = frame.bodyHeight(height);
     const FrameRow* anchor = scroll_.anchorRow ? frame.drawnRow(scroll_.anchorRow) : nullptr;
     top_ = (anchor ? anchor->firstLine : 0) + scroll_.offset;
@@ -40,7 +40,7 @@ std::string BodyViewport::down(const Frame& frame)
         scrollLines(1);
         return {};
     }
-    return actions_.moveCursor(1);
+    return actions_.lists().moveCursor(1);
 }
 
 std::string BodyViewport::up(const Frame& frame)
@@ -50,87 +50,86 @@ std::string BodyViewport::up(const Frame& frame)
         scrollLines(-1);
         return {};
     }
-    return actions_.moveCursor(-1);
+    return actions_.lists().moveCursor(-1);
 }
 
 std::string BodyViewport::pageDown(const Frame& frame)
 {
     const int page = std::max(1, shown_ - 1);
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+    const int lines = static_cast<int>(frame.body.size());
+    if (frame.rowCount() == 0 || frame.rows.empty()) {
         scrollLines(page);
         return {};
     }
-    // A row longer than the screen is read a page at a time first.
-    if (const int below = row->firstLine + row->lineCount - (top_ + shown_); below > 0) {
-        scrollLines(std::min(page, below));
-        return {};
-    }
-    // The first row after the cursor not wholly shown comes to the top, under
-    // the cursor: a row cut by the screen's foot is read from its start.
-    for (const auto& r : frame.rows) {
-        if (r.number > frame.cursor && r.firstLine >= 0 && r.firstLine + r.lineCount > top_ + shown_) {
-            scroll_ = BodyScroll { r.number, 0, r.number };
-            return actions_.moveCursorTo(r.number);
-        }
-    }
-    // Only the rows near the cursor are drawn (tall ones, as posts with
-    // pictures, leave few): the next one not drawn yet is the next page.
-    if (!frame.rows.empty() && frame.rows.back().number < frame.rowCount()) {
+    const bool allDrawn = frame.rows.back().number >= frame.rowCount();
+    // At the end the cursor goes on to the last row.
+    if (allDrawn && top_ + shown_ >= lines)
+        return actions_.lists().moveCursorTo(frame.rowCount());
+    // A screen on, the last line of this one the first of the next.
+    const int top = allDrawn ? std::min(top_ + page, std::max(0, lines - shown_)) : top_ + page;
+    if (top >= lines) {
+        // Only the rows near the cursor are drawn (tall ones, as posts with
+        // pictures, leave few): the next one not drawn yet comes next.
         const int next = frame.rows.back().number + 1;
         scroll_ = BodyScroll { next, 0, next };
-        return actions_.moveCursorTo(next);
+        return actions_.lists().moveCursorTo(next);
     }
-    // What the screen shows after its last row (a bar of controls) is read too.
-    if (linesBelowLastRow(frame)) {
-        scrollLines(page);
-        return {};
-    }
-    return actions_.moveCursorTo(frame.rowCount());
+    return showFrom(frame, top);
 }
 
 std::string BodyViewport::pageUp(const Frame& frame)
 {
     const int page = std::max(1, shown_ - 1);
-    const FrameRow* row = frame.drawnRow(frame.cursor);
-    if (frame.rowCount() == 0 || !row || row->firstLine < 0) {
+    if (frame.rowCount() == 0 || frame.rows.empty()) {
         scrollLines(-page);
         return {};
     }
-    if (const int above = top_ - row->firstLine; above > 0) {
-        scrollLines(-std::min(page, above));
-        return {};
+    const FrameRow& first = frame.rows.front();
+    if (top_ - page < first.firstLine && first.number > 1) {
+        // Rows above those drawn: the one right above comes, its end where
+        // the reader goes on up from.
+        const int previous = first.number - 1;
+        scroll_ = BodyScroll { first.number, 0, frame.cursor };
+        return actions_.lists().moveCursorTo(previous);
     }
-    // The screen moves up a page; the cursor goes to the first row that starts
-    // on it, else to the row the page begins in (one longer than the screen).
-    const int newTop = std::max(0, top_ - page);
+    if (top_ <= 0)
+        return toTop(frame);
+    return showFrom(frame, std::max(0, top_ - page));
+}
+
+std::string BodyViewport::showFrom(const Frame& frame, int top)
+{
+    // The cursor goes to the first row that starts on the screen, else to
+    // the row the screen begins in.
+    const FrameRow* starting = nullptr;
     const FrameRow* holding = nullptr;
     for (const auto& r : frame.rows) {
-        if (r.firstLine < 0 || r.number >= frame.cursor)
+        if (r.firstLine < 0)
             continue;
-        if (r.firstLine >= newTop) {
-            scroll_ = BodyScroll { r.number, newTop - r.firstLine, r.number };
-            return actions_.moveCursorTo(r.number);
-        }
-        holding = &r;
+        if (r.firstLine <= top)
+            holding = &r;
+        if (!starting && r.firstLine >= top && r.firstLine < top + shown_)
+            starting = &r;
     }
-    if (holding && newTop > 0) {
-        scroll_ = BodyScroll { holding->number, newTop - holding->firstLine, holding->number };
-        return actions_.moveCursorTo(holding->number);
+    const FrameRow* target = starting ? starting : holding;
+    if (!holding || !target) {
+        scroll_ = BodyScroll { 0, top, frame.cursor };
+        return {};
     }
-    return toTop(frame);
+    scroll_ = BodyScroll { holding->number, top - holding->firstLine, target->number };
+    return actions_.lists().moveCursorTo(target->number);
 }
 
 std::string BodyViewport::toTop(const Frame& frame)
 {
     scroll_ = BodyScroll { 0, 0, frame.rowCount() > 0 ? 1 : 0 };
-    return frame.rowCount() > 0 ? actions_.moveCursorTo(1) : std::string();
+    return frame.rowCount() > 0 ? actions_.lists().moveCursorTo(1) : std::string();
 }
 
 std::string BodyViewport::toEnd(const Frame& frame)
 {
     if (frame.rowCount() > 0) {
-        if (auto why = actions_.moveCursorTo(frame.rowCount()); !why.empty())
+        if (auto why = actions_.lists().moveCursorTo(frame.rowCount()); !why.empty())
             return why;
     }
     // The end of the page: the last row and whatever follows it.

@@ -12,14 +12,15 @@ class ConsoleActions;
 
 // The part of the body the screen shows, and the moving keys: by rows in a
 // list, by lines in a page or in a row longer than the screen, so that
-// everything can be reached. Each move answers what stopped it, or "".
+// everything can be reached; a page key turns a screen, as a pager does.
+// Each move answers what stopped it, or "".
 class BodyViewport {
 public:
     explicit BodyViewport(ConsoleActions& actions);
 
     // The frame's lines for `height` terminal lines, scrolled as the moves
-    // left it; `highlight` receives the cursor's lines (first, count).
-    std::vector<TextLine> compose(const Frame& frame, int height, std::pair<int, int>* highlight = nullptr);
+    // left it; `cursorLines` receives where the cursor's row shows.
+    std::vector<TextLine> compose(const Frame& frame, int height, CursorLines* cursorLines = nullptr);
     // The view brought up to `frame` as the terminal would show it, so that
     // a key typed before the screen was drawn moves from what it will show.
     void follow(const Frame& frame);
@@ -38,6 +39,9 @@ public:
 
 private:
     void scrollLines(int lines) { scroll_.offset += lines; }
+    // The screen shows the body from line `top`, a pager's turn: the
+    // cursor goes with it.
+    std::string showFrom(const Frame& frame, int top);
     // The cursor is on the last row, and lines follow below the screen.
     bool linesBelowLastRow(const Frame& frame) const;
 

@@ -17,15 +17,6 @@ namespace {
 // A typed line may end in a carriage return.
 constexpr std::string_view kLineBlanks = " \t\r";
 
-std::optional<int> number(std::string_view s)
-{
-    int n = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), n);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size())
-        return std::nullopt;
-    return n;
-}
-
 std::optional<double> seconds(std::string_view s)
 {
     double d = 0;
@@ -88,15 +79,15 @@ std::string CommandInterpreter::echo(std::string_view raw) const
         return line;
     std::string_view rest = view.substr(space + 1);
     auto mask = [](std::string_view secret) { return std::string(static_cast<std::size_t>(TextLine::columns(secret)), '*'); };
-    if (word == "type" && actions_.isSecureField(0))
+    if (word == "type" && actions_.fields().isSecureField(0))
         return std::string(word) + " " + mask(rest);
     if (word == "field" || word == "f") {
         rest = kit::trim(rest, kLineBlanks);
         const auto gap = rest.find_first_of(" \t");
         if (gap == std::string_view::npos)
             return line;
-        const auto n = number(rest.substr(0, gap));
-        if (n && actions_.isSecureField(*n))
+        const auto n = ConsoleActions::number(rest.substr(0, gap));
+        if (n && actions_.fields().isSecureField(*n))
             return std::string(word) + " " + std::string(rest.substr(0, gap)) + " " + mask(kit::trim(rest.substr(gap + 1), kLineBlanks));
     }
     return line;
@@ -122,52 +113,52 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
 
     // A question waits for the same command only.
     if (word != "delete" && word != "del")
-        actions_.forgetPending();
+        actions_.lists().forgetPending();
 
-    if (auto n = number(word); n && rest.empty()) {
-        result.message = actions_.openRow(*n);
+    if (auto n = ConsoleActions::number(word); n && rest.empty()) {
+        result.message = actions_.lists().openRow(*n);
     } else if (word == "open" || word == "o") {
         if (rest.empty())
-            result.message = actions_.openRow();
-        else if (auto n = number(rest))
-            result.message = actions_.openRow(*n);
+            result.message = actions_.lists().openRow();
+        else if (auto n = ConsoleActions::number(rest))
+            result.message = actions_.lists().openRow(*n);
         else
             return need("N");
     } else if (word == "up" || word == "k" || word == "down" || word == "j") {
         int by = 1;
         if (!rest.empty()) {
-            auto n = number(rest);
+            auto n = ConsoleActions::number(rest);
             if (!n)
                 return need("N");
             by = *n;
         }
-        result.message = actions_.moveCursor(word == "up" || word == "k" ? -by : by);
+        result.message = actions_.lists().moveCursor(word == "up" || word == "k" ? -by : by);
     } else if (word == "row") {
-        auto n = number(rest);
+        auto n = ConsoleActions::number(rest);
         if (!n)
             return need("N");
-        result.message = actions_.moveCursorTo(*n);
+        result.message = actions_.lists().moveCursorTo(*n);
     } else if (word == "back" || word == "b") {
-        result.message = actions_.back();
+        result.message = actions_.screen().back();
     } else if (word == "tab" || word == "t") {
         if (rest.empty())
             return need("TAB");
-        result.message = actions_.chooseTab(arg);
+        result.message = actions_.screen().chooseTab(arg);
     } else if (word == "press" || word == "p") {
         if (rest.empty())
             return need("BUTTON");
-        result.message = actions_.press(arg);
+        result.message = actions_.screen().press(arg);
     } else if (word == "left" || word == "right") {
-        result.message = actions_.pressBarButton(word == "left");
+        result.message = actions_.screen().pressBarButton(word == "left");
     } else if (word == "field" || word == "f") {
         const auto gap = rest.find_first_of(" \t");
-        auto n = number(rest.substr(0, gap));
+        auto n = ConsoleActions::number(rest.substr(0, gap));
         if (!n)
             return need("N");
         std::optional<std::string> value;
         if (gap != std::string_view::npos)
             value = std::string(kit::trim(rest.substr(gap + 1), kLineBlanks));
-        result.message = actions_.field(*n, value);
+        result.message = actions_.fields().field(*n, value);
     } else if (word == "type") {
         // Everything after one blank, blanks inside and at the end kept.
         std::string_view text = raw.substr(raw.find("type") + 4);
@@ -175,13 +166,13 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
             text.remove_prefix(1);
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
-        result.message = actions_.type(std::string(text));
+        result.message = actions_.text().type(std::string(text));
     } else if (word == "edit") {
         std::shared_ptr<kit::View> field;
         if (rest.empty()) {
             field = kit::View::firstResponder();
-        } else if (auto n = number(rest)) {
-            field = actions_.fieldView(*n);
+        } else if (auto n = ConsoleActions::number(rest)) {
+            field = actions_.fields().fieldView(*n);
             if (!field) {
                 result.message = "no field " + std::string(rest);
                 return result;
@@ -191,50 +182,50 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         }
         if (!field)
             return need("N");
-        result.message = actions_.editField(field, [](const std::string& text) { return ExternalEditor::edit(text); });
+        result.message = actions_.text().editField(field, [](const std::string& text) { return ExternalEditor::edit(text); });
     } else if (word == "erase") {
-        result.message = actions_.erase();
+        result.message = actions_.text().erase();
     } else if (word == "return" || word == "enter") {
-        result.message = actions_.pressReturn();
+        result.message = actions_.text().pressReturn();
     } else if (word == "leave") {
-        result.message = actions_.leaveField();
+        result.message = actions_.text().leaveField();
     } else if (word == "send") {
-        result.message = actions_.send();
+        result.message = actions_.screen().send();
     } else if (word == "picture") {
         if (rest.empty())
             return need("PATH");
-        result.message = actions_.pickPicture(arg);
+        result.message = actions_.screen().pickPicture(arg);
     } else if (word == "view" || word == "v") {
         if (rest.empty())
-            result.message = actions_.tapPostBody();
-        else if (auto n = number(rest))
-            result.message = actions_.tapPostBody(*n);
+            result.message = actions_.lists().tapPostBody();
+        else if (auto n = ConsoleActions::number(rest))
+            result.message = actions_.lists().tapPostBody(*n);
         else
             return need("N");
     } else if (word == "next" || word == "previous" || word == "prev") {
-        result.message = actions_.turnPage(word == "next" ? 1 : -1);
+        result.message = actions_.lists().turnPage(word == "next" ? 1 : -1);
     } else if (word == "browser") {
-        result.message = actions_.openPageInBrowser();
+        result.message = actions_.screen().openPageInBrowser();
     } else if (word == "refresh" || word == "r") {
-        result.message = actions_.refresh();
+        result.message = actions_.lists().refresh();
     } else if (word == "delete" || word == "del") {
         if (rest.empty())
-            result.message = actions_.deleteRow();
-        else if (auto n = number(rest))
-            result.message = actions_.deleteRow(*n);
+            result.message = actions_.lists().deleteRow();
+        else if (auto n = ConsoleActions::number(rest))
+            result.message = actions_.lists().deleteRow(*n);
         else
             return need("N");
     } else if (word == "url" || word == "go") {
         if (rest.empty())
             return need("ADDRESS");
-        result.message = actions_.openURL(arg);
+        result.message = actions_.screen().openURL(arg);
     } else if (word == "link" || word == "l") {
-        auto n = number(rest);
+        auto n = ConsoleActions::number(rest);
         if (!n)
             return need("N");
-        result.message = actions_.followLink(*n);
+        result.message = actions_.lists().followLink(*n);
     } else if (word == "cancel" || word == "esc") {
-        result.message = actions_.cancel();
+        result.message = actions_.screen().cancel();
     } else if (word == "wait") {
         if (rest.empty()) {
             result.wait = 0;

@@ -407,9 +407,12 @@ std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int wid
     int longest = 1;
     for (const auto& p : pieces)
         longest = std::max(longest, TextLine::columns(p.title));
-    for (int titleWidth = longest; titleWidth >= 4; --titleWidth) {
+    // Titles go down to their first letter before any tab's key scrolls out
+    // of the bar: every F-key shows at 80 columns.
+    constexpr int kShortest = 2;
+    for (int titleWidth = longest; titleWidth >= kShortest; --titleWidth) {
         TextLine line = join(titleWidth, 0, pieces.size());
-        if (line.width() <= width || titleWidth == 4) {
+        if (line.width() <= width || titleWidth == kShortest) {
             if (line.width() <= width)
                 return { lines::rule(width), line };
             break;
@@ -421,7 +424,7 @@ std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int wid
     std::size_t from = selected;
     std::size_t to = std::min(pieces.size(), selected + 1);
     auto fits = [&](std::size_t f, std::size_t t) {
-        return join(4, f, t).width() + (f > 0 ? 2 : 0) + (t < pieces.size() ? 2 : 0) <= width;
+        return join(kShortest, f, t).width() + (f > 0 ? 2 : 0) + (t < pieces.size() ? 2 : 0) <= width;
     };
     for (bool grew = true; grew;) {
         grew = false;
@@ -435,7 +438,7 @@ std::vector<TextLine> FrameRenderer::tabBar(kit::TabBarController& tabs, int wid
         }
     }
     TextLine line(from > 0 ? "< " : "");
-    line.append(join(4, from, to));
+    line.append(join(kShortest, from, to));
     if (to < pieces.size())
         line.append(" >");
     return { lines::rule(width), line.clipped(width) };

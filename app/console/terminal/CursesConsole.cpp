@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -113,70 +114,13 @@ const char* outputName(PictureOutput output)
     return "symbols";
 }
 
+// The margin's mark beside the cursor's row below its first line.
+constexpr const char* kCursorBar = "\u258c";
+
 // Bracketed paste: the terminal marks what is pasted, so that a paste
 // is never taken for keys typed.
-constexpr int kPasteStartKey = KEY_MAX + 1;
-constexpr int kPasteEndKey = KEY_MAX + 2;
 const std::string kBracketedPasteOn = "\x1b[?2004h";
 const std::string kBracketedPasteOff = "\x1b[?2004l";
-
-// The key that get_wch() read, for the key handler; nothing for a key it
-// has no use for.
-std::optional<KeyHandler::Key> keyOf(int status, wint_t key)
-{
-    using Key = KeyHandler::Key;
-    using Code = Key::Code;
-    if (status == KEY_CODE_YES) {
-        switch (key) {
-        case KEY_UP:
-            return Key::of(Code::Up);
-        case KEY_DOWN:
-            return Key::of(Code::Down);
-        case KEY_LEFT:
-            return Key::of(Code::Left);
-        case KEY_RIGHT:
-            return Key::of(Code::Right);
-        case KEY_PPAGE:
-            return Key::of(Code::PageUp);
-        case KEY_NPAGE:
-            return Key::of(Code::PageDown);
-        case KEY_HOME:
-            return Key::of(Code::Home);
-        case KEY_END:
-            return Key::of(Code::End);
-        case KEY_ENTER:
-            return Key::of(Code::Enter);
-        case KEY_BACKSPACE:
-            return Key::of(Code::Backspace);
-        case KEY_DC:
-            return Key::of(Code::Delete);
-        case KEY_BTAB:
-            return Key::of(Code::BackTab);
-        case kPasteStartKey:
-            return Key::of(Code::PasteStart);
-        case kPasteEndKey:
-            return Key::of(Code::PasteEnd);
-        default:
-            if (key >= static_cast<wint_t>(KEY_F(1)) && key <= static_cast<wint_t>(KEY_F(12)))
-                return Key::function(static_cast<int>(key - KEY_F0));
-            return std::nullopt;
-        }
-    }
-    switch (key) {
-    case 27:
-        return Key::of(Code::Escape);
-    case '\t':
-        return Key::of(Code::Tab);
-    case '\n':
-    case '\r':
-        return Key::of(Code::Enter);
-    case 127:
-    case 8:
-        return Key::of(Code::Backspace);
-    default:
-        return Key::character(static_cast<char32_t>(key));
-    }
-}
 
 }
 
@@ -204,6 +148,10 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
 CursesConsole::~CursesConsole()
 {
     stop();
+    if (cursesInput_)
+        std::fclose(cursesInput_);
+    if (cursesInputEnd_ >= 0)
+        ::close(cursesInputEnd_);
 }
 
 bool CursesConsole::start()
@@ -213,14 +161,24 @@ bool CursesConsole::start()
     // Only the character type follows the user's locale: numbers written
     // into requests and files must keep the C locale's form.
     std::setlocale(LC_CTYPE, "");
-    // Curses reads the keys from our queue, not from the terminal: the
-    // terminal's answers are taken out first.
+    // The keys are read and decoded by TerminalInput, never by curses,
+    // which reads an empty pipe of its own: only a new size comes from it.
     TerminalInput::dropTypedAhead(STDIN_FILENO);
-    if (!input_.open())
-        return false;
+    if (!cursesInput_) {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
+            return false;
+        cursesInput_ = ::fdopen(ends[0], "r");
+        if (!cursesInput_) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            return false;
+        }
+        cursesInputEnd_ = ends[1];
+    }
     // newterm rather than initscr: a terminal curses does not know is an
     // answer, not an exit.
-    SCREEN* screen = newterm(nullptr, output(), input_.keys());
+    SCREEN* screen = newterm(nullptr, output(), cursesInput_);
     if (!screen)
         return false;
     set_term(screen);
@@ -231,9 +189,6 @@ bool CursesConsole::start()
     nonl();
     keypad(stdscr, TRUE);
     nodelay(stdscr, TRUE);
-    set_escdelay(25);
-    define_key("\x1b[200~", kPasteStartKey);
-    define_key("\x1b[201~", kPasteEndKey);
     writeToTerminal(output(), kBracketedPasteOn);
     curs_set(0);
     if (options_.colours && has_colors()) {
@@ -374,10 +329,16 @@ std::vector<TextLine> CursesConsole::launchLines(const std::string& name, int co
 
 void CursesConsole::showLaunch(const std::string& name)
 {
+    launchName_ = name;
+    drawLaunch();
+}
+
+void CursesConsole::drawLaunch()
+{
     if (!started_)
         return;
     erase();
-    const auto lines = launchLines(name, COLS, LINES);
+    const auto lines = launchLines(launchName_, COLS, LINES);
     for (int y = 0; y < static_cast<int>(lines.size()) && y < LINES; ++y) {
         move(y, 0);
         for (const auto& span : lines[static_cast<std::size_t>(y)].spans()) {
@@ -434,7 +395,8 @@ void CursesConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
 
 bool CursesConsole::readTerminal()
 {
-    auto pass = input_.pump(kit::RunLoop::main().now());
+    const double now = kit::RunLoop::main().now();
+    auto pass = input_.pump(now);
     bool changed = false;
     for (const auto& answer : pass.answers)
         changed = query_.take(answer) || changed;
@@ -442,6 +404,11 @@ bool CursesConsole::readTerminal()
         choosePictures();
         kit::Log::info(std::string("Console: the terminal answered; pictures as ") + outputName(PictureModes::current().output));
         repaintAll();
+    }
+    if (!pass.share.keys.empty()) {
+        keys_.handle(pass.share.keys, now, pass.share.startsBurst, pass.share.goesOn);
+        watchResponder();
+        redraw_.setNeedsPaint();
     }
     if (pass.hungUp && !terminalGone_) {
         terminalGone_ = true;
@@ -452,43 +419,19 @@ bool CursesConsole::readTerminal()
     return !pass.hungUp;
 }
 
-bool CursesConsole::readKey(int& status, wint_t& key)
-{
-    return (status = get_wch(&key)) != ERR;
-}
-
 void CursesConsole::dispatch(std::span<const pollfd>)
 {
     if (!started_ || !readTerminal())
         return;
-    // The keys come as they were read together: text pasted or typed ahead
-    // is told from a key pressed on its own.
-    std::vector<KeyHandler::Key> burst;
-    auto handOn = [&] {
-        keys_.handle(burst, kit::RunLoop::main().now());
-        burst.clear();
-    };
-    bool any = false;
-    int status = 0;
+    // A resize comes from curses, after the signal broke the wait.
     wint_t key = 0;
-    while (started_ && readKey(status, key)) {
-        any = true;
-        // A resize arrives as a key too, after the signal broke the wait.
-        if (status == KEY_CODE_YES && key == KEY_RESIZE) {
-            handOn();
-            choosePictures();
-            presenter_.setColumns(COLS);
-            repaintAll();
+    while (started_ && get_wch(&key) != ERR) {
+        if (key != static_cast<wint_t>(KEY_RESIZE))
             continue;
-        }
-        if (auto k = keyOf(status, key))
-            burst.push_back(*k);
+        choosePictures();
+        presenter_.setColumns(COLS);
+        repaintAll();
     }
-    handOn();
-    if (!any)
-        return;
-    watchResponder();
-    redraw_.setNeedsPaint();
 }
 
 // The user's editor
@@ -504,7 +447,7 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
         comeBack();
         return result;
     };
-    auto result = actions_.editField(field, run);
+    auto result = actions_.text().editField(field, run);
     lastResponder_ = kit::View::firstResponder();
     return result;
 }
@@ -530,19 +473,29 @@ void CursesConsole::paint(const Frame& frame)
 {
     if (!started_)
         return;
+    // The launch screen stays while the program waits on the loop for its
+    // first screen.
+    if (!launchName_.empty()) {
+        if (!presenter_.window().rootViewController()) {
+            drawLaunch();
+            return;
+        }
+        launchName_.clear();
+    }
+    keys_.followKeyboard();
     for (auto& notice : presenter_.takeNotices())
         keys_.setMessage(std::move(notice));
     // The status under the line of keys: the prompt being typed, or the
     // messages, wrapped.
-    const auto status = keys_.mode() == KeyHandler::Mode::Prompt ? std::vector<TextLine>() : keys_.status().lines(COLS - 1, StatusLine::maxRows(LINES));
+    const auto status = keys_.mode() == KeyMode::CommandLine ? std::vector<TextLine>() : keys_.status().lines(COLS - 1, StatusLine::maxRows(LINES));
     const int statusRows = std::max(1, static_cast<int>(status.size()));
     const int height = std::max(1, LINES - 1 - statusRows);
     // The help pages by the rows it is drawn in.
     keys_.setSize(COLS, height);
     std::vector<TextLine> lines;
-    std::pair<int, int> highlight { 0, 0 };
+    CursorLines cursor;
     const auto mode = keys_.mode();
-    if (mode == KeyHandler::Mode::Help) {
+    if (mode == KeyMode::Help) {
         const auto all = KeyHandler::helpLines(options_.note, options_.logPath, COLS);
         const int top = std::clamp(keys_.helpTop(), 0, std::max(0, static_cast<int>(all.size()) - height));
         keys_.setHelpTop(top);
@@ -551,7 +504,7 @@ void CursesConsole::paint(const Frame& frame)
     } else {
         // Long lists draw the rows of the screen the body leaves them.
         presenter_.setViewportHeight(frame.bodyHeight(height));
-        lines = keys_.viewport().compose(frame, height, &highlight);
+        lines = keys_.viewport().compose(frame, height, &cursor);
         // The pictures of what shows, and of what is near, are fetched.
         presenter_.showLines(keys_.viewport().top(), keys_.viewport().shown());
         // The rows of pictures held by reference are drawn where they show.
@@ -569,17 +522,22 @@ void CursesConsole::paint(const Frame& frame)
     cellColours_.startFrame();
     erase();
     for (int y = 0; y < static_cast<int>(lines.size()) && y < height; ++y) {
-        const bool lit = y >= highlight.first && y < highlight.first + highlight.second;
-        TextLine line = lit ? lines[static_cast<std::size_t>(y)].padded(COLS) : lines[static_cast<std::size_t>(y)];
+        // The cursor's row is marked as mail and news readers mark it: its
+        // first line highlighted, a bar in the margin beside the rest.
+        const bool lit = y >= cursor.first && y < cursor.first + cursor.count;
+        const bool header = lit && cursor.header && y == cursor.first;
+        TextLine line = header ? lines[static_cast<std::size_t>(y)].padded(COLS) : lines[static_cast<std::size_t>(y)];
+        if (lit && !header && line.plain().starts_with(' '))
+            line.overlay(0, TextLine(kCursorBar, TextAttr::strong()));
         move(y, 0);
         int x = 0;
         std::vector<TextSpan> run;
         int runStart = 0;
         for (const auto& span : line.spans()) {
             TextAttr attr = span.attr;
-            // The cursor's lines show reversed; a picture's cells keep their colours.
+            // The cursor's first line shows reversed; a picture's cells keep their colours.
             if (!attr.background)
-                attr.reverse = attr.reverse != lit;
+                attr.reverse = attr.reverse != header;
             const bool beyond = attr.background && cellsBeyondCurses;
             if (!beyond && !run.empty()) {
                 runs.push_back(GraphicsLayer::cellRun(y, runStart, run));
@@ -609,7 +567,7 @@ void CursesConsole::paint(const Frame& frame)
     // A protocol's pictures go over blank cells, which curses then leaves be.
     // Under an alert or a menu the symbols stand for them.
     std::vector<PicturePlacement> pictures;
-    if (mode != KeyHandler::Mode::Help && frame.boxes.empty())
+    if (mode != KeyMode::Help && frame.boxes.empty())
         pictures = GraphicsLayer::placements(lines, height, COLS);
     for (const auto& p : pictures) {
         for (int row = 0; row < p.picture->rows; ++row)
@@ -625,7 +583,7 @@ void CursesConsole::paint(const Frame& frame)
     attrset(A_REVERSE);
     addstr(TextLine(keys_.keyLine(COLS)).padded(COLS - 1).plain().c_str());
     attrset(A_NORMAL);
-    if (mode == KeyHandler::Mode::Prompt) {
+    if (mode == KeyMode::CommandLine) {
         move(LINES - 1, 0);
         addstr(TextLine(":" + keys_.prompt()).plain().c_str());
     }
@@ -635,7 +593,7 @@ void CursesConsole::paint(const Frame& frame)
         addstr(status[static_cast<std::size_t>(row)].plain().c_str());
     }
     attrset(A_NORMAL);
-    if (mode == KeyHandler::Mode::Prompt) {
+    if (mode == KeyMode::CommandLine) {
         curs_set(1);
         move(LINES - 1, std::min(COLS - 1, 1 + TextLine::columns(keys_.prompt())));
     } else {

@@ -13,7 +13,6 @@
 #include "kit/base/RunLoop.h"
 
 #include <cstdio>
-#include <cwchar>
 #include <functional>
 #include <memory>
 #include <string>
@@ -85,9 +84,7 @@ public:
 
 private:
     std::FILE* output() const;
-    // The next key the terminal has, without waiting; false when none.
-    bool readKey(int& status, wint_t& key);
-
+    void drawLaunch();
     // Answers what went wrong.
     std::string editInEditor(const std::shared_ptr<kit::View>& field);
     void watchResponder();
@@ -98,8 +95,8 @@ private:
     void choosePictures();
     // Before the terminal is handed back: a protocol's pictures go.
     void removePictures();
-    // Reads the terminal: its answers are taken, its keys queued for curses.
-    // False when the terminal is gone.
+    // Reads the terminal: its answers are taken, its keys handed to the key
+    // handler. False when the terminal is gone.
     bool readTerminal();
 
     Presenter& presenter_;
@@ -115,8 +112,13 @@ private:
     GraphicsLayer graphics_;
     // Where the keys come from, and what the terminal answered about graphics.
     TerminalInput input_;
+    // What curses reads: nothing but the new size after a resize.
+    std::FILE* cursesInput_ = nullptr;
+    int cursesInputEnd_ = -1;
     TerminalQuery query_;
     bool terminalGone_ = false;
+    // The edition's name while its launch screen shows.
+    std::string launchName_;
     KeyHandler keys_;
     std::weak_ptr<kit::View> lastResponder_;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/input/Key.h"
+
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -8,19 +10,26 @@
 
 namespace console {
 
-// Tells the terminal's answers from keys in the bytes read from the
-// terminal, whenever the answers come: a late one (a slow link) must not run
-// as commands, and keys typed around one are never lost.
+// Reads the terminal's bytes, whenever they come and however they are split
+// between reads, into keys, pastes and the terminal's own reports:
 //
-// Answers are what nothing on a keyboard sends: kitty's graphics answer
-// (ESC _ G ... ST) and the device attributes (ESC [ ? ... c), with any other
-// ESC [ ? sequence. What may still become one (ESC, ESC [, ESC _) is held
-// for as long as an escape key is waited for, then given back as keys. The
-// body of an answer is at most kMaxAnswer bytes, and it ends where a byte
-// that cannot belong to it comes (a control, ESC, a byte past ASCII): the
-// unfinished answer is dropped there and that byte read as a key. Answers
-// arrive in one piece; bytes that come well after an unfinished one
-// continue it only when they finish it.
+// - A key is a character (UTF-8), a control, or one of the escape sequences
+//   keyboards send (arrows, F-keys, Home, ...; Esc with a character at once
+//   is Alt with it).
+// - What the terminal marks as pasted (bracketed paste) comes between
+//   PasteStart and PasteEnd, as characters, Enter and Tab only: nothing in
+//   it is read as a sequence or a report.
+// - A report is any other well-formed sequence: CSI with its final byte
+//   (device attributes, a cursor position, a mouse or focus report), OSC,
+//   DCS, APC, PM and SOS strings. Each is read as one, whenever it comes,
+//   and never given out as keys; the console looks only at those it asked
+//   for (`answers`).
+//
+// The start of a sequence (Esc, Esc [) is held for as long as the rest of a
+// key's sequence is waited for, then given back as keys. A report comes in
+// one piece: one left unfinished ends by time (or at a byte that cannot
+// belong to it), dropped, and the keys behind it are keys. Only kMaxAnswer
+// bytes of a report are kept, however long it is.
 class TerminalAnswerReader {
 public:
     struct Answer {
@@ -29,7 +38,7 @@ public:
             Graphics,
             // ESC [ ? ... c: the body holds the parameters.
             Attributes,
-            // Another ESC [ ? sequence, dropped all the same.
+            // Any other report, dropped all the same.
             Other,
         };
         Kind kind = Kind::Other;
@@ -39,7 +48,7 @@ public:
     };
 
     struct Read {
-        std::string keys;
+        std::vector<Key> keys;
         std::vector<Answer> answers;
     };
 
@@ -47,37 +56,51 @@ public:
     // How long the start of an escape sequence waits for the rest of it, as
     // curses waits for the rest of a key's.
     static constexpr double kEscapeWait = 0.025;
-    // Bytes this soon after an unfinished answer are its continuation.
-    static constexpr double kAnswerGap = 0.05;
+    // A report's bytes come right behind each other: one unfinished this
+    // long is over.
+    static constexpr double kAnswerGap = 0.3;
+    // A paste whose end mark has not come after this long is over.
+    static constexpr double kPasteGap = 1.0;
 
     // The bytes of one read from the terminal, at `now` (seconds).
     Read read(std::string_view bytes, double now);
-    // When the bytes held should be given back as keys, if any are.
+    // When what is held should be given back (or dropped), if anything is.
     std::optional<double> deadline() const;
-    // Gives back the start of an escape sequence whose wait is over.
-    std::string expire(double now);
-    // Bytes held, never more than kMaxAnswer and an introducer.
-    std::size_t held() const { return held_.size(); }
+    // What time gave back: an Esc whose sequence never came, a paste's end.
+    Read expire(double now);
+    // Bytes held, never more than kMaxAnswer.
+    std::size_t held() const { return sequence_.size(); }
+    bool isPasting() const { return pasting_; }
 
 private:
-    enum class State { Ground, Escape, CsiStart, CsiBody, ApcStart, ApcBody, ApcEscape };
+    enum class State { Ground, Utf8, Escape, Csi, CsiLinux, Ss3, String, StringEscape, PasteEscape };
 
-    // What the byte did to an answer under way.
-    enum class Step { Going, Finished, Cut };
-
-    Step step(unsigned char byte, Read& out);
-    // From the ground state on, as if nothing were held.
+    void step(unsigned char byte, Read& out);
+    // Back to reading keys (or a paste), then `byte` read from there.
     void restart(unsigned char byte, Read& out);
-    bool inAnswer() const;
-    bool startsAnswer() const;
-    // Whether `bytes` finish the answer held, before anything cuts it.
-    bool finishes(std::string_view bytes) const;
+    void ground();
+    void keep(unsigned char byte);
+    void finishCsi(unsigned char final, Read& out);
+    void finishSs3(unsigned char final, Read& out);
+    void finishString(Read& out);
+    void endByTime(double now, Read& out);
+    void key(Key key, Read& out);
+    // Only the start of a sequence is held: given back as keys when its
+    // wait is over.
+    bool holdsIntroducer() const;
 
     State state_ = State::Ground;
-    std::string held_;
-    double heldSince_ = 0;
-    double lastRead_ = 0;
-    double now_ = 0;
+    bool pasting_ = false;
+    // The bytes of the sequence after its introducer, at most kMaxAnswer.
+    std::string sequence_;
+    bool overflow_ = false;
+    // ']', 'P', '_', '^' or 'X' for a string.
+    char stringKind_ = 0;
+    char32_t codePoint_ = 0;
+    int continuations_ = 0;
+    // In a paste: a CR, whose LF behind it is the same line break.
+    bool afterReturn_ = false;
+    double lastByteAt_ = 0;
 };
 
 }

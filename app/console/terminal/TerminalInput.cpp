@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,13 +12,10 @@ namespace {
 
 // Bytes read from the terminal in one pass, at most.
 constexpr std::size_t kReadPerPass = 64 * 1024;
-// The longest escape sequence a key sends (a mouse report, F-keys with
-// modifiers) is shorter than this.
-constexpr std::size_t kLongestKey = 16;
 
-bool isContinuation(char c)
+bool isBreak(const Key& key)
 {
-    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+    return key.code == Key::Code::Enter || key.code == Key::Code::Tab;
 }
 
 }
@@ -29,55 +25,91 @@ TerminalInput::TerminalInput(int terminal)
 {
 }
 
-TerminalInput::~TerminalInput()
-{
-    if (keys_)
-        std::fclose(keys_);
-    if (pipeIn_ >= 0)
-        ::close(pipeIn_);
-}
-
 void TerminalInput::dropTypedAhead(int terminal)
 {
     if (::isatty(terminal))
         ::tcflush(terminal, TCIFLUSH);
 }
 
-bool TerminalInput::open()
+bool TerminalInput::holdsLast(double now) const
 {
-    if (keys_)
-        return true;
-    int ends[2];
-    if (::pipe2(ends, O_CLOEXEC) != 0)
-        return false;
-    // Curses reads its end as it would a terminal; this end never blocks:
-    // what does not fit stays queued.
-    ::fcntl(ends[1], F_SETFL, ::fcntl(ends[1], F_GETFL) | O_NONBLOCK);
-    keys_ = ::fdopen(ends[0], "r");
-    if (!keys_) {
-        ::close(ends[0]);
-        ::close(ends[1]);
-        return false;
-    }
-    pipeIn_ = ends[1];
-    return true;
+    return queued() > 0 && isBreak(queue_.back()) && burstSize_ >= kPasteKeys && now + 1e-6 < lastKeysAt_ + kPasteJoin
+        && !(queued() == 1 && starts_.back());
 }
 
 void TerminalInput::collect(std::vector<pollfd>& fds, double& timeoutSeconds, double now) const
 {
-    if (!hungUp_ && queued() < kMaxQueued)
+    if (terminal_ >= 0 && !hungUp_ && queued() < kMaxQueued)
         fds.push_back(pollfd { terminal_, POLLIN, 0 });
-    if (queued() > 0)
+    if (queued() > (holdsLast(now) ? 1u : 0u))
         timeoutSeconds = 0;
+    else if (holdsLast(now))
+        timeoutSeconds = std::min(timeoutSeconds, std::max(0.0, lastKeysAt_ + kPasteJoin - now));
     if (const auto due = reader_.deadline())
         timeoutSeconds = std::min(timeoutSeconds, std::max(0.0, *due - now));
+}
+
+void TerminalInput::add(std::vector<Key> keys, double now, bool joins)
+{
+    if (keys.empty())
+        return;
+    // Keys read right behind a paste are more of it; others start a burst.
+    joins = joins || (burstSize_ >= kPasteKeys && now - lastKeysAt_ < kPasteJoin);
+    if (!joins)
+        burstSize_ = 0;
+    if (head_ > 0 && head_ >= queue_.size() / 2) {
+        queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+        starts_.erase(starts_.begin(), starts_.begin() + static_cast<std::ptrdiff_t>(head_));
+        head_ = 0;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        queue_.push_back(keys[i]);
+        starts_.push_back(i == 0 && !joins);
+    }
+    burstSize_ += keys.size();
+    lastKeysAt_ = now;
+}
+
+TerminalInput::Share TerminalInput::share(double now)
+{
+    Share out;
+    if (queued() == 0)
+        return out;
+    std::size_t end = head_ + 1;
+    while (end < queue_.size() && end - head_ < kShare && !starts_[end])
+        ++end;
+    if (end == queue_.size() && holdsLast(now))
+        --end;
+    if (end == head_)
+        return out;
+    out.startsBurst = starts_[head_];
+    out.keys.assign(queue_.begin() + static_cast<std::ptrdiff_t>(head_), queue_.begin() + static_cast<std::ptrdiff_t>(end));
+    head_ = end;
+    out.goesOn = queued() > 0 && !starts_[head_];
+    if (head_ == queue_.size()) {
+        queue_.clear();
+        starts_.clear();
+        head_ = 0;
+    }
+    return out;
+}
+
+TerminalInput::Pass TerminalInput::take(std::string_view bytes, double now)
+{
+    Pass pass;
+    auto read = bytes.empty() ? reader_.expire(now) : reader_.read(bytes, now);
+    add(std::move(read.keys), now, false);
+    pass.answers = std::move(read.answers);
+    pass.share = share(now);
+    return pass;
 }
 
 TerminalInput::Pass TerminalInput::pump(double now)
 {
     Pass pass;
     std::size_t readNow = 0;
-    while (!hungUp_ && readNow < kReadPerPass && queued() < kMaxQueued) {
+    bool keysRead = false;
+    while (terminal_ >= 0 && !hungUp_ && readNow < kReadPerPass && queued() < kMaxQueued) {
         pollfd fd { terminal_, POLLIN, 0 };
         if (::poll(&fd, 1, 0) <= 0)
             break;
@@ -94,59 +126,21 @@ TerminalInput::Pass TerminalInput::pump(double now)
             hungUp_ = true;
             break;
         }
-        readNow += static_cast<std::size_t>(n);
         auto read = reader_.read(std::string_view(buffer, static_cast<std::size_t>(n)), now);
-        take(std::move(read.keys));
+        const bool keys = !read.keys.empty();
+        add(std::move(read.keys), now, keysRead);
+        keysRead = keysRead || keys;
+        readNow += static_cast<std::size_t>(n);
         for (auto& answer : read.answers)
             pass.answers.push_back(std::move(answer));
     }
-    take(reader_.expire(now));
-    feed();
+    if (readNow == 0) {
+        auto late = reader_.expire(now);
+        add(std::move(late.keys), now, false);
+    }
+    pass.share = share(now);
     pass.hungUp = hungUp_;
     return pass;
-}
-
-void TerminalInput::take(std::string keys)
-{
-    if (keys.empty())
-        return;
-    if (head_ > 0 && head_ >= queue_.size() / 2) {
-        queue_.erase(0, head_);
-        head_ = 0;
-    }
-    queue_ += keys;
-}
-
-std::size_t TerminalInput::shareEnd(std::string_view keys, std::size_t limit)
-{
-    if (keys.size() <= limit)
-        return keys.size();
-    for (std::size_t end = limit; end > limit / 2; --end) {
-        if (isContinuation(keys[end]) || keys[end - 1] == '\r' || keys[end - 1] == '\n')
-            continue;
-        // Just before an escape sequence, or well after the last one.
-        if (keys[end] == '\x1b')
-            return end;
-        const std::size_t from = end > kLongestKey ? end - kLongestKey : 0;
-        if (keys.substr(from, end - from).find('\x1b') == std::string_view::npos)
-            return end;
-    }
-    return limit;
-}
-
-void TerminalInput::feed()
-{
-    if (pipeIn_ < 0 || queued() == 0)
-        return;
-    const std::string_view waiting = std::string_view(queue_).substr(head_);
-    const std::size_t end = shareEnd(waiting, kShare);
-    const ssize_t n = ::write(pipeIn_, waiting.data(), end);
-    if (n > 0)
-        head_ += static_cast<std::size_t>(n);
-    if (head_ == queue_.size()) {
-        queue_.clear();
-        head_ = 0;
-    }
 }
 
 }

@@ -18,6 +18,8 @@ std::string TerminalQuery::questions()
 bool TerminalQuery::take(const TerminalAnswerReader::Answer& answer)
 {
     using Kind = TerminalAnswerReader::Answer::Kind;
+    if (complete_)
+        return false;
     const bool kitty = kitty_;
     const bool sixels = sixels_;
     if (answer.kind == Kind::Graphics && answer.body == "i=31;OK")
@@ -42,6 +44,9 @@ TerminalQuery::Reading TerminalQuery::read(std::string_view bytes)
     TerminalQuery query;
     for (const auto& answer : read.answers)
         query.take(answer);
+    auto late = reader.expire(1);
+    for (auto& key : late.keys)
+        read.keys.push_back(key);
     return { query.kitty(), query.sixels(), query.complete(), std::move(read.keys) };
 }
 

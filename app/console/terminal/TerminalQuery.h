@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace console {
 
@@ -15,7 +16,9 @@ class TerminalQuery {
 public:
     static std::string questions();
 
-    // Takes an answer; true when it changed what the terminal draws.
+    // Takes an answer; true when it changed what the terminal draws. The
+    // device attributes answer last: anything after them answers nothing
+    // asked (a paste of an answer's bytes, another program's question).
     bool take(const TerminalAnswerReader::Answer& answer);
     bool kitty() const { return kitty_; }
     bool sixels() const { return sixels_; }
@@ -26,8 +29,8 @@ public:
         bool kitty = false;
         bool sixels = false;
         bool complete = false;
-        // Bytes that answer nothing (keys typed meanwhile).
-        std::string rest;
+        // What answers nothing (keys typed meanwhile).
+        std::vector<Key> keys;
     };
     // What `bytes`, read in one piece, answer.
     static Reading read(std::string_view bytes);

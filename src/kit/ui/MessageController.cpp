@@ -271,9 +271,19 @@ void MessageController::cancelNow()
     dismiss(true);
 }
 
+MessageController::~MessageController()
+{
+    if (cancelAlert_)
+        cancelAlert_->dismiss();
+}
+
 void MessageController::dismiss(bool animated)
 {
     auto keep = weak_from_this().lock();
+    // A question about the message goes with it: answered after a send
+    // that closed the composer, its Yes would cancel nothing.
+    if (auto question = std::move(cancelAlert_))
+        question->dismiss();
     if (auto nav = navigationController(); nav && nav->presentingViewController()) {
         nav->dismissModalViewController(animated);
     } else if (presentingViewController()) {

@@ -25,6 +25,7 @@ class TextField;
 class MessageController : public ViewController, public TextViewDelegate, public AlertViewDelegate {
 public:
     MessageController();
+    ~MessageController() override;
 
     // The header fields, top to bottom; each shows its text and placeholder.
     const std::vector<std::shared_ptr<MessageField>>& fields() const { return fields_; }

@@ -591,7 +591,7 @@ TEST_F(PostPictureTest, APictureWithoutASizeKeepsAPlaceThenTakesItsOwnOnceAndThe
     transport().setHolding(true);
     showPosts({ post(40, "Ines", "First."), story, post(42, "Marta", "Lovely."), post(43, "Rui", before) });
     presenter_->render();
-    ASSERT_EQ(console::ConsoleActions(*presenter_).moveCursorTo(3), "");
+    ASSERT_EQ(console::ConsoleActions(*presenter_).lists().moveCursorTo(3), "");
 
     // Where the screen shows the cursor's post, scrolled as the console keeps it.
     console::BodyScroll scroll;

@@ -138,7 +138,7 @@ TEST_F(ThumbViewDrawerTest, TheDrawnAvatarIsStillPressedByItsTitle)
     openOwnProfile();
     ASSERT_GE(pictureLines(settled()), 3);
     console::ConsoleActions actions(*presenter);
-    EXPECT_EQ(actions.press("avatar-olaf"), "");
+    EXPECT_EQ(actions.screen().press("avatar-olaf"), "");
     runUntilIdle();
     const auto sheet = window().topActionSheet();
     ASSERT_TRUE(sheet);

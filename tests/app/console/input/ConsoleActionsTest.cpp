@@ -93,39 +93,39 @@ protected:
 TEST_F(ConsoleActionsTest, TabMovesFromFieldToFieldWithoutChangingAControl)
 {
     openForm();
-    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_TRUE(name_->isFirstResponder());
 
     // Round the form twice: nothing changes on the way.
     for (int i = 0; i < 6; ++i) {
-        EXPECT_EQ(actions_->focusNextField(1), "");
+        EXPECT_EQ(actions_->fields().focusNextField(1), "");
         frame();
     }
     EXPECT_FALSE(lock_->isOn());
     EXPECT_EQ(order_->selectedSegmentIndex(), 0);
 
     // On the switch, Space (or Enter) flips it; the text field gave up the keyboard.
-    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_EQ(presenter_->focus(), lock_);
     EXPECT_FALSE(name_->isFirstResponder());
     std::string result;
-    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_TRUE(actions_->fields().activateFocus(result));
     EXPECT_TRUE(lock_->isOn());
-    EXPECT_EQ(actions_->focusNextField(1), "");
-    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
+    EXPECT_TRUE(actions_->fields().activateFocus(result));
     EXPECT_EQ(order_->selectedSegmentIndex(), 1);
     // Left takes the choice before, round; it leaves other controls to go back.
-    EXPECT_TRUE(actions_->stepChoice(-1, result));
+    EXPECT_TRUE(actions_->fields().stepChoice(-1, result));
     EXPECT_EQ(order_->selectedSegmentIndex(), 0);
-    EXPECT_TRUE(actions_->stepChoice(-1, result));
+    EXPECT_TRUE(actions_->fields().stepChoice(-1, result));
     EXPECT_EQ(order_->selectedSegmentIndex(), 1);
 
     // Backwards from the choice to the switch, and nothing marked: Enter opens rows again.
-    EXPECT_EQ(actions_->focusNextField(-1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(-1), "");
     EXPECT_EQ(presenter_->focus(), lock_);
-    EXPECT_FALSE(actions_->stepChoice(-1, result));
+    EXPECT_FALSE(actions_->fields().stepChoice(-1, result));
     presenter_->setFocus({});
-    EXPECT_FALSE(actions_->activateFocus(result));
+    EXPECT_FALSE(actions_->fields().activateFocus(result));
 }
 
 TEST_F(ConsoleActionsTest, TabReachesAFieldFarDownALongForm)
@@ -145,10 +145,10 @@ TEST_F(ConsoleActionsTest, TabReachesAFieldFarDownALongForm)
     window().setRootViewController(kit::NavigationController::withRoot(screen));
     frame();
 
-    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_EQ(presenter_->focus(), first);
     frame();
-    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_TRUE(reason->isFirstResponder());
     // The cursor is on its row, which the screen scrolls into view.
     EXPECT_EQ(frame().cursor, 22);
@@ -168,15 +168,15 @@ TEST_F(ConsoleActionsTest, AnotherTabTakesNothingTypedOrMarkedOnTheTabLeft)
     frame();
     for (const bool left : { false, true }) {
         SCOPED_TRACE(left ? "text left with Esc" : "typing");
-        ASSERT_EQ(actions_->chooseTab("1"), "");
+        ASSERT_EQ(actions_->screen().chooseTab("1"), "");
         frame();
-        ASSERT_EQ(actions_->focusField(1), "");
-        ASSERT_EQ(actions_->type("Spam bots"), "");
+        ASSERT_EQ(actions_->fields().focusField(1), "");
+        ASSERT_EQ(actions_->text().type("Spam bots"), "");
         if (left) {
-            ASSERT_EQ(actions_->leaveField(), "");
+            ASSERT_EQ(actions_->text().leaveField(), "");
         }
         frame();
-        ASSERT_EQ(actions_->chooseTab("2"), "");
+        ASSERT_EQ(actions_->screen().chooseTab("2"), "");
         frame();
         EXPECT_FALSE(actions_->canType());
         EXPECT_EQ(presenter_->focus(), nullptr);
@@ -194,19 +194,19 @@ TEST_F(ConsoleActionsTest, TabReachesTheButtonsAfterTheFieldsAndOnlyEnterPresses
     openForm(save);
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(actions_->focusNextField(1), "");
-    EXPECT_EQ(actions_->focusNextField(1), "");
+        EXPECT_EQ(actions_->fields().focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_EQ(presenter_->focusedObject(), save);
     EXPECT_EQ(saved, 0);
     std::string result;
-    EXPECT_TRUE(actions_->activateFocus(result));
+    EXPECT_TRUE(actions_->fields().activateFocus(result));
     EXPECT_EQ(result, "");
     EXPECT_EQ(saved, 1);
     // Round again to the text field, which takes the keyboard.
     frame();
-    EXPECT_EQ(actions_->focusNextField(1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(1), "");
     EXPECT_TRUE(name_->isFirstResponder());
-    EXPECT_EQ(actions_->focusNextField(-1), "");
+    EXPECT_EQ(actions_->fields().focusNextField(-1), "");
     EXPECT_EQ(presenter_->focusedObject(), save);
     EXPECT_FALSE(name_->isFirstResponder());
     EXPECT_EQ(saved, 1);
@@ -252,15 +252,15 @@ TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
     auto login = topScreen<cq::LoginViewController>();
     ASSERT_NE(login, nullptr);
     frame();
-    ASSERT_EQ(actions_->field(1), "");
+    ASSERT_EQ(actions_->fields().field(1), "");
     std::string result;
-    EXPECT_TRUE(actions_->closeTop(result)) << result;
+    EXPECT_TRUE(actions_->screen().closeTop(result)) << result;
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
 
     // With nothing on top, Escape does nothing; q is then on a first screen.
     frame();
-    EXPECT_FALSE(actions_->closeTop(result));
+    EXPECT_FALSE(actions_->screen().closeTop(result));
     EXPECT_EQ(result, "nothing to close here");
     EXPECT_TRUE(actions_->isOnFirstScreen());
 }
@@ -302,8 +302,8 @@ TEST_F(ConsoleActionsTest, DeleteSwipesTheRowAwayWhereTheListAllowsIt)
     frame();
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Pears", "Total" }));
     // Without a number: the row under the cursor.
-    EXPECT_NE(actions_->deleteRow(), "");
-    EXPECT_EQ(actions_->deleteRow(), "");
+    EXPECT_NE(actions_->lists().deleteRow(), "");
+    EXPECT_EQ(actions_->lists().deleteRow(), "");
     frame();
     EXPECT_EQ(rowTexts(0), (std::vector<std::string> { "Total" }));
 }
@@ -325,19 +325,19 @@ TEST_F(ConsoleActionsTest, TheBarKeysNeverSendOrCancel)
     screen->navigationItem().setLeftBarButtonItem(item("Cancel"));
     window().setRootViewController(kit::NavigationController::withRoot(screen));
     frame();
-    EXPECT_EQ(actions_->pressBarButtonByKey(false), "");
-    EXPECT_EQ(actions_->pressBarButtonByKey(true), "Esc cancels: [ never does");
+    EXPECT_EQ(actions_->screen().pressBarButtonByKey(false), "");
+    EXPECT_EQ(actions_->screen().pressBarButtonByKey(true), "Esc cancels: [ never does");
     EXPECT_EQ(pressed, (std::vector<std::string> { "+" }));
 
     // A sign-in form: Login on the left, Cancel on the right.
     screen->navigationItem().setRightBarButtonItem(item("Cancel"));
     screen->navigationItem().setLeftBarButtonItem(item("Login"));
     frame();
-    EXPECT_EQ(actions_->pressBarButtonByKey(false), "Esc cancels: ] never does");
-    EXPECT_EQ(actions_->pressBarButtonByKey(true), "");
+    EXPECT_EQ(actions_->screen().pressBarButtonByKey(false), "Esc cancels: ] never does");
+    EXPECT_EQ(actions_->screen().pressBarButtonByKey(true), "");
     screen->navigationItem().setRightBarButtonItem(item("Send"));
     frame();
-    EXPECT_EQ(actions_->pressBarButtonByKey(false), "s sends: ] never does");
+    EXPECT_EQ(actions_->screen().pressBarButtonByKey(false), "s sends: ] never does");
     EXPECT_EQ(pressed, (std::vector<std::string> { "+", "Login" }));
 }
 
@@ -351,7 +351,7 @@ TEST_F(ConsoleActionsTest, BackPressesABackButtonTheScreenPutsInPlaceOfItsOwn)
     screen->navigationItem().setLeftBarButtonItem(back);
     window().setRootViewController(kit::NavigationController::withRoot(screen));
     frame();
-    EXPECT_EQ(actions_->back(), "");
+    EXPECT_EQ(actions_->screen().back(), "");
     EXPECT_EQ(backs, 1);
 }
 
@@ -410,14 +410,14 @@ TEST_F(ConsoleActionsTest, TheCaptionEditorSaysWhenClosingItWouldDropTypedText)
     EXPECT_NE(shown.find("[Done]"), std::string::npos) << shown;
 
     // Nothing typed: nothing to lose. (The keys ask before they close it.)
-    EXPECT_FALSE(actions_->closingDropsText());
-    ASSERT_EQ(actions_->type("A sunny pier"), "");
-    ASSERT_EQ(actions_->leaveField(), "");
+    EXPECT_FALSE(actions_->screen().closingDropsText());
+    ASSERT_EQ(actions_->text().type("A sunny pier"), "");
+    ASSERT_EQ(actions_->text().leaveField(), "");
     frame();
-    EXPECT_TRUE(actions_->closingDropsText());
+    EXPECT_TRUE(actions_->screen().closingDropsText());
     EXPECT_EQ(actions_->unsentText(), "the text of \"Caption\"");
     std::string result;
-    EXPECT_TRUE(actions_->closeTop(result));
+    EXPECT_TRUE(actions_->screen().closeTop(result));
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
     EXPECT_EQ(actions_->unsentText(), "");
@@ -523,26 +523,26 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     signature->addTarget(listener, [&](kit::Control&) { ++changes; }, kit::ControlEvent::EditingChanged);
     auto run = [](const std::string& text) { return console::ExternalEditor::edit(text); };
 
-    EXPECT_EQ(actions_->editField(body, run), "set VISUAL or EDITOR to write in your editor");
+    EXPECT_EQ(actions_->text().editField(body, run), "set VISUAL or EDITOR to write in your editor");
     ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
-    EXPECT_EQ(actions_->editField(body, run), "");
+    EXPECT_EQ(actions_->text().editField(body, run), "");
     EXPECT_EQ(body->text(), "Hello,\nthanks for the tips");
     // VISUAL comes first; a field of one line takes the lines joined.
     ::setenv("VISUAL", editor("-- sent from my terminal").c_str(), 1);
     signature->setText("Regards");
-    EXPECT_EQ(actions_->editField(signature, run), "");
+    EXPECT_EQ(actions_->text().editField(signature, run), "");
     EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(actions_->editField(secret, run), "a password is not written out to an editor");
+    EXPECT_EQ(actions_->text().editField(secret, run), "a password is not written out to an editor");
 
     // A failing editor leaves the text as it was.
     ::setenv("VISUAL", "false", 1);
-    EXPECT_EQ(actions_->editField(signature, run), "the editor false failed; the text stays as it was");
+    EXPECT_EQ(actions_->text().editField(signature, run), "the editor false failed; the text stays as it was");
     EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
     // Nothing is left behind in the temporary folder.
     ::setenv("TMPDIR", folder_.c_str(), 1);
     ::setenv("VISUAL", editor("x").c_str(), 1);
-    EXPECT_EQ(actions_->editField(body, run), "");
+    EXPECT_EQ(actions_->text().editField(body, run), "");
     ::unsetenv("TMPDIR");
     std::size_t left = 0;
     for (const auto& entry : std::filesystem::directory_iterator(folder_))

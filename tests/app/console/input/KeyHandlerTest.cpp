@@ -4,56 +4,69 @@
 #include "console/input/ConsoleActions.h"
 #include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
+#include "console/terminal/TerminalInput.h"
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
 #include "kit/ui/PostController.h"
 #include "kit/ui/TabBarController.h"
+#include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableTextItem.h"
 #include "kit/ui/TableViewController.h"
+#include "kit/ui/TextField.h"
+#include "kit/ui/WebView.h"
 #include "rows/ForumTableViewDataSource.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace {
 
-using Key = console::KeyHandler::Key;
+using console::Key;
 using Code = Key::Code;
+using console::KeyMode;
 
 // A list of twelve threads that ends in "Load More Threads", as a forum's
-// list does: each press adds five.
+// list does: each press adds five, at once, or (slow) only when the forum
+// answers, the row gone meanwhile.
 class GrowingList : public kit::TableViewController {
 public:
     int loads = 0;
+    bool slow = false;
 
     void viewDidLoad() override
     {
         kit::TableViewController::viewDidLoad();
-        fill();
+        fill(true);
     }
 
-    void fill()
+    void fill(bool more)
     {
         cq::ForumTableViewDataSource::Section rows;
         for (int i = 1; i <= 12 + 5 * loads; ++i)
             rows.push_back(kit::TableTextItem::make("Thread " + std::to_string(i), "lk://row/" + std::to_string(i)));
-        auto more = cq::ButtonTableItem::itemWithCaption(std::string("Viewing some threads."));
-        std::weak_ptr<GrowingList> self = std::static_pointer_cast<GrowingList>(selfController());
-        more->setCenterButton("Load More Threads", self, [self](kit::Control&) {
-            if (auto list = self.lock()) {
-                ++list->loads;
-                list->fill();
-            }
-        });
-        rows.push_back(more);
+        if (more) {
+            auto row = cq::ButtonTableItem::itemWithCaption(std::string("Viewing some threads."));
+            std::weak_ptr<GrowingList> self = std::static_pointer_cast<GrowingList>(selfController());
+            row->setCenterButton("Load More Threads", self, [self](kit::Control&) {
+                if (auto list = self.lock()) {
+                    ++list->loads;
+                    list->fill(!list->slow);
+                    if (list->slow)
+                        list->showLoading(true);
+                }
+            });
+            rows.push_back(row);
+        }
         setDataSource(cq::ForumTableViewDataSource::make({ rows }, { "" }));
     }
 };
@@ -63,6 +76,30 @@ class DeletableRows : public kit::TableSectionedDataSource {
 public:
     using TableSectionedDataSource::TableSectionedDataSource;
     bool canEditRowAtIndexPath(const kit::TableView&, const kit::IndexPath&) const override { return true; }
+};
+
+// A search form: its return key opens the results, a screen of their own.
+class SearchForm : public kit::TableViewController, public kit::TextFieldDelegate {
+public:
+    std::shared_ptr<kit::TextField> field = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+
+    void viewDidLoad() override
+    {
+        kit::TableViewController::viewDidLoad();
+        setTitle("Search");
+        field->setPlaceholder("Words");
+        field->setDelegate(std::dynamic_pointer_cast<kit::TextFieldDelegate>(shared_from_this()));
+        setDataSource(kit::TableSectionedDataSource::make({ { kit::TableControlItem::make("Search", field) } }, { "" }));
+    }
+    bool textFieldShouldReturn(kit::TextField&) override
+    {
+        auto results = std::make_shared<kit::TableViewController>();
+        results->setTitle("Results");
+        results->setDataSource(kit::TableSectionedDataSource::make({ { kit::TableTextItem::make("Found") } }, { "" }));
+        field->resignFirstResponder();
+        navigationController()->pushViewController(results, false);
+        return false;
+    }
 };
 
 // What a row of the table may look at after its keys.
@@ -76,25 +113,34 @@ struct World {
     std::shared_ptr<kit::TableViewController> swipeable;
     int swipeableRows = -1;
     std::shared_ptr<cq::LoginViewController> login;
+    std::shared_ptr<SearchForm> search;
     std::shared_ptr<kit::ViewController> visible;
     bool alert = false;
     std::string message;
     std::string keyLine;
     std::string frame;
+    int cursor = 0;
+    std::shared_ptr<kit::Object> mark;
+    KeyMode mode = KeyMode::Page;
 };
 
 // A stretch of the user's keys: a burst (what arrives at once: a paste,
 // Alt with a digit) or keys typed one by one, `gap` seconds after what came
-// before; or a Ctrl-C.
+// before; a Ctrl-C; bytes the terminal sends, read by the real terminal
+// reader in reads of `readSize` bytes; or the forum answering.
 struct Step {
-    std::vector<Key> keys;
+    std::vector<Key> keys {};
     double gap = 0.15;
     bool oneByOne = false;
     bool interrupt = false;
+    std::string bytes {};
+    std::size_t readSize = 0;
+    // The forum takes the message sent (on a slow forum, later).
+    bool sendTaken = false;
 };
 
-Step typing(std::string_view text) { return { Key::typed(text), 0.15, true }; }
-Step paste(std::string_view text) { return { Key::typed(text), 0.15, false }; }
+Step typing(std::string_view text, double gap = 0.15) { return { .keys = Key::typed(text), .gap = gap, .oneByOne = true }; }
+Step paste(std::string_view text) { return { .keys = Key::typed(text) }; }
 // What a terminal in bracketed-paste mode sends for a paste.
 Step bracketed(std::string_view text)
 {
@@ -102,20 +148,26 @@ Step bracketed(std::string_view text)
     for (const Key& k : Key::typed(text))
         keys.push_back(k);
     keys.push_back(Key::of(Code::PasteEnd));
-    return { keys, 0.15, false };
+    return { .keys = keys };
 }
-Step key(Key k, double gap = 0.15) { return { { k }, gap, false }; }
+Step key(Key k, double gap = 0.15) { return { .keys = { k }, .gap = gap }; }
 Step key(char c, double gap = 0.15) { return key(Key::character(static_cast<char32_t>(c)), gap); }
 // A key pressed on its own, after reading what the screen says.
 template<class K>
 Step afterPause(K k) { return key(k, 1.0); }
-Step ctrlC(double gap = 0.15) { return { {}, gap, false, true }; }
+Step ctrlC(double gap = 0.15) { return { .gap = gap, .interrupt = true }; }
+// Bytes from the terminal, in reads of `readSize` (all at once when 0).
+Step terminal(std::string bytes, std::size_t readSize = 0, double gap = 0.15) { return { .gap = gap, .bytes = std::move(bytes), .readSize = readSize }; }
+// The same typed a key at a time, `gap` seconds apart.
+Step terminalTyping(std::string bytes, double gap) { return { {}, gap, true, false, std::move(bytes), 1 }; }
+Step forumTakesTheSend() { return { {}, 0.15, false, false, {}, 0, true }; }
+
 const Key Esc = Key::of(Code::Escape);
 const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, Login, Photos, Swipeable, ErrorOverLogin };
+enum class Screen { Reply, NewThread, Caption, List, SlowList, Login, Photos, Swipeable, ErrorOverLogin, Search, DoneBar, WebPage };
 
 struct KeyCase {
     const char* name;
@@ -133,6 +185,16 @@ std::string longPaste()
     return text.substr(0, 10000 - 1) + ".";
 }
 
+// A paste of three kilobytes whose tab and line break fall where a reader
+// of a kilobyte at a time splits it.
+std::string kilobytesWithBreaks()
+{
+    std::string text(3000, 'x');
+    text[1024] = '\t';
+    text[2048] = '\n';
+    return text;
+}
+
 const std::vector<KeyCase>& cases()
 {
     static const std::vector<KeyCase> all {
@@ -142,7 +204,7 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.composer->body(), "My ranking: 1st place goes to lu");
                 EXPECT_FALSE(w.alert);
                 EXPECT_EQ(w.cancels, 0);
-                EXPECT_EQ(w.keyLine.substr(0, w.keyLine.find("  Tab")), "typing: Esc leaves  Esc Esc Cancel  Esc ] +  Esc s Send");
+                EXPECT_TRUE(w.keyLine.starts_with("typing into the text: Esc leaves  Esc Esc Cancel  Esc ] +  Esc s Send")) << w.keyLine;
             } },
         { "APasteOfTenThousandCharactersIsAllText", Screen::Reply, { paste(longPaste()) },
             [](const World& w) {
@@ -156,29 +218,37 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.composer->body(), "there");
                 EXPECT_FALSE(w.alert);
             } },
+        // The second Esc closes the form only on its own; a digit typed
+        // fast behind it is text, and waits for the question's answer.
         { "EnterAnswersTheCancelQuestionByKeepingTheDraft", Screen::Reply,
-            { typing("Draft"), key(Esc), key(Esc), key('1', 0.1), afterPause(Enter), key(Enter), typing(" two") },
+            { typing("Draft"), key(Esc), afterPause(Esc), key('1', 0.1), afterPause(Enter), typing(" two") },
             [](const World& w) {
                 EXPECT_FALSE(w.alert);
                 EXPECT_EQ(w.cancels, 0);
                 EXPECT_EQ(w.visible, w.composer);
-                EXPECT_EQ(w.composer->body(), "Draft two");
+                EXPECT_EQ(w.composer->body(), "Draft1 two");
             } },
         { "OnlyAKeyOnItsOwnThrowsTheDraftAway", Screen::Reply,
-            { typing("Draft"), paste("\x1b\x1b"), key('1', 0.3), afterPause('1') },
+            { typing("Draft"), key(Esc), afterPause(Esc), key('1', 0.3), afterPause('1') },
             [](const World& w) {
                 EXPECT_EQ(w.cancels, 1);
                 EXPECT_FALSE(w.alert);
             } },
-        { "TypeAheadIntoTheQuestionIsDroppedNotAnswered", Screen::Reply,
-            { typing("Draft"), key(Esc), paste("\x1b\n1") },
+        { "EscEscTypedFastLeavesTheTextAndKeepsTheForm", Screen::Reply, { typing("Draft"), paste("\x1b\x1b") },
             [](const World& w) {
-                EXPECT_TRUE(w.alert);
-                EXPECT_EQ(w.cancels, 0);
-                EXPECT_NE(w.message.find("dropped"), std::string::npos) << w.message;
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_NE(w.message.find("on its own closes"), std::string::npos) << w.message;
             } },
-        // Words typed on after the text was left hold an s: only s on its
-        // own, or right behind the Esc that left the text, sends.
+        { "KeysTypedIntoTheQuestionWaitForItsAnswer", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause(Esc), paste("\x1b\n1"), afterPause(Esc) },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_EQ(w.composer->body(), "Draft\n1");
+            } },
+        // Words typed on after the text was left and a pause hold an s:
+        // only s on its own sends.
         { "LettersTypedAfterLeavingTheTextSendNothing", Screen::Reply,
             { typing("Draft"), key(Esc), afterPause('x'), typing("is"), afterPause('a'), paste("as") },
             [](const World& w) {
@@ -189,38 +259,155 @@ const std::vector<KeyCase>& cases()
             [](const World& w) { EXPECT_EQ(w.composer->body(), "Draft two"); } },
         { "ALeftTextsKeyLineSaysTheWayBackAndTheFormsKeys", Screen::Reply, { typing("Draft"), key(Esc) },
             [](const World& w) {
-                EXPECT_EQ(w.keyLine.substr(0, w.keyLine.find("  Tab")), "Enter/Space back to the text  Esc Cancel  ] +  s Send");
+                EXPECT_TRUE(w.keyLine.starts_with("Enter/Space back to the text")) << w.keyLine;
+                for (const char* offered : { "Esc Cancel", "] +", "s Send" })
+                    EXPECT_NE(w.keyLine.find(offered), std::string::npos) << offered << " in " << w.keyLine;
                 EXPECT_EQ(w.keyLine.find("Enter open"), std::string::npos) << w.keyLine;
                 EXPECT_EQ(w.keyLine.find("r refresh"), std::string::npos) << w.keyLine;
             } },
-        { "EscThenSSends", Screen::Reply, { typing("Draft"), paste("\x1bs") },
-            [](const World& w) { EXPECT_EQ(w.sends, 1); } },
         { "SOnItsOwnAfterAPauseSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
             [](const World& w) { EXPECT_EQ(w.sends, 1); } },
-        { "CtrlCWithADraftAsksAndKeysTypedAheadAreDropped", Screen::Reply,
-            { typing("Draft"), ctrlC(), ctrlC(0.1), typing("x") },
+
+        // Esc, then a word that starts with s: the word is typed, nothing sent.
+        { "EscThenAWordStartingWithSIsText", Screen::Reply, { typing("Draft "), key(Esc, 0.1), typing("so I think", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.composer->body(), "Draft so I think");
+                EXPECT_EQ(w.mode, KeyMode::Typing);
+            } },
+        { "EscThenAWordTypedAtTheTerminalIsText", Screen::Reply, { typing("Draft "), terminalTyping("\x1bso I think", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so I think");
+            } },
+        { "EscAndSTogetherSendNothing", Screen::Reply, { typing("Draft"), paste("\x1bs\x1b") },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.composer->body(), "Drafts");
+            } },
+
+        // A stray Ctrl-C or function key while typing throws nothing away.
+        { "AStrayCtrlCWhileTypingLosesNoKeys", Screen::Reply, { typing("Draft"), ctrlC(0.08), typing(" more text typed on", 0.083) },
             [](const World& w) {
                 EXPECT_EQ(w.quits, 0);
-                EXPECT_NE(w.message.find("Ctrl-C quits"), std::string::npos) << w.message;
-                EXPECT_EQ(w.composer->body(), "Draft");
+                EXPECT_EQ(w.composer->body(), "Draft more text typed on");
+            } },
+        { "CtrlCTwiceFastWithADraftAsksAndTypingGoesOn", Screen::Reply, { typing("Draft"), ctrlC(), ctrlC(0.1), typing("x") },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.composer->body(), "Draftx");
             } },
         { "CtrlCAgainAfterAPauseQuits", Screen::Reply, { typing("Draft"), ctrlC(), ctrlC(1.0) },
             [](const World& w) { EXPECT_EQ(w.quits, 1); } },
-        { "CtrlCWithoutADraftQuitsAtOnce", Screen::List, { key('j'), ctrlC() },
-            [](const World& w) { EXPECT_EQ(w.quits, 1); } },
-        { "ADigitOnAListOpensItsRow", Screen::List, { key('3') },
+        { "CtrlCWithoutADraftQuitsAtOnce", Screen::List, { key('j'), ctrlC() }, [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+        { "AStrayFunctionKeyInASearchFieldLosesNoKeys", Screen::Search,
+            { typing("light", 0.08), key(F1, 0.08), typing("house keeper", 0.08) },
+            [](const World& w) {
+                EXPECT_EQ(w.search->field->text(), "lighthouse keeper");
+                EXPECT_EQ(w.visible, w.search);
+            } },
+        { "TheShowingTabsQuestionWhileTypingOffersNoLetter", Screen::Search, { typing("light"), afterPause(F1) },
+            [](const World& w) {
+                EXPECT_NE(w.keyLine.find("F1 again"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.keyLine.find(" y"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.message.find("(or y)"), std::string::npos) << w.message;
+            } },
+        { "TypingOnBehindTheShowingTabsQuestionTypesAndStays", Screen::Search, { typing("light"), afterPause(F1), typing("house") },
+            [](const World& w) {
+                EXPECT_EQ(w.search->field->text(), "lighthouse");
+                EXPECT_EQ(w.visible, w.search);
+                EXPECT_EQ(w.mode, KeyMode::Typing);
+            } },
+
+        // A paste without the terminal's marks, read a kilobyte at a time.
+        { "ALongUnmarkedPasteIsTextHoweverTheTerminalSplitsIt", Screen::NewThread,
+            { typing("Hi"), key(Tab), terminal(kilobytesWithBreaks(), 1024) },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->fieldView(0)->text(), "Hi");
+                EXPECT_EQ(w.composer->body(), kilobytesWithBreaks());
+            } },
+        { "ALongUnmarkedPasteIntoAReplyKeepsItsTabs", Screen::Reply, { terminal(kilobytesWithBreaks(), 1024) },
+            [](const World& w) { EXPECT_EQ(w.composer->body(), kilobytesWithBreaks()); } },
+
+        // A question about a screen goes with the screen.
+        { "TheCancelQuestionGoesWithTheSentReply", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause('s'), afterPause(Esc), forumTakesTheSend() },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 1);
+                EXPECT_FALSE(w.alert);
+                EXPECT_NE(w.visible, w.composer);
+                EXPECT_EQ(w.cancels, 0);
+            } },
+
+        // The cursor, the mark and the key line follow the keyboard.
+        { "AfterARefusedSignInTheCursorAndTheKeyLineFollowTheKeyboard", Screen::Login,
+            { typing("demo"), key(Tab), typing("nope"), key(Enter), afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_TRUE(w.login->username()->isFirstResponder());
+                EXPECT_EQ(w.mark, w.login->username());
+                EXPECT_EQ(w.cursor, 1);
+                EXPECT_TRUE(w.keyLine.starts_with("typing into User Name: Esc leaves")) << w.keyLine;
+            } },
+        { "AfterARefusedSignInKeysGoWhereTheKeyLineSays", Screen::Login,
+            { typing("demo"), key(Tab), typing("nope"), key(Enter), afterPause(Enter), key(Key::control('U')), typing("Marta") },
+            [](const World& w) {
+                EXPECT_EQ(w.login->username()->text(), "Marta");
+                EXPECT_EQ(w.login->password()->text(), "nope");
+            } },
+
+        // The key line says only what the screen in front does.
+        { "AfterASearchNoKeyOffersTheWayBackToItsText", Screen::Search, { typing("light"), key(Enter) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Results");
+                EXPECT_EQ(w.keyLine.find("back to"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.mode, KeyMode::List);
+            } },
+        { "ADoneButtonIsNoSend", Screen::DoneBar, { key('j') },
+            [](const World& w) {
+                EXPECT_EQ(w.keyLine.find("s "), std::string::npos) << w.keyLine;
+                EXPECT_NE(w.keyLine.find("] Done"), std::string::npos) << w.keyLine;
+            } },
+        { "AWebPageOffersOnlyTheWaysOutItHas", Screen::WebPage, { key('j') },
+            [](const World& w) {
+                EXPECT_EQ(w.keyLine.find("Esc close"), std::string::npos) << w.keyLine;
+                EXPECT_NE(w.keyLine.find("h back"), std::string::npos) << w.keyLine;
+            } },
+
+        // The terminal's reports are no keys, whenever they come.
+        { "ALateReportOnAListOpensNothing", Screen::List, { terminal("\x1b[>41;380;0c"), terminal("\x1b[12;40R\x1b]11;rgb:0/0/0\x07") },
+            [](const World& w) {
+                EXPECT_EQ(w.visible, w.list);
+                EXPECT_EQ(w.quits, 0);
+            } },
+        { "ALateReportOnTheComposerPressesNothing", Screen::Reply, { typing("Draft"), key(Esc), terminal("\x1b[>41;380;0c", 0, 1.0) },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_EQ(w.composer->body(), "Draft");
+            } },
+        { "AReportCutOffGivesBackTheKeyTypedBehindIt", Screen::List, { terminal("\x1b[?62;"), terminal("3", 0, 1.0) },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
+        { "AReportSplitAcrossReadsIsOneReport", Screen::List, { terminal("\x1b[>41;38", 0, 1.0), terminal("0;0c", 0, 0.01) },
+            [](const World& w) { EXPECT_EQ(w.visible, w.list); } },
+
+        // Numbers.
+        { "ADigitOnAListOpensItsRow", Screen::List, { key('3') }, [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
         { "MoreDigitsWaitForEnterWhereTheyCouldFollow", Screen::List, { key('1'), key('2') },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 12"); } },
         { "EnterOpensTheNumberTypedSoFar", Screen::List, { key('1'), key(Enter) },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 1"); } },
-        // A number complete at once opens its row: the Enter typed fast
-        // behind it out of habit must not open (or choose) the first row of
-        // the screen it opened.
+        // Keys typed fast behind a key that opened something were meant for
+        // what was there before: the Enter typed behind a number out of habit.
         { "EnterRightBehindANumberThatOpenedAtOnceOpensNothingMore", Screen::List, { paste("3\r") },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
         { "EnterTypedFastBehindSuchANumberOpensNothingMore", Screen::List, { key('3'), key(Enter, 0.1) },
-            [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 3"); } },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Row 3");
+                EXPECT_NE(w.message.find("left out"), std::string::npos) << w.message;
+            } },
         { "EnterTypedTwiceBehindANumberOpensItOnce", Screen::List, { key('1'), paste("\r\r") },
             [](const World& w) {
                 EXPECT_EQ(w.visible->title(), "Row 1");
@@ -228,7 +415,6 @@ const std::vector<KeyCase>& cases()
             } },
         { "EntersTypedFastBehindANumberThatOpenedAtOnceOpenNothing", Screen::List, { paste("12\r\r") },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 12"); } },
-        // The number's Enter is left out, not the field's return after text.
         { "AFieldOpenedByNumberTakesItsReturnAfterText", Screen::Login,
             { key(Esc), afterPause('1'), key(Enter, 0.1), typing("demo"), key(Enter), typing("pw") },
             [](const World& w) {
@@ -237,26 +423,40 @@ const std::vector<KeyCase>& cases()
             } },
         { "EnterOnItsOwnAfterSuchANumberOpensTheRowThere", Screen::List, { key('3'), afterPause(Enter) },
             [](const World& w) { EXPECT_EQ(w.visible->title(), "Row 1"); } },
+
+        // Tabs.
         { "TheShowingTabsKeyKeepsThePathUnlessAskedTwice", Screen::List,
-            { key('2'), key(F1), afterPause(Esc), afterPause('1'), paste("\x1b" "1"), afterPause(Enter) },
+            { key('2'), afterPause(F1), afterPause(Esc), afterPause('1'), key(Key::withAlt('1')), afterPause(Enter) },
             [](const World& w) {
                 EXPECT_EQ(w.visible->title(), "Row 2");
                 EXPECT_EQ(w.visible->navigationController()->viewControllers().size(), 2u);
             } },
-        { "TheShowingTabsKeyTwiceGoesBackToItsFirstScreen", Screen::List, { key('2'), key(F1), afterPause(F1) },
+        { "TheShowingTabsKeyTwiceGoesBackToItsFirstScreen", Screen::List, { key('2'), afterPause(F1), afterPause(F1) },
             [](const World& w) { EXPECT_EQ(w.visible, w.list); } },
+        { "TheShowingTabsKeyTwiceFastStaysAndAsksAgain", Screen::List, { key('2'), afterPause(F1), key(F1, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Row 2");
+                EXPECT_EQ(w.mode, KeyMode::Question);
+            } },
         { "ThePhotoViewerSaysNAndPAndAStrayDigitKeepsItsPath", Screen::Photos, { key('1') },
             [](const World& w) {
                 EXPECT_EQ(w.visible->typeName(), "PhotoViewController");
-                EXPECT_NE(w.keyLine.find("n/p next, previous"), std::string::npos);
-                EXPECT_EQ(w.keyLine.find("s send"), std::string::npos);
+                EXPECT_NE(w.keyLine.find("n/p next, previous"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.keyLine.find("s Send"), std::string::npos) << w.keyLine;
             } },
+
+        // Lists.
         { "NOnAListThatLoadsMoreLoadsMore", Screen::List, { key('n') },
             [](const World& w) {
                 EXPECT_EQ(w.list->loads, 1);
                 EXPECT_EQ(w.list->tableView()->numberOfRowsInSection(0), 18);
                 // What was loaded shows: the cursor is on its first row.
                 EXPECT_NE(w.frame.find("> 13   Thread 13"), std::string::npos) << w.frame;
+            } },
+        { "NWhileMoreIsOnItsWaySaysSo", Screen::SlowList, { key('n'), afterPause('n') },
+            [](const World& w) {
+                EXPECT_EQ(w.list->loads, 1);
+                EXPECT_EQ(w.message, "loading more...");
             } },
         // Enter pressed twice fast on a marked button: the second must not
         // open the row the cursor is on once the button has gone.
@@ -267,7 +467,10 @@ const std::vector<KeyCase>& cases()
             } },
         // The list has no bar buttons.
         { "TheKeyLineOffersOnlyWhatTheScreenHas", Screen::List, { key('j') },
-            [](const World& w) { EXPECT_EQ(w.keyLine.find("bar buttons"), std::string::npos) << w.keyLine; } },
+            [](const World& w) {
+                EXPECT_EQ(w.keyLine.find("[ "), std::string::npos) << w.keyLine;
+                EXPECT_NE(w.keyLine.find("F1-F2 tab"), std::string::npos) << w.keyLine;
+            } },
         { "EnterOnItsOwnAfterAPressedButtonOpensTheRow", Screen::List, { key(Tab), key(Enter), afterPause(Enter) },
             [](const World& w) {
                 EXPECT_EQ(w.list->loads, 1);
@@ -284,17 +487,18 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.login->username()->text(), "demo");
                 EXPECT_EQ(w.login->password()->text(), "sample-pass");
             } },
-        // The second d deletes, so like an answer it counts only on its own:
+        // The second d deletes, so like a send it counts only on its own:
         // "dd" in a paste or typed fast takes nothing away.
         { "DdInABurstDeletesNothing", Screen::Swipeable, { paste("dd") },
             [](const World& w) {
                 EXPECT_EQ(w.swipeableRows, 3);
                 EXPECT_NE(w.message.find("nothing was deleted"), std::string::npos) << w.message;
             } },
-        { "DdTypedFastDeletesNothing", Screen::Swipeable, { typing("dd") },
-            [](const World& w) { EXPECT_EQ(w.swipeableRows, 3); } },
+        { "DdTypedFastDeletesNothing", Screen::Swipeable, { typing("dd") }, [](const World& w) { EXPECT_EQ(w.swipeableRows, 3); } },
         { "DThenDOnItsOwnDeletes", Screen::Swipeable, { key('d'), afterPause('d') },
             [](const World& w) { EXPECT_EQ(w.swipeableRows, 2); } },
+
+        // Pastes.
         { "ABracketedPasteOnAListRunsNone", Screen::List, { bracketed("q3 dd:quit\n") },
             [](const World& w) {
                 EXPECT_EQ(w.quits, 0);
@@ -309,29 +513,40 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.quits, 0);
                 EXPECT_EQ(w.visible->title(), "Row 3");
             } },
+        { "ABracketedPasteThroughTheTerminalIsText", Screen::Reply, { terminal("\x1b[200~q\x1b[?62;4c\r\nEsc\x1b[201~", 4) },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->body(), "q[?62;4c\nEsc");
+                EXPECT_FALSE(w.alert);
+            } },
         { "ABracketedPasteIntoAFieldOfOneLineStaysInIt", Screen::Login, { bracketed("demo\tx\n\ny\n") },
             [](const World& w) {
                 EXPECT_EQ(w.login->username()->text(), "demo x y");
                 EXPECT_EQ(w.login->password()->text(), "");
             } },
-        { "ABracketedPasteTakesALeftTextBack", Screen::Reply, { typing("Draft"), key(Esc), bracketed(" two\nthree\ts") },
+        { "ABracketedPasteTakesALeftTextBack", Screen::Reply, { typing("Draft"), key(Esc), afterPause('x'), bracketed(" two\nthree\ts") },
             [](const World& w) {
                 EXPECT_EQ(w.composer->body(), "Draft two\nthree\ts");
                 EXPECT_EQ(w.sends, 0);
             } },
-        { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption,
-            { typing("A pier"), key(Esc), key(Esc), afterPause(Esc) },
+
+        // The caption editor does not ask itself: the console does.
+        { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption, { typing("A pier"), key(Esc), afterPause(Esc), afterPause(Esc) },
             [](const World& w) {
                 EXPECT_EQ(w.visible, w.caption);
                 EXPECT_EQ(w.caption->text(), "A pier");
             } },
-        { "TheCaptionIsThrownAwayOnlyOnY", Screen::Caption, { typing("A pier"), key(Esc), key('q'), afterPause('y') },
+        { "TheCaptionIsThrownAwayOnlyOnY", Screen::Caption, { typing("A pier"), key(Esc), afterPause('q'), afterPause('y') },
             [](const World& w) { EXPECT_NE(w.visible, w.caption); } },
+        { "AQTypedOnBehindEscIsTheCaptionsText", Screen::Caption, { typing("A pier"), key(Esc), key('q'), afterPause('y') },
+            [](const World& w) {
+                EXPECT_EQ(w.visible, w.caption);
+                EXPECT_EQ(w.caption->text(), "A pierqy");
+            } },
     };
     return all;
 }
 
-class KeyTableTest : public cqtest::ComposerFixture, public ::testing::WithParamInterface<KeyCase> {
+class KeyTableTest : public cqtest::ComposerFixture {
 protected:
     void SetUp() override
     {
@@ -341,8 +556,7 @@ protected:
         actions_ = std::make_unique<console::ConsoleActions>(*presenter_);
         interpreter_ = std::make_unique<console::CommandInterpreter>(*actions_);
         keys_ = std::make_unique<console::KeyHandler>(*presenter_, *actions_, *interpreter_,
-            console::KeyHandler::Hooks { .quit = [this] { ++world_.quits; }, .edit = {}, .repaint = {} },
-            console::KeyHandler::Options {});
+            console::KeyHandler::Hooks { .quit = [this] { ++world_.quits; }, .edit = {}, .repaint = {} }, console::KeyHandler::Options {});
     }
 
     void TearDown() override
@@ -354,6 +568,25 @@ protected:
         ComposerFixture::TearDown();
     }
 
+    void tabsOver(const std::shared_ptr<kit::ViewController>& pushed = nullptr)
+    {
+        navigator().map("lk://list", [](const std::string&, const kit::Value&) { return std::make_shared<GrowingList>(); });
+        navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::ViewController>(); });
+        // A row opens onto a list of its own, as a forum onto its threads.
+        navigator().map("lk://row/(initWithNumber:)", [](const std::string& n, const kit::Value&) {
+            auto row = std::make_shared<GrowingList>();
+            row->setTitle("Row " + n);
+            return row;
+        });
+        auto tabs = std::make_shared<kit::TabBarController>();
+        navigator().setTabURLs(*tabs, { "lk://list", "lk://other" });
+        window().setRootViewController(tabs);
+        auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
+        world_.list = std::dynamic_pointer_cast<GrowingList>(nav->rootViewController());
+        if (pushed)
+            nav->pushViewController(pushed, false);
+    }
+
     void openScreen(Screen screen)
     {
         switch (screen) {
@@ -363,14 +596,15 @@ protected:
         case Screen::NewThread:
             world_.composer = openNewThread();
             break;
-        case Screen::Caption: {
+        case Screen::Caption:
             world_.caption = std::make_shared<kit::PostController>();
             window().rootViewController()->presentModalViewController(world_.caption, false);
             break;
-        }
         case Screen::Login:
         case Screen::ErrorOverLogin:
             mapStandardRoutes({ "lk://loginView" });
+            // The forum refuses every sign-in.
+            transport().replyToCommand("login", cqtest::FakeReply::json(R"({"success":true,"data":{"authenticated":0}})"));
             world_.login = std::dynamic_pointer_cast<cq::LoginViewController>(open("lk://loginView"));
             if (screen == Screen::ErrorOverLogin) {
                 // A refused sign-in: the field typed into stays marked under the error.
@@ -388,22 +622,31 @@ protected:
             window().setRootViewController(world_.swipeable);
             break;
         case Screen::List:
-        case Screen::Photos: {
-            navigator().map("lk://list", [](const std::string&, const kit::Value&) { return std::make_shared<GrowingList>(); });
-            navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::ViewController>(); });
-            // A row opens onto a list of its own, as a forum onto its threads.
-            navigator().map("lk://row/(initWithNumber:)", [](const std::string& n, const kit::Value&) {
-                auto row = std::make_shared<GrowingList>();
-                row->setTitle("Row " + n);
-                return row;
-            });
-            auto tabs = std::make_shared<kit::TabBarController>();
-            navigator().setTabURLs(*tabs, { "lk://list", "lk://other" });
-            window().setRootViewController(tabs);
-            auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
-            world_.list = std::dynamic_pointer_cast<GrowingList>(nav->rootViewController());
-            if (screen == Screen::Photos)
-                nav->pushViewController(std::make_shared<kit::PhotoViewController>(), false);
+        case Screen::SlowList:
+            tabsOver();
+            world_.list->slow = screen == Screen::SlowList;
+            break;
+        case Screen::Photos:
+            tabsOver(std::make_shared<kit::PhotoViewController>());
+            break;
+        case Screen::Search:
+            world_.search = std::make_shared<SearchForm>();
+            tabsOver(world_.search);
+            runUntilIdle();
+            world_.search->field->becomeFirstResponder();
+            break;
+        case Screen::DoneBar: {
+            auto grid = std::make_shared<kit::ViewController>();
+            grid->navigationItem().setRightBarButtonItem(kit::BarButtonItem::withTitle("Done", kit::BarButtonItem::Style::Done));
+            window().setRootViewController(kit::NavigationController::withRoot(grid));
+            break;
+        }
+        case Screen::WebPage: {
+            auto page = std::make_shared<kit::ViewController>();
+            auto web = std::make_shared<kit::WebView>(kit::Rect { 0, 0, 320, 400 });
+            page->view()->addSubview(web);
+            web->loadHTMLString("<p>A page</p><p><a href=\"http://example.org/\">a link</a></p>", "");
+            tabsOver(page);
             break;
         }
         }
@@ -411,9 +654,52 @@ protected:
         presenter_->render();
     }
 
+    void deliver(const std::vector<Key>& keys, bool starts = true, bool goesOn = false)
+    {
+        keys_->handle(keys, now_, starts, goesOn);
+        runUntilIdle();
+    }
+
+    // Bytes through the real terminal reader, read `readSize` at a time
+    // (each read a moment after the one before), its shares handed on as
+    // the console hands them, and its timers run when they are due.
+    void readTerminal(const Step& step)
+    {
+        const std::size_t size = step.readSize == 0 ? step.bytes.size() : step.readSize;
+        for (std::size_t at = 0; at < step.bytes.size(); at += size) {
+            now_ += at == 0 || step.oneByOne ? step.gap : 0.002;
+            const double next = now_ + (step.oneByOne ? step.gap : 0.002);
+            auto pass = terminal_.take(step.bytes.substr(at, size), now_);
+            for (int passes = 0;; ++passes) {
+                ASSERT_LT(passes, 10000) << "the terminal reader never settles";
+                if (!pass.share.keys.empty())
+                    deliver(pass.share.keys, pass.share.startsBurst, pass.share.goesOn);
+                std::vector<pollfd> fds;
+                double timeout = 3600;
+                terminal_.collect(fds, timeout, now_);
+                const bool last = at + size >= step.bytes.size();
+                if (terminal_.queued() == 0 && (timeout >= 3600 || (!last && now_ + timeout >= next)))
+                    break;
+                if (timeout > 0)
+                    now_ += timeout;
+                pass = terminal_.take("", now_);
+            }
+        }
+    }
+
     void play(const std::vector<Step>& steps)
     {
         for (const auto& step : steps) {
+            if (step.sendTaken) {
+                EXPECT_FALSE(presenter_->render().alert.expired()) << "a question is up when the forum answers";
+                handOver.succeeded();
+                runUntilIdle();
+                continue;
+            }
+            if (!step.bytes.empty()) {
+                readTerminal(step);
+                continue;
+            }
             if (step.interrupt) {
                 now_ += step.gap;
                 keys_->interrupt(now_);
@@ -422,14 +708,12 @@ protected:
             }
             if (!step.oneByOne) {
                 now_ += step.gap;
-                keys_->handle(step.keys, now_);
-                runUntilIdle();
+                deliver(step.keys);
                 continue;
             }
             for (const auto& k : step.keys) {
                 now_ += step.gap;
-                keys_->handle({ k }, now_);
-                runUntilIdle();
+                deliver({ k });
             }
         }
     }
@@ -443,6 +727,9 @@ protected:
         world_.alert = !presenter_->frame().alert.expired();
         world_.message = keys_->message();
         world_.keyLine = keys_->keyLine(200);
+        world_.cursor = presenter_->frame().cursor;
+        world_.mark = presenter_->focusedObject();
+        world_.mode = keys_->mode();
         if (world_.swipeable)
             world_.swipeableRows = world_.swipeable->tableView()->numberOfRowsInSection(0);
         return world_;
@@ -450,24 +737,144 @@ protected:
 
     World world_;
     double now_ = 100;
+    console::TerminalInput terminal_ { -1 };
     std::unique_ptr<console::Presenter> presenter_;
     std::unique_ptr<console::ConsoleActions> actions_;
     std::unique_ptr<console::CommandInterpreter> interpreter_;
     std::unique_ptr<console::KeyHandler> keys_;
 };
 
-TEST_P(KeyTableTest, KeysDoWhatTheKeyLineSays)
+class KeySequenceTest : public KeyTableTest, public ::testing::WithParamInterface<KeyCase> { };
+
+TEST_P(KeySequenceTest, KeysDoWhatTheKeyLineSays)
 {
     openScreen(GetParam().screen);
     play(GetParam().steps);
     GetParam().check(look());
     if (HasFailure())
-        ADD_FAILURE() << "the screen:\n" << world_.frame << "\nthe key line: " << world_.keyLine << "\nthe status line: " << world_.message
-                      << "\n" << describeScreens();
+        ADD_FAILURE() << "the screen:\n"
+                      << world_.frame << "\nthe key line: " << world_.keyLine << "\nthe status line: " << world_.message << "\n"
+                      << describeScreens();
 }
 
-INSTANTIATE_TEST_SUITE_P(Sequences, KeyTableTest, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Sequences, KeySequenceTest, ::testing::ValuesIn(cases()),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+
+// Whether `typed` is `a` and `b` woven together, each in its own order.
+bool interleaves(const std::string& typed, const std::string& a, const std::string& b)
+{
+    if (a.size() + b.size() != typed.size())
+        return false;
+    std::vector<char> can(b.size() + 1, 0);
+    for (std::size_t i = 0; i <= a.size(); ++i) {
+        for (std::size_t j = 0; j <= b.size(); ++j) {
+            if (i == 0 && j == 0) {
+                can[0] = 1;
+                continue;
+            }
+            const char c = typed[i + j - 1];
+            const bool fromA = i > 0 && can[j] && a[i - 1] == c;
+            const bool fromB = j > 0 && can[j - 1] && b[j - 1] == c;
+            can[j] = fromA || fromB;
+        }
+    }
+    return can[b.size()] != 0;
+}
+
+// Bursts of words typed at a typist's speed, with the keys people hit by
+// mistake among them (Esc, Tab, digits, q, s, d, [ and ], F-keys, Ctrl-C),
+// none of them on its own. Afterwards every character typed is in the
+// text, in order, and nothing was sent, thrown away or quit.
+class RandomTypingTest : public KeyTableTest {
+protected:
+    // Types the bursts; answers what was typed as text.
+    std::string typeBursts(unsigned seed)
+    {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const std::string letters = "abcdefghijklmnopqrstuvwxyz ,.'";
+        const std::string strayText = "0123456789qsd[]";
+        std::string typed;
+        for (int burst = 0; burst < 40; ++burst) {
+            // A word, sometimes two keys read at once (rolled over).
+            const int length = 2 + pick(6);
+            for (int i = 0; i < length;) {
+                now_ += 0.03 + 0.01 * pick(25);
+                std::vector<Key> keys;
+                for (int k = 0; k < 1 + (pick(5) == 0) && i < length; ++k, ++i) {
+                    const char c = letters[static_cast<std::size_t>(pick(static_cast<int>(letters.size())))];
+                    keys.push_back(Key::character(static_cast<char32_t>(c)));
+                    typed += c;
+                }
+                deliver(keys);
+            }
+            // Then a stray key or two, typed as fast.
+            for (int stray = pick(3); stray > 0; --stray) {
+                now_ += 0.03 + 0.01 * pick(25);
+                switch (pick(5)) {
+                case 0:
+                    deliver({ Key::of(Code::Escape) });
+                    break;
+                case 1:
+                    deliver({ Key::of(Code::Tab) });
+                    break;
+                case 2:
+                    deliver({ Key::function(1 + pick(10)) });
+                    break;
+                case 3:
+                    keys_->interrupt(now_);
+                    runUntilIdle();
+                    break;
+                default: {
+                    const char c = strayText[static_cast<std::size_t>(pick(static_cast<int>(strayText.size())))];
+                    deliver({ Key::character(static_cast<char32_t>(c)) });
+                    typed += c;
+                    break;
+                }
+                }
+            }
+        }
+        // An alert still up is answered, as the user would: keep.
+        for (int i = 0; i < 3 && keys_->mode() == KeyMode::Question && !presenter_->render().alert.expired(); ++i) {
+            now_ += 1;
+            deliver({ Key::of(Code::Enter) });
+        }
+        return typed;
+    }
+};
+
+TEST_F(RandomTypingTest, StrayKeysAmidTypingIntoAReplyLoseNoTextAndSendNothing)
+{
+    for (const unsigned seed : { 48u, 4848u, 484848u }) {
+        SCOPED_TRACE(seed);
+        world_ = {};
+        receiver->sent.clear();
+        receiver->cancels = 0;
+        openScreen(Screen::Reply);
+        const std::string typed = typeBursts(seed);
+        const World& w = look();
+        EXPECT_EQ(w.composer->body(), typed);
+        EXPECT_EQ(w.sends, 0);
+        EXPECT_EQ(w.cancels, 0);
+        EXPECT_EQ(w.quits, 0);
+        EXPECT_EQ(w.visible, w.composer);
+        w.composer->dismiss(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(RandomTypingTest, StrayKeysAmidTypingIntoTheSignInFormLoseNoText)
+{
+    openScreen(Screen::Login);
+    const std::string typed = typeBursts(48);
+    const World& w = look();
+    const std::string name = w.login->username()->text();
+    const std::string password = w.login->password()->text();
+    EXPECT_TRUE(interleaves(typed, name, password)) << "typed: " << typed << "\nname: " << name << "\npassword: " << password;
+    EXPECT_EQ(w.quits, 0);
+    EXPECT_EQ(w.visible, w.login);
+    EXPECT_TRUE(transport().requestsFor("login").empty());
+}
 
 }
 
@@ -481,7 +888,7 @@ TEST(KeyHelpTest, TheNoteAndTheLogsPlaceWrapWhole)
     bool below = false;
     // From the blank line under the heading to the first group of keys.
     for (const auto& line : console::KeyHandler::helpLines(note, log, 40)) {
-        if (line.plain() == "Moving")
+        if (line.plain().starts_with("Typing"))
             break;
         below = below || line.plain().empty();
         if (below) {
@@ -491,6 +898,45 @@ TEST(KeyHelpTest, TheNoteAndTheLogsPlaceWrapWhole)
     }
     for (const char* whole : { "sample-mod)", "slatewise.log", "sample-pass" })
         EXPECT_NE(text.find(whole), std::string::npos) << whole << " in " << text;
+}
+
+// Each key of the table is found in every mode that lists its group, and
+// a key that cannot be taken back is marked so.
+TEST(KeyModelTest, OneTableSaysWhatEachKeyDoesInEachMode)
+{
+    using console::KeyCommand;
+    using console::KeyTable;
+    struct Case {
+        KeyMode mode;
+        Key key;
+        KeyCommand command;
+    };
+    const Case cases[] = {
+        { KeyMode::Typing, Key::character('s'), KeyCommand::Type },
+        { KeyMode::List, Key::character('s'), KeyCommand::Send },
+        { KeyMode::Field, Key::character('s'), KeyCommand::Send },
+        { KeyMode::Typing, Key::of(Code::Escape), KeyCommand::LeaveText },
+        { KeyMode::Field, Key::of(Code::Escape), KeyCommand::LetGo },
+        { KeyMode::List, Key::of(Code::Escape), KeyCommand::Close },
+        { KeyMode::Field, Key::character(' '), KeyCommand::Activate },
+        { KeyMode::List, Key::character(' '), KeyCommand::PageDown },
+        { KeyMode::Page, Key::character('w'), KeyCommand::Browser },
+        { KeyMode::Question, Key::character('3'), KeyCommand::PressButton },
+        { KeyMode::List, Key::withAlt('3'), KeyCommand::ChooseTab },
+        { KeyMode::Help, Key::character('q'), KeyCommand::CloseHelp },
+        { KeyMode::CommandLine, Key::of(Code::Enter), KeyCommand::RunCommand },
+    };
+    for (const auto& c : cases) {
+        const auto* row = KeyTable::find(c.mode, c.key);
+        ASSERT_NE(row, nullptr) << c.key.name();
+        EXPECT_EQ(row->command, c.command) << c.key.name();
+    }
+    for (const auto command : { KeyCommand::Send, KeyCommand::PressButton, KeyCommand::Yes, KeyCommand::Keep, KeyCommand::SameKeyAgain })
+        for (const auto& row : KeyTable::rows()) {
+            if (row.command == command) {
+                EXPECT_TRUE(row.alone) << row.names;
+            }
+        }
 }
 
 }

@@ -133,8 +133,9 @@ TEST_F(FrameRendererTest, TheTabBarKeepsToOneLineShorteningTitlesThenScrollingTo
     const Case cases[] = {
         { 160, "F1 Forums F2 Current F3 Messages (12) F4 Subscriptions F5 Search F6 Who's Online F7 Profile F8 Conversations [F9 Settings] F10 Help" },
         { 120, "F1 Forums F2 Current F3 Messages (12) F4 Subscrip… F5 Search F6 Who's On… F7 Profile F8 Conversa… [F9 Settings] F10 Help" },
-        { 80, "< F3 Mes… (12) F4 Sub… F5 Sea… F6 Who… F7 Pro… F8 Con… [F9 Settings] F10 Help" },
-        { 40, "< F7 Pro… F8 Con… [F9 Settings] F10 Help" },
+        // Every tab's key stays in the bar at 80 columns.
+        { 80, "F1 F… F2 C… F3 M… (12) F4 S… F5 S… F6 W… F7 P… F8 C… [F9 Settings] F10 H…" },
+        { 40, "< F6 W… F7 P… F8 C… [F9 Settings] F10 H…" },
     };
     for (const auto& c : cases) {
         presenter_->setColumns(c.columns);

@@ -115,7 +115,7 @@ TEST_F(PresenterTest, ATabChosenAgainIsDrawnAtOnce)
     frame();
     // The second visit loads nothing new: the switch itself must be drawn.
     for (const auto& [tab, text] : { std::pair { "2", "News list" }, { "1", "Forums list" }, { "2", "News list" } }) {
-        ASSERT_EQ(actions_->chooseTab(tab), "");
+        ASSERT_EQ(actions_->screen().chooseTab(tab), "");
         ASSERT_TRUE(presenter_->renderIfNeeded()) << "tab " << tab;
         EXPECT_NE(presenter_->frame().text().find(text), std::string::npos) << presenter_->frame().text();
     }
@@ -294,23 +294,57 @@ TEST_F(PresenterTest, APageKeyNeverSkipsARowPartlyShownOrNotYetDrawn)
     look();
     ASSERT_EQ(frame().cursor, 2);
 
-    // Row 3 starts on the screen and runs below it: it comes to the top.
+    // A screen on, the last line of the one before first: row 3 starts on
+    // it and takes the cursor.
     EXPECT_EQ(viewport.pageDown(frame()), "");
     EXPECT_EQ(frame().cursor, 3);
-    EXPECT_EQ(look().substr(0, 9), ">  3  B1\n") << look();
+    EXPECT_EQ(look().substr(0, 10), "\n>  3  B1\n") << look();
     // Row 4 was not drawn yet: the page goes on to it, not to the last row.
     EXPECT_EQ(viewport.pageDown(frame()), "");
     EXPECT_EQ(frame().cursor, 4);
-    EXPECT_EQ(look().substr(0, 9), ">  4  C1\n") << look();
+    EXPECT_EQ(look().substr(0, 10), "\n>  4  C1\n") << look();
 
     // Up from the row after a long one: the long row's lines a page up, not the list's top.
-    ASSERT_EQ(actions_->moveCursorTo(5), "");
+    ASSERT_EQ(actions_->lists().moveCursorTo(5), "");
     look();
     EXPECT_EQ(viewport.pageUp(frame()), "");
     EXPECT_EQ(frame().cursor, 4);
     const std::string up = look();
     EXPECT_EQ(up.find("Title"), std::string::npos) << up;
     EXPECT_EQ(up.find_first_not_of(' '), up.find('C')) << up;
+}
+
+// Space in a thread of long posts turns a screen each time, as a pager
+// does, and the cursor goes with the screen.
+TEST_F(PresenterTest, SpaceTurnsAScreenEachTimeAsAPagerDoes)
+{
+    auto post = [](const std::string& name) {
+        std::string text;
+        for (int i = 1; i <= 14; ++i)
+            text += name + std::to_string(i) + "\n";
+        return kit::TableLongTextItem::make(text);
+    };
+    window().setRootViewController(listOf({ kit::TableTextItem::make("A thread"), post("A"), post("B"), post("C"), post("D") }));
+    presenter_->setViewportHeight(10);
+    console::BodyViewport viewport(*actions_);
+    console::CursorLines cursor;
+    auto lines = [&] {
+        std::vector<std::string> out;
+        for (const auto& line : viewport.compose(frame(), 10, &cursor))
+            out.push_back(line.trimmedRight().plain().substr(line.plain().find_first_not_of(" >") == std::string::npos ? 0 : 6));
+        return out;
+    };
+    auto before = lines();
+    for (int turn = 1; turn <= 5; ++turn) {
+        EXPECT_EQ(viewport.pageDown(frame()), "");
+        const auto after = lines();
+        // The screen's last line is the next one's first: nothing skipped.
+        EXPECT_EQ(after.front(), before.back()) << "turn " << turn;
+        EXPECT_NE(after, before) << "turn " << turn;
+        // The cursor's row shows; its first line is marked where it shows.
+        EXPECT_GT(cursor.count, 0) << "turn " << turn;
+        before = after;
+    }
 }
 
 TEST_F(PresenterTest, MovingKeysTypedFasterThanTheScreenIsDrawnEachMoveOneRow)
@@ -324,10 +358,10 @@ TEST_F(PresenterTest, MovingKeysTypedFasterThanTheScreenIsDrawnEachMoveOneRow)
     console::KeyHandler keys(*presenter_, *actions_, commands, {}, {});
     // The terminal drew the list once; then five j arrive together.
     keys.viewport().compose(frame(), 12);
-    const auto j = console::KeyHandler::Key::character(U'j');
+    const auto j = console::Key::character(U'j');
     keys.handle({ j, j, j, j, j }, 100);
     EXPECT_EQ(frame().cursor, 6);
-    const auto k = console::KeyHandler::Key::character(U'k');
+    const auto k = console::Key::character(U'k');
     keys.handle({ k, k, k }, 101);
     EXPECT_EQ(frame().cursor, 3);
 }

@@ -13,6 +13,7 @@
 
 namespace {
 
+using console::Key;
 using console::TerminalInput;
 
 // A terminal the test types into, and the console's input on its other end.
@@ -22,7 +23,6 @@ protected:
     {
         ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, ends_), 0);
         input_ = std::make_unique<TerminalInput>(ends_[0]);
-        ASSERT_TRUE(input_->open());
     }
     void TearDown() override
     {
@@ -41,71 +41,75 @@ protected:
         }
     }
 
-    // What curses can read now.
-    std::string share()
-    {
-        std::string out;
-        const int fd = ::fileno(input_->keys());
-        pollfd p { fd, POLLIN, 0 };
-        while (::poll(&p, 1, 0) > 0 && (p.revents & POLLIN)) {
-            char buffer[4096];
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-
     int ends_[2] { -1, -1 };
     std::unique_ptr<TerminalInput> input_;
 };
 
-// Lines of text with accents and arrows among them, as a paste brings them.
+// Lines of text with accents and tabs among them, as a paste brings them.
 std::string paste(std::size_t size)
 {
     std::string text;
     for (int i = 0; text.size() < size; ++i)
-        text += "line " + std::to_string(i) + " caf\xC3\xA9" + (i % 3 ? "\r" : "\x1bOA\t");
+        text += "line " + std::to_string(i) + " caf\xC3\xA9" + (i % 3 ? "\r" : "\t");
     return text.substr(0, size);
 }
 
-TEST_F(TerminalInputTest, APasteDuringTheQuestionReachesCursesWholeAndInOrder)
+TEST_F(TerminalInputTest, APasteDuringTheQuestionIsOneBurstWholeAndInOrder)
 {
-    for (const std::size_t size : { 0u, 200u, 10000u }) {
+    double now = 100;
+    for (const std::size_t size : { 200u, 10000u }) {
+        now += 1;
         const std::string typed = paste(size);
         // The paste starts before the terminal's answer and goes on after it.
         type(typed.substr(0, size / 2) + "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c" + typed.substr(size / 2));
-        std::string got;
-        std::vector<std::string> shares;
+        std::vector<Key> got;
         std::size_t answers = 0;
-        double now = 100;
+        std::size_t shares = 0;
         for (int pass = 0; pass < 1000; ++pass) {
-            const auto result = input_->pump(now += 0.1);
+            auto result = input_->pump(now += 0.001);
             EXPECT_FALSE(result.hungUp);
             answers += result.answers.size();
-            shares.push_back(share());
-            got += shares.back();
-            if (got.size() >= typed.size() && input_->queued() == 0)
+            if (result.share.keys.empty())
+                continue;
+            // One burst, handed on a share at a time.
+            EXPECT_EQ(result.share.startsBurst, got.empty()) << size << " bytes, share " << shares;
+            EXPECT_LE(result.share.keys.size(), TerminalInput::kShare);
+            got.insert(got.end(), result.share.keys.begin(), result.share.keys.end());
+            ++shares;
+            if (got.size() >= Key::typed(typed).size() && input_->queued() == 0 && !result.share.goesOn)
                 break;
         }
-        EXPECT_EQ(got, typed) << size << " bytes";
+        EXPECT_EQ(got, Key::typed(typed)) << size << " bytes";
         EXPECT_EQ(answers, 2u) << size << " bytes";
-        std::size_t at = 0;
-        for (std::size_t i = 0; i + 1 < shares.size(); ++i) {
-            const auto& s = shares[i];
-            at += s.size();
-            EXPECT_LE(s.size(), TerminalInput::kShare);
-            if (s.empty() || at == typed.size())
-                continue;
-            // A share that ends on a line break would read as the Enter key;
-            // one inside an arrow's sequence as Esc and letters.
-            EXPECT_NE(s.back(), '\r') << size << " bytes, share " << i;
-            if (const auto escape = s.rfind('\x1b'); escape != std::string::npos) {
-                EXPECT_GE(s.size() - escape, 3u) << size << " bytes, share " << i;
-            }
-            EXPECT_NE(static_cast<unsigned char>(typed[at]) & 0xC0, 0x80) << size << " bytes, share " << i;
-        }
+        EXPECT_GE(shares, size / TerminalInput::kShare) << size << " bytes";
+    }
+}
+
+// A terminal without bracketed paste writes a long paste in pieces: the
+// pieces are one burst, and a tab or line break where one piece ends and
+// the next begins is as much the paste's as the text round it.
+TEST_F(TerminalInputTest, APasteWrittenInPiecesIsOneBurst)
+{
+    const std::string text = std::string(40, 'x');
+    auto first = input_->take(text + "\t", 100);
+    EXPECT_TRUE(first.share.startsBurst);
+    // The tab ends what came so far: it waits for the rest.
+    EXPECT_EQ(first.share.keys, Key::typed(text));
+    EXPECT_TRUE(first.share.goesOn);
+    auto second = input_->take("y\r", 100.01);
+    EXPECT_FALSE(second.share.startsBurst);
+    EXPECT_EQ(second.share.keys, Key::typed("\ty"));
+    // Nothing more came: the line break is the burst's last key.
+    auto last = input_->take("", 100.2);
+    EXPECT_EQ(last.share.keys, Key::typed("\r"));
+    EXPECT_FALSE(last.share.startsBurst);
+    EXPECT_FALSE(last.share.goesOn);
+    // Typed keys come on their own, each a burst.
+    for (double at : { 101.0, 101.02 }) {
+        auto key = input_->take("\t", at);
+        EXPECT_EQ(key.share.keys, Key::typed("\t"));
+        EXPECT_TRUE(key.share.startsBurst);
+        EXPECT_FALSE(key.share.goesOn);
     }
 }
 
@@ -116,7 +120,7 @@ TEST_F(TerminalInputTest, ATerminalThatGoesAwayIsToldOnce)
     ends_[1] = -1;
     const auto pass = input_->pump(1);
     EXPECT_TRUE(pass.hungUp);
-    EXPECT_EQ(share(), "q");
+    EXPECT_EQ(pass.share.keys, Key::typed("q"));
     // Not watched any more: a closed terminal cannot wake the loop for ever.
     std::vector<pollfd> fds;
     double timeout = 5;

@@ -34,7 +34,7 @@ TEST(TerminalQueryTest, TheAnswersSayWhichGraphicsTheTerminalDraws)
         EXPECT_EQ(reading.kitty, c.kitty) << c.what;
         EXPECT_EQ(reading.sixels, c.sixels) << c.what;
         EXPECT_EQ(reading.complete, c.complete) << c.what;
-        EXPECT_EQ(reading.rest, c.rest) << c.what;
+        EXPECT_EQ(reading.keys, console::Key::typed(c.rest)) << c.what;
     }
 }
 

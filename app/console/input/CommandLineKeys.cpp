@@ -1,0 +1,49 @@
+#include "console/input/CommandLineKeys.h"
+
+namespace console {
+
+bool CommandLineKeys::run(KeyCommand command, const KeyEvent& event)
+{
+    std::string& line = session_.commandLine();
+    switch (command) {
+    case KeyCommand::RunCommand: {
+        session_.closeCommandLine();
+        const std::string command = line;
+        session_.runCommand(command);
+        return true;
+    }
+    case KeyCommand::CancelCommand:
+        session_.closeCommandLine();
+        return true;
+    case KeyCommand::EraseCommand:
+        if (event.key.isControl('U')) {
+            line.clear();
+        } else if (event.key.isControl('W')) {
+            while (!line.empty() && line.back() == ' ')
+                line.pop_back();
+            while (!line.empty() && line.back() != ' ')
+                line.pop_back();
+        } else if (line.empty()) {
+            session_.closeCommandLine();
+        } else {
+            std::size_t cut = line.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)
+                --cut;
+            line.erase(cut);
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+ModeKeys::Labels CommandLineKeys::labels(const KeyTable::Row& row) const
+{
+    if (row.command == KeyCommand::RunCommand || row.command == KeyCommand::CancelCommand)
+        return { { row.label, row.rank } };
+    if (row.command == KeyCommand::EraseCommand)
+        return { { ":help lists them", 3 } };
+    return {};
+}
+
+}

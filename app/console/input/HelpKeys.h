@@ -1,0 +1,16 @@
+#pragma once
+
+#include "console/input/ModeKeys.h"
+
+namespace console {
+
+// The help screen (?), read as a pager.
+class HelpKeys : public ModeKeys {
+public:
+    using ModeKeys::ModeKeys;
+
+    bool run(KeyCommand command, const KeyEvent& event) override;
+    Labels labels(const KeyTable::Row& row) const override;
+};
+
+}

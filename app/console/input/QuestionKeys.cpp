@@ -1,0 +1,140 @@
+#include "console/input/QuestionKeys.h"
+
+#include "console/input/ConsoleActions.h"
+#include "console/presenter/Presenter.h"
+
+#include "kit/base/Localization.h"
+#include "kit/ui/ButtonPrompt.h"
+
+namespace console {
+
+namespace {
+
+using Question = KeySession::Question;
+
+}
+
+bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
+{
+    auto& actions = session_.actions();
+    const Question question = session_.question();
+    if (question == Question::None) {
+        // The alert or menu on top.
+        auto prompt = actions.questions().shown();
+        if (!prompt)
+            return false;
+        switch (command) {
+        case KeyCommand::PressButton:
+            session_.noteOpened();
+            session_.say(actions.questions().pressButton(event.key.ch == '0' ? 10 : static_cast<int>(event.key.ch - '0')));
+            return true;
+        case KeyCommand::Yes: {
+            const int yes = prompt->indexOfButtonWithTitle(kit::localized("Yes"));
+            if (yes < 0)
+                return false;
+            session_.say(actions.questions().pressButton(yes + 1));
+            return true;
+        }
+        case KeyCommand::Keep:
+            session_.say(actions.questions().keep());
+            return true;
+        case KeyCommand::QuestionField:
+            session_.say(actions.fields().focusNextField(1));
+            return true;
+        default:
+            return false;
+        }
+    }
+    // A question of the status line's.
+    const bool typing = actions.canType();
+    switch (command) {
+    case KeyCommand::SameKeyAgain: {
+        const bool again = (question == Question::ShowingTab && event.key.tab() == session_.questionTab())
+            || (question == Question::Quit && event.key.isControl('C'));
+        if (!again)
+            return false;
+        break;
+    }
+    case KeyCommand::Yes:
+        // While typing, y is a letter of the text.
+        if (typing || question == Question::ShowingTab)
+            return false;
+        break;
+    case KeyCommand::Keep:
+        if (typing)
+            return false;
+        session_.dropQuestion();
+        session_.say(question == Question::ShowingTab ? "stayed where you are" : "kept: nothing was thrown away");
+        return true;
+    default:
+        return false;
+    }
+    const int tab = session_.questionTab();
+    session_.dropQuestion();
+    std::string result;
+    switch (question) {
+    case Question::Quit:
+        session_.say({});
+        if (session_.hooks().quit)
+            session_.hooks().quit();
+        return true;
+    case Question::DropCaption:
+        actions.screen().closeTop(result);
+        break;
+    case Question::ShowingTab:
+        result = actions.screen().chooseTab(std::to_string(tab));
+        break;
+    case Question::None:
+        break;
+    }
+    session_.say(result);
+    return true;
+}
+
+ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
+{
+    const auto& actions = session_.actions();
+    const Question question = session_.question();
+    const bool typing = actions.canType();
+    auto one = [&](std::string text, int rank) { return Labels { { std::move(text), rank } }; };
+    if (question != Question::None) {
+        if (row.command != KeyCommand::SameKeyAgain)
+            return {};
+        const std::string keep = typing ? "typing on keeps it" : "Enter/Esc keep it";
+        switch (question) {
+        case Question::Quit:
+            return { { typing ? "Ctrl-C again quits, throwing the text away" : "Ctrl-C again or y quits, throwing the text away", 1 },
+                { keep, 2 } };
+        case Question::DropCaption:
+            return { { "y throws the caption away", 1 }, { keep, 2 } };
+        case Question::ShowingTab:
+            return { { "F" + std::to_string(session_.questionTab()) + " again goes back to the tab's first screen", 1 },
+                { "any other key stays", 2 } };
+        case Question::None:
+            break;
+        }
+        return {};
+    }
+    auto prompt = actions.questions().shown();
+    if (!prompt)
+        return {};
+    const std::string keep = actions.questions().keepingTitle();
+    switch (row.command) {
+    case KeyCommand::PressButton:
+        if (prompt->numberOfButtons() == 1 && !actions.questions().hasFields())
+            return {};
+        return one("1-" + std::to_string(std::min(prompt->numberOfButtons(), 9)) + " press a button (on its own)", row.rank);
+    case KeyCommand::Keep:
+        if (keep.empty())
+            return {};
+        if (prompt->numberOfButtons() == 1)
+            return one("Enter " + keep, row.rank);
+        return one("Enter/Esc " + keep, row.rank);
+    case KeyCommand::QuestionField:
+        return actions.questions().hasFields() ? one(row.label, row.rank) : Labels {};
+    default:
+        return {};
+    }
+}
+
+}
