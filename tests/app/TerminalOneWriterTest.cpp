@@ -63,6 +63,16 @@ std::string pathWith(const std::filesystem::path& bin)
     return "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin");
 }
 
+// A fault with what the program wrote last and what it logged, for a run
+// that cannot be watched.
+std::string seen(const std::string& fault, const TerminalProgram& program, const std::filesystem::path& log)
+{
+    const auto& out = program.output();
+    const auto logged = readFile(log);
+    return fault + "\n--- the terminal's last bytes:\n" + out.substr(out.size() - std::min<std::size_t>(out.size(), 1500))
+        + "\n--- the log's end:\n" + logged.substr(logged.size() - std::min<std::size_t>(logged.size(), 3000));
+}
+
 std::string ended(TerminalProgram& program)
 {
     program.signal(SIGTERM);
@@ -78,10 +88,6 @@ std::string ended(TerminalProgram& program)
 std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const std::filesystem::path& home)
 {
     const auto bin = home / "bin";
-    writeProgram(bin / "xdg-email",
-        "echo '(process:1): VIPS-WARNING **: VipsJpeg: Premature end of JPEG file, said by xdg-email' >&2\n"
-        "echo \"xdg-email: no method available for opening '$1'\" >&2\n"
-        "exit 3");
     TerminalProgram program(CQ_SLATEWISE_PATH, TerminalProgram::environment(home, forum.forumURL(), forum.centralURL(), { pathWith(bin) }));
     if (!program.started())
         return "no pseudo-terminal";
@@ -135,10 +141,6 @@ std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const 
 std::string terminalBrowser(const sample::SampleForum& forum, const std::filesystem::path& home)
 {
     const auto browser = home / "bin" / "browse";
-    writeProgram(browser,
-        "printf 'TERMINAL BROWSER %s\\r\\n' \"$1\" >/dev/tty\n"
-        "read line </dev/tty\n"
-        "printf 'BROWSER READ %s\\r\\n' \"$line\" >/dev/tty");
     TerminalProgram program(CQ_SLATEWISE_PATH,
         TerminalProgram::environment(home, forum.forumURL(), forum.centralURL(), { "BROWSER=" + browser.string() }));
     if (!program.started())
@@ -156,7 +158,7 @@ std::string terminalBrowser(const sample::SampleForum& forum, const std::filesys
         return "the page never showed";
     program.press("w");
     if (!program.waitFor("TERMINAL BROWSER " + page, kPatience))
-        return "the browser never wrote on the terminal";
+        return seen("the browser never wrote on the terminal", program, home / "state" / "Slatewise" / "slatewise.log");
     // Typed into the browser, not the program: q would leave the page.
     program.type("q\r");
     if (!program.waitFor("BROWSER READ q", kPatience))
@@ -184,6 +186,16 @@ TEST(TerminalOneWriterTest, TheScreenIsTheTerminalsOnlyWriterAndHandsItOverWhole
             + "/broken.jpg\" width=\"160\" height=\"120\"/><br/>' || html WHERE id = 13");
     });
     const auto root = std::filesystem::temp_directory_path() / ("cq-one-writer-" + std::to_string(::getpid()));
+    // Both programs are written before either run starts: a file still open
+    // for writing while the other run forks cannot be run ("Text file busy").
+    writeProgram(root / "mail" / "bin" / "xdg-email",
+        "echo '(process:1): VIPS-WARNING **: VipsJpeg: Premature end of JPEG file, said by xdg-email' >&2\n"
+        "echo \"xdg-email: no method available for opening '$1'\" >&2\n"
+        "exit 3");
+    writeProgram(root / "browser" / "bin" / "browse",
+        "printf 'TERMINAL BROWSER %s\\r\\n' \"$1\" >/dev/tty\n"
+        "read line </dev/tty\n"
+        "printf 'BROWSER READ %s\\r\\n' \"$line\" >/dev/tty");
     std::string faults[2];
     std::thread mail([&] { faults[0] = brokenPictureAndFailingMail(forum, root / "mail"); });
     std::thread browser([&] { faults[1] = terminalBrowser(forum, root / "browser"); });
