@@ -22,7 +22,9 @@
 #include "kit/base/Text.h"
 #include "kit/services/PushRegistration.h"
 #include "kit/services/SocialSession.h"
+#include "kit/image/ImageDecoder.h"
 #include "kit/ui/Application.h"
+#include "kit/ui/ImageLoader.h"
 #include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/Navigator.h"
 #include "kit/ui/PhotoAlbum.h"
@@ -267,6 +269,9 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
     // the directory and the forums opened from it): ended with the process,
     // their destructors would reach the navigator as it is being destroyed.
     kit::Navigator::resetGlobal();
+    // The picture workers end before the statics they reach (the image
+    // library among them) do, after main.
+    kit::ImageLoader::shared()->decoder()->stop();
     return 0;
 }
 

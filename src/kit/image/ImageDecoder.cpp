@@ -16,15 +16,23 @@ ImageDecoder::ImageDecoder(int threads)
 
 ImageDecoder::~ImageDecoder()
 {
+    stop();
+}
+
+void ImageDecoder::stop()
+{
     {
         std::lock_guard lock(queue_->mutex);
         queue_->stopping = true;
+        queue_->work.clear();
     }
     queue_->ready.notify_all();
     // A decode under way ends first; what waits is dropped with its promise.
     for (auto& worker : workers_) {
         worker.join();
     }
+    workers_.clear();
+    completions_.clear();
 }
 
 ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, int maxSide, Completion completion)
@@ -40,6 +48,9 @@ ImageDecoder::Job ImageDecoder::decode(Bytes bytes, ImageLimits limits, ImageBox
 
 ImageDecoder::Job ImageDecoder::submit(std::function<std::any()> task, std::function<void(std::any)> completion)
 {
+    if (queue_->stopping) {
+        return nextJob_++;
+    }
     // Started with the first picture, so that a program that shows none
     // keeps no threads.
     if (workers_.empty()) {

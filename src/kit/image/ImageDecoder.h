@@ -48,6 +48,10 @@ public:
             [completion = std::move(completion)](std::any result) { completion(std::any_cast<Result>(std::move(result))); });
     }
     void cancel(Job job);
+    // Ends the workers for good once the work under way is done, as the
+    // program ends: what waits is dropped, later work is never done, and no
+    // worker outlives what the pictures' library needs.
+    void stop();
     // Decodes handed out whose completion has not run.
     std::size_t pendingCount() const { return completions_.size(); }
 

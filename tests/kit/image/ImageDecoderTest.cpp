@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <vips/vips8>
 
 namespace {
@@ -65,6 +69,33 @@ TEST_F(ImageDecoderTest, TheCapsHoldAndACancelledOrAbandonedDecodeIsNeverHeardFr
     decoder.reset();
     loop.runUntilIdle();
     EXPECT_EQ(heard.size(), 1u);
+}
+
+// As the program ends: stop() returns once no worker runs, so nothing of
+// the pictures' library is in use when statics go; later work never runs.
+TEST_F(ImageDecoderTest, StoppedWorkersAreDoneBeforeStopReturnsAndTakeNoMoreWork)
+{
+    auto decoder = kit::ImageDecoder::create(1);
+    auto& loop = kit::RunLoop::main();
+    std::atomic<int> state { 0 };
+    std::vector<std::string> heard;
+    decoder->perform<int>([&state] {
+        state = 1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        state = 2;
+        return 0;
+    },
+        [&](int) { heard.push_back("under way"); });
+    decoder->perform<int>([&state] { state = 3; return 0; }, [&](int) { heard.push_back("waiting"); });
+    while (state == 0)
+        std::this_thread::yield();
+    decoder->stop();
+    EXPECT_EQ(state, 2) << "a worker was still running after stop()";
+    decoder->perform<int>([&state] { state = 4; return 0; }, [&](int) { heard.push_back("after"); });
+    loop.runUntilIdle();
+    EXPECT_EQ(state, 2);
+    EXPECT_TRUE(heard.empty());
+    EXPECT_EQ(decoder->pendingCount(), 0u);
 }
 
 }
