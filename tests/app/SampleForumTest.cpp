@@ -467,6 +467,11 @@ TEST_F(SampleForumTest, ABodyPastTheLimitIsCutOffAsItArrivesWhateverItsFramingAn
 
 TEST_F(SampleForumTest, OnlyAFewLargeBodiesAreReadAtOnceAndTheOthersAreAskedAgainLater)
 {
+    // The bodies held back wait while the test looks for the turned away,
+    // which on a loaded machine can take longer than the forum's patience.
+    SampleForum::Options patient;
+    patient.idleSeconds = 120;
+    startWith(patient);
     const std::string cookie = sessionCookie(signIn());
     const std::string form = "cmd=post_reply&threadid=3&message=" + std::string(2 * SampleForum::kLargeBody, 'x');
     const std::string head = "POST /forum/colloquo/request.php HTTP/1.1\r\nHost: 127.0.0.1\r\nCookie: " + cookie

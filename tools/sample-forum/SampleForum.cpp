@@ -51,6 +51,7 @@ SampleForum::SampleForum(Options options)
     // a reply that left part of the body unread, whatever the reply says,
     // and would read the rest as the next request, into memory without end.
     server_.set_keep_alive_max_count(1);
+    server_.set_read_timeout(options_.idleSeconds, 0);
     // The library would read any other body whole before routing: a chunked
     // one knows no limit there.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {

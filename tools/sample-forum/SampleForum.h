@@ -64,6 +64,9 @@ public:
         // Commands answered only after this many seconds (a slow forum or
         // central service), by name; the others answer meanwhile.
         std::map<std::string, double, std::less<>> slowCommands;
+        // How long a request may stand still (no byte of it arriving)
+        // before the forum gives up on it.
+        int idleSeconds = 5;
     };
     // Adds "CMD[,CMD...]:SECONDS" to the slow commands; false when it is not
     // of that form.
