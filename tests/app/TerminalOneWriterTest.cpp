@@ -83,12 +83,14 @@ std::string ended(TerminalProgram& program)
 }
 
 // A post with a broken picture, shared by mail to a desktop that has no
-// mail program: xdg-email complains (as a decoder would) and exits 3.
+// mail program: xdg-email complains (as a decoder would) and exits 3. The
+// mail is then finished in the user's editor, which must get the terminal.
 // Answers what went wrong, empty when nothing.
 std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const std::filesystem::path& home)
 {
     const auto bin = home / "bin";
-    TerminalProgram program(CQ_SLATEWISE_PATH, TerminalProgram::environment(home, forum.forumURL(), forum.centralURL(), { pathWith(bin) }));
+    TerminalProgram program(CQ_SLATEWISE_PATH,
+        TerminalProgram::environment(home, forum.forumURL(), forum.centralURL(), { pathWith(bin), "VISUAL=" + (bin / "edit").string() }));
     if (!program.started())
         return "no pseudo-terminal";
     const auto logPath = home / "state" / "Slatewise" / "slatewise.log";
@@ -130,6 +132,11 @@ std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const 
         return "the failure was not shown";
     if (!logged("Mail: kept in its composer") || !logged("said by xdg-email"))
         return "the mail was not kept, or xdg-email's words are not in the log";
+    // The body taken in the editor, which writes only when the terminal is its own.
+    const std::size_t from = program.output().size();
+    program.type(":field 3\r");
+    if (!program.waitFor("written at the terminal", kPatience, from))
+        return seen("the editor did not get the terminal, or its text was lost", program, logPath);
     for (const char* said : { "Premature end of JPEG file", "VIPS", "no method available" })
         if (program.output().find(said) != std::string::npos)
             return std::string("\"") + said + "\" reached the screen";
@@ -192,6 +199,7 @@ TEST(TerminalOneWriterTest, TheScreenIsTheTerminalsOnlyWriterAndHandsItOverWhole
         "echo '(process:1): VIPS-WARNING **: VipsJpeg: Premature end of JPEG file, said by xdg-email' >&2\n"
         "echo \"xdg-email: no method available for opening '$1'\" >&2\n"
         "exit 3");
+    writeProgram(root / "mail" / "bin" / "edit", "[ -t 0 ] && [ -t 1 ] && printf 'written at the terminal' >>\"$1\"");
     writeProgram(root / "browser" / "bin" / "browse",
         "printf 'TERMINAL BROWSER %s\\r\\n' \"$1\" >/dev/tty\n"
         "read line </dev/tty\n"

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <optional>
+#include <utility>
 
 namespace console {
 
@@ -28,8 +29,9 @@ std::optional<double> seconds(std::string_view s)
 
 }
 
-CommandInterpreter::CommandInterpreter(ConsoleActions& actions)
+CommandInterpreter::CommandInterpreter(ConsoleActions& actions, ExternalEditor::Runner runEditor)
     : actions_(actions)
+    , runEditor_(std::move(runEditor))
 {
 }
 
@@ -182,7 +184,11 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         }
         if (!field)
             return need("N");
-        result.message = actions_.text().editField(field, [](const std::string& text) { return ExternalEditor::edit(text); });
+        if (!runEditor_) {
+            result.message = "no editor here";
+            return result;
+        }
+        result.message = actions_.text().editField(field, [this](const std::string& text) { return ExternalEditor::edit(text, runEditor_); });
     } else if (word == "erase") {
         result.message = actions_.text().erase();
     } else if (word == "return" || word == "enter") {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/input/ExternalEditor.h"
+
 #include <string>
 #include <string_view>
 
@@ -22,7 +24,9 @@ public:
         bool draws = true;
     };
 
-    explicit CommandInterpreter(ConsoleActions& actions);
+    // `runEditor` runs the user's editor on the console's terminal; without
+    // it there is no editor here.
+    explicit CommandInterpreter(ConsoleActions& actions, ExternalEditor::Runner runEditor = nullptr);
 
     Result execute(std::string_view line);
     // The line as it may be shown back (line mode's frame headings): text
@@ -33,6 +37,7 @@ public:
 
 private:
     ConsoleActions& actions_;
+    ExternalEditor::Runner runEditor_;
 };
 
 }

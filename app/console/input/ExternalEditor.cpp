@@ -7,13 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <csignal>
-
-#include <fcntl.h>
-#include <pthread.h>
-#include <termios.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace console {
 
@@ -28,30 +22,6 @@ std::vector<std::string> words(const std::string& command)
         out.push_back(word);
     return out;
 }
-
-// Hands the terminal's foreground to a process group. A program that asks
-// while in the background would be stopped by SIGTTOU, which is held off.
-class TerminalOwner {
-public:
-    explicit TerminalOwner(int tty)
-        : tty_(tty)
-    {
-    }
-    void give(pid_t group) const
-    {
-        if (tty_ < 0)
-            return;
-        sigset_t ttou, old;
-        sigemptyset(&ttou);
-        sigaddset(&ttou, SIGTTOU);
-        ::pthread_sigmask(SIG_BLOCK, &ttou, &old);
-        ::tcsetpgrp(tty_, group);
-        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
-    }
-
-private:
-    int tty_;
-};
 
 // The folder for the text: private to the user, gone after the edit.
 std::string makeFolder(std::string& error)
@@ -80,7 +50,7 @@ std::optional<std::vector<std::string>> ExternalEditor::command()
     return std::nullopt;
 }
 
-ExternalEditor::Result ExternalEditor::edit(const std::string& text, const std::string& name)
+ExternalEditor::Result ExternalEditor::edit(const std::string& text, const Runner& run, const std::string& name)
 {
     Result result;
     auto argv = command();
@@ -104,73 +74,23 @@ ExternalEditor::Result ExternalEditor::edit(const std::string& text, const std::
         }
     }
     argv->push_back(path);
-    std::vector<char*> args;
-    for (auto& a : *argv)
-        args.push_back(a.data());
-    args.push_back(nullptr);
-
-    // The editor gets the terminal to itself, in a process group of its own,
-    // so that the Ctrl-C or Ctrl-Z typed in it reaches it and not this program.
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setpgid(0, 0);
-        sigset_t none;
-        sigemptyset(&none);
-        ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        if (tty >= 0) {
-            ::signal(SIGTTOU, SIG_IGN);
-            ::tcsetpgrp(tty, ::getpid());
-            ::signal(SIGTTOU, SIG_DFL);
-            // The editor works on the terminal even when the program's input is a script.
-            if (!::isatty(0) || !::isatty(1)) {
-                ::dup2(tty, 0);
-                ::dup2(tty, 1);
-                ::dup2(tty, 2);
-            }
-        }
-        ::execvp(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0) {
-        result.error = std::string("cannot start the editor: ") + std::strerror(errno);
+    const int status = run(*argv);
+    if (status < 0) {
+        result.error = "cannot run the editor " + argv->front() + ": " + std::strerror(-status);
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        result.error = "the editor " + argv->front() + " failed; the text stays as it was";
     } else {
-        ::setpgid(pid, pid);
-        TerminalOwner owner(tty);
-        owner.give(pid);
-        for (;;) {
-            if (::waitpid(pid, &status, WUNTRACED) < 0) {
-                if (errno == EINTR)
-                    continue;
-                break;
-            }
-            if (!WIFSTOPPED(status))
-                break;
-            // There is no shell to come back to here: the editor goes on.
-            owner.give(pid);
-            ::kill(-pid, SIGCONT);
-        }
-        owner.give(::getpgrp());
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 127) {
-            result.error = "cannot run the editor " + argv->front();
-        } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            result.error = "the editor " + argv->front() + " failed; the text stays as it was";
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream read;
+        read << in.rdbuf();
+        if (in.bad()) {
+            result.error = "cannot read the text back from the editor";
         } else {
-            std::ifstream in(path, std::ios::binary);
-            std::ostringstream read;
-            read << in.rdbuf();
-            if (in.bad()) {
-                result.error = "cannot read the text back from the editor";
-            } else {
-                result.text = read.str();
-                if (!result.text->empty() && result.text->back() == '\n')
-                    result.text->pop_back();
-            }
+            result.text = read.str();
+            if (!result.text->empty() && result.text->back() == '\n')
+                result.text->pop_back();
         }
     }
-    if (tty >= 0)
-        ::close(tty);
     std::filesystem::remove_all(folder);
     return result;
 }

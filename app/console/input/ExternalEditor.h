@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -8,7 +9,8 @@ namespace console {
 
 // Long texts written in the user's own editor: VISUAL, else EDITOR, run
 // on a private temporary file that holds the text, on the terminal. The
-// program waits for the editor, as a mail reader does.
+// program waits for the editor, as a mail reader does; the console says
+// how a program is run on its terminal.
 class ExternalEditor {
 public:
     struct Result {
@@ -23,9 +25,13 @@ public:
     static std::optional<std::vector<std::string>> command();
     static bool isAvailable() { return command().has_value(); }
 
-    // Runs the editor on `text`; `name` ends the temporary file's name
-    // ("body.txt"), so editors pick their mode by it.
-    static Result edit(const std::string& text, const std::string& name = "text.txt");
+    // Runs a program on the terminal and waits for it: its wait status, or
+    // minus the errno when it could not start.
+    using Runner = std::function<int(const std::vector<std::string>& argv)>;
+
+    // Runs the editor on `text` with `run`; `name` ends the temporary file's
+    // name ("body.txt"), so editors pick their mode by it.
+    static Result edit(const std::string& text, const Runner& run, const std::string& name = "text.txt");
 };
 
 }

@@ -4,6 +4,7 @@
 #include "console/text/Lines.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
+#include "console/terminal/TerminalHandOff.h"
 #include "console/terminal/TerminalQuery.h"
 
 #include "kit/base/Log.h"
@@ -127,7 +128,7 @@ const std::string kBracketedPasteOff = "\x1b[?2004l";
 CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, Options options)
     : presenter_(presenter)
     , actions_(presenter)
-    , interpreter_(actions_)
+    , interpreter_(actions_, [this](const std::vector<std::string>& argv) { return runEditor(argv); })
     , quit_(std::move(quit))
     , options_(std::move(options))
     , redraw_(presenter, [this](const Frame& frame) { paint(frame); })
@@ -442,14 +443,19 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
     if (aside_)
         return "another program has the terminal";
     auto run = [this](const std::string& text) {
-        stepAside();
-        auto result = ExternalEditor::edit(text);
-        comeBack();
-        return result;
+        return ExternalEditor::edit(text, [this](const std::vector<std::string>& argv) { return runEditor(argv); });
     };
     auto result = actions_.text().editField(field, run);
     lastResponder_ = kit::View::firstResponder();
     return result;
+}
+
+int CursesConsole::runEditor(const std::vector<std::string>& argv)
+{
+    stepAside();
+    const int status = TerminalHandOff::runAndWait(argv);
+    comeBack();
+    return status;
 }
 
 // A text of several lines that takes the keyboard is written in the

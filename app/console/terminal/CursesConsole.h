@@ -87,6 +87,7 @@ private:
     void drawLaunch();
     // Answers what went wrong.
     std::string editInEditor(const std::shared_ptr<kit::View>& field);
+    int runEditor(const std::vector<std::string>& argv);
     void watchResponder();
     void paint(const Frame& frame);
     void repaintAll();

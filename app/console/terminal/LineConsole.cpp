@@ -2,6 +2,7 @@
 
 #include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
+#include "console/terminal/TerminalHandOff.h"
 #include "console/text/TextLine.h"
 
 #include "kit/base/Text.h"
@@ -23,7 +24,7 @@ LineConsole::LineConsole(Presenter& presenter, std::function<void()> quit)
 LineConsole::LineConsole(Presenter& presenter, std::function<void()> quit, Options options)
     : presenter_(presenter)
     , actions_(presenter)
-    , interpreter_(actions_)
+    , interpreter_(actions_, TerminalHandOff::runAndWait)
     , quit_(std::move(quit))
     , options_(options)
 {

@@ -20,6 +20,8 @@ namespace {
 // background, that would stop this program on SIGTTOU, which is held off.
 void giveForeground(int tty, pid_t group)
 {
+    if (tty < 0)
+        return;
     sigset_t ttou, old;
     sigemptyset(&ttou);
     sigaddset(&ttou, SIGTTOU);
@@ -34,6 +36,22 @@ bool runnable(const std::string& path)
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+
+// In the child: a process group of its own, in the terminal's foreground,
+// with the terminal (when there is one) on its standard descriptors.
+std::function<void()> onTerminal(int tty)
+{
+    return [tty] {
+        ::setpgid(0, 0);
+        if (tty < 0)
+            return;
+        ::signal(SIGTTOU, SIG_IGN);
+        ::tcsetpgrp(tty, ::getpid());
+        ::dup2(tty, 0);
+        ::dup2(tty, 1);
+        ::dup2(tty, 2);
+    };
+}
 
 }
 
@@ -79,14 +97,7 @@ int TerminalHandOff::run(const std::vector<std::string>& argv, Ended ended)
         return ENXIO;
     if (console_.stepAside)
         console_.stepAside();
-    const auto started = ChildWatch::start(argv, [tty] {
-        ::setpgid(0, 0);
-        ::signal(SIGTTOU, SIG_IGN);
-        ::tcsetpgrp(tty, ::getpid());
-        ::dup2(tty, 0);
-        ::dup2(tty, 1);
-        ::dup2(tty, 2);
-    });
+    const auto started = ChildWatch::start(argv, onTerminal(tty));
     const pid_t pid = started.pid;
     if (pid > 0) {
         // Either side may get there first; both make sure.
@@ -110,6 +121,36 @@ int TerminalHandOff::run(const std::vector<std::string>& argv, Ended ended)
             ::kill(-pid, SIGCONT);
         });
     return 0;
+}
+
+int TerminalHandOff::runAndWait(const std::vector<std::string>& argv)
+{
+    // Without a terminal (a script), on this program's own descriptors.
+    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    const auto started = ChildWatch::start(argv, onTerminal(tty));
+    const pid_t pid = started.pid;
+    int status = -started.error;
+    if (pid > 0) {
+        ::setpgid(pid, pid);
+        giveForeground(tty, pid);
+        for (;;) {
+            if (::waitpid(pid, &status, WUNTRACED) < 0) {
+                if (errno == EINTR)
+                    continue;
+                status = -errno;
+                break;
+            }
+            if (!WIFSTOPPED(status))
+                break;
+            // There is no shell here to bring it back: it goes on.
+            giveForeground(tty, pid);
+            ::kill(-pid, SIGCONT);
+        }
+    }
+    giveForeground(tty, ::getpgrp());
+    if (tty >= 0)
+        ::close(tty);
+    return status;
 }
 
 void TerminalHandOff::finish(int status)

@@ -40,6 +40,13 @@ public:
     using Ended = std::function<void(int status)>;
     int run(const std::vector<std::string>& argv, Ended ended);
 
+    // Runs `argv` as run() does and waits for it, this program and its
+    // loop with it, for a program whose answer is wanted before anything
+    // else (the editor); the console steps aside around it. Without a
+    // terminal it runs on this program's own descriptors. Answers its wait
+    // status, or minus the errno when it could not start.
+    static int runAndWait(const std::vector<std::string>& argv);
+
     // Ends the program that has the terminal and takes the terminal back,
     // without the console: for a program about to quit.
     void end();

@@ -3,6 +3,7 @@
 #include "console/input/CommandInterpreter.h"
 #include "console/input/ConsoleActions.h"
 #include "console/input/ExternalEditor.h"
+#include "console/terminal/TerminalHandOff.h"
 #include "console/presenter/Presenter.h"
 #include "console/input/TextInput.h"
 
@@ -521,7 +522,7 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     int changes = 0;
     auto listener = std::make_shared<int>(0);
     signature->addTarget(listener, [&](kit::Control&) { ++changes; }, kit::ControlEvent::EditingChanged);
-    auto run = [](const std::string& text) { return console::ExternalEditor::edit(text); };
+    auto run = [](const std::string& text) { return console::ExternalEditor::edit(text, console::TerminalHandOff::runAndWait); };
 
     EXPECT_EQ(actions_->text().editField(body, run), "set VISUAL or EDITOR to write in your editor");
     ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
@@ -538,6 +539,9 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     // A failing editor leaves the text as it was.
     ::setenv("VISUAL", "false", 1);
     EXPECT_EQ(actions_->text().editField(signature, run), "the editor false failed; the text stays as it was");
+    EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
+    ::setenv("VISUAL", "no-such-editor --wait", 1);
+    EXPECT_EQ(actions_->text().editField(signature, run), "cannot run the editor no-such-editor: No such file or directory");
     EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
     // Nothing is left behind in the temporary folder.
     ::setenv("TMPDIR", folder_.c_str(), 1);
