@@ -119,6 +119,10 @@ public:
         for (char c : text) {
             if (c == '\r')
                 continue;
+            // An address written out ends where a word would run into it.
+            if (std::exchange(afterAddress_, false) && !std::isspace(static_cast<unsigned char>(c))
+                && std::string_view(".,;:!?)]}'\"").find(c) == std::string_view::npos)
+                out_.push_back(' ');
             if (std::exchange(swallowBreak_, false) && c == '\n')
                 continue;
             if (lineStart_ && quoteDepth_ > 0) {
@@ -129,6 +133,12 @@ public:
             out_.push_back(c);
             lineStart_ = c == '\n';
         }
+    }
+    // A link or picture written as its address.
+    void putAddress(std::string_view address)
+    {
+        put(address);
+        afterAddress_ = !address.empty();
     }
     // Whatever follows starts a line of its own.
     void endLine()
@@ -163,6 +173,7 @@ private:
     int quoteDepth_ = 0;
     bool lineStart_ = true;
     bool swallowBreak_ = false;
+    bool afterAddress_ = false;
     std::vector<int> lists_;
 };
 
@@ -254,11 +265,11 @@ private:
             out.put(inner);
             break;
         case CodeKind::Address:
-            out.put(address(inner));
+            out.putAddress(address(inner));
             break;
         case CodeKind::Link: {
             if (tag.value.empty()) {
-                out.put(address(inner));
+                out.putAddress(address(inner));
                 break;
             }
             const std::string target = address(tag.value);
@@ -270,7 +281,10 @@ private:
             else
                 label.put(inner);
             const std::string text = label.take();
-            out.put(text.empty() || text == target ? target : text + " (" + target + ")");
+            if (text.empty() || text == target)
+                out.putAddress(target);
+            else
+                out.put(text + " (" + target + ")");
             break;
         }
         default:

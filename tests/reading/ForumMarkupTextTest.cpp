@@ -29,6 +29,10 @@ TEST(ForumMarkupTextTest, APostReadsAsItsReaderReadsItWithItsLinksWrittenOut)
             "ann@example.org or Bo (bo@example.org)" },
         { "a picture is its address; an attachment's number goes",
             "Look: [IMG]https://f.example/a.jpg[/IMG][ATTACH=CONFIG]123[/ATTACH]", "Look: https://f.example/a.jpg" },
+        { "an address never runs into the word or address after it",
+            "[IMG]http://h/a.jpg[/IMG]End. [IMG]http://h/b.jpg[/IMG][IMG]http://h/c.jpg[/IMG] [URL]http://h/[/URL]."
+            "\n[EMAIL]ann@example.org[/EMAIL], [url=http://x/]http://x/[/url]and",
+            "http://h/a.jpg End. http://h/b.jpg http://h/c.jpg http://h/.\nann@example.org, http://x/ and" },
         { "a quote, named, its lines marked", "[QUOTE=Olaf;12]Fast lens?\nWhich one?[/QUOTE]\nThe 50 mm.",
             "Olaf wrote:\n> Fast lens?\n> Which one?\nThe 50 mm." },
         { "quotes in quotes", "[QUOTE]a\n[QUOTE=\"Ann, post: 3, member: 9\"]b[/QUOTE]\nc[/QUOTE]",
