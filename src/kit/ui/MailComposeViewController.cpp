@@ -163,8 +163,43 @@ MailComposeViewController::Message MailComposeViewController::message() const
     return m;
 }
 
+MailComposeViewController::~MailComposeViewController()
+{
+    if (cancelAlert_)
+        cancelAlert_->dismiss();
+}
+
+bool MailComposeViewController::changedByUser() const
+{
+    return to_->text() != joined(message_.recipients) || subject_->text() != message_.subject || body_->text() != shownBody_;
+}
+
 void MailComposeViewController::cancel()
 {
+    // What the user wrote is not thrown away on one key.
+    if (!changedByUser()) {
+        cancelNow();
+        return;
+    }
+    // Only a press of "Yes" cancels; backing out of the question keeps the mail.
+    cancelAlert_ = AlertView::make(localized("Cancel"), localized("Are you sure you want to cancel?"),
+        std::static_pointer_cast<MailComposeViewController>(shared_from_this()), std::nullopt, { localized("Yes"), localized("No") });
+    cancelAlert_->show();
+}
+
+void MailComposeViewController::alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex)
+{
+    if (&alert != cancelAlert_.get())
+        return;
+    auto keep = std::move(cancelAlert_);
+    if (buttonIndex == 0)
+        cancelNow();
+}
+
+void MailComposeViewController::cancelNow()
+{
+    if (auto question = std::move(cancelAlert_))
+        question->dismiss();
     sending_ = false;
     ++sendNumber_;
     finish(Result::Cancelled);
@@ -199,6 +234,9 @@ void MailComposeViewController::handed(const Message& message, std::optional<std
         return;
     }
     failureReason_.clear();
+    // A question about cancelling goes with the mail that went.
+    if (auto question = std::move(cancelAlert_))
+        question->dismiss();
     sent().push_back(message);
     finish(Result::Sent);
 }

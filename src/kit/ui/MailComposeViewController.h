@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/ui/AlertView.h"
 #include "kit/ui/ViewController.h"
 
 #include <functional>
@@ -29,8 +30,9 @@ public:
 // sent once the hand-off says the program took it (which may be a moment
 // later: the program's exit). When none took it the composer stays, with
 // the mail as the user left it, and keeps the reason. An HTML body shows as
-// its reader will read it.
-class MailComposeViewController : public ViewController {
+// its reader will read it. Cancel asks first once the user has changed the
+// mail.
+class MailComposeViewController : public ViewController, public AlertViewDelegate {
 public:
     using Result = MailComposeViewControllerDelegate::Result;
 
@@ -42,6 +44,7 @@ public:
     };
 
     MailComposeViewController();
+    ~MailComposeViewController() override;
     static std::shared_ptr<MailComposeViewController> make();
     // Whether the device can send mail at all.
     static bool canSendMail() { return true; }
@@ -56,6 +59,7 @@ public:
     // the user changes it, then the plain text the user made of it.
     Message message() const;
 
+    // Closes the composer; asks first when the user changed the mail.
     void cancel();
     // Does nothing while the mail is being handed over.
     void send();
@@ -79,10 +83,13 @@ public:
     static void clearOutbox();
 
     void loadView() override;
+    void alertViewClickedButtonAtIndex(AlertView& alert, int buttonIndex) override;
     std::string typeName() const override { return "MailComposeViewController"; }
 
 private:
     void finish(Result result);
+    void cancelNow();
+    bool changedByUser() const;
     void handed(const Message& message, std::optional<std::string> failure);
 
     std::weak_ptr<MailComposeViewControllerDelegate> delegate_;
@@ -97,6 +104,7 @@ private:
     std::shared_ptr<TextField> to_;
     std::shared_ptr<TextField> subject_;
     std::shared_ptr<TextView> body_;
+    std::shared_ptr<AlertView> cancelAlert_;
 };
 
 }

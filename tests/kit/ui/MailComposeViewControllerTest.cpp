@@ -134,4 +134,44 @@ TEST_F(MailComposeViewControllerTest, AnHTMLBodyShowsAsItsReaderReadsItAndWhatTh
     EXPECT_EQ(composer->message().body.substr(0, 18), "Look at this one.\n");
 }
 
+// What the user wrote is not lost on one key: Cancel asks once the mail
+// was changed, and the question goes with a mail that was sent.
+TEST_F(MailComposeViewControllerTest, CancelAsksOnceTheUserChangedTheMail)
+{
+    auto composer = MailComposeViewController::make();
+    auto finished = std::make_shared<Finished>();
+    composer->setMailComposeDelegate(finished);
+    composer->setToRecipients({ "ann@example.org" });
+    composer->setMessageBody("Shared post", false);
+    auto body = std::dynamic_pointer_cast<kit::TextView>(composer->view()->subviews().at(2));
+    ASSERT_TRUE(body);
+    // Untouched, it closes at once.
+    composer->cancel();
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Cancelled }));
+    EXPECT_FALSE(window().topAlert());
+
+    finished->results.clear();
+    body->setText("Have a look.\n\nShared post");
+    composer->cancel();
+    ASSERT_TRUE(window().topAlert());
+    EXPECT_EQ(window().topAlert()->message(), "Are you sure you want to cancel?");
+    EXPECT_TRUE(pressAlertButton("No"));
+    EXPECT_TRUE(finished->results.empty());
+    EXPECT_EQ(body->text(), "Have a look.\n\nShared post");
+    composer->cancel();
+    EXPECT_TRUE(pressAlertButton("Yes"));
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Cancelled }));
+
+    // Asked while the mail program runs, and the program took it.
+    finished->results.clear();
+    MailComposeViewController::Handed done;
+    MailComposeViewController::setHandOff([&](const std::string&, MailComposeViewController::Handed handed) { done = std::move(handed); });
+    composer->send();
+    composer->cancel();
+    ASSERT_TRUE(window().topAlert());
+    done(std::nullopt);
+    EXPECT_EQ(finished->results, (std::vector<Result> { Result::Sent }));
+    EXPECT_FALSE(window().topAlert()) << "a question about a mail that went";
+}
+
 }
