@@ -227,7 +227,11 @@ void ReplyHandler::cancelAll()
     running_.clear();
     for (const auto& request : requests) {
         request->clearDelegate();
-        if (auto it = tracking_.find(request.get()); it != tracking_.end() && it->second.claim) {
+        // A command whose effect shows in a list (a like, a delete, a
+        // toggle) may have reached the forum: sent again from the screen
+        // opened anew before that list shows it, it would be done twice or
+        // taken back. The others (a sign-in the user cancelled) end here.
+        if (auto it = tracking_.find(request.get()); it != tracking_.end() && it->second.claim && !it->second.showsIn.empty()) {
             LeftCommand::take(request, std::move(it->second.claim));
             continue;
         }
