@@ -62,13 +62,16 @@ std::shared_ptr<CQFormDataRequest> ComposerHandOver::send(ReplyHandler& replies,
     return send(replies, std::move(command), std::move(request));
 }
 
-void ComposerHandOver::succeeded()
+bool ComposerHandOver::succeeded()
 {
     state_->mode.reset();
-    if (auto composer = state_->composer.lock()) {
-        state_->composer.reset();
-        composer->dismiss(true);
+    auto composer = state_->composer.lock();
+    if (!composer) {
+        return false;
     }
+    state_->composer.reset();
+    composer->dismiss(true);
+    return true;
 }
 
 void ComposerHandOver::failed()

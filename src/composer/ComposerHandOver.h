@@ -60,8 +60,10 @@ public:
         std::shared_ptr<CQFormDataRequest> request);
     std::shared_ptr<CQFormDataRequest> send(ReplyHandler& replies, ReplyHandler::Command command, std::string url, int mode,
         std::initializer_list<std::pair<std::string, kit::Value>> fields);
-    // Its reply succeeded: the composer closes.
-    void succeeded();
+    // Its reply succeeded: the composer closes. False when it had gone
+    // already (cancelled while its command went): its going brings the
+    // opener back no more, so the opener shows the result itself.
+    bool succeeded();
     // It failed or was refused: Send comes back. Screens that handle a
     // failure on a road of their own (a password prompt that was cancelled)
     // call this at its end.

@@ -49,4 +49,14 @@ bool CommandsInFlight::isOut(const Key& key) const
     return out_->count(key) > 0;
 }
 
+void CommandsInFlight::keepLeft(std::shared_ptr<void> left)
+{
+    left_.push_back(std::move(left));
+}
+
+void CommandsInFlight::letGoLeft(const void* left)
+{
+    std::erase_if(left_, [left](const auto& l) { return l.get() == left; });
+}
+
 }

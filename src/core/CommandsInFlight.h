@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace cq {
 
@@ -51,8 +52,14 @@ public:
     bool isOut(const Key& key) const;
     std::size_t outCount() const { return out_->size(); }
 
+    // Keeps a command whose screen went while it was out (it holds the
+    // command's claim) until it ends and lets go.
+    void keepLeft(std::shared_ptr<void> left);
+    void letGoLeft(const void* left);
+
 private:
     std::shared_ptr<std::set<Key>> out_ = std::make_shared<std::set<Key>>();
+    std::vector<std::shared_ptr<void>> left_;
 };
 
 }

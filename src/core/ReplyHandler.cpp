@@ -55,6 +55,56 @@ private:
     ReplyHandler* owner_;
 };
 
+// A command whose screen went while it was out, as its request's delegate
+// until the request ends; CommandsInFlight keeps it.
+class ReplyHandler::LeftCommand final : public kit::FormRequestDelegate, public std::enable_shared_from_this<LeftCommand> {
+public:
+    explicit LeftCommand(std::shared_ptr<CommandsInFlight::Claim> claim)
+        : claim_(std::move(claim))
+    {
+    }
+
+    static void take(const std::shared_ptr<CQFormDataRequest>& request, std::shared_ptr<CommandsInFlight::Claim> claim)
+    {
+        auto left = std::make_shared<LeftCommand>(std::move(claim));
+        request->setDelegate(left);
+        CommandsInFlight::shared().keepLeft(left);
+    }
+
+    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        const kit::Value reply = JSONValue(request->responseString());
+        if (!reply.isObject()) {
+            end(kit::localized("Parse Error"));
+        } else if (!reply["success"].boolValue()) {
+            const std::string message = reply["message"].stringValue();
+            end(message.empty() ? kit::localized("Error") : message);
+        } else {
+            end({});
+        }
+    }
+    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+        end(kit::format(kit::localized("Connection error: %@"), { kit::arg(error.underlyingOrDescription()) }));
+    }
+
+private:
+    // The screen that would have shown how it ended is gone: a refusal is
+    // said on the status line, a success shows where the forum's lists do.
+    void end(const std::string& refusal)
+    {
+        const auto keep = shared_from_this();
+        claim_.reset();
+        CommandsInFlight::shared().letGoLeft(this);
+        if (!refusal.empty()) {
+            kit::Application::shared().announce(refusal);
+        }
+    }
+
+    std::shared_ptr<CommandsInFlight::Claim> claim_;
+};
+
 ReplyHandler::ReplyHandler(Handling handling)
     : handling_(std::move(handling))
     , relay_(std::make_shared<Relay>(this))
@@ -177,10 +227,18 @@ void ReplyHandler::cancelAll()
     running_.clear();
     for (const auto& request : requests) {
         request->clearDelegate();
+        // A command whose effect shows in a list (a like, a delete, a
+        // toggle) may have reached the forum: sent again from the screen
+        // opened anew before that list shows it, it would be done twice or
+        // taken back. The others (a sign-in the user cancelled) end here.
+        if (auto it = tracking_.find(request.get()); it != tracking_.end() && it->second.claim && !it->second.showsIn.empty()) {
+            LeftCommand::take(request, std::move(it->second.claim));
+            continue;
+        }
         request->cancel();
     }
-    // Nothing of the screen stays on its way, so no list will come to show
-    // what its commands did.
+    // Nothing of the screen's lists stays on its way, so no list will come
+    // to show what its commands did.
     tracking_.clear();
     parked_.clear();
 }

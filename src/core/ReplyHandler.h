@@ -33,7 +33,11 @@ namespace cq {
 //
 // A screen holds one as a member. Destroying it clears the delegate of every
 // running request and cancels it, the repeat after a connection failure
-// included, so no reply ever reaches a released screen.
+// included, so no reply ever reaches a released screen. A command on its
+// way whose effect shows in a list (`showsIn`) is not cancelled: the forum
+// may have it already, so it runs to its end without the screen and keeps
+// its claim meanwhile (a screen opened again cannot send it twice, nor take
+// a toggle back); a refusal is said on the status line.
 class ReplyHandler {
 public:
     using ReplyCall = std::function<void(CQFormDataRequest& request, const kit::Value& reply)>;
@@ -145,6 +149,7 @@ public:
 
 private:
     class Relay;
+    class LeftCommand;
 
     // What the rules keep of a running request.
     struct Tracking {

@@ -526,7 +526,10 @@ void ForumTableViewController::succeeded(CQFormDataRequest& request, const kit::
         break;
     case kNewThreadMode:
         reloadOnAppear_ = true;
-        handOver_.succeeded();
+        // A composer cancelled while its thread went: nothing appears again.
+        if (!handOver_.succeeded() && isVisible()) {
+            reloadPressed();
+        }
         break;
     case kMarkReadMode: {
         // Every list of this forum shows new posts: the others reload when

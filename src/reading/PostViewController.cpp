@@ -112,7 +112,11 @@ ReplyHandler::Handling PostViewController::handling()
         if (request.mode() == kReplyMode) {
             // Set first: the screen may appear again as the composer goes.
             reloadOnAppear_ = true;
-            handOver_.succeeded();
+            // A composer cancelled while its reply went: nothing appears again.
+            if (!handOver_.succeeded() && isVisible()) {
+                reloadOnAppear_ = false;
+                reloadPressed();
+            }
         } else if (request.mode() == kPostMode) {
             postReceived(reply["data"]);
         }

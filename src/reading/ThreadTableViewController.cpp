@@ -981,7 +981,11 @@ void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, cons
         reportID_ = 0;
         selectedThreadData_ = kit::Value::object();
         reloadOnAppear_ = true;
-        handOver_.succeeded();
+        // A composer cancelled while its post went: nothing appears again.
+        if (!handOver_.succeeded() && isVisible()) {
+            reloadOnAppear_ = false;
+            reloadPressed();
+        }
         // The lists below count the replies and show the last poster.
         kit::NotificationCenter::defaultCenter().post("refreshForumList");
         break;

@@ -396,6 +396,51 @@ TEST_F(CommandRules, ARemovalStaysOutUntilAListAskedForAfterItsReplyArrives)
     EXPECT_TRUE(deletePM(other, 5));
 }
 
+TEST_F(CommandRules, ACommandWhoseScreenWentRunsToItsEndAndStaysOutMeanwhile)
+{
+    // The forum may have it already: a screen opened again must not send
+    // it a second time (a like again would take the first back).
+    struct Case {
+        const char* name;
+        cqtest::FakeReply reply;
+        // What the status line says when it ends, or "" for nothing.
+        const char* said;
+    };
+    const Case cases[] = {
+        { "taken", cqtest::FakeReply::json(R"({"success":true})"), "" },
+        { "refused", cqtest::FakeReply::json(R"({"success":false,"message":"No such message."})"), "No such message." },
+        { "unreadable", cqtest::FakeReply::text("<html>"), "Parse Error" },
+        { "dropped", cqtest::FakeReply::connectionFailure("Connection reset by peer", true),
+            "Connection error: Connection reset by peer" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clearRepliesToCommand("delete_pm");
+        fake->replyToCommand("delete_pm", c.reply);
+        makeHandler(true);
+        ASSERT_TRUE(deletePM(*handler, 5));
+        const auto cancelled = fake->cancelledCount();
+        handler.reset();
+        EXPECT_EQ(fake->cancelledCount(), cancelled);
+
+        ReplyHandler again(ReplyHandler::Handling {});
+        EXPECT_FALSE(deletePM(again, 5));
+        const auto before = said().size();
+        fake->releaseAllHeld();
+        runLoop();
+        EXPECT_FALSE(topAlert()) << "no screen is there to take an alert";
+        const std::vector<std::string> after(said().begin() + static_cast<std::ptrdiff_t>(before), said().end());
+        EXPECT_EQ(after, *c.said ? std::vector<std::string> { c.said } : std::vector<std::string> {});
+        EXPECT_TRUE(deletePM(again, 5)) << "it ended";
+        EXPECT_EQ(sent("delete_pm"), 2u);
+        fake->releaseAllHeld();
+        runLoop();
+        while (topAlert())
+            topAlert()->pressButtonWithTitle("OK");
+        fake->clearRequests();
+    }
+}
+
 TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)
 {
     fake->replyToCommand("get_pms", cqtest::FakeReply::json(R"({"success":true})"));

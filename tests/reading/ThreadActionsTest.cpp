@@ -227,6 +227,32 @@ TEST_F(ThreadActionsTest, AQuoteIsSentFromTheComposerAndItsSuccessClosesItAndRel
     EXPECT_EQ(transport().requestsFor("get_thread").size(), before + 1) << "the page shows the reply";
 }
 
+TEST_F(ThreadActionsTest, AReplyThatGoesAfterItsComposerWasCancelledIsShown)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    ASSERT_TRUE(screen);
+    screen->replyClicked(*button(3));
+    auto post = composer();
+    ASSERT_TRUE(post) << describeScreens();
+    transport().replyToCommand("post_reply", FakeReply::json(R"({"success":true,"data":{"postid":"31"}})"));
+    transport().setHolding(true);
+    post->doSend();
+    runUntilIdle();
+    // Cancelled while "Sending...": the forum has the reply all the same.
+    post->cancel();
+    runUntilIdle();
+    ASSERT_EQ(visibleScreen(), screen) << describeScreens();
+    post.reset();
+    const auto before = transport().requestsFor("get_thread").size();
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    const auto loads = transport().requestsFor("get_thread");
+    ASSERT_EQ(loads.size(), before + 1) << "the page shows the reply at once";
+    EXPECT_EQ(loads.back().field("postid"), "31");
+}
+
 TEST_F(ThreadActionsTest, ANewReplyIsShownOnItsOwnPageAndTheListsBelowAreRefreshed)
 {
     hub().setLoggedIn(true);
@@ -417,6 +443,26 @@ TEST_F(ThreadActionsTest, ALikeIsNotSentAgainBeforeThePageShowsIt)
     transport().releaseAllHeld();
     runUntilIdle();
     EXPECT_EQ(transport().requestsFor("like").size(), 1u);
+}
+
+TEST_F(ThreadActionsTest, AThankPressedWhileThePageLoadsGoesAndAPageAfterItShowsIt)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread();
+    ASSERT_TRUE(screen);
+    transport().replyToCommand("like", FakeReply::json(R"({"success":true})"));
+    transport().setHolding(true);
+    screen->reloadPressed();
+    ASSERT_TRUE(screen->isLoadingList());
+    screen->likeClicked(*button(3));
+    EXPECT_EQ(transport().requestsFor("like").size(), 1u) << "the press is not lost to the load";
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    const auto& sent = transport().requests();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.back().field("cmd"), "get_thread") << "the page asked for after the like's reply";
+    EXPECT_FALSE(screen->isLoadingList());
 }
 
 TEST_F(ThreadActionsTest, AMenuOpenedBeforeTheLastCommandShowedDoesNotUndoIt)
