@@ -442,6 +442,9 @@ std::string CursesConsole::editInEditor(const std::shared_ptr<kit::View>& field)
     if (aside_)
         return "another program has the terminal";
     auto run = [this](const std::string& text) {
+        // Without an editor the screen stays as it is.
+        if (!ExternalEditor::isAvailable())
+            return ExternalEditor::edit(text);
         stepAside();
         auto result = ExternalEditor::edit(text);
         comeBack();
