@@ -12,7 +12,13 @@ bool CommandLineKeys::run(KeyCommand command, const KeyEvent& event)
         session_.runCommand(command);
         return true;
     }
+    // Amid typing, Esc and a Backspace held down past the line's start are
+    // slips: closing the line would run the keys typed on as commands.
     case KeyCommand::CancelCommand:
+        if (event.amidTyping && event.key.code == Key::Code::Escape) {
+            session_.say("Esc came amid typing: the command line stays (Esc on its own cancels it)");
+            return true;
+        }
         session_.closeCommandLine();
         return true;
     case KeyCommand::EraseCommand:
@@ -24,7 +30,8 @@ bool CommandLineKeys::run(KeyCommand command, const KeyEvent& event)
             while (!line.empty() && line.back() != ' ')
                 line.pop_back();
         } else if (line.empty()) {
-            session_.closeCommandLine();
+            if (!event.amidTyping)
+                session_.closeCommandLine();
         } else {
             std::size_t cut = line.size() - 1;
             while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80)

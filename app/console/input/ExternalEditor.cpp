@@ -7,7 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace console {
 
@@ -35,6 +37,39 @@ std::string makeFolder(std::string& error)
     return pattern;
 }
 
+// Whether `program` runs: a path to it, else a name found on PATH.
+bool runnable(const std::string& program)
+{
+    if (program.find('/') != std::string::npos)
+        return ::access(program.c_str(), X_OK) == 0;
+    const char* path = std::getenv("PATH");
+    const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = folders.find(':', start);
+        std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (folder.empty())
+            folder = ".";
+        const std::string candidate = folder + "/" + program;
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        if (end == std::string::npos)
+            return false;
+        start = end + 1;
+    }
+}
+
+}
+
+std::string ExternalEditor::whyUnavailable()
+{
+    auto argv = command();
+    if (!argv)
+        return "no editor is set up, so the text stays here as typed (set VISUAL or EDITOR, e.g. VISUAL=nano, to write in one)";
+    if (!runnable(argv->front()))
+        return "the editor " + argv->front() + " (from VISUAL or EDITOR) is not found, so the text stays here as typed";
+    return {};
 }
 
 std::optional<std::vector<std::string>> ExternalEditor::command()
@@ -53,11 +88,10 @@ std::optional<std::vector<std::string>> ExternalEditor::command()
 ExternalEditor::Result ExternalEditor::edit(const std::string& text, const Runner& run, const std::string& name)
 {
     Result result;
-    auto argv = command();
-    if (!argv) {
-        result.error = "set VISUAL or EDITOR to write in your editor";
+    result.error = whyUnavailable();
+    if (!result.error.empty())
         return result;
-    }
+    auto argv = command();
     const std::string folder = makeFolder(result.error);
     if (folder.empty())
         return result;

@@ -23,7 +23,12 @@ public:
     // The editor's command (from VISUAL, else EDITOR) split into words, or
     // nothing when neither is set.
     static std::optional<std::vector<std::string>> command();
-    static bool isAvailable() { return command().has_value(); }
+    // Whether there is an editor to run: set, and its program found (a
+    // path, or a name on PATH).
+    static bool isAvailable() { return whyUnavailable().empty(); }
+    // What a key that asks for the editor says when there is none, or
+    // nothing when there is one.
+    static std::string whyUnavailable();
 
     // Runs a program on the terminal and waits for it: its wait status, or
     // minus the errno when it could not start.

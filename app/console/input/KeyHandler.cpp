@@ -49,6 +49,15 @@ bool editsText(const Key& key)
     }
 }
 
+// What the terminal reads as Alt with a character when Esc and the key
+// came at once.
+bool typesBehindEsc(const Key& key)
+{
+    Key plain = key;
+    plain.alt = false;
+    return key.alt && plain.isPrintable();
+}
+
 // A key that each match of a row takes, to find whether another row of the
 // mode takes it first.
 Key sample(const KeyTable::Match& match)
@@ -171,7 +180,7 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now, bool startsBur
         const std::string keysLeft = leftOut_ == 1 ? "1 key" : std::to_string(leftOut_) + " keys";
         if (leftOutWhy_.empty())
             session_.say(keysLeft + " typed right behind what opened this " + (leftOut_ == 1 ? "was" : "were")
-                + " left out: press it again on its own");
+                + " left out: " + (leftOut_ == 1 ? "press it again on its own" : "type them again"));
         else
             session_.say(keysLeft + " left out while the question waits: answer with a key on its own. " + leftOutWhy_);
     }
@@ -226,17 +235,31 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     actions.fields().followKeyboard();
     const KeyMode mode = this->mode();
     const double now = session_.now();
-    const bool amidTyping = !typingTarget_.expired() && now - typingAt_ < kPause;
+    // The command line is typed into as a text is.
+    const bool amidTyping = mode == KeyMode::CommandLine ? now - commandTypedAt_ < kPause
+                                                         : !typingTarget_.expired() && now - typingAt_ < kPause;
     const KeyEvent event { key, alone, amidTyping };
     const bool moving = mode == KeyMode::List || mode == KeyMode::Page || mode == KeyMode::Field;
 
     // What is text, decided here, once.
-    if (mode == KeyMode::CommandLine && key.isPrintable()) {
-        session_.commandLine() += utf8(key.ch);
-        return;
+    if (mode == KeyMode::CommandLine) {
+        commandTypedAt_ = now;
+        if (key.isPrintable()) {
+            session_.commandLine() += utf8(key.ch);
+            burstHasText_ = true;
+            return;
+        }
+        // A line break with more behind it was pasted: the rest stays on
+        // the line, to be read before Enter runs it.
+        if (more && burstHasText_ && (key.code == Code::Enter || key.code == Code::Tab)) {
+            session_.commandLine() += ' ';
+            return;
+        }
     }
     if (mode == KeyMode::Typing) {
-        if (key.isPrintable()) {
+        // Esc and a key that types, read at once amid typing, are Esc typed
+        // fast behind the text and the key: that goes back into the text.
+        if (key.isPrintable() || (typesBehindEsc(key) && (amidTyping || more || !alone))) {
             typed_ += utf8(key.ch);
             burstHasText_ = true;
             noteTyping();
@@ -435,6 +458,7 @@ void KeyHandler::pasted(const Key& key)
         return;
     }
     if (mode == KeyMode::CommandLine) {
+        commandTypedAt_ = session_.now();
         session_.commandLine() += key.isPrintable() ? utf8(key.ch) : " ";
         return;
     }

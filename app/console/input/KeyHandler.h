@@ -140,6 +140,8 @@ private:
     // it, go back to it.
     std::weak_ptr<kit::View> typingTarget_;
     double typingAt_ = -1e9;
+    // The last key typed on the command line.
+    double commandTypedAt_ = -1e9;
     // Keys typed for a text that an alert covers, waiting for its answer.
     std::vector<Key> held_;
     std::weak_ptr<kit::View> heldFor_;

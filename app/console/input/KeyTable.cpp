@@ -149,9 +149,11 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
 
         // The command line.
         { Group::CommandLine, C::RunCommand, { code(Code::Enter) }, "Enter", "run the command typed", "command: Enter runs it", 1, false },
-        { Group::CommandLine, C::CancelCommand, { code(Code::Escape), ctrl('G') }, "Esc, Ctrl-G", "cancel it", "Esc cancels", 2, false },
+        { Group::CommandLine, C::CancelCommand, { code(Code::Escape), ctrl('G') }, "Esc, Ctrl-G", "cancel it (an Esc amid typing keeps it: Esc on its own cancels)",
+            "Esc cancels", 2, false },
         { Group::CommandLine, C::EraseCommand, { code(Code::Backspace), ctrl('U'), ctrl('W') }, "Backspace, Ctrl-U, Ctrl-W",
-            "erase the character, the line, the word before", "", 0, false },
+            "erase the character, the line, the word before; Backspace on an empty line closes it, on its own", "", 0,
+            false },
     };
     // clang-format on
     return table;

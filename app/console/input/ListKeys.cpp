@@ -38,6 +38,10 @@ ModeKeys::Labels ListKeys::labels(const KeyTable::Row& row) const
     const auto& frame = session_.presenter().frame();
     switch (row.command) {
     case KeyCommand::Open:
+        // With a field marked, Enter is the field's (it presses, flips or
+        // types): the key line names it once, for what it does there.
+        if (session_.actions().fields().marked())
+            return {};
         return frame.rowCount() > 0 ? Labels { { row.label, row.rank } } : Labels {};
     case KeyCommand::Refresh:
         // A list that did not come wants asking again first.

@@ -1,6 +1,7 @@
 #include "console/input/TypingKeys.h"
 
 #include "console/input/ConsoleActions.h"
+#include "console/input/ExternalEditor.h"
 #include "console/input/TextInput.h"
 #include "console/presenter/Presenter.h"
 
@@ -112,8 +113,12 @@ ModeKeys::Labels TypingKeys::labels(const KeyTable::Row& row) const
                 ++texts;
         return texts > 1 ? Labels { { row.label, row.rank } } : Labels {};
     }
-    case KeyCommand::EditText:
-        return session_.hooks().edit ? Labels { { row.label, row.rank } } : Labels {};
+    case KeyCommand::EditText: {
+        // Offered only where it works: an editor there to run, a text it may see.
+        auto input = TextInput::of(kit::View::firstResponder());
+        const bool works = session_.hooks().edit && input && !input->isSecure() && ExternalEditor::isAvailable();
+        return works ? Labels { { row.label, row.rank } } : Labels {};
+    }
     default:
         return {};
     }

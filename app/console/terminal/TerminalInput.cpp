@@ -33,18 +33,25 @@ void TerminalInput::dropTypedAhead(int terminal)
 
 bool TerminalInput::holdsLast(double now) const
 {
-    return queued() > 0 && isBreak(queue_.back()) && burstSize_ >= kPasteKeys && now + 1e-6 < lastKeysAt_ + kPasteJoin
+    return queued() > 0 && isBreak(queue_.back()) && burstSize_ >= kPasteKeys && now + 1e-6 < quietSince() + kPasteJoin
         && !(queued() == 1 && starts_.back());
 }
 
-void TerminalInput::collect(std::vector<pollfd>& fds, double& timeoutSeconds, double now) const
+double TerminalInput::quietSince() const
 {
+    return readyAt_ ? std::max(*readyAt_, lastKeysAt_) : lastKeysAt_;
+}
+
+void TerminalInput::collect(std::vector<pollfd>& fds, double& timeoutSeconds, double now)
+{
+    if (!readyAt_)
+        readyAt_ = now;
     if (terminal_ >= 0 && !hungUp_ && queued() < kMaxQueued)
         fds.push_back(pollfd { terminal_, POLLIN, 0 });
     if (queued() > (holdsLast(now) ? 1u : 0u))
         timeoutSeconds = 0;
     else if (holdsLast(now))
-        timeoutSeconds = std::min(timeoutSeconds, std::max(0.0, lastKeysAt_ + kPasteJoin - now));
+        timeoutSeconds = std::min(timeoutSeconds, std::max(0.0, quietSince() + kPasteJoin - now));
     if (const auto due = reader_.deadline())
         timeoutSeconds = std::min(timeoutSeconds, std::max(0.0, *due - now));
 }
@@ -54,7 +61,8 @@ void TerminalInput::add(std::vector<Key> keys, double now, bool joins)
     if (keys.empty())
         return;
     // Keys read right behind a paste are more of it; others start a burst.
-    joins = joins || (burstSize_ >= kPasteKeys && now - lastKeysAt_ < kPasteJoin);
+    joins = joins || (burstSize_ >= kPasteKeys && now - quietSince() < kPasteJoin);
+    readyAt_.reset();
     if (!joins)
         burstSize_ = 0;
     if (head_ > 0 && head_ >= queue_.size() / 2) {

@@ -42,8 +42,9 @@ public:
     static constexpr std::size_t kPasteKeys = 16;
     static constexpr double kPasteJoin = 0.05;
 
-    // The descriptors to watch, and how soon the next pass is due.
-    void collect(std::vector<pollfd>& fds, double& timeoutSeconds, double now) const;
+    // The descriptors to watch, and how soon the next pass is due: the
+    // program waits on the terminal from `now`.
+    void collect(std::vector<pollfd>& fds, double& timeoutSeconds, double now);
 
     struct Share {
         std::vector<Key> keys;
@@ -73,6 +74,8 @@ private:
     // A line break or tab that ends a paste's bytes so far waits for the
     // paste's next piece: with text behind it, it is pasted text too.
     bool holdsLast(double now) const;
+    // Since when the terminal sent nothing the program could have read.
+    double quietSince() const;
 
     int terminal_;
     TerminalAnswerReader reader_;
@@ -83,6 +86,9 @@ private:
     // Keys of the last burst so far, and when its last keys were read.
     std::size_t burstSize_ = 0;
     double lastKeysAt_ = -1e9;
+    // When the program was first back waiting on the terminal after those
+    // keys: the time it spent on them is no pause of the terminal's.
+    std::optional<double> readyAt_;
     bool hungUp_ = false;
 };
 

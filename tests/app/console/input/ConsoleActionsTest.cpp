@@ -524,7 +524,12 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     signature->addTarget(listener, [&](kit::Control&) { ++changes; }, kit::ControlEvent::EditingChanged);
     auto run = [](const std::string& text) { return console::ExternalEditor::edit(text, console::TerminalHandOff::runAndWait); };
 
-    EXPECT_EQ(actions_->text().editField(body, run), "set VISUAL or EDITOR to write in your editor");
+    EXPECT_EQ(actions_->text().editField(body, run),
+        "no editor is set up, so the text stays here as typed (set VISUAL or EDITOR, e.g. VISUAL=nano, to write in one)");
+    ::setenv("EDITOR", (folder_ / "gone").c_str(), 1);
+    EXPECT_FALSE(console::ExternalEditor::isAvailable());
+    EXPECT_NE(actions_->text().editField(body, run).find("is not found, so the text stays here as typed"), std::string::npos);
+    EXPECT_EQ(body->text(), "Hello,");
     ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
     EXPECT_EQ(actions_->text().editField(body, run), "");
     EXPECT_EQ(body->text(), "Hello,\nthanks for the tips");

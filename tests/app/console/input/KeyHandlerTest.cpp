@@ -2,6 +2,7 @@
 
 #include "console/input/CommandInterpreter.h"
 #include "console/input/ConsoleActions.h"
+#include "console/input/ExternalEditor.h"
 #include "console/input/KeyHandler.h"
 #include "console/presenter/Presenter.h"
 #include "console/terminal/TerminalInput.h"
@@ -118,6 +119,7 @@ struct World {
     bool alert = false;
     std::string message;
     std::string keyLine;
+    std::string prompt;
     std::string frame;
     int cursor = 0;
     std::shared_ptr<kit::Object> mark;
@@ -280,6 +282,13 @@ const std::vector<KeyCase>& cases()
             [](const World& w) {
                 EXPECT_EQ(w.sends, 0);
                 EXPECT_EQ(w.composer->body(), "Draft so I think");
+            } },
+        // Esc read at once with the key behind it is Alt with that key: amid
+        // typing, the key is still text.
+        { "EscAndTheKeyBehindItReadAtOnceAreText", Screen::Reply, { typing("Draft "), terminal("\x1bso I think \x1b" "1st", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so I think 1st");
             } },
         { "EscAndSTogetherSendNothing", Screen::Reply, { typing("Draft"), paste("\x1bs\x1b") },
             [](const World& w) {
@@ -471,6 +480,11 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.keyLine.find("[ "), std::string::npos) << w.keyLine;
                 EXPECT_NE(w.keyLine.find("F1-F2 tab"), std::string::npos) << w.keyLine;
             } },
+        { "AMarkedButtonsKeyLineNamesEnterOnce", Screen::List, { key(Tab) },
+            [](const World& w) {
+                EXPECT_NE(w.keyLine.find("Enter press [Load More Threads]"), std::string::npos) << w.keyLine;
+                EXPECT_EQ(w.keyLine.find("Enter", w.keyLine.find("Enter") + 1), std::string::npos) << w.keyLine;
+            } },
         { "EnterOnItsOwnAfterAPressedButtonOpensTheRow", Screen::List, { key(Tab), key(Enter), afterPause(Enter) },
             [](const World& w) {
                 EXPECT_EQ(w.list->loads, 1);
@@ -527,6 +541,31 @@ const std::vector<KeyCase>& cases()
             [](const World& w) {
                 EXPECT_EQ(w.composer->body(), "Draft two\nthree\ts");
                 EXPECT_EQ(w.sends, 0);
+            } },
+
+        // Lines pasted onto the command line stay on it: none runs.
+        { "ALinesPasteOnTheCommandLineRunsNothing", Screen::List, { key(':'), terminal("url lk://row/3\nquit\nq", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.visible, w.list);
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
+                EXPECT_EQ(w.prompt, "url lk://row/3 quit q");
+            } },
+
+        // Slips amid typing on the command line close it only on their own:
+        // the keys typed on stay on it, none runs on the screen.
+        { "EscAmidTypingOnTheCommandLineKeepsItForTheKeysTypedOn", Screen::List,
+            { key(':'), typing("search fo", 0.1), key(Esc, 0.1), typing("quux", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.prompt, "search foquux");
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
+                EXPECT_EQ(w.visible, w.list);
+            } },
+        { "ABackspaceHeldDownPastTheCommandsStartGoesNoBack", Screen::List,
+            { key('2'), afterPause('u'), typing("ab\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f", 0.03), afterPause(Key::of(Code::Backspace)) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Row 2");
+                EXPECT_EQ(w.mode, KeyMode::List);
             } },
 
         // The caption editor does not ask itself: the console does.
@@ -727,6 +766,7 @@ protected:
         world_.alert = !presenter_->frame().alert.expired();
         world_.message = keys_->message();
         world_.keyLine = keys_->keyLine(200);
+        world_.prompt = keys_->prompt();
         world_.cursor = presenter_->frame().cursor;
         world_.mark = presenter_->focusedObject();
         world_.mode = keys_->mode();
@@ -876,6 +916,44 @@ TEST_F(RandomTypingTest, StrayKeysAmidTypingIntoTheSignInFormLoseNoText)
     EXPECT_TRUE(transport().requestsFor("login").empty());
 }
 
+
+// Ctrl-X is offered only where an editor would run; pressed anyway, it says
+// why and the text stays as typed.
+TEST_F(KeyTableTest, CtrlXIsOfferedOnlyWhereAnEditorWouldRun)
+{
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : { "VISUAL", "EDITOR" }) {
+        if (const char* value = std::getenv(name))
+            saved.emplace_back(name, value);
+        ::unsetenv(name);
+    }
+    keys_ = std::make_unique<console::KeyHandler>(*presenter_, *actions_, *interpreter_,
+        console::KeyHandler::Hooks { .quit = {},
+            .edit = [this](const std::shared_ptr<kit::View>& field) {
+                return actions_->text().editField(field, [](const std::string& text) { return console::ExternalEditor::edit(text, [](const std::vector<std::string>&) { return 127; }); });
+            },
+            .repaint = {} },
+        console::KeyHandler::Options {});
+    openScreen(Screen::Login);
+    play({ typing("demo") });
+    EXPECT_EQ(look().keyLine.find("Ctrl-X"), std::string::npos) << world_.keyLine;
+    play({ afterPause(Key::control('X')) });
+    EXPECT_NE(look().message.find("no editor is set up"), std::string::npos) << world_.message;
+    EXPECT_EQ(world_.login->username()->text(), "demo");
+    EXPECT_EQ(world_.mode, KeyMode::Typing);
+
+    ::setenv("VISUAL", "no-such-editor-here", 1);
+    EXPECT_EQ(look().keyLine.find("Ctrl-X"), std::string::npos) << world_.keyLine;
+    ::setenv("VISUAL", "true", 1);
+    EXPECT_NE(look().keyLine.find("Ctrl-X editor"), std::string::npos) << world_.keyLine;
+    // A password is never written out to an editor.
+    play({ key(Tab) });
+    EXPECT_EQ(look().keyLine.find("Ctrl-X"), std::string::npos) << world_.keyLine;
+
+    ::unsetenv("VISUAL");
+    for (const auto& [name, value] : saved)
+        ::setenv(name.c_str(), value.c_str(), 1);
+}
 }
 
 namespace {

@@ -113,6 +113,22 @@ TEST_F(TerminalInputTest, APasteWrittenInPiecesIsOneBurst)
     }
 }
 
+// The time the program spends on a paste's first piece is no pause of the
+// terminal's: the piece waiting behind it, a tab first, is the same paste.
+TEST_F(TerminalInputTest, TimeSpentOnAPastesKeysIsNoPauseOfTheTerminals)
+{
+    std::vector<pollfd> fds;
+    double timeout = 5;
+    input_->take(std::string(40, 'x'), 100);
+    input_->collect(fds, timeout, 100.2);
+    auto rest = input_->take("\tmore", 100.2);
+    EXPECT_FALSE(rest.share.startsBurst);
+    EXPECT_EQ(rest.share.keys, Key::typed("\tmore"));
+    // The terminal's own pause, the program waiting, ends the burst.
+    input_->collect(fds, timeout, 100.21);
+    EXPECT_TRUE(input_->take("\t", 100.3).share.startsBurst);
+}
+
 TEST_F(TerminalInputTest, ATerminalThatGoesAwayIsToldOnce)
 {
     type("q");
