@@ -546,7 +546,7 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     EXPECT_EQ(actions_->text().editField(signature, run), "the editor false failed; the text stays as it was");
     EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
     ::setenv("VISUAL", "no-such-editor --wait", 1);
-    EXPECT_EQ(actions_->text().editField(signature, run), "cannot run the editor no-such-editor: No such file or directory");
+    EXPECT_EQ(actions_->text().editField(signature, run), "the editor no-such-editor (from VISUAL or EDITOR) is not found, so the text stays here as typed");
     EXPECT_EQ(signature->text(), "Regards -- sent from my terminal");
     // Nothing is left behind in the temporary folder.
     ::setenv("TMPDIR", folder_.c_str(), 1);
