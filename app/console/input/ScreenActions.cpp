@@ -255,8 +255,11 @@ std::string ScreenActions::send()
     if (auto why = actions_.blocked(); !why.empty())
         return why;
     auto screen = actions_.inputScreen();
-    if (auto composer = std::dynamic_pointer_cast<kit::MessageController>(screen))
+    if (auto composer = std::dynamic_pointer_cast<kit::MessageController>(screen)) {
+        if (composer->isShowingActivity())
+            return kit::localized("already sending...");
         return composer->send() ? std::string() : "nothing to send yet: fill in every field and the text";
+    }
     if (auto editor = std::dynamic_pointer_cast<kit::PostController>(screen)) {
         editor->post();
         return {};

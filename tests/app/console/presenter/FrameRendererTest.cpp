@@ -588,6 +588,9 @@ TEST_F(FrameRendererTest, TheComposerShowsItsFieldsAndSendsWhatWasTyped)
         "f3| First line_\n");
     EXPECT_EQ(run("send"), "");
     EXPECT_EQ(delegate->sent, (std::vector<std::string> { "demo", "Hello", "First line" }));
+    // Pressed again while it goes: said so, and nothing goes twice.
+    EXPECT_EQ(run("send"), "already sending...");
+    EXPECT_EQ(delegate->sent.size(), 3u);
 }
 
 }
