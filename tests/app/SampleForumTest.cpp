@@ -206,6 +206,15 @@ TEST(SampleForumOptions, SlowCommandsAreReadAsNamesAndSeconds)
     }
 }
 
+// A mistyped name would slow nothing: the forum names the ones it does not answer.
+TEST(SampleForumOptions, SlowCommandsNoHandlerAnswersAreNamed)
+{
+    SampleForum::Options options;
+    ASSERT_TRUE(SampleForum::addSlowCommands("like,vote,post_reply,p:2", options));
+    const SampleForum forum(options);
+    EXPECT_EQ(forum.unknownSlowCommands(), std::vector<std::string> { "vote" });
+}
+
 TEST_F(SampleForumTest, CheckInAnswersAnEmptyDataObjectAndRecordsTheForum)
 {
     auto e = central({ { "cmd", "p" }, { "forumid", "12" }, { "cqp", "ip" }, { "cqv", "3.2.0" } });

@@ -266,6 +266,16 @@ void SampleForum::registerCentralCommand(std::string name, Handler handler)
     centralCommands_[std::move(name)] = std::move(handler);
 }
 
+std::vector<std::string> SampleForum::unknownSlowCommands() const
+{
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [name, delay] : options_.slowCommands)
+        if (!commands_.contains(name) && !centralCommands_.contains(name))
+            out.push_back(name);
+    return out;
+}
+
 int SampleForum::start(int port)
 {
     if (thread_.joinable() || port_ != 0) {

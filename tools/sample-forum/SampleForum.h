@@ -93,6 +93,9 @@ public:
     // Handlers may be added or replaced at any time; the last one for a name wins.
     void registerCommand(std::string name, Handler handler);
     void registerCentralCommand(std::string name, Handler handler);
+    // The slow commands of the options that no handler answers (a name
+    // mistyped would slow nothing).
+    std::vector<std::string> unknownSlowCommands() const;
     // What a command class serves by GET below every forum's base path (the
     // pictures it stored, pages), before start(); `subpath` may be a
     // pattern. The handler runs under the lock and sees the request as a
@@ -164,7 +167,7 @@ private:
     std::atomic<bool> serverDone_ { false };
     int port_ = 0;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     Table commands_;
     Table centralCommands_;
     // The main forum first; each made once and never moved.

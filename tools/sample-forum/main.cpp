@@ -130,6 +130,11 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     sample::SampleForum forum(options);
+    if (const auto unknown = forum.unknownSlowCommands(); !unknown.empty()) {
+        for (const auto& name : unknown)
+            std::cerr << "sample-forum: --slow: no command is named " << name << "\n";
+        return 2;
+    }
     try {
         forum.start(port);
     } catch (const std::exception& e) {
