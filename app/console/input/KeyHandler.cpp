@@ -244,7 +244,7 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     // What is text, decided here, once.
     if (mode == KeyMode::CommandLine) {
         commandTypedAt_ = now;
-        if (key.isPrintable()) {
+        if (key.isPrintable() || (typesBehindEsc(key) && (amidTyping || more || !alone))) {
             session_.commandLine() += utf8(key.ch);
             burstHasText_ = true;
             return;

@@ -561,6 +561,12 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.mode, KeyMode::CommandLine);
                 EXPECT_EQ(w.visible, w.list);
             } },
+        { "EscAndTheKeyBehindItOnTheCommandLineAreTyped", Screen::List,
+            { key(':'), typing("search fo", 0.1), terminal("\x1bot", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.prompt, "search foot");
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
+            } },
         { "ABackspaceHeldDownPastTheCommandsStartGoesNoBack", Screen::List,
             { key('2'), afterPause('u'), typing("ab\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f", 0.03), afterPause(Key::of(Code::Backspace)) },
             [](const World& w) {
