@@ -530,6 +530,9 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     EXPECT_FALSE(console::ExternalEditor::isAvailable());
     EXPECT_NE(actions_->text().editField(body, run).find("is not found, so the text stays here as typed"), std::string::npos);
     EXPECT_EQ(body->text(), "Hello,");
+    // A folder can be entered, but it is no editor.
+    ::setenv("EDITOR", folder_.c_str(), 1);
+    EXPECT_FALSE(console::ExternalEditor::isAvailable());
     ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
     EXPECT_EQ(actions_->text().editField(body, run), "");
     EXPECT_EQ(body->text(), "Hello,\nthanks for the tips");
