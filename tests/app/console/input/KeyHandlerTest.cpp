@@ -290,6 +290,13 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.sends, 0);
                 EXPECT_EQ(w.composer->body(), "Draft so I think 1st");
             } },
+        // An Esc typed fast twice: the text was left, and the key read
+        // with the second goes back into it.
+        { "EscTwiceAndTheKeyBehindItAreText", Screen::Reply, { typing("Draft "), terminal("\x1b\x1bso", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so");
+            } },
         { "EscAndSTogetherSendNothing", Screen::Reply, { typing("Draft"), paste("\x1bs\x1b") },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 0);
