@@ -35,7 +35,8 @@ using Clock = std::chrono::steady_clock;
 // controlling terminal, as a terminal window starts a command.
 class RunOnTerminal {
 public:
-    RunOnTerminal(const std::filesystem::path& build, const std::vector<std::string>& arguments)
+    RunOnTerminal(const std::filesystem::path& build, const std::vector<std::string>& arguments,
+        const std::string& forumArguments = "--require-login")
     {
         std::vector<std::string> args { "/bin/bash", CQ_RUN_SCRIPT_PATH };
         args.insert(args.end(), arguments.begin(), arguments.end());
@@ -52,7 +53,7 @@ public:
         env.push_back("CQ_RUN_BUILD_DIR=" + build.string());
         env.push_back("CQ_RUN_PREBUILT=1");
         // The forum asks for an account at start: the sign-in form is the first screen.
-        env.push_back("CQ_SAMPLE_FORUM_ARGS=--require-login");
+        env.push_back("CQ_SAMPLE_FORUM_ARGS=" + forumArguments);
         env.push_back("TERM=xterm");
         std::vector<char*> envp;
         for (auto& e : env)
@@ -304,6 +305,19 @@ TEST_F(RunScriptTest, TheForumEndsWithTheScriptWhicheverWayTheClientEnds)
         EXPECT_TRUE(run.waitForEnd()) << run.output();
         EXPECT_TRUE(eventually([&] { return !listening(port); }, 30)) << run.output();
     }
+}
+
+// The last run's port is free, but the forum refuses its options: the user
+// is told why, not that the port is taken.
+TEST_F(RunScriptTest, AForumThatRefusesItsOptionsSaysSo)
+{
+    std::filesystem::create_directories(build_ / "demo-home");
+    std::ofstream(build_ / "demo-home/sample-forum-port") << "43211\n";
+    RunOnTerminal run(build_, { "--line" }, "--slow=vote:1");
+    ASSERT_GT(run.pid(), 0);
+    EXPECT_TRUE(run.waitForEnd()) << run.output();
+    EXPECT_NE(run.output().find("no command is named vote"), std::string::npos) << run.output();
+    EXPECT_EQ(run.output().find("is taken"), std::string::npos) << run.output();
 }
 
 #endif

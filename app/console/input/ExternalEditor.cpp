@@ -37,11 +37,18 @@ std::string makeFolder(std::string& error)
     return pattern;
 }
 
+// A folder passes the access check too: it can be entered.
+bool executableFile(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
 // Whether `program` runs: a path to it, else a name found on PATH.
 bool runnable(const std::string& program)
 {
     if (program.find('/') != std::string::npos)
-        return ::access(program.c_str(), X_OK) == 0;
+        return executableFile(program);
     const char* path = std::getenv("PATH");
     const std::string folders = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
     std::size_t start = 0;
@@ -50,9 +57,7 @@ bool runnable(const std::string& program)
         std::string folder = folders.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (folder.empty())
             folder = ".";
-        const std::string candidate = folder + "/" + program;
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+        if (executableFile(folder + "/" + program))
             return true;
         if (end == std::string::npos)
             return false;

@@ -244,7 +244,7 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     // What is text, decided here, once.
     if (mode == KeyMode::CommandLine) {
         commandTypedAt_ = now;
-        if (key.isPrintable()) {
+        if (key.isPrintable() || (typesBehindEsc(key) && (amidTyping || more || !alone))) {
             session_.commandLine() += utf8(key.ch);
             burstHasText_ = true;
             return;
@@ -278,8 +278,9 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
             }
         }
     }
-    // Typed on fast behind text: for the text, which takes the keyboard back.
-    if (moving && amidTyping && editsText(key)) {
+    // Typed on fast behind text: for the text, which takes the keyboard back
+    // (Esc typed again read with the next key included).
+    if (moving && amidTyping && (editsText(key) || typesBehindEsc(key))) {
         if (auto text = typingTarget()) {
             flushTyped();
             actions.text().takeKeyboard(text);

@@ -449,11 +449,7 @@ bool ScreenActions::closeTop(std::string& result)
         popover->tapOutside();
         return true;
     }
-    if (window.modalViewControllers().empty()) {
-        result = "nothing to close here";
-        return false;
-    }
-    // A form on top closes as its Cancel button would close it.
+    // A form closes as its Cancel button would close it, on top or pushed.
     if (auto screen = actions_.inputScreen()) {
         for (const auto& item : { screen->navigationItem().leftBarButtonItem(), screen->navigationItem().rightBarButtonItem() }) {
             if (item && item->displayTitle() == kit::localized("Cancel")) {
@@ -462,6 +458,10 @@ bool ScreenActions::closeTop(std::string& result)
                 return true;
             }
         }
+    }
+    if (window.modalViewControllers().empty()) {
+        result = "nothing to close here";
+        return false;
     }
     window.modalViewControllers().back()->dismissModalViewController(true);
     return true;

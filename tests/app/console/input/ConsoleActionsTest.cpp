@@ -266,6 +266,23 @@ TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
     EXPECT_TRUE(actions_->isOnFirstScreen());
 }
 
+// The key line offers Esc for the Cancel of a form pushed in a list's
+// place, not only of one on top.
+TEST_F(ConsoleActionsTest, EscapeCancelsAPushedLoginThroughItsCancelButton)
+{
+    openForm(kit::BarButtonItem::withTitle("Save"));
+    mapStandardRoutes({ "lk://loginView" });
+    open("lk://loginView");
+    runUntilIdle();
+    ASSERT_NE(topScreen<cq::LoginViewController>(), nullptr);
+    ASSERT_TRUE(window().modalViewControllers().empty());
+    frame();
+    std::string result;
+    EXPECT_TRUE(actions_->screen().closeTop(result)) << result;
+    runUntilIdle();
+    EXPECT_EQ(std::dynamic_pointer_cast<cq::LoginViewController>(visibleScreen()), nullptr);
+}
+
 // Rows that can be swiped away, all but the last.
 class SwipeableRows : public kit::TableSectionedDataSource {
 public:
@@ -530,6 +547,9 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     EXPECT_FALSE(console::ExternalEditor::isAvailable());
     EXPECT_NE(actions_->text().editField(body, run).find("is not found, so the text stays here as typed"), std::string::npos);
     EXPECT_EQ(body->text(), "Hello,");
+    // A folder can be entered, but it is no editor.
+    ::setenv("EDITOR", folder_.c_str(), 1);
+    EXPECT_FALSE(console::ExternalEditor::isAvailable());
     ::setenv("EDITOR", editor("thanks for the tips").c_str(), 1);
     EXPECT_EQ(actions_->text().editField(body, run), "");
     EXPECT_EQ(body->text(), "Hello,\nthanks for the tips");

@@ -290,6 +290,13 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.sends, 0);
                 EXPECT_EQ(w.composer->body(), "Draft so I think 1st");
             } },
+        // An Esc typed fast twice: the text was left, and the key read
+        // with the second goes back into it.
+        { "EscTwiceAndTheKeyBehindItAreText", Screen::Reply, { typing("Draft "), terminal("\x1b\x1bso", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so");
+            } },
         { "EscAndSTogetherSendNothing", Screen::Reply, { typing("Draft"), paste("\x1bs\x1b") },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 0);
@@ -560,6 +567,12 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.prompt, "search foquux");
                 EXPECT_EQ(w.mode, KeyMode::CommandLine);
                 EXPECT_EQ(w.visible, w.list);
+            } },
+        { "EscAndTheKeyBehindItOnTheCommandLineAreTyped", Screen::List,
+            { key(':'), typing("search fo", 0.1), terminal("\x1bot", 0, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.prompt, "search foot");
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
             } },
         { "ABackspaceHeldDownPastTheCommandsStartGoesNoBack", Screen::List,
             { key('2'), afterPause('u'), typing("ab\x7f\x7f\x7f\x7f\x7f\x7f\x7f\x7f", 0.03), afterPause(Key::of(Code::Backspace)) },
