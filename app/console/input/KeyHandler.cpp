@@ -244,7 +244,9 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     // What is text, decided here, once.
     if (mode == KeyMode::CommandLine) {
         commandTypedAt_ = now;
-        if (key.isPrintable() || (typesBehindEsc(key) && (amidTyping || more || !alone))) {
+        // Nothing on the line answers to Alt: Esc read with the key behind
+        // it, even after a pause, is that key typed fast behind an Esc.
+        if (key.isPrintable() || typesBehindEsc(key)) {
             session_.commandLine() += utf8(key.ch);
             burstHasText_ = true;
             return;

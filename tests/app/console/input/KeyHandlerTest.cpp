@@ -569,9 +569,9 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.visible, w.list);
             } },
         { "EscAndTheKeyBehindItOnTheCommandLineAreTyped", Screen::List,
-            { key(':'), typing("search fo", 0.1), terminal("\x1bot", 0, 0.1) },
+            { key(':'), typing("search fo", 0.1), terminal("\x1bot", 0, 0.1), terminal("\x1bs", 0, 1.0) },
             [](const World& w) {
-                EXPECT_EQ(w.prompt, "search foot");
+                EXPECT_EQ(w.prompt, "search foots") << "Esc with a key, amid typing or after a pause";
                 EXPECT_EQ(w.mode, KeyMode::CommandLine);
             } },
         { "ABackspaceHeldDownPastTheCommandsStartGoesNoBack", Screen::List,
