@@ -79,6 +79,17 @@ protected:
     {
         return std::dynamic_pointer_cast<cq::CQMessageController>(visibleScreen());
     }
+
+    // Signed in, a thread that takes replies, and post 3's Quote pressed:
+    // the thread, its composer on top (null where the thread did not open).
+    std::shared_ptr<ThreadTableViewController> quoteInOpenThread()
+    {
+        hub().setLoggedIn(true);
+        auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+        if (screen)
+            screen->replyClicked(*button(3));
+        return screen;
+    }
 };
 
 TEST_F(ThreadActionsTest, TheThreadMenuFollowsTheUserTheRightsAndTheEdition)
@@ -198,10 +209,8 @@ TEST_F(ThreadActionsTest, PostFieldsFollowTheTypeAndThePlatform)
 
 TEST_F(ThreadActionsTest, AQuoteIsSentFromTheComposerAndItsSuccessClosesItAndReloads)
 {
-    hub().setLoggedIn(true);
-    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    auto screen = quoteInOpenThread();
     ASSERT_TRUE(screen);
-    screen->replyClicked(*button(3));
     auto post = composer();
     ASSERT_TRUE(post) << describeScreens();
     EXPECT_EQ(post->body(), "[QUOTE=\"Olaf;3\"]Text 3[/QUOTE]\n\n");
@@ -229,10 +238,8 @@ TEST_F(ThreadActionsTest, AQuoteIsSentFromTheComposerAndItsSuccessClosesItAndRel
 
 TEST_F(ThreadActionsTest, AReplyThatGoesAfterItsComposerWasCancelledIsShown)
 {
-    hub().setLoggedIn(true);
-    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    auto screen = quoteInOpenThread();
     ASSERT_TRUE(screen);
-    screen->replyClicked(*button(3));
     auto post = composer();
     ASSERT_TRUE(post) << describeScreens();
     transport().replyToCommand("post_reply", FakeReply::json(R"({"success":true,"data":{"postid":"31"}})"));
@@ -255,12 +262,10 @@ TEST_F(ThreadActionsTest, AReplyThatGoesAfterItsComposerWasCancelledIsShown)
 
 TEST_F(ThreadActionsTest, ANewReplyIsShownOnItsOwnPageAndTheListsBelowAreRefreshed)
 {
-    hub().setLoggedIn(true);
     int listRefreshes = 0;
     auto token = kit::NotificationCenter::defaultCenter().addObserver("refreshForumList", [&](const kit::Notification&) { ++listRefreshes; });
-    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    auto screen = quoteInOpenThread();
     ASSERT_TRUE(screen);
-    screen->replyClicked(*button(3));
     auto post = composer();
     ASSERT_TRUE(post) << describeScreens();
     transport().replyToCommand("post_reply", FakeReply::json(R"({"success":true,"data":{"postid":"31"}})"));
