@@ -3,6 +3,7 @@
 #include "console/input/CommandInterpreter.h"
 #include "console/input/ConsoleActions.h"
 #include "console/input/KeyHandler.h"
+#include "console/input/CommandTable.h"
 #include "console/input/KeyTable.h"
 #include "console/terminal/ConsoleOptions.h"
 #include "console/terminal/CursesConsole.h"
@@ -351,26 +352,28 @@ TEST(HelpScreenTest, ListsTheRunsNoteEveryKeyAndEveryCommand)
         text += line.plain() + "\n";
     EXPECT_NE(text.find("Sample forum at http://127.0.0.1:5000/forum"), std::string::npos);
     EXPECT_NE(text.find("/tmp/x.log"), std::string::npos);
-    for (const auto& row : console::KeyTable::rows())
+    for (const auto& row : console::KeyTable::rows()) {
+        EXPECT_NE(text.find(row.names), std::string::npos) << row.names;
         EXPECT_NE(text.find(row.does), std::string::npos) << row.names;
-    // The whole list of commands, not its first line.
-    std::istringstream commands(console::CommandInterpreter::help());
-    std::string line;
-    int count = 0;
-    while (std::getline(commands, line)) {
-        EXPECT_NE(text.find(line), std::string::npos) << line;
-        ++count;
     }
-    EXPECT_GT(count, 15);
+    // Every command with its short forms, as the interpreter takes them.
+    for (const auto& row : console::CommandTable::rows()) {
+        EXPECT_NE(text.find("  " + console::CommandTable::usage(row)), std::string::npos) << row.does;
+        EXPECT_NE(text.find(row.does), std::string::npos) << row.does;
+        for (const char* word : row.words)
+            EXPECT_EQ(console::CommandTable::find(word), &row) << word;
+    }
 }
 
-TEST(HelpScreenTest, TheReadmesKeysSectionIsTheKeyTable)
+TEST(HelpScreenTest, TheReadmesKeysAndCommandsAreTheTables)
 {
     std::ifstream file(CQ_README_PATH);
     std::stringstream readme;
     readme << file.rdbuf();
     EXPECT_NE(readme.str().find(console::KeyTable::markdown()), std::string::npos)
         << "the README's keys section should hold the key table:\n" << console::KeyTable::markdown();
+    EXPECT_NE(readme.str().find(console::CommandTable::markdown()), std::string::npos)
+        << "the README's line mode should hold the command table:\n" << console::CommandTable::markdown();
 }
 
 class LogFileTest : public cqtest::ScreenTest { };

@@ -1,5 +1,6 @@
 #include "console/input/CommandInterpreter.h"
 
+#include "console/input/CommandTable.h"
 #include "console/input/ConsoleActions.h"
 #include "console/input/ExternalEditor.h"
 #include "console/text/TextLine.h"
@@ -35,40 +36,6 @@ CommandInterpreter::CommandInterpreter(ConsoleActions& actions, ExternalEditor::
 {
 }
 
-const char* CommandInterpreter::help()
-{
-    return "Commands (rows, fields and links by the numbers the frame shows):\n"
-           "  N                  open row N\n"
-           "  open [N]           open the row under the cursor, or row N\n"
-           "  up [N], down [N]   move the cursor; row N moves it to row N\n"
-           "  back               the back button\n"
-           "  tab N|TITLE        choose a tab of the tab bar\n"
-           "  press N|TITLE      a button of the alert or menu on top (by number or title),\n"
-           "                     else a bar button, button, segment or page by its title\n"
-           "  left, right        the left or right button of the navigation bar\n"
-           "  field N [TEXT]     give field fN the keyboard; with TEXT, replace its text\n"
-           "                     (or choose that segment, page or row; switches flip)\n"
-           "  type TEXT          type into the field with the keyboard\n"
-           "  edit [N]           write field N (or the one with the keyboard) in your\n"
-           "                     editor (VISUAL, else EDITOR)\n"
-           "  erase, return      the delete and return keys; leave: put the keyboard away\n"
-           "  send               send the message being written\n"
-           "  picture PATH       in the picture picker: take the picture in that file\n"
-           "                     (a JPEG, PNG or GIF)\n"
-           "  refresh            pull the list down to reload it\n"
-           "  delete [N]         swipe the row under the cursor (or row N); delete again\n"
-           "                     deletes it\n"
-           "  view [N]           tap the text of the post under the cursor (or in row N):\n"
-           "                     the post on its own\n"
-           "  next, previous     the list's next or previous page, read from its top\n"
-           "  browser            hand the web page shown to your browser\n"
-           "  url ADDRESS        open an address (lk:// routes and web pages)\n"
-           "  link N             follow link N\n"
-           "  cancel             cancel the alert, menu or pop-over on top\n"
-           "  wait [SECONDS]     let the program run (until it is idle)\n"
-           "  help, quit\n";
-}
-
 std::string CommandInterpreter::echo(std::string_view raw) const
 {
     std::string line(raw);
@@ -81,9 +48,12 @@ std::string CommandInterpreter::echo(std::string_view raw) const
         return line;
     std::string_view rest = view.substr(space + 1);
     auto mask = [](std::string_view secret) { return std::string(static_cast<std::size_t>(TextLine::columns(secret)), '*'); };
-    if (word == "type" && actions_.fields().isSecureField(0))
+    const auto* command = CommandTable::find(word);
+    if (!command)
+        return line;
+    if (command->command == LineCommand::Type && actions_.fields().isSecureField(0))
         return std::string(word) + " " + mask(rest);
-    if (word == "field" || word == "f") {
+    if (command->command == LineCommand::Field) {
         rest = kit::trim(rest, kLineBlanks);
         const auto gap = rest.find_first_of(" \t");
         if (gap == std::string_view::npos)
@@ -113,20 +83,31 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         return result;
     };
 
+    const CommandTable::Row* row = CommandTable::find(word);
+    const auto number = ConsoleActions::number(word);
     // A question waits for the same command only.
-    if (word != "delete" && word != "del")
+    if (!row || row->command != LineCommand::Delete)
         actions_.lists().forgetPending();
+    if (!row && !(number && rest.empty())) {
+        result.message = "unknown command: " + std::string(word) + " (try: " + CommandTable::nameOf(LineCommand::Help) + ")";
+        return result;
+    }
+    const LineCommand command = row ? row->command : LineCommand::OpenNumber;
 
-    if (auto n = ConsoleActions::number(word); n && rest.empty()) {
-        result.message = actions_.lists().openRow(*n);
-    } else if (word == "open" || word == "o") {
+    switch (command) {
+    case LineCommand::OpenNumber:
+        result.message = actions_.lists().openRow(*number);
+        break;
+    case LineCommand::Open:
         if (rest.empty())
             result.message = actions_.lists().openRow();
         else if (auto n = ConsoleActions::number(rest))
             result.message = actions_.lists().openRow(*n);
         else
             return need("N");
-    } else if (word == "up" || word == "k" || word == "down" || word == "j") {
+        break;
+    case LineCommand::Up:
+    case LineCommand::Down: {
         int by = 1;
         if (!rest.empty()) {
             auto n = ConsoleActions::number(rest);
@@ -134,25 +115,34 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
                 return need("N");
             by = *n;
         }
-        result.message = actions_.lists().moveCursor(word == "up" || word == "k" ? -by : by);
-    } else if (word == "row") {
+        result.message = actions_.lists().moveCursor(command == LineCommand::Up ? -by : by);
+        break;
+    }
+    case LineCommand::Row: {
         auto n = ConsoleActions::number(rest);
         if (!n)
             return need("N");
         result.message = actions_.lists().moveCursorTo(*n);
-    } else if (word == "back" || word == "b") {
+        break;
+    }
+    case LineCommand::Back:
         result.message = actions_.screen().back();
-    } else if (word == "tab" || word == "t") {
+        break;
+    case LineCommand::Tab:
         if (rest.empty())
             return need("TAB");
         result.message = actions_.screen().chooseTab(arg);
-    } else if (word == "press" || word == "p") {
+        break;
+    case LineCommand::Press:
         if (rest.empty())
             return need("BUTTON");
         result.message = actions_.screen().press(arg);
-    } else if (word == "left" || word == "right") {
-        result.message = actions_.screen().pressBarButton(word == "left");
-    } else if (word == "field" || word == "f") {
+        break;
+    case LineCommand::Left:
+    case LineCommand::Right:
+        result.message = actions_.screen().pressBarButton(command == LineCommand::Left);
+        break;
+    case LineCommand::Field: {
         const auto gap = rest.find_first_of(" \t");
         auto n = ConsoleActions::number(rest.substr(0, gap));
         if (!n)
@@ -161,15 +151,19 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         if (gap != std::string_view::npos)
             value = std::string(kit::trim(rest.substr(gap + 1), kLineBlanks));
         result.message = actions_.fields().field(*n, value);
-    } else if (word == "type") {
+        break;
+    }
+    case LineCommand::Type: {
         // Everything after one blank, blanks inside and at the end kept.
-        std::string_view text = raw.substr(raw.find("type") + 4);
+        std::string_view text = raw.substr(raw.find(word) + word.size());
         if (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
             text.remove_prefix(1);
         if (!text.empty() && text.back() == '\r')
             text.remove_suffix(1);
         result.message = actions_.text().type(std::string(text));
-    } else if (word == "edit") {
+        break;
+    }
+    case LineCommand::Edit: {
         std::shared_ptr<kit::View> field;
         if (rest.empty()) {
             field = kit::View::firstResponder();
@@ -189,50 +183,67 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
             return result;
         }
         result.message = actions_.text().editField(field, [this](const std::string& text) { return ExternalEditor::edit(text, runEditor_); });
-    } else if (word == "erase") {
+        break;
+    }
+    case LineCommand::Erase:
         result.message = actions_.text().erase();
-    } else if (word == "return" || word == "enter") {
+        break;
+    case LineCommand::Return:
         result.message = actions_.text().pressReturn();
-    } else if (word == "leave") {
+        break;
+    case LineCommand::Leave:
         result.message = actions_.text().leaveField();
-    } else if (word == "send") {
+        break;
+    case LineCommand::Send:
         result.message = actions_.screen().send();
-    } else if (word == "picture") {
+        break;
+    case LineCommand::Picture:
         if (rest.empty())
             return need("PATH");
         result.message = actions_.screen().pickPicture(arg);
-    } else if (word == "view" || word == "v") {
+        break;
+    case LineCommand::View:
         if (rest.empty())
             result.message = actions_.lists().tapPostBody();
         else if (auto n = ConsoleActions::number(rest))
             result.message = actions_.lists().tapPostBody(*n);
         else
             return need("N");
-    } else if (word == "next" || word == "previous" || word == "prev") {
-        result.message = actions_.lists().turnPage(word == "next" ? 1 : -1);
-    } else if (word == "browser") {
+        break;
+    case LineCommand::Next:
+    case LineCommand::Previous:
+        result.message = actions_.lists().turnPage(command == LineCommand::Next ? 1 : -1);
+        break;
+    case LineCommand::Browser:
         result.message = actions_.screen().openPageInBrowser();
-    } else if (word == "refresh" || word == "r") {
+        break;
+    case LineCommand::Refresh:
         result.message = actions_.lists().refresh();
-    } else if (word == "delete" || word == "del") {
+        break;
+    case LineCommand::Delete:
         if (rest.empty())
             result.message = actions_.lists().deleteRow();
         else if (auto n = ConsoleActions::number(rest))
             result.message = actions_.lists().deleteRow(*n);
         else
             return need("N");
-    } else if (word == "url" || word == "go") {
+        break;
+    case LineCommand::Url:
         if (rest.empty())
             return need("ADDRESS");
         result.message = actions_.screen().openURL(arg);
-    } else if (word == "link" || word == "l") {
+        break;
+    case LineCommand::Link: {
         auto n = ConsoleActions::number(rest);
         if (!n)
             return need("N");
         result.message = actions_.lists().followLink(*n);
-    } else if (word == "cancel" || word == "esc") {
+        break;
+    }
+    case LineCommand::Cancel:
         result.message = actions_.screen().cancel();
-    } else if (word == "wait") {
+        break;
+    case LineCommand::Wait:
         if (rest.empty()) {
             result.wait = 0;
         } else if (auto s = seconds(rest)) {
@@ -240,13 +251,14 @@ CommandInterpreter::Result CommandInterpreter::execute(std::string_view raw)
         } else {
             return need("SECONDS");
         }
-    } else if (word == "help" || word == "?") {
-        result.message = help();
-    } else if (word == "quit" || word == "q" || word == "exit") {
+        break;
+    case LineCommand::Help:
+        result.message = CommandTable::help();
+        break;
+    case LineCommand::Quit:
         result.quit = true;
         result.draws = false;
-    } else {
-        result.message = "unknown command: " + std::string(word) + " (try: help)";
+        break;
     }
     return result;
 }

@@ -10,8 +10,7 @@ namespace console {
 class ConsoleActions;
 
 // Reads one command line (line mode, and the ":" prompt of the full
-// screen) and acts through ConsoleActions. The commands are listed by
-// help().
+// screen) and acts through ConsoleActions. Its words are CommandTable's.
 class CommandInterpreter {
 public:
     struct Result {
@@ -32,8 +31,6 @@ public:
     // The line as it may be shown back (line mode's frame headings): text
     // typed into a secret field is masked. Asked before execute().
     std::string echo(std::string_view line) const;
-
-    static const char* help();
 
 private:
     ConsoleActions& actions_;

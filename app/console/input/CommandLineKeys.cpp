@@ -1,5 +1,7 @@
 #include "console/input/CommandLineKeys.h"
 
+#include "console/input/CommandTable.h"
+
 namespace console {
 
 bool CommandLineKeys::run(KeyCommand command, const KeyEvent& event)
@@ -46,10 +48,12 @@ bool CommandLineKeys::run(KeyCommand command, const KeyEvent& event)
 
 ModeKeys::Labels CommandLineKeys::labels(const KeyTable::Row& row) const
 {
-    if (row.command == KeyCommand::RunCommand || row.command == KeyCommand::CancelCommand)
-        return { { row.label, row.rank } };
+    if (row.command == KeyCommand::RunCommand)
+        return { { "command: " + KeyTable::labelOf(row), row.rank } };
+    if (row.command == KeyCommand::CancelCommand)
+        return { { KeyTable::labelOf(row), row.rank } };
     if (row.command == KeyCommand::EraseCommand)
-        return { { ":help lists them", 3 } };
+        return { { std::string(":") + CommandTable::nameOf(LineCommand::Help) + " lists them", 3 } };
     return {};
 }
 

@@ -76,22 +76,22 @@ ModeKeys::Labels FieldKeys::labels(const KeyTable::Row& row) const
     switch (row.command) {
     case KeyCommand::Activate:
         if (TextInput::of(view))
-            return { { "Enter/Space back to " + actions.fields().nameOf(view), row.rank } };
+            return { { KeyTable::keysOf(row.command, 0) + " back to " + actions.fields().nameOf(view), row.rank } };
         if (std::dynamic_pointer_cast<kit::Switch>(view))
-            return { { "Space/Enter flip", row.rank } };
+            return { { KeyTable::keysOf(row.command, 0) + " flip", row.rank } };
         if (actions.fields().isChoiceMarked())
-            return { { "Space/Enter next choice", row.rank } };
+            return { { KeyTable::keysOf(row.command, 0) + " next choice", row.rank } };
         if (const auto title = actions.fields().titleOf(marked); !title.empty())
-            return { { "Enter press [" + title + "]", row.rank } };
-        return { { "Enter press it", row.rank } };
+            return { { KeyTable::keysOf(row.command) + " press [" + title + "]", row.rank } };
+        return { { KeyTable::keysOf(row.command) + " press it", row.rank } };
     case KeyCommand::PreviousChoice:
-        return actions.fields().isChoiceMarked() ? Labels { { row.label, row.rank } } : Labels {};
+        return actions.fields().isChoiceMarked() ? Labels { { KeyTable::labelOf(row), row.rank } } : Labels {};
     case KeyCommand::LetGo:
         if (TextInput::of(view)) {
             const std::string close = MovingKeys::closeLabel(session_);
             return close.empty() ? Labels {} : Labels { { close, row.rank } };
         }
-        return { { "Esc let go", row.rank } };
+        return { { KeyTable::keysOf(row.command) + " let go", row.rank } };
     default:
         return {};
     }

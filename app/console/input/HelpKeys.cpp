@@ -44,12 +44,20 @@ bool HelpKeys::run(KeyCommand command, const KeyEvent&)
     }
 }
 
+std::string HelpKeys::scrollKeys(const char* between)
+{
+    std::string out;
+    for (const auto command : { KeyCommand::HelpDown, KeyCommand::HelpPageDown, KeyCommand::HelpTop })
+        out += (out.empty() ? "" : between) + KeyTable::labelOf(*KeyTable::rowOf(command));
+    return out;
+}
+
 ModeKeys::Labels HelpKeys::labels(const KeyTable::Row& row) const
 {
     if (row.command == KeyCommand::HelpDown)
-        return { { "j/k Space/b g/G scroll", 0 } };
+        return { { scrollKeys(" ") + " scroll", 0 } };
     if (row.command == KeyCommand::CloseHelp)
-        return { { row.label, row.rank } };
+        return { { KeyTable::labelOf(row), row.rank } };
     return {};
 }
 

@@ -1,6 +1,7 @@
 #include "console/input/KeyHandler.h"
 
 #include "console/input/CommandInterpreter.h"
+#include "console/input/CommandTable.h"
 #include "console/input/ConsoleActions.h"
 #include "console/input/TextInput.h"
 #include "console/presenter/Presenter.h"
@@ -579,7 +580,8 @@ std::vector<TextLine> KeyHandler::helpLines(const std::string& note, const std::
 {
     std::vector<TextLine> out;
     out.emplace_back("Keys and commands", TextAttr::strong());
-    out.emplace_back("j/k, Space/b and g/G scroll; q, Esc or ? close this help.", TextAttr::faint());
+    out.emplace_back(HelpKeys::scrollKeys(", ") + " scroll; " + KeyTable::keysOf(KeyCommand::CloseHelp, 0, ", ") + " close this help.",
+        TextAttr::faint());
     out.emplace_back();
     // The note (the sample forum's accounts) and the log's place wrap: cut,
     // they would hide the very password or path the reader came for.
@@ -623,7 +625,7 @@ std::vector<TextLine> KeyHandler::helpLines(const std::string& note, const std::
         }
     }
     out.emplace_back();
-    std::string commands = CommandInterpreter::help();
+    const std::string commands = CommandTable::help(width);
     std::size_t start = 0;
     first = true;
     while (start < commands.size()) {

@@ -1,6 +1,7 @@
 #include "console/input/KeySession.h"
 
 #include "console/input/CommandInterpreter.h"
+#include "console/input/CommandTable.h"
 #include "console/input/ConsoleActions.h"
 #include "console/presenter/Presenter.h"
 
@@ -35,19 +36,24 @@ void KeySession::openHelp()
 
 void KeySession::runCommand(const std::string& line)
 {
-    auto trimmed = line;
-    while (!trimmed.empty() && trimmed.front() == ' ')
-        trimmed.erase(0, 1);
-    if (trimmed == "help" || trimmed == "?") {
+    const std::size_t from = line.find_first_not_of(" \t");
+    const std::string trimmed = from == std::string::npos ? std::string() : line.substr(from);
+    const std::size_t space = trimmed.find_first_of(" \t");
+    const std::size_t restAt = space == std::string::npos ? std::string::npos : trimmed.find_first_not_of(" \t", space);
+    const std::string rest = restAt == std::string::npos ? std::string() : trimmed.substr(restAt);
+    const CommandTable::Row* row = CommandTable::find(std::string_view(trimmed).substr(0, space));
+    const LineCommand command = row ? row->command : LineCommand::OpenNumber;
+    // The full screen has the help itself, and an editor to hand the field to.
+    if (row && command == LineCommand::Help && rest.empty()) {
         openHelp();
         return;
     }
-    if (trimmed == "edit" || trimmed.rfind("edit ", 0) == 0) {
-        auto field = trimmed.size() > 5 ? actions_.fields().fieldView(std::atoi(trimmed.c_str() + 5)) : kit::View::firstResponder();
+    if (row && command == LineCommand::Edit) {
+        auto field = !rest.empty() ? actions_.fields().fieldView(std::atoi(rest.c_str())) : kit::View::firstResponder();
         if (!field)
             field = presenter_.focus();
         if (!field) {
-            say("say which field: edit N");
+            say(std::string("say which field: ") + CommandTable::nameOf(LineCommand::Edit) + " N");
             return;
         }
         say(edit(field));
@@ -59,8 +65,7 @@ void KeySession::runCommand(const std::string& line)
         return;
     }
     // A field given its text is done with: the next keys are keys again.
-    const bool filled = (trimmed.starts_with("field ") || trimmed.starts_with("f "))
-        && trimmed.find_first_of(" \t", trimmed.find_first_not_of(" \t", trimmed.find(' '))) != std::string::npos;
+    const bool filled = row && command == LineCommand::Field && rest.find_first_of(" \t") != std::string::npos;
     if (filled && result.message.empty() && ConsoleActions::isEditing()) {
         auto field = kit::View::firstResponder();
         if (field && field->resignFirstResponder())

@@ -67,11 +67,14 @@ public:
         Group group;
         KeyCommand command;
         std::vector<Match> keys;
-        // For the help and the README.
+        // For the help and the README: every key the row takes (a row
+        // without names is shown with the row above it, which names its
+        // keys too), and what it does.
         const char* names;
         const char* does;
-        // What the key line says of it where the screen offers it ("" never
-        // there, or said by its mode), and how soon (lower first).
+        // What the key line says of it behind its keys where the screen
+        // offers it ("" never there, or said by its mode), and how soon
+        // (lower first).
         const char* label;
         int rank;
         // Irreversible (send, delete, throw away, quit): acts only on a key
@@ -85,9 +88,27 @@ public:
     static const char* titleOf(Group group);
     // The row the key takes in `mode`, or null.
     static const Row* find(KeyMode mode, const Key& key);
+    // The row of `command`.
+    static const Row* rowOf(KeyCommand command);
 
     // The table as a Markdown table, for the README's keys section.
     static std::string markdown();
+
+    // How the key line and the hints spell keys, from the rows that bind
+    // them: a row's first `count` keys (0: all) joined by `separator`
+    // ("j", "Enter/Esc", "1-9", "F1-F10").
+    static std::string keysOf(KeyCommand command, int count = 1, const char* separator = "/");
+    // The first of the row's keys that `mode` gives it, not another row.
+    static std::string keyIn(KeyMode mode, KeyCommand command);
+    // The digits that choose one of `count` things ("1", "1-5", "1-0"), and
+    // the keys of `count` tabs ("F1", "F1-F4").
+    static std::string numberKeys(int count);
+    static std::string tabKeys(int count);
+    // What the key line says of a row: its first key and those of the rows
+    // shown with it, then its label ("j/k move").
+    static std::string labelOf(const Row& row);
+    // A row and the rows without names below it, shown with it.
+    static std::vector<const Row*> shownWith(const Row& row);
 };
 
 }

@@ -42,12 +42,12 @@ ModeKeys::Labels ListKeys::labels(const KeyTable::Row& row) const
         // types): the key line names it once, for what it does there.
         if (session_.actions().fields().marked())
             return {};
-        return frame.rowCount() > 0 ? Labels { { row.label, row.rank } } : Labels {};
+        return frame.rowCount() > 0 ? Labels { { KeyTable::labelOf(row), row.rank } } : Labels {};
     case KeyCommand::Refresh:
         // A list that did not come wants asking again first.
         if (frame.table.expired())
             return {};
-        return { { row.label, frame.rowCount() == 0 ? 5 : row.rank } };
+        return { { KeyTable::labelOf(row), frame.rowCount() == 0 ? 5 : row.rank } };
     default:
         return {};
     }

@@ -33,8 +33,8 @@ std::string MovingKeys::closeLabel(const KeySession& session)
     const auto& screen = session.actions().screen();
     for (const auto& key : screen.barKeys())
         if (key.role == ScreenActions::BarKey::Role::Cancel)
-            return "Esc " + key.title;
-    return screen.canClose() ? "Esc close" : "";
+            return KeyTable::keysOf(KeyCommand::Close) + " " + key.title;
+    return screen.canClose() ? KeyTable::labelOf(*KeyTable::rowOf(KeyCommand::Close)) : "";
 }
 
 bool MovingKeys::run(KeyCommand command, const KeyEvent& event)
@@ -141,47 +141,50 @@ ModeKeys::Labels MovingKeys::labels(const KeyTable::Row& row) const
     switch (row.command) {
     case KeyCommand::Down:
     case KeyCommand::CommandLine:
-        return one(row.label);
+        return one(KeyTable::labelOf(row));
     case KeyCommand::PageDown:
         // On a marked field Space is the field's.
-        return one(actions.fields().marked() ? "PgDn/PgUp screen" : row.label);
+        if (actions.fields().marked())
+            return one(KeyTable::keyIn(KeyMode::Field, KeyCommand::PageDown) + "/" + KeyTable::keyIn(KeyMode::Field, KeyCommand::PageUp) + " "
+                + row.label);
+        return one(KeyTable::labelOf(row));
     case KeyCommand::OpenNumber:
         if (!session_.number().empty())
             return { { session_.number() + "_ Enter opens it (Backspace, Esc)", 0 } };
         if (frame.rowCount() > 0)
-            return one("1-9 row");
+            return one(KeyTable::labelOf(row));
         if (!frame.links.empty())
-            return one("1-9 link");
+            return one(KeyTable::keysOf(row.command) + " link");
         return {};
     case KeyCommand::FollowLink:
-        return frame.rowCount() == 0 && !frame.links.empty() ? one(row.label) : Labels {};
+        return frame.rowCount() == 0 && !frame.links.empty() ? one(KeyTable::labelOf(row)) : Labels {};
     case KeyCommand::Back:
-        return screen.canGoBack() ? one(row.label) : Labels {};
+        return screen.canGoBack() ? one(KeyTable::labelOf(row)) : Labels {};
     case KeyCommand::ChooseTab: {
         const int tabs = screen.tabCount();
         if (tabs == 0)
             return {};
-        return one(tabs == 1 ? "F1 tab" : "F1-F" + std::to_string(std::min(tabs, 10)) + " tab");
+        return one(KeyTable::tabKeys(tabs) + " " + row.label);
     }
     case KeyCommand::NextPage:
         if (actions.lists().hasPages())
-            return one("n/p page");
+            return one(KeyTable::labelOf(row));
         if (actions.lists().hasLoadMore())
-            return one("n more");
+            return one(KeyTable::keysOf(row.command) + " more");
         if (actions.lists().hasSteps())
-            return one("n/p next, previous");
+            return one(KeyTable::keysOf(KeyCommand::NextPage) + "/" + KeyTable::keysOf(KeyCommand::PreviousPage) + " next, previous");
         return {};
     case KeyCommand::Send:
         for (const auto& key : screen.barKeys())
             if (key.role == ScreenActions::BarKey::Role::Send)
-                return { { "s " + key.title, form ? 5 : row.rank } };
-        return screen.canSend() ? Labels { { row.label, form ? 5 : row.rank } } : Labels {};
+                return { { KeyTable::keysOf(row.command) + " " + key.title, form ? 5 : row.rank } };
+        return screen.canSend() ? Labels { { KeyTable::labelOf(row), form ? 5 : row.rank } } : Labels {};
     case KeyCommand::LeftBarButton:
     case KeyCommand::RightBarButton: {
         Labels out;
         for (const auto& key : screen.barKeys())
             if (key.role == ScreenActions::BarKey::Role::Other && key.left == (row.command == KeyCommand::LeftBarButton))
-                out.push_back({ (key.left ? "[ " : "] ") + key.title, form ? 6 : row.rank });
+                out.push_back({ KeyTable::keysOf(row.command) + " " + key.title, form ? 6 : row.rank });
         return out;
     }
     case KeyCommand::Close: {
@@ -189,9 +192,9 @@ ModeKeys::Labels MovingKeys::labels(const KeyTable::Row& row) const
         return close.empty() ? Labels {} : Labels { { close, form ? 4 : row.rank } };
     }
     case KeyCommand::NextField:
-        return actions.fields().hasStops() ? one(row.label) : Labels {};
+        return actions.fields().hasStops() ? one(KeyTable::labelOf(row)) : Labels {};
     case KeyCommand::Leave:
-        return one(actions.isOnFirstScreen() ? "q quit" : "q leave");
+        return one(KeyTable::keysOf(row.command) + (actions.isOnFirstScreen() ? " quit" : " leave"));
     default:
         return {};
     }

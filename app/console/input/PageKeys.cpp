@@ -14,7 +14,7 @@ bool PageKeys::run(KeyCommand command, const KeyEvent&)
 ModeKeys::Labels PageKeys::labels(const KeyTable::Row& row) const
 {
     if (row.command == KeyCommand::Browser && session_.actions().screen().showsWebPage())
-        return { { row.label, row.rank } };
+        return { { KeyTable::labelOf(row), row.rank } };
     return {};
 }
 

@@ -100,15 +100,17 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
     if (question != Question::None) {
         if (row.command != KeyCommand::SameKeyAgain)
             return {};
-        const std::string keep = typing ? "typing on keeps it" : "Enter/Esc keep it";
+        const std::string keep = typing ? "typing on keeps it" : KeyTable::keysOf(KeyCommand::Keep, 2) + " keep it";
+        const std::string quit = KeyTable::keysOf(KeyCommand::TypingQuit) + " again";
+        const std::string yes = KeyTable::keysOf(KeyCommand::Yes);
         switch (question) {
         case Question::Quit:
-            return { { typing ? "Ctrl-C again quits, throwing the text away" : "Ctrl-C again or y quits, throwing the text away", 1 },
+            return { { (typing ? quit : quit + " or " + yes) + " quits, throwing the text away", 1 },
                 { keep, 2 } };
         case Question::DropCaption:
-            return { { "y throws the caption away", 1 }, { keep, 2 } };
+            return { { yes + " throws the caption away", 1 }, { keep, 2 } };
         case Question::ShowingTab:
-            return { { "F" + std::to_string(session_.questionTab()) + " again goes back to the tab's first screen", 1 },
+            return { { Key::function(session_.questionTab()).name() + " again goes back to the tab's first screen", 1 },
                 { "any other key stays", 2 } };
         case Question::None:
             break;
@@ -123,15 +125,15 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
     case KeyCommand::PressButton:
         if (prompt->numberOfButtons() == 1 && !actions.questions().hasFields())
             return {};
-        return one("1-" + std::to_string(std::min(prompt->numberOfButtons(), 9)) + " press a button (on its own)", row.rank);
+        return one(KeyTable::numberKeys(prompt->numberOfButtons()) + " " + row.label + " (on its own)", row.rank);
     case KeyCommand::Keep:
         if (keep.empty())
             return {};
         if (prompt->numberOfButtons() == 1)
-            return one("Enter " + keep, row.rank);
-        return one("Enter/Esc " + keep, row.rank);
+            return one(KeyTable::keysOf(row.command) + " " + keep, row.rank);
+        return one(KeyTable::keysOf(row.command, 2) + " " + keep, row.rank);
     case KeyCommand::QuestionField:
-        return actions.questions().hasFields() ? one(row.label, row.rank) : Labels {};
+        return actions.questions().hasFields() ? one(KeyTable::labelOf(row), row.rank) : Labels {};
     default:
         return {};
     }

@@ -90,7 +90,11 @@ std::vector<std::string> TypingKeys::barLabels(const KeySession& session, const 
     using Role = ScreenActions::BarKey::Role;
     std::vector<std::string> out;
     for (const auto& button : session.actions().screen().barKeys()) {
-        const std::string key = button.role == Role::Send ? "s" : button.role == Role::Cancel ? "Esc" : button.left ? "[" : "]";
+        const KeyCommand command = button.role == Role::Send ? KeyCommand::Send
+            : button.role == Role::Cancel                   ? KeyCommand::Close
+            : button.left                                   ? KeyCommand::LeftBarButton
+                                                            : KeyCommand::RightBarButton;
+        const std::string key = KeyTable::keysOf(command);
         out.push_back(leave + key + " " + button.title);
     }
     return out;
@@ -101,8 +105,8 @@ ModeKeys::Labels TypingKeys::labels(const KeyTable::Row& row) const
     switch (row.command) {
     case KeyCommand::LeaveText: {
         // The key line names the text the keys go into.
-        Labels out { { "typing into " + session_.actions().fields().nameOf(kit::View::firstResponder()) + ": Esc leaves", 0 } };
-        for (auto& bar : barLabels(session_, "Esc "))
+        Labels out { { "typing into " + session_.actions().fields().nameOf(kit::View::firstResponder()) + ": " + KeyTable::labelOf(row), 0 } };
+        for (auto& bar : barLabels(session_, KeyTable::keysOf(row.command) + " "))
             out.push_back({ std::move(bar), row.rank });
         return out;
     }
@@ -111,13 +115,13 @@ ModeKeys::Labels TypingKeys::labels(const KeyTable::Row& row) const
         for (const auto& field : session_.presenter().frame().fields)
             if (auto view = field.lock(); view && ConsoleActions::isTextInput(*view))
                 ++texts;
-        return texts > 1 ? Labels { { row.label, row.rank } } : Labels {};
+        return texts > 1 ? Labels { { KeyTable::labelOf(row), row.rank } } : Labels {};
     }
     case KeyCommand::EditText: {
         // Offered only where it works: an editor there to run, a text it may see.
         auto input = TextInput::of(kit::View::firstResponder());
         const bool works = session_.hooks().edit && input && !input->isSecure() && ExternalEditor::isAvailable();
-        return works ? Labels { { row.label, row.rank } } : Labels {};
+        return works ? Labels { { KeyTable::labelOf(row), row.rank } } : Labels {};
     }
     default:
         return {};

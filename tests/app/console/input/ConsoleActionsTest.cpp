@@ -245,6 +245,23 @@ TEST_F(ConsoleActionsTest, OpeningARowThatOnlyHoldsButtonsPressesItsOnlyOne)
     EXPECT_EQ(more, 1);
 }
 
+// b pages up, p turns a page back and l opens a row: a command of the same
+// letter that went back, pressed or followed a link would do what the key
+// never does.
+TEST_F(ConsoleActionsTest, LettersThatAreKeysOfTheirOwnAreNoCommands)
+{
+    auto navigation = kit::NavigationController::withRoot(std::make_shared<kit::TableViewController>());
+    window().setRootViewController(navigation);
+    navigation->pushViewController(std::make_shared<kit::TableViewController>(), false);
+    frame();
+    for (const char* line : { "b", "p Back", "p 1", "l 1" }) {
+        EXPECT_TRUE(commands_->execute(line).message.starts_with("unknown command: ")) << line;
+        EXPECT_EQ(navigation->viewControllers().size(), 2u) << line;
+    }
+    EXPECT_EQ(commands_->execute("back").message, "");
+    EXPECT_EQ(navigation->viewControllers().size(), 1u);
+}
+
 TEST_F(ConsoleActionsTest, EscapeClosesTheModalLoginThroughItsCancelButton)
 {
     mapStandardRoutes({ "lk://loginView/modal" });

@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <functional>
 #include <memory>
 #include <random>
@@ -1028,6 +1029,39 @@ TEST(KeyModelTest, OneTableSaysWhatEachKeyDoesInEachMode)
                 EXPECT_TRUE(row.alone) << row.names;
             }
         }
+}
+
+// The help and the README show a key only by the names of its row (or of
+// the row above, that it is shown with): a key they leave out is one
+// nobody learns of.
+TEST(KeyModelTest, TheHelpNamesEveryKeyOfEveryRow)
+{
+    using console::KeyTable;
+    using Kind = KeyTable::Match::Kind;
+    // Whole names: "Tab" is not named by "Shift-Tab", nor "Up" by "PgUp".
+    auto named = [](const std::string& names, const std::string& name) {
+        auto inName = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; };
+        for (auto at = names.find(name); at != std::string::npos; at = names.find(name, at + 1))
+            if ((at == 0 || !inName(names[at - 1])) && (at + name.size() == names.size() || !inName(names[at + name.size()])))
+                return true;
+        return false;
+    };
+    std::size_t shown = 0;
+    for (const auto& row : KeyTable::rows()) {
+        if (*row.names == '\0')
+            continue;
+        for (const auto* with : KeyTable::shownWith(row)) {
+            ++shown;
+            for (const auto& match : with->keys) {
+                const std::string name = match.kind == Kind::Exact ? match.key.name()
+                    : match.kind == Kind::Digit                    ? "1 to 9, 0"
+                    : match.kind == Kind::Tab                      ? "F1 to F10, Alt-1 to Alt-0"
+                                                                   : "any key that types";
+                EXPECT_TRUE(named(row.names, name)) << name << " is not named by \"" << row.names << "\"";
+            }
+        }
+    }
+    EXPECT_EQ(shown, KeyTable::rows().size()) << "a row without names begins a group";
 }
 
 }
