@@ -384,7 +384,8 @@ const std::vector<KeyCase>& cases()
             } },
         { "ADoneButtonIsNoSend", Screen::DoneBar, { key('j') },
             [](const World& w) {
-                EXPECT_EQ(w.keyLine.find("s "), std::string::npos) << w.keyLine;
+                // No label begins with s (labels stand two blanks apart).
+                EXPECT_EQ(("  " + w.keyLine).find("  s "), std::string::npos) << w.keyLine;
                 EXPECT_NE(w.keyLine.find("] Done"), std::string::npos) << w.keyLine;
             } },
         { "AWebPageOffersOnlyTheWaysOutItHas", Screen::WebPage, { key('j') },
