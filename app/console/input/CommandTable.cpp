@@ -11,7 +11,7 @@ namespace {
 using C = LineCommand;
 
 // Where what a command does starts in the help's plain text.
-constexpr int kDoesColumn = 21;
+constexpr int kDoesColumn = 22;
 
 std::string escapedForTable(std::string text)
 {
