@@ -59,7 +59,7 @@ const std::vector<CommandTable::Row>& CommandTable::rows()
         { C::Picture, { "picture" }, "PATH", "in the picture picker: take the picture in that file (a JPEG, PNG or GIF)" },
         { C::Cancel, { "cancel", "esc" }, "", "cancel the alert, menu or pop-over on top" },
         { C::Wait, { "wait" }, "[SECONDS]", "let the program run (until it is idle)" },
-        { C::Help, { "help", "?" }, "", "the keys and these commands" },
+        { C::Help, { "help", "?" }, "", "these commands; on the full screen, every key too" },
         { C::Quit, { "quit", "q", "exit" }, "", "end the program; with text not sent, at a terminal, it asks first" },
     };
     // clang-format on
