@@ -302,15 +302,15 @@ void HomeViewController::updateBadges(bool fetchIcons)
             continue;
         auto counts = CQFormDataRequest::requestWithURL(url.string() + "/colloquo/request.php");
         counts->setNumberOfTimesToRetryOnTimeout(0);
-        counts->setPostValue("get_new_updates", "cmd");
-        counts->setPostValue(credentials->username, "username");
-        counts->setPostValue(credentials->password, "password");
+        counts->setPostValue("cmd", "get_new_updates");
+        counts->setPostValue("username", credentials->username);
+        counts->setPostValue("password", credentials->password);
         if (hub.usingPush()) {
-            counts->setPostValue(hub.pushUserName(), "cq_username");
+            counts->setPostValue("cq_username", hub.pushUserName());
             if (cqIsBranded)
-                counts->setPostValue(1, "cq_b");
+                counts->setPostValue("cq_b", 1);
         }
-        counts->setPostValue(*forumID, "fid");
+        counts->setPostValue("fid", *forumID);
         queued_[counts.get()] = { Queued::Kind::Counts, *forumID };
         queue_->addOperation(counts);
     }
@@ -435,12 +435,12 @@ void HomeViewController::doneWithQueue()
     auto& hub = DataManager::sharedDataManager();
     if (hub.usingPush()) {
         auto report = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
-        report->setPostValue("push", "cmd");
-        report->setPostValue(hub.pushUserName(), "username");
-        report->setPostValue(hub.pushPassword(), "password");
-        report->setPostValue(hub.deviceToken(), "token");
-        report->setPostValue(totalNotifications_, "notices");
-        report->setPostValue(1, "active");
+        report->setPostValue("cmd", "push");
+        report->setPostValue("username", hub.pushUserName());
+        report->setPostValue("password", hub.pushPassword());
+        report->setPostValue("token", hub.deviceToken());
+        report->setPostValue("notices", totalNotifications_);
+        report->setPostValue("active", 1);
         report->setDelegate(std::weak_ptr<kit::FormRequestDelegate>(self()));
         badgeReport_ = report;
         report->startAsynchronous();

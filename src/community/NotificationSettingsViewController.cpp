@@ -305,15 +305,15 @@ void NotificationSettingsViewController::doLogin()
     }
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
     request->setMode(kLoginMode);
-    request->setPostValue("push", "cmd");
-    request->setPostValue(username_->text(), "username");
-    request->setPostValue(password_->text(), "password");
+    request->setPostValue("cmd", "push");
+    request->setPostValue("username", username_->text());
+    request->setPostValue("password", password_->text());
     if (create) {
-        request->setPostValue(email_->text(), "email");
-        request->setPostValue(1, "create");
+        request->setPostValue("email", email_->text());
+        request->setPostValue("create", 1);
     }
-    request->setPostValue(DataManager::sharedDataManager().deviceToken(), "token");
-    request->setPostValue(1, "active");
+    request->setPostValue("token", DataManager::sharedDataManager().deviceToken());
+    request->setPostValue("active", 1);
     // One sign-in, creation or sign-out of the account at a time: a press
     // while one is out is refused, not sent again, since the service may
     // already have done the first (an account created) and would refuse a
@@ -380,7 +380,7 @@ void NotificationSettingsViewController::tellForum(std::initializer_list<std::pa
         return;
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
     for (const auto& [key, value] : fields)
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     request->startAsynchronous();
 }
 

@@ -93,10 +93,10 @@ std::string CQAttachmentItem::requestURL() const
 void CQAttachmentItem::addCommonFields(CQFormDataRequest& request) const
 {
     if (forumID_) {
-        request.setPostValue(*forumID_, "forumid");
+        request.setPostValue("forumid", *forumID_);
     }
     if (threadID_) {
-        request.setPostValue(*threadID_, "threadid");
+        request.setPostValue("threadid", *threadID_);
     }
 }
 
@@ -112,7 +112,7 @@ void CQAttachmentItem::startUpload()
     mode_ = kUploadMode;
     request_->setMode(kUploadMode);
     request_->setTimeOutSeconds(kUploadTimeout);
-    request_->setPostValue("upload_attachment", "cmd");
+    request_->setPostValue("cmd", "upload_attachment");
     request_->addFile("attachment", aImagePath_, fileName_);
     addCommonFields(*request_);
     if (DataManager::sharedDataManager().isPHPBB()) {
@@ -124,9 +124,9 @@ void CQAttachmentItem::startUpload()
                 }
             }
         }
-        request_->setPostValue(ids, "attachmentids");
+        request_->setPostValue("attachmentids", ids);
     }
-    request_->setPostValue(postStartTime_, "poststarttime");
+    request_->setPostValue("poststarttime", postStartTime_);
     auto self = std::static_pointer_cast<CQAttachmentItem>(shared_from_this());
     request_->setUploadProgressDelegate(std::static_pointer_cast<kit::UploadProgressDelegate>(self));
     request_->setDelegate(std::static_pointer_cast<kit::FormRequestDelegate>(self));
@@ -270,10 +270,10 @@ bool CQAttachmentItem::doDelete()
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     mode_ = kDeleteMode;
     request->setMode(kDeleteMode);
-    request->setPostValue("delete_attachment", "cmd");
-    request->setPostValue(attachmentID_, "attachmentid");
+    request->setPostValue("cmd", "delete_attachment");
+    request->setPostValue("attachmentid", attachmentID_);
     addCommonFields(*request);
-    request->setPostValue(postStartTime_, "poststarttime");
+    request->setPostValue("poststarttime", postStartTime_);
     // The screen waits for this one, so the wait is bounded as a whole (a
     // server that trickles bytes would hold it for ever) and not repeated.
     request->setTimeOutSeconds(kDeleteTimeout);

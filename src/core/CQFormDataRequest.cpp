@@ -109,7 +109,7 @@ std::optional<std::string> CQFormDataRequest::postValueText(const kit::Value& va
     }
 }
 
-void CQFormDataRequest::setPostValue(const kit::Value& value, std::string key)
+void CQFormDataRequest::setPostValue(std::string key, const kit::Value& value)
 {
     if (auto text = postValueText(value)) {
         kit::FormRequest::setPostValue(std::move(key), std::move(*text));

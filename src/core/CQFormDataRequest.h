@@ -35,7 +35,7 @@ public:
     // Posts the value's text form under `key`, after removing every earlier
     // pair with that key. A nil (absent or null) value removes the key and
     // posts nothing.
-    void setPostValue(const kit::Value& value, std::string key);
+    void setPostValue(std::string key, const kit::Value& value);
     // The value text of the first pair with the key.
     std::optional<std::string> getPostValueForKey(std::string_view key) const { return postValue(key); }
 

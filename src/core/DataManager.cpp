@@ -570,8 +570,8 @@ void DataManager::setPushToken()
     if (!base)
         return;
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
-    request->setPostValue("set_push_token", "cmd");
-    request->setPostValue(deviceToken_, "token");
+    request->setPostValue("cmd", "set_push_token");
+    request->setPostValue("token", deviceToken_);
     request->startAsynchronous();
 }
 

@@ -249,8 +249,8 @@ void ForumTabBarController::sendCheckIn()
 {
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
     request->setMode(kCheckInMode);
-    request->setPostValue("p", "cmd");
-    request->setPostValue(std::to_string(forumID_), "forumid");
+    request->setPostValue("cmd", "p");
+    request->setPostValue("forumid", std::to_string(forumID_));
     request->setDelegate(checkIn_);
     checkInRequest_ = request;
     request->startAsynchronous();
@@ -283,18 +283,18 @@ void ForumTabBarController::initialLoad()
 
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
-    request->setPostValue("login", "cmd");
+    request->setPostValue("cmd", "login");
 
     auto credentials = hub.credentialsForCurrentForum();
     if (credentials && !credentials->username.empty() && !credentials->password.empty()) {
         request->setMode(kLoginMode);
-        request->setPostValue(credentials->username, "username");
-        request->setPostValue(credentials->password, "password");
+        request->setPostValue("username", credentials->username);
+        request->setPostValue("password", credentials->password);
         if (cqIsBranded && !hub.deviceToken().empty()) {
-            request->setPostValue(hub.deviceToken(), "token");
-            request->setPostValue(1, "cq_b");
+            request->setPostValue("token", hub.deviceToken());
+            request->setPostValue("cq_b", 1);
         } else if (!cqIsBranded && hub.tryingToUsePush()) {
-            request->setPostValue(hub.pushUserName(), "cq_username");
+            request->setPostValue("cq_username", hub.pushUserName());
         }
     } else {
         request->setMode(kGuestLoginMode);

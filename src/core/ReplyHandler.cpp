@@ -131,7 +131,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return send(std::move(request));
 }
@@ -156,7 +156,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, st
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return sendCommand(std::move(command), std::move(request));
 }
@@ -189,7 +189,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::sendList(std::string list, std:
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return sendList(std::move(list), std::move(request));
 }

@@ -119,15 +119,15 @@ std::string ReportAlertView::postDataDescription(const std::vector<kit::FormFiel
 std::shared_ptr<CQFormDataRequest> ReportAlertView::sendReport() const
 {
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
-    request->setPostValue("report_unparsable", "cmd");
-    request->setPostValue(url_, "url");
+    request->setPostValue("cmd", "report_unparsable");
+    request->setPostValue("url", url_);
     if (postData_) {
-        request->setPostValue(postDataDescription(*postData_), "postdata");
+        request->setPostValue("postdata", postDataDescription(*postData_));
     }
-    request->setPostValue(response_, "response");
-    request->setPostValue(kit::Bundle::main().shortVersion(), "version");
-    request->setPostValue(kit::Bundle::main().displayName(), "appname");
-    request->setPostValue(status_, "status");
+    request->setPostValue("response", response_);
+    request->setPostValue("version", kit::Bundle::main().shortVersion());
+    request->setPostValue("appname", kit::Bundle::main().displayName());
+    request->setPostValue("status", status_);
     // Nobody listens: a report that does not arrive is not retried or shown.
     request->startAsynchronous();
     return request;

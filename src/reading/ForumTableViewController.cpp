@@ -274,7 +274,7 @@ std::shared_ptr<CQFormDataRequest> ForumTableViewController::makeRequest(int mod
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return request;
 }

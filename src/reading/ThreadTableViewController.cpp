@@ -369,7 +369,7 @@ void ThreadTableViewController::send(int mode, Fields fields)
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     replies_.sendList(kPageList, std::move(request));
 }
@@ -936,7 +936,7 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     auto sending = CQFormDataRequest::requestWithURL(requestURL());
     sending->setMode(kPostMode);
     for (const auto& [key, value] : request) {
-        sending->setPostValue(value, key);
+        sending->setPostValue(key, value);
     }
     handOver_.send(replies_, { "post", what }, std::move(sending));
 }
@@ -959,7 +959,7 @@ void ThreadTableViewController::sendAction(ReplyHandler::Command command, int mo
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     // A press that comes while the same command for the same post or thread
     // is out (a double tap, a menu opened again) is refused, and says so.

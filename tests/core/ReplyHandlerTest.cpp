@@ -449,7 +449,7 @@ TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)
     EXPECT_TRUE(handler->isLoading("pms"));
     EXPECT_FALSE(handler->isLoading("folders"));
     auto more = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    more->setPostValue("get_pms", "cmd");
+    more->setPostValue("cmd", "get_pms");
     EXPECT_FALSE(handler->sendMore("pms", more));
     EXPECT_EQ(said(), std::vector<std::string> { "loading more..." });
 
