@@ -1,6 +1,7 @@
 #include "core/CQFormDataRequest.h"
 
 #include "core/DataManager.h"
+#include "core/JSONValue.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -245,6 +246,15 @@ void CQFormDataRequest::onFinish()
 {
     endActivity();
     DataManager::sharedDataManager().saveCookies();
+}
+
+std::optional<kit::HttpError> CQFormDataRequest::failureOf(const kit::HttpReply& reply) const
+{
+    if (reply.status() < 500 || JSONValue(reply.text()).isObject()) {
+        return std::nullopt;
+    }
+    kit::Log::warning(kit::format("The server answered HTTP %d to \"%@\"", { kit::arg(reply.status()), kit::arg(postValue("cmd").value_or("")) }));
+    return kit::HttpError::serverError(reply.status());
 }
 
 void CQFormDataRequest::onFail(const kit::HttpError& error)

@@ -73,6 +73,11 @@ public:
 protected:
     void onFinish() override;
     void onFail(const kit::HttpError& error) override;
+    // An HTTP status of 500 or more whose body is not a JSON object is the
+    // server's own error page, not the plug-in's reply: the request fails
+    // with a server error (the server had it, so it may have acted on it),
+    // rather than passing for an unreadable reply of an outdated plug-in.
+    std::optional<kit::HttpError> failureOf(const kit::HttpReply& reply) const override;
 
 private:
     void beginActivity();
