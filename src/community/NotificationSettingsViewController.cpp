@@ -347,7 +347,7 @@ void NotificationSettingsViewController::loggedOut(bool serviceAgreed)
     auto& hub = DataManager::sharedDataManager();
     // The forum stops pushing only once the service has let the account go.
     if (serviceAgreed && cqIsBranded && hub.loggedIn())
-        tellForum({ { "cmd", "remove_cq_user" }, { "cq_username", hub.pushUserName() } });
+        tellForum({ "remove_cq_user", "" }, { { "cmd", "remove_cq_user" }, { "cq_username", hub.pushUserName() } });
     hub.logoutPush();
     updateTable();
 }
@@ -368,12 +368,14 @@ void NotificationSettingsViewController::loggedIn(const kit::Value& reply)
         return;
     // Only a pair that both keychain reads gave back signs in again.
     if (auto credentials = hub.credentialsForCurrentForum()) {
-        tellForum({ { "cmd", "login" }, { "username", credentials->username }, { "password", credentials->password },
+        tellForum({ "login", "forum account" },
+            { { "cmd", "login" }, { "username", credentials->username }, { "password", credentials->password },
             { "cq_username", hub.pushUserName() }, { "cq_b", 1 } });
     }
 }
 
-void NotificationSettingsViewController::tellForum(std::initializer_list<std::pair<std::string, kit::Value>> fields)
+void NotificationSettingsViewController::tellForum(ReplyHandler::Command command,
+    std::initializer_list<std::pair<std::string, kit::Value>> fields)
 {
     const auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
@@ -381,7 +383,11 @@ void NotificationSettingsViewController::tellForum(std::initializer_list<std::pa
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
     for (const auto& [key, value] : fields)
         request->setPostValue(key, value);
-    request->startAsynchronous();
+    if (command.target.empty())
+        command.target = *base;
+    // Nobody reads the reply, but a sign-in of the shell or the login form
+    // may be out: the forum takes one sign-in at a time.
+    ReplyHandler::sendUnwatched(std::move(command), std::move(request));
 }
 
 }
