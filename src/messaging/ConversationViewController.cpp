@@ -391,9 +391,17 @@ void ConversationViewController::loadNextPage()
 
 // ---- Leaving --------------------------------------------------------------------
 
+ReplyHandler::Command ConversationViewController::leaveCommand(int conversationID)
+{
+    return { "leave_conversation", std::to_string(conversationID), kListName };
+}
+
 void ConversationViewController::deleteConversation(int conversationID)
 {
     if (conversationID < 0)
+        return;
+    // A swipe while it is out is told so at once, not asked first.
+    if (ReplyHandler::refusedWhileOut(leaveCommand(conversationID)))
         return;
     auto& hub = DataManager::sharedDataManager();
     if (hub.isXEN()) {
@@ -425,7 +433,7 @@ void ConversationViewController::sendLeave(int conversationID, std::optional<std
         request->setPostValue("delete_type", *deleteType);
     // The row stays until the list without it comes, and a second swipe of
     // it meanwhile is refused.
-    if (replies_.sendCommand({ "leave_conversation", std::to_string(conversationID), kListName }, std::move(request)))
+    if (replies_.sendCommand(leaveCommand(conversationID), std::move(request)))
         showLoading(true);
 }
 

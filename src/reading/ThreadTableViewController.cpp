@@ -1165,9 +1165,13 @@ void ThreadTableViewController::menuChosen(int sheetTag, Entry entry)
 
 void ThreadTableViewController::toggleSubscription()
 {
+    // A press while one is out is told so at once, not asked first.
+    if (ReplyHandler::refusedWhileOut(threadCommand("subscription", false))) {
+        return;
+    }
     if (isSubscribed_) {
         sendAction(threadCommand("subscription", false), kSubscribeMode,
-            { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, false);
+            { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, true);
         return;
     }
     std::shared_ptr<kit::AlertView> alert;
@@ -1212,7 +1216,7 @@ void ThreadTableViewController::doModeration(int action)
     case ThreadActionForms::kDeleteThread:
         if (ownScreen) {
             pushModeration(ModerationViewController::kDeleteThread, kit::Value::object().set("threadid", decimal(threadID_)));
-        } else {
+        } else if (!ReplyHandler::refusedWhileOut(threadCommand("moderation", false))) {
             askYesNo(kDeleteThreadAlert, kit::localized("Are you sure you wish to delete this thread?  This operation cannot be undone."));
         }
         return;
@@ -1231,7 +1235,7 @@ void ThreadTableViewController::doModeration(int action)
                 at = comma == std::string::npos ? joined.size() : comma + 1;
             }
             pushModeration(ModerationViewController::kDeletePosts, kit::Value::object().set("postids", sorted));
-        } else {
+        } else if (!ReplyHandler::refusedWhileOut(threadCommand("moderation", false))) {
             askYesNo(kDeletePostsAlert,
                 kit::format(kit::localized("Are you sure you wish to delete %d post(s) from this thread?  This operation cannot be undone."),
                     { kit::arg(static_cast<int>(selectedThreadData_.keys().size())) }));
