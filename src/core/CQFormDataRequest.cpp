@@ -250,10 +250,10 @@ void CQFormDataRequest::onFinish()
 
 std::optional<kit::HttpError> CQFormDataRequest::failureOf(const kit::HttpReply& reply) const
 {
-    if (reply.status() < 500 || JSONValue(reply.text()).isObject()) {
+    if (reply.status() < 500 || readReply(reply.text()).value.isObject()) {
         return std::nullopt;
     }
-    kit::Log::warning(kit::format("The server answered HTTP %d to \"%@\"", { kit::arg(reply.status()), kit::arg(postValue("cmd").value_or("")) }));
+    kit::Log::info(kit::format("The server answered HTTP %d to \"%@\"", { kit::arg(reply.status()), kit::arg(postValue("cmd").value_or("")) }));
     return kit::HttpError::serverError(reply.status());
 }
 

@@ -135,9 +135,9 @@ public:
     {
         const kit::Value reply = JSONValue(request->responseString());
         if (!reply.isObject()) {
-            end(request, "its reply is unreadable");
+            end(request, "got an unreadable reply");
         } else if (!reply["success"].boolValue()) {
-            end(request, "it was refused: " + reply["message"].stringValue());
+            end(request, "was refused: " + reply["message"].stringValue());
         } else {
             end(request, {});
         }
@@ -145,7 +145,7 @@ public:
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
     {
         const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
-        end(request, "it failed: " + error.underlyingOrDescription());
+        end(request, "failed: " + error.underlyingOrDescription());
     }
 
 private:
@@ -153,7 +153,8 @@ private:
     {
         const auto keep = shared_from_this();
         if (!failure.empty()) {
-            kit::Log::warning(kit::format("The command \"%@\" went unanswered as sent: %@",
+            // Nobody asked to hear of it: the log keeps it.
+            kit::Log::info(kit::format("The command \"%@\" %@",
                 { kit::arg(claim_ ? claim_->key().command : std::string()), kit::arg(failure) }));
         }
         request->clearDelegate();

@@ -89,8 +89,9 @@ std::shared_ptr<ReportAlertView> ReportAlertView::initWithRequestObj(const kit::
     alert->myDelegate_ = std::move(myDelegate);
     alert->url_ = request.url();
     alert->response_ = request.responseString();
-    // A server's refusal (a body too large, a server error) reads as an
-    // unreadable reply too; its status tells it from a broken plug-in.
+    // A server's refusal (a body too large) reads as an unreadable reply
+    // too; its status tells it from a broken plug-in. A server error never
+    // comes here: the request fails with it.
     alert->status_ = request.responseStatusCode();
     kit::Log::warning(kit::format("An unreadable reply from %@: HTTP status %d, %d bytes.",
         { kit::arg(request.url()), kit::arg(alert->status_), kit::arg(static_cast<int>(alert->response_.size())) }));
