@@ -35,9 +35,6 @@ struct HttpError {
     bool isConnectionFailure() const { return code == HttpErrorCode::ConnectionFailure; }
     bool isTimeOut() const { return code == HttpErrorCode::TimedOut; }
     bool isServerError() const { return code == HttpErrorCode::ServerError; }
-    // No answer came after the server had the request, or it failed while
-    // handling it: it may have acted on it.
-    bool mayHaveBeenDone() const { return requestSent && (isTimeOut() || isConnectionFailure() || isServerError()); }
     // The underlying text when there is one, else the description.
     const std::string& underlyingOrDescription() const { return underlying.empty() ? description : underlying; }
 
