@@ -201,22 +201,22 @@ std::shared_ptr<CQFormDataRequest> CategoryTableViewController::makeRequest(int 
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
     request->setMode(tag);
     if (debug && cqIsDebug)
-        request->setPostValue(1, "debug");
+        request->setPostValue("debug", 1);
     if (catMode_ == kSearchMode) {
-        request->setPostValue("search_forums", "cmd");
-        request->setPostValue(searchBar_ ? searchBar_->text() : std::string(), "search");
+        request->setPostValue("cmd", "search_forums");
+        request->setPostValue("search", searchBar_ ? searchBar_->text() : std::string());
     } else {
-        request->setPostValue("get_forums", "cmd");
+        request->setPostValue("cmd", "get_forums");
         if (catMode_ == kNewMode)
-            request->setPostValue("new", "type");
+            request->setPostValue("type", "new");
         else if (catMode_ == kPopularMode)
-            request->setPostValue("popular", "type");
+            request->setPostValue("type", "popular");
         else
-            request->setPostValue(sortMode_, "sort");
-        request->setPostValue(categoryID_, "id");
+            request->setPostValue("sort", sortMode_);
+        request->setPostValue("id", categoryID_);
     }
-    request->setPostValue(page, "page");
-    request->setPostValue(perpage, "perpage");
+    request->setPostValue("page", page);
+    request->setPostValue("perpage", perpage);
     return request;
 }
 

@@ -29,6 +29,9 @@ namespace {
 
 constexpr double kStatusBarHeight = 20;
 
+// The badge report is one of the commands on the push account.
+const ReplyHandler::Command kPushAccountCommand { "push", "push account" };
+
 // The application frame: the screen in the current orientation below the
 // status bar.
 kit::Size applicationFrameSize()
@@ -77,6 +80,7 @@ std::shared_ptr<HomeViewController> HomeViewController::initWithNavigatorURL(con
 
 HomeViewController::HomeViewController()
     : queue_(kit::RequestQueue::create(kMaxConcurrentRequests))
+    , reports_(reportHandling())
 {
     setTitle(kit::localized("Colloquo"));
 }
@@ -87,10 +91,6 @@ HomeViewController::~HomeViewController()
         launcherView_->setDelegate({});
     queue_->clearDelegate();
     queue_->cancelAllOperations();
-    if (badgeReport_) {
-        badgeReport_->clearDelegate();
-        badgeReport_->cancel();
-    }
 }
 
 std::shared_ptr<HomeViewController> HomeViewController::self()
@@ -253,11 +253,7 @@ void HomeViewController::cancelRefresh()
     // Silent: nothing of the old refresh reports any more.
     queue_->cancelAllOperations();
     queued_.clear();
-    if (badgeReport_) {
-        badgeReport_->clearDelegate();
-        badgeReport_->cancel();
-        badgeReport_.reset();
-    }
+    reports_.cancelAll();
 }
 
 void HomeViewController::updateBadges(bool fetchIcons)
@@ -302,15 +298,15 @@ void HomeViewController::updateBadges(bool fetchIcons)
             continue;
         auto counts = CQFormDataRequest::requestWithURL(url.string() + "/colloquo/request.php");
         counts->setNumberOfTimesToRetryOnTimeout(0);
-        counts->setPostValue("get_new_updates", "cmd");
-        counts->setPostValue(credentials->username, "username");
-        counts->setPostValue(credentials->password, "password");
+        counts->setPostValue("cmd", "get_new_updates");
+        counts->setPostValue("username", credentials->username);
+        counts->setPostValue("password", credentials->password);
         if (hub.usingPush()) {
-            counts->setPostValue(hub.pushUserName(), "cq_username");
+            counts->setPostValue("cq_username", hub.pushUserName());
             if (cqIsBranded)
-                counts->setPostValue(1, "cq_b");
+                counts->setPostValue("cq_b", 1);
         }
-        counts->setPostValue(*forumID, "fid");
+        counts->setPostValue("fid", *forumID);
         queued_[counts.get()] = { Queued::Kind::Counts, *forumID };
         queue_->addOperation(counts);
     }
@@ -414,10 +410,7 @@ void HomeViewController::showAlertOnce(const std::shared_ptr<kit::AlertView>& al
 
 void HomeViewController::requestFailed(const std::shared_ptr<kit::FormRequest>& request)
 {
-    if (request == badgeReport_)
-        badgeReport_.reset();
-    else
-        queued_.erase(request.get());
+    queued_.erase(request.get());
     const auto& error = request->error();
     kit::Log::info(kit::format("Launcher: a refresh request failed: %@",
         { kit::arg(error ? error->underlyingOrDescription() : std::string("unknown error")) }));
@@ -433,45 +426,51 @@ void HomeViewController::queueFinished(const std::shared_ptr<kit::RequestQueue>&
 void HomeViewController::doneWithQueue()
 {
     auto& hub = DataManager::sharedDataManager();
-    if (hub.usingPush()) {
+    // A sign-in, creation or sign-out of the account that is out decides
+    // what the account is: the report waits for the next refresh.
+    if (hub.usingPush() && !ReplyHandler::isOut(kPushAccountCommand)) {
         auto report = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
-        report->setPostValue("push", "cmd");
-        report->setPostValue(hub.pushUserName(), "username");
-        report->setPostValue(hub.pushPassword(), "password");
-        report->setPostValue(hub.deviceToken(), "token");
-        report->setPostValue(totalNotifications_, "notices");
-        report->setPostValue(1, "active");
-        report->setDelegate(std::weak_ptr<kit::FormRequestDelegate>(self()));
-        badgeReport_ = report;
-        report->startAsynchronous();
+        report->setPostValue("cmd", "push");
+        report->setPostValue("username", hub.pushUserName());
+        report->setPostValue("password", hub.pushPassword());
+        report->setPostValue("token", hub.deviceToken());
+        report->setPostValue("notices", totalNotifications_);
+        report->setPostValue("active", 1);
+        reports_.sendCommand(kPushAccountCommand, std::move(report));
     } else {
         restoreButtons();
     }
     kit::Application::shared().setIconBadgeNumber(totalNotifications_);
 }
 
-void HomeViewController::requestFinished(const std::shared_ptr<kit::FormRequest>& request)
+// Its refusal and an unreadable reply show; a report that got no reply is
+// only logged, as the counts' failures are.
+ReplyHandler::Handling HomeViewController::reportHandling()
 {
-    if (request != badgeReport_)
-        return;
-    auto keep = self();
-    badgeReport_.reset();
-    auto reply = readReply(*request, [&] {
-        DataManager::sharedDataManager().forgetRefusedPush(request->postValue("username"), request->postValue("password"));
-    });
-    if (reply) {
-        const auto& verified = (*reply)["data"]["verified"];
-        if (!verified.isNil() && !verified.boolValue()) {
-            DataManager::sharedDataManager().setPushVerified(false);
-            std::string message = kit::localized(
-                "You have not yet verified your Colloquo push notification account.  Please check your e-mail and "
-                "click the link in the verification e-mail.  If you did not receive the e-mail, log into your "
-                "account at ");
-            // The account's own state: it shows whatever the counts said.
-            kit::AlertView::make({}, message + BuildSettings::current().centralURL + ".", {}, kit::localized("OK"))->show();
-        }
+    ReplyHandler::Handling h;
+    h.success = [this](CQFormDataRequest&, const kit::Value& reply) { reportAnswered(reply); };
+    h.hideLoading = [this] { restoreButtons(); };
+    h.ownsFailure = [](CQFormDataRequest& request, const kit::Value&) {
+        DataManager::sharedDataManager().forgetRefusedPush(request.getPostValueForKey("username"), request.getPostValueForKey("password"));
+        return false;
+    };
+    h.logsFailuresAs = "The launcher's badge report";
+    h.showsRefusals = true;
+    return h;
+}
+
+void HomeViewController::reportAnswered(const kit::Value& reply)
+{
+    const auto& verified = reply["data"]["verified"];
+    if (!verified.isNil() && !verified.boolValue()) {
+        DataManager::sharedDataManager().setPushVerified(false);
+        std::string message = kit::localized(
+            "You have not yet verified your Colloquo push notification account.  Please check your e-mail and "
+            "click the link in the verification e-mail.  If you did not receive the e-mail, log into your "
+            "account at ");
+        // The account's own state: it shows whatever the counts said.
+        kit::AlertView::make({}, message + BuildSettings::current().centralURL + ".", {}, kit::localized("OK"))->show();
     }
-    restoreButtons();
 }
 
 // ---- The foreground ------------------------------------------------------------------
@@ -587,7 +586,7 @@ void HomeViewController::launcherViewPreRemoveItem(kit::LauncherView& launcher, 
     auto request = kit::FormRequest::create(url.string() + "/colloquo/request.php");
     request->setPostValue("cmd", "remove_cq_user");
     request->setPostValue("cq_username", hub.pushUserName());
-    request->startAsynchronous();
+    ReplyHandler::sendUnwatched({ "remove_cq_user", url.string() }, std::move(request));
 }
 
 void HomeViewController::launcherViewDidRemoveItem(kit::LauncherView&, kit::LauncherItem&)

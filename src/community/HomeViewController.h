@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/ForumOpener.h"
+#include "core/ReplyHandler.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/RunLoop.h"
 #include "kit/base/Value.h"
-#include "kit/net/FormRequestDelegate.h"
 #include "kit/net/RequestQueue.h"
 #include "kit/net/RequestQueueDelegate.h"
 #include "kit/ui/LauncherView.h"
@@ -40,7 +40,6 @@ class CQFormDataRequest;
 class HomeViewController : public kit::ViewController,
                            public kit::LauncherViewDelegate,
                            public kit::RequestQueueDelegate,
-                           public kit::FormRequestDelegate,
                            public ForumOpener {
 public:
     static constexpr double kForegroundRefreshDelay = 2.0;
@@ -91,10 +90,9 @@ public:
     void launcherViewPreRemoveItem(kit::LauncherView& launcher, kit::LauncherItem& item) override;
     void launcherViewDidRemoveItem(kit::LauncherView& launcher, kit::LauncherItem& item) override;
 
-    // The queue's replies, and the badge report's.
+    // The queue's replies.
     void queueRequestFinished(const std::shared_ptr<kit::FormRequest>& request) override;
     void queueFinished(const std::shared_ptr<kit::RequestQueue>& queue) override;
-    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override;
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override;
 
     std::string typeName() const override { return "HomeViewController"; }
@@ -106,6 +104,8 @@ private:
     };
 
     std::shared_ptr<HomeViewController> self();
+    ReplyHandler::Handling reportHandling();
+    void reportAnswered(const kit::Value& reply);
     void start();
     void initialLoad();
     void showSpinner();
@@ -122,7 +122,8 @@ private:
     bool editing_ = false;
     std::shared_ptr<kit::RequestQueue> queue_;
     std::map<const kit::FormRequest*, Queued> queued_;
-    std::shared_ptr<CQFormDataRequest> badgeReport_;
+    // The badge report, a command on the push account.
+    ReplyHandler reports_;
     std::set<int> pushedForums_;
     int totalNotifications_ = 0;
     bool waitingForRefresh_ = false;

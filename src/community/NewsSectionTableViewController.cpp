@@ -115,7 +115,7 @@ bool NewsSectionTableViewController::sendSection(int perPage, int page, int mode
     request->setMode(mode);
     for (const auto& [key, value] : std::initializer_list<std::pair<std::string, kit::Value>> {
              { "cmd", "get_cms_section" }, { "sectionid", sectionID_ }, { "perpage", perPage }, { "page", page } })
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     // A list that starts over drops the pages still on their way, so that a
     // late page of the old list or section never joins the new rows; a page
     // goes on only while nothing of the list is on its way.

@@ -305,15 +305,15 @@ void NotificationSettingsViewController::doLogin()
     }
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
     request->setMode(kLoginMode);
-    request->setPostValue("push", "cmd");
-    request->setPostValue(username_->text(), "username");
-    request->setPostValue(password_->text(), "password");
+    request->setPostValue("cmd", "push");
+    request->setPostValue("username", username_->text());
+    request->setPostValue("password", password_->text());
     if (create) {
-        request->setPostValue(email_->text(), "email");
-        request->setPostValue(1, "create");
+        request->setPostValue("email", email_->text());
+        request->setPostValue("create", 1);
     }
-    request->setPostValue(DataManager::sharedDataManager().deviceToken(), "token");
-    request->setPostValue(1, "active");
+    request->setPostValue("token", DataManager::sharedDataManager().deviceToken());
+    request->setPostValue("active", 1);
     // One sign-in, creation or sign-out of the account at a time: a press
     // while one is out is refused, not sent again, since the service may
     // already have done the first (an account created) and would refuse a
@@ -347,7 +347,7 @@ void NotificationSettingsViewController::loggedOut(bool serviceAgreed)
     auto& hub = DataManager::sharedDataManager();
     // The forum stops pushing only once the service has let the account go.
     if (serviceAgreed && cqIsBranded && hub.loggedIn())
-        tellForum({ { "cmd", "remove_cq_user" }, { "cq_username", hub.pushUserName() } });
+        tellForum({ "remove_cq_user", "" }, { { "cmd", "remove_cq_user" }, { "cq_username", hub.pushUserName() } });
     hub.logoutPush();
     updateTable();
 }
@@ -368,20 +368,26 @@ void NotificationSettingsViewController::loggedIn(const kit::Value& reply)
         return;
     // Only a pair that both keychain reads gave back signs in again.
     if (auto credentials = hub.credentialsForCurrentForum()) {
-        tellForum({ { "cmd", "login" }, { "username", credentials->username }, { "password", credentials->password },
+        tellForum({ "login", "forum account" },
+            { { "cmd", "login" }, { "username", credentials->username }, { "password", credentials->password },
             { "cq_username", hub.pushUserName() }, { "cq_b", 1 } });
     }
 }
 
-void NotificationSettingsViewController::tellForum(std::initializer_list<std::pair<std::string, kit::Value>> fields)
+void NotificationSettingsViewController::tellForum(ReplyHandler::Command command,
+    std::initializer_list<std::pair<std::string, kit::Value>> fields)
 {
     const auto base = DataManager::sharedDataManager().forumRequestURL();
     if (!base)
         return;
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
     for (const auto& [key, value] : fields)
-        request->setPostValue(value, key);
-    request->startAsynchronous();
+        request->setPostValue(key, value);
+    if (command.target.empty())
+        command.target = *base;
+    // Nobody reads the reply, but a sign-in of the shell or the login form
+    // may be out: the forum takes one sign-in at a time.
+    ReplyHandler::sendUnwatched(std::move(command), std::move(request));
 }
 
 }

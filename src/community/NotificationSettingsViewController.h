@@ -66,8 +66,9 @@ private:
     void loggedOut(bool serviceAgreed);
     void loggedIn(const kit::Value& reply);
     // The branded edition's word to the open forum after a push sign-in or
-    // sign-out; sent without listening for the reply.
-    void tellForum(std::initializer_list<std::pair<std::string, kit::Value>> fields);
+    // sign-out: a command whose reply nobody reads; an empty target stands
+    // for the forum.
+    void tellForum(ReplyHandler::Command command, std::initializer_list<std::pair<std::string, kit::Value>> fields);
 
     std::shared_ptr<kit::TextField> username_;
     std::shared_ptr<kit::TextField> password_;

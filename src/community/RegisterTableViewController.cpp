@@ -258,20 +258,20 @@ void RegisterTableViewController::registerPressed()
         return;
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
     request->setMode(kRegisterMode);
-    request->setPostValue("register", "cmd");
-    request->setPostValue(username_->text(), "username");
+    request->setPostValue("cmd", "register");
+    request->setPostValue("username", username_->text());
     // vBulletin takes the password only as its digest.
     if (hub.isVB())
-        request->setPostValue(DataManager::md5(password_->text()), "password_md5");
+        request->setPostValue("password_md5", DataManager::md5(password_->text()));
     else
-        request->setPostValue(password_->text(), "password");
-    request->setPostValue(email_->text(), "email");
+        request->setPostValue("password", password_->text());
+    request->setPostValue("email", email_->text());
     const int hours = device.timeZoneOffsetSeconds / 3600;
-    request->setPostValue(hours, "timezone");
-    request->setPostValue(hours, "timezoneoffset");
-    request->setPostValue(device.timeZoneName, "timezone_name");
+    request->setPostValue("timezone", hours);
+    request->setPostValue("timezoneoffset", hours);
+    request->setPostValue("timezone_name", device.timeZoneName);
     if (birthday_)
-        request->setPostValue(birthday_->text(), "birthday");
+        request->setPostValue("birthday", birthday_->text());
     if (replies_.sendCommand(kRegistrationCommand, std::move(request)))
         enableRegister(false);
 }

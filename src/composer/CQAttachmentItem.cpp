@@ -9,6 +9,7 @@
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/StyleSheet.h"
+#include "kit/ui/Window.h"
 
 
 namespace cq {
@@ -19,6 +20,9 @@ namespace {
     // than the generic description.
     std::string connectionErrorText(const kit::HttpError& error)
     {
+        if (error.isServerError()) {
+            return error.description + ".";
+        }
         const std::string text = error.isConnectionFailure() ? error.underlyingOrDescription() : error.description;
         return kit::format(kit::localized("Connection error: %@"), { kit::arg(text) });
     }
@@ -45,6 +49,7 @@ CQAttachmentItem::CQAttachmentItem(kit::Image image, std::shared_ptr<kit::Tempor
     , threadID_(threadID)
     , forumID_(forumID)
     , postStartTime_(postStartTime)
+    , replies_(handling())
 {
     // An empty URL: the row reacts to taps, which the advanced screen handles.
     setURL("");
@@ -53,10 +58,7 @@ CQAttachmentItem::CQAttachmentItem(kit::Image image, std::shared_ptr<kit::Tempor
 
 CQAttachmentItem::~CQAttachmentItem()
 {
-    if (request_) {
-        request_->clearDelegate();
-        request_->cancel();
-    }
+    // The handler cancels the upload as it goes.
     if (failureAlert_) {
         failureAlert_->setDelegate({});
     }
@@ -82,7 +84,36 @@ std::optional<std::string> CQAttachmentItem::attachmentIDText() const
 
 bool CQAttachmentItem::isUploading() const
 {
-    return request_ && mode_ == kUploadMode && !request_->isFinished();
+    // The repeat after a connection failure that reached nothing is the
+    // same upload.
+    return replies_.isRunning(kUploadMode);
+}
+
+// The handler reads the reply, repeats an upload that reached nothing once,
+// and shows the "Error" alerts; the item says an unreadable reply in its own
+// words. Every failure's alert ends the row when it closes.
+ReplyHandler::Handling CQAttachmentItem::handling()
+{
+    ReplyHandler::Handling h;
+    h.success = [this](CQFormDataRequest&, const kit::Value& reply) { uploaded(reply); };
+    h.hideLoading = [this] { endUpload(); };
+    h.ownsUnreadable = [this](CQFormDataRequest&) {
+        showAlert(kit::localized("Parse Error"), kit::localized(kParseErrorMessage), kUploadAlertTag);
+        return true;
+    };
+    h.afterErrorAlert = [this](CQFormDataRequest&, const kit::Value&) { failureShown(); };
+    h.afterConnectionErrorAlert = [this](CQFormDataRequest&, const kit::HttpError&) { failureShown(); };
+    return h;
+}
+
+void CQAttachmentItem::failureShown()
+{
+    auto alert = kit::Window::shared()->topAlert();
+    if (!alert) {
+        return;
+    }
+    alert->setTag(kUploadAlertTag);
+    failureAlert_ = alert;
 }
 
 std::string CQAttachmentItem::requestURL() const
@@ -93,10 +124,10 @@ std::string CQAttachmentItem::requestURL() const
 void CQAttachmentItem::addCommonFields(CQFormDataRequest& request) const
 {
     if (forumID_) {
-        request.setPostValue(*forumID_, "forumid");
+        request.setPostValue("forumid", *forumID_);
     }
     if (threadID_) {
-        request.setPostValue(*threadID_, "threadid");
+        request.setPostValue("threadid", *threadID_);
     }
 }
 
@@ -112,7 +143,7 @@ void CQAttachmentItem::startUpload()
     mode_ = kUploadMode;
     request_->setMode(kUploadMode);
     request_->setTimeOutSeconds(kUploadTimeout);
-    request_->setPostValue("upload_attachment", "cmd");
+    request_->setPostValue("cmd", "upload_attachment");
     request_->addFile("attachment", aImagePath_, fileName_);
     addCommonFields(*request_);
     if (DataManager::sharedDataManager().isPHPBB()) {
@@ -124,13 +155,14 @@ void CQAttachmentItem::startUpload()
                 }
             }
         }
-        request_->setPostValue(ids, "attachmentids");
+        request_->setPostValue("attachmentids", ids);
     }
-    request_->setPostValue(postStartTime_, "poststarttime");
+    request_->setPostValue("poststarttime", postStartTime_);
     auto self = std::static_pointer_cast<CQAttachmentItem>(shared_from_this());
     request_->setUploadProgressDelegate(std::static_pointer_cast<kit::UploadProgressDelegate>(self));
-    request_->setDelegate(std::static_pointer_cast<kit::FormRequestDelegate>(self));
-    request_->startAsynchronous();
+    replies_.handling().alertDelegate = std::static_pointer_cast<kit::AlertViewDelegate>(self);
+    // One upload of this picture at a time.
+    replies_.sendCommand({ "upload_attachment", aImagePath_.string() }, request_);
 }
 
 void CQAttachmentItem::uploadProgress(const std::shared_ptr<kit::FormRequest>& request, std::uint64_t sent, std::uint64_t total)
@@ -156,23 +188,9 @@ void CQAttachmentItem::removeFile()
     imageFile_.reset();
 }
 
-void CQAttachmentItem::requestFinished(const std::shared_ptr<kit::FormRequest>& request)
+void CQAttachmentItem::uploaded(const kit::Value& reply)
 {
-    if (request != request_) {
-        return;
-    }
     auto keep = shared_from_this();
-    const std::string text = request->responseString();
-    endUpload();
-    const kit::Value reply = JSONValue(text);
-    if (!reply.isObject()) {
-        showAlert(kit::localized("Parse Error"), kit::localized(kParseErrorMessage), kUploadAlertTag);
-        return;
-    }
-    if (!reply["success"].boolValue()) {
-        showAlert(kit::localized("Error"), reply["message"].stringValue(), kUploadAlertTag);
-        return;
-    }
     if (mode_ != kUploadMode) {
         return;
     }
@@ -190,17 +208,6 @@ void CQAttachmentItem::requestFinished(const std::shared_ptr<kit::FormRequest>& 
         d->attachmentItemDidFinishUpload(*this);
     }
     showDone();
-}
-
-void CQAttachmentItem::requestFailed(const std::shared_ptr<kit::FormRequest>& request)
-{
-    if (request != request_) {
-        return;
-    }
-    auto keep = shared_from_this();
-    const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
-    endUpload();
-    showAlert(kit::localized("Error"), connectionErrorText(error), kUploadAlertTag);
 }
 
 void CQAttachmentItem::showDone()
@@ -258,8 +265,7 @@ bool CQAttachmentItem::doDelete()
 {
     auto keep = shared_from_this();
     if (isUploading()) {
-        request_->clearDelegate();
-        request_->cancel();
+        replies_.cancel(kUploadMode);
         endUpload();
         if (auto d = mydelegate_.lock()) {
             d->attachmentItemDidDelete(*this, true);
@@ -270,10 +276,10 @@ bool CQAttachmentItem::doDelete()
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     mode_ = kDeleteMode;
     request->setMode(kDeleteMode);
-    request->setPostValue("delete_attachment", "cmd");
-    request->setPostValue(attachmentID_, "attachmentid");
+    request->setPostValue("cmd", "delete_attachment");
+    request->setPostValue("attachmentid", attachmentID_);
     addCommonFields(*request);
-    request->setPostValue(postStartTime_, "poststarttime");
+    request->setPostValue("poststarttime", postStartTime_);
     // The screen waits for this one, so the wait is bounded as a whole (a
     // server that trickles bytes would hold it for ever) and not repeated.
     request->setTimeOutSeconds(kDeleteTimeout);
@@ -281,9 +287,9 @@ bool CQAttachmentItem::doDelete()
     request->setNumberOfTimesToRetryOnTimeout(0);
     request->startSynchronous();
 
-    if (!request->reply()) {
+    if (request->error() || !request->reply()) {
         const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
-        showAlert(kit::localized("Error"), connectionErrorText(error), 0);
+        showAlert(kit::localized(error.isServerError() ? "Server Error" : "Error"), connectionErrorText(error), 0);
         return false;
     }
     const kit::Value reply = JSONValue(request->responseString());

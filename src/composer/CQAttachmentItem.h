@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ReplyHandler.h"
 #include "kit/base/Value.h"
 #include "kit/image/Image.h"
 #include "kit/net/FormRequestDelegate.h"
@@ -50,7 +51,6 @@ using CQAttachmentList = std::vector<std::shared_ptr<CQAttachmentItem>>;
 // it goes when the upload has ended, however it ended, and at the latest
 // with the item. An item that goes away cancels its running upload.
 class CQAttachmentItem : public kit::TableTextItem,
-                         public kit::FormRequestDelegate,
                          public kit::UploadProgressDelegate,
                          public kit::AlertViewDelegate {
 public:
@@ -106,8 +106,6 @@ public:
     // An upload exists and has not ended.
     bool isUploading() const;
 
-    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override;
-    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override;
     void uploadProgress(const std::shared_ptr<kit::FormRequest>& request, std::uint64_t sent, std::uint64_t total) override;
     void alertViewClickedButtonAtIndex(kit::AlertView& alert, int buttonIndex) override;
     void alertViewCancel(kit::AlertView& alert) override;
@@ -116,6 +114,11 @@ public:
     std::string typeName() const override { return "CQAttachmentItem"; }
 
 private:
+    ReplyHandler::Handling handling();
+    void uploaded(const kit::Value& reply);
+    // The alert the handler just showed for a failed upload: its closing
+    // ends the row.
+    void failureShown();
     std::string requestURL() const;
     void addCommonFields(CQFormDataRequest& request) const;
     // Ends the item's hold on the upload: no more calls from it, and the
@@ -142,6 +145,8 @@ private:
     std::weak_ptr<const CQAttachmentList> attachments_;
     // The alert of a failed upload, until it went away.
     std::shared_ptr<kit::AlertView> failureAlert_;
+    // The upload, as a command: it runs through the one road of replies.
+    ReplyHandler replies_;
 };
 
 }

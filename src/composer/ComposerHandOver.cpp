@@ -57,7 +57,7 @@ std::shared_ptr<CQFormDataRequest> ComposerHandOver::send(ReplyHandler& replies,
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return send(replies, std::move(command), std::move(request));
 }

@@ -1,6 +1,7 @@
 #include "core/CQFormDataRequest.h"
 
 #include "core/DataManager.h"
+#include "core/JSONValue.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -109,7 +110,7 @@ std::optional<std::string> CQFormDataRequest::postValueText(const kit::Value& va
     }
 }
 
-void CQFormDataRequest::setPostValue(const kit::Value& value, std::string key)
+void CQFormDataRequest::setPostValue(std::string key, const kit::Value& value)
 {
     if (auto text = postValueText(value)) {
         kit::FormRequest::setPostValue(std::move(key), std::move(*text));
@@ -245,6 +246,15 @@ void CQFormDataRequest::onFinish()
 {
     endActivity();
     DataManager::sharedDataManager().saveCookies();
+}
+
+std::optional<kit::HttpError> CQFormDataRequest::failureOf(const kit::HttpReply& reply) const
+{
+    if (reply.status() < 500 || readReply(reply.text()).value.isObject()) {
+        return std::nullopt;
+    }
+    kit::Log::info(kit::format("The server answered HTTP %d to \"%@\"", { kit::arg(reply.status()), kit::arg(postValue("cmd").value_or("")) }));
+    return kit::HttpError::serverError(reply.status());
 }
 
 void CQFormDataRequest::onFail(const kit::HttpError& error)

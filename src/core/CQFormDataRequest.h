@@ -35,7 +35,7 @@ public:
     // Posts the value's text form under `key`, after removing every earlier
     // pair with that key. A nil (absent or null) value removes the key and
     // posts nothing.
-    void setPostValue(const kit::Value& value, std::string key);
+    void setPostValue(std::string key, const kit::Value& value);
     // The value text of the first pair with the key.
     std::optional<std::string> getPostValueForKey(std::string_view key) const { return postValue(key); }
 
@@ -73,6 +73,11 @@ public:
 protected:
     void onFinish() override;
     void onFail(const kit::HttpError& error) override;
+    // An HTTP status of 500 or more whose body is not a JSON object is the
+    // server's own error page, not the plug-in's reply: the request fails
+    // with a server error (the server had it, so it may have acted on it),
+    // rather than passing for an unreadable reply of an outdated plug-in.
+    std::optional<kit::HttpError> failureOf(const kit::HttpReply& reply) const override;
 
 private:
     void beginActivity();

@@ -9,6 +9,7 @@
 #include "core/Edition.h"
 #include "core/ForumStore.h"
 #include "core/PopupNoticeViewController.h"
+#include "core/ReplyHandler.h"
 #include "core/SmileyParser.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Device.h"
@@ -553,13 +554,15 @@ void DataManager::initPushWithToken(const kit::Bytes& token)
     usingPush_ = true;
     tryingToUsePush_ = true;
     // The plain client: no fixed fields, no cookie saving, nobody listening.
+    // One command on the push account at a time, with the settings' sign-in,
+    // creation and sign-out, and the launcher's badge report.
     auto request = kit::FormRequest::create(BuildSettings::current().centralRequestURL());
     request->setPostValue("cmd", "push");
     request->setPostValue("username", pushUserName_);
     request->setPostValue("password", pushPassword_);
     request->setPostValue("token", CQFormDataRequest::dataDescription(deviceToken_));
     request->setPostValue("active", "1");
-    request->startAsynchronous();
+    ReplyHandler::sendUnwatched({ "push", "push account" }, std::move(request));
 }
 
 void DataManager::setPushToken()
@@ -570,9 +573,9 @@ void DataManager::setPushToken()
     if (!base)
         return;
     auto request = CQFormDataRequest::requestWithURL(*base + "/colloquo/request.php");
-    request->setPostValue("set_push_token", "cmd");
-    request->setPostValue(deviceToken_, "token");
-    request->startAsynchronous();
+    request->setPostValue("cmd", "set_push_token");
+    request->setPostValue("token", deviceToken_);
+    ReplyHandler::sendUnwatched({ "set_push_token", *base }, std::move(request));
 }
 
 void DataManager::logoutPush()

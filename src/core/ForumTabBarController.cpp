@@ -95,44 +95,6 @@ bool isBuiltInKey(const std::string& key)
 
 }
 
-// The check-in's delegate. Its reply only carries the affiliate settings, so
-// it never shows an alert and never ends the shell.
-class ForumTabBarController::CheckIn final : public kit::FormRequestDelegate {
-public:
-    explicit CheckIn(ForumTabBarController* owner)
-        : owner_(owner)
-    {
-    }
-    void detach() { owner_ = nullptr; }
-
-    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
-    {
-        request->clearDelegate();
-        if (owner_)
-            owner_->checkInFinished(JSONValue(request->responseString()));
-    }
-    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
-    {
-        request->clearDelegate();
-        // The one repeat after a connection failure, as every request has.
-        auto ours = std::dynamic_pointer_cast<CQFormDataRequest>(request);
-        if (auto again = owner_ && ours ? ours->repeatAfterFailure() : nullptr) {
-            owner_->checkInRequest_ = again;
-            again->setDelegate(owner_->checkIn_);
-            again->startAsynchronous();
-            return;
-        }
-        if (owner_)
-            owner_->checkInRequest_.reset();
-        const auto& error = request->error();
-        kit::Log::warning(kit::format("The forum check-in failed: %@",
-            { kit::arg(error ? error->underlyingOrDescription() : std::string("unknown error")) }));
-    }
-
-private:
-    ForumTabBarController* owner_;
-};
-
 std::optional<ForumTabBarController::ForumIDForm> ForumTabBarController::parseForumID(std::string_view text)
 {
     const auto dash = text.find('-');
@@ -167,21 +129,14 @@ ForumTabBarController::ForumTabBarController(ForumIDForm form, kit::Value query)
     , jumpToForum_(form.jumpToForum)
     , query_(std::move(query))
     , replies_(handling())
+    , checkIns_(checkInHandling())
 {
     setHidesBottomBarWhenPushed(true);
     hud_ = kit::ProgressOverlay::over(view());
     setMoreNavigationBarTint(kit::StyleSheet::global()->navigationBarTintColor());
 }
 
-ForumTabBarController::~ForumTabBarController()
-{
-    if (checkIn_)
-        checkIn_->detach();
-    if (checkInRequest_) {
-        checkInRequest_->clearDelegate();
-        checkInRequest_->cancel();
-    }
-}
+ForumTabBarController::~ForumTabBarController() = default;
 
 std::shared_ptr<ForumTabBarController> ForumTabBarController::self()
 {
@@ -194,7 +149,6 @@ void ForumTabBarController::start()
     auto me = self();
     setDelegate(std::weak_ptr<kit::TabBarControllerDelegate>(me));
     replies_.handling().alertDelegate = std::weak_ptr<kit::AlertViewDelegate>(me);
-    checkIn_ = std::make_shared<CheckIn>(this);
 
     // Nothing that the forum open before said reaches this one, however it was left.
     DataManager::sharedDataManager().forgetForumConfig();
@@ -245,28 +199,24 @@ ReplyHandler::Handling ForumTabBarController::handling()
     return h;
 }
 
+// The check-in's reply only carries the affiliate settings, so it never
+// shows an alert and never ends the shell: its failures are logged.
+ReplyHandler::Handling ForumTabBarController::checkInHandling()
+{
+    ReplyHandler::Handling h;
+    h.success = [this](CQFormDataRequest&, const kit::Value& reply) { checkInFinished(reply); };
+    h.logsFailuresAs = "The forum check-in";
+    return h;
+}
+
 void ForumTabBarController::sendCheckIn()
 {
-    auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
-    request->setMode(kCheckInMode);
-    request->setPostValue("p", "cmd");
-    request->setPostValue(std::to_string(forumID_), "forumid");
-    request->setDelegate(checkIn_);
-    checkInRequest_ = request;
-    request->startAsynchronous();
+    checkIns_.send(BuildSettings::current().centralRequestURL(), kCheckInMode,
+        { { "cmd", "p" }, { "forumid", std::to_string(forumID_) } });
 }
 
 void ForumTabBarController::checkInFinished(const kit::Value& reply)
 {
-    checkInRequest_.reset();
-    if (!reply.isObject()) {
-        kit::Log::warning("The forum check-in's reply is unreadable; it is ignored.");
-        return;
-    }
-    if (!reply["success"].boolValue()) {
-        kit::Log::warning(kit::format("The forum check-in was refused: %@", { kit::arg(reply["message"].stringValue()) }));
-        return;
-    }
     const auto& data = reply["data"];
     if (!data.isObject())
         return;
@@ -283,18 +233,18 @@ void ForumTabBarController::initialLoad()
 
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
-    request->setPostValue("login", "cmd");
+    request->setPostValue("cmd", "login");
 
     auto credentials = hub.credentialsForCurrentForum();
     if (credentials && !credentials->username.empty() && !credentials->password.empty()) {
         request->setMode(kLoginMode);
-        request->setPostValue(credentials->username, "username");
-        request->setPostValue(credentials->password, "password");
+        request->setPostValue("username", credentials->username);
+        request->setPostValue("password", credentials->password);
         if (cqIsBranded && !hub.deviceToken().empty()) {
-            request->setPostValue(hub.deviceToken(), "token");
-            request->setPostValue(1, "cq_b");
+            request->setPostValue("token", hub.deviceToken());
+            request->setPostValue("cq_b", 1);
         } else if (!cqIsBranded && hub.tryingToUsePush()) {
-            request->setPostValue(hub.pushUserName(), "cq_username");
+            request->setPostValue("cq_username", hub.pushUserName());
         }
     } else {
         request->setMode(kGuestLoginMode);

@@ -115,7 +115,6 @@ public:
     std::string typeName() const override { return "ForumTabBarController"; }
 
 private:
-    class CheckIn;
     struct Tab {
         std::string key;
         std::weak_ptr<kit::ViewController> root;
@@ -124,6 +123,7 @@ private:
     std::shared_ptr<ForumTabBarController> self();
     void start();
     ReplyHandler::Handling handling();
+    ReplyHandler::Handling checkInHandling();
     void sendCheckIn();
     void checkInFinished(const kit::Value& reply);
     void signInSucceeded(CQFormDataRequest& request, const kit::Value& reply);
@@ -172,8 +172,7 @@ private:
     std::weak_ptr<SignInRetryViewController> retryScreen_;
 
     ReplyHandler replies_;
-    std::shared_ptr<CheckIn> checkIn_;
-    std::shared_ptr<CQFormDataRequest> checkInRequest_;
+    ReplyHandler checkIns_;
     kit::ObserverToken foregroundObserver_;
     kit::ObserverToken modalLoginObserver_;
     kit::ObserverToken countsObserver_;

@@ -206,14 +206,14 @@ void LoginViewController::doLogin()
     const auto base = hub.forumRequestURL();
     auto request = CQFormDataRequest::requestWithURL(base ? *base + "/colloquo/request.php" : std::string());
     request->setMode(kLoginMode);
-    request->setPostValue("login", "cmd");
-    request->setPostValue(username_->text(), "username");
-    request->setPostValue(password_->text(), "password");
+    request->setPostValue("cmd", "login");
+    request->setPostValue("username", username_->text());
+    request->setPostValue("password", password_->text());
     if (cqIsBranded && !hub.deviceToken().empty()) {
-        request->setPostValue(hub.deviceToken(), "token");
-        request->setPostValue(1, "cq_b");
+        request->setPostValue("token", hub.deviceToken());
+        request->setPostValue("cq_b", 1);
     } else if (!cqIsBranded && hub.tryingToUsePush()) {
-        request->setPostValue(hub.pushUserName(), "cq_username");
+        request->setPostValue("cq_username", hub.pushUserName());
     }
     // One sign-in at a time: a press while one is out is refused.
     if (!replies_.sendCommand({ "login", "forum account" }, std::move(request)))

@@ -13,6 +13,19 @@
 
 namespace cq {
 
+namespace {
+
+// A server's error page is said as what it is, not as an unreadable reply:
+// the plug-in is not at fault, and a command may have been done before the
+// server failed.
+std::string serverErrorText(const kit::HttpError& error, bool command)
+{
+    return error.description + ". "
+        + kit::localized(command ? "It may have been done: look before you send it again." : "Try again later.");
+}
+
+}
+
 // The requests' delegate. It lives in a shared_ptr because requests hold
 // their delegate weakly; it forwards to the handler that owns it.
 class ReplyHandler::Relay final : public kit::FormRequestDelegate {
@@ -86,6 +99,10 @@ public:
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
     {
         const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+        if (error.isServerError()) {
+            end(serverErrorText(error, true));
+            return;
+        }
         end(kit::format(kit::localized("Connection error: %@"), { kit::arg(error.underlyingOrDescription()) }));
     }
 
@@ -100,6 +117,49 @@ private:
         if (!refusal.empty()) {
             kit::Application::shared().announce(refusal);
         }
+    }
+
+    std::shared_ptr<CommandsInFlight::Claim> claim_;
+};
+
+// A command that nobody watches, as its request's delegate until it ends;
+// CommandsInFlight keeps it.
+class ReplyHandler::Unwatched final : public kit::FormRequestDelegate, public std::enable_shared_from_this<Unwatched> {
+public:
+    explicit Unwatched(std::shared_ptr<CommandsInFlight::Claim> claim)
+        : claim_(std::move(claim))
+    {
+    }
+
+    void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        const kit::Value reply = JSONValue(request->responseString());
+        if (!reply.isObject()) {
+            end(request, "got an unreadable reply");
+        } else if (!reply["success"].boolValue()) {
+            end(request, "was refused: " + reply["message"].stringValue());
+        } else {
+            end(request, {});
+        }
+    }
+    void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
+    {
+        const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
+        end(request, "failed: " + error.underlyingOrDescription());
+    }
+
+private:
+    void end(const std::shared_ptr<kit::FormRequest>& request, const std::string& failure)
+    {
+        const auto keep = shared_from_this();
+        if (!failure.empty()) {
+            // Nobody asked to hear of it: the log keeps it.
+            kit::Log::info(kit::format("The command \"%@\" %@",
+                { kit::arg(claim_ ? claim_->key().command : std::string()), kit::arg(failure) }));
+        }
+        request->clearDelegate();
+        claim_.reset();
+        CommandsInFlight::shared().letGoLeft(this);
     }
 
     std::shared_ptr<CommandsInFlight::Claim> claim_;
@@ -131,7 +191,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return send(std::move(request));
 }
@@ -156,7 +216,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, st
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return sendCommand(std::move(command), std::move(request));
 }
@@ -164,6 +224,20 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, st
 bool ReplyHandler::isOut(const Command& command)
 {
     return CommandsInFlight::shared().isOut({ command.command, command.target });
+}
+
+bool ReplyHandler::sendUnwatched(Command command, std::shared_ptr<kit::FormRequest> request)
+{
+    auto claim = CommandsInFlight::shared().claim({ command.command, command.target });
+    if (!claim) {
+        kit::Log::info(kit::format("The command \"%@\" was not sent: one for the same target is out.", { kit::arg(command.command) }));
+        return false;
+    }
+    auto watcher = std::make_shared<Unwatched>(std::move(claim));
+    request->setDelegate(watcher);
+    CommandsInFlight::shared().keepLeft(watcher);
+    request->startAsynchronous();
+    return true;
 }
 
 bool ReplyHandler::refusedWhileOut(const Command& command)
@@ -189,7 +263,7 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::sendList(std::string list, std:
     auto request = CQFormDataRequest::requestWithURL(std::move(url));
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return sendList(std::move(list), std::move(request));
 }
@@ -314,6 +388,15 @@ bool ReplyHandler::settle(CQFormDataRequest& request)
     return true;
 }
 
+bool ReplyHandler::logsInstead(const std::string& what, bool refusal) const
+{
+    if (handling_.logsFailuresAs.empty() || (refusal && handling_.showsRefusals)) {
+        return false;
+    }
+    kit::Log::warning(kit::format("%@ failed: %@", { kit::arg(handling_.logsFailuresAs), kit::arg(what) }));
+    return true;
+}
+
 void ReplyHandler::showError(const std::string& message)
 {
     kit::AlertView::make(kit::localized("Error"), message, handling_.alertDelegate, kit::localized("OK"))->show();
@@ -345,6 +428,12 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     }
 
     if (!reply.isObject()) {
+        if (logsInstead("its reply is unreadable", true)) {
+            return;
+        }
+        if (auto own = handling_.ownsUnreadable; own && own(*request)) {
+            return;
+        }
         ReportAlertView::initWithRequestObj(*request, handling_.alertDelegate)->show();
         if (auto after = handling_.afterParseErrorAlert; after && relay->attached()) {
             after(*request);
@@ -385,6 +474,9 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         own(*request, reply);
         return;
     }
+    if (logsInstead("it was refused: " + reply["message"].stringValue(), true)) {
+        return;
+    }
     showError(reply["message"].stringValue());
     if (auto after = handling_.afterErrorAlert; after && relay->attached()) {
         after(*request, reply);
@@ -418,11 +510,23 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         // Without an underlying error its own text, never "(null)".
         text = error.underlyingOrDescription();
     }
-    tracking_.erase(request.get());
+    bool command = false;
+    if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
+        command = it->second.claim != nullptr;
+        tracking_.erase(it);
+    }
     if (!settle(*request)) {
         return;
     }
-    showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
+    if (logsInstead(error.isServerError() ? error.description : text, false)) {
+        return;
+    }
+    if (error.isServerError()) {
+        kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command), handling_.alertDelegate, kit::localized("OK"))
+            ->show();
+    } else {
+        showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
+    }
     if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);
     }

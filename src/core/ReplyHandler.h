@@ -64,6 +64,18 @@ public:
         ReplyCall messagesUnavailable;    // "code" 55
         ReplyCall requiresAuthentication; // "requires_authentication" true
 
+        // A reply that does not read, said in the screen's own words in
+        // place of the "Parse Error" report: true when it did.
+        std::function<bool(CQFormDataRequest& request)> ownsUnreadable;
+
+        // A request the user did not ask for (a check-in, a badge report)
+        // shows no alert when it fails: the failure is logged under this
+        // name instead. With `showsRefusals`, the forum's refusals and
+        // unreadable replies still show; only failures to get a reply
+        // (no connection, no answer, a server error) are logged.
+        std::string logsFailuresAs;
+        bool showsRefusals = false;
+
         // Further steps after an alert was shown (the forum shell forgets
         // its credentials; a composer gives Send back).
         ReplyCall afterErrorAlert;
@@ -113,6 +125,11 @@ public:
     std::shared_ptr<CQFormDataRequest> sendCommand(Command command, std::string url, int mode,
         std::initializer_list<std::pair<std::string, kit::Value>> fields);
     static bool isOut(const Command& command);
+    // Sends a command whose reply nobody reads (the push token, a forum told
+    // to stop pushing): like any command it goes only while none for its
+    // target is out, and it holds its claim until it ends, however it ends.
+    // A refusal or failure is logged, not shown. False when it was not sent.
+    static bool sendUnwatched(Command command, std::shared_ptr<kit::FormRequest> request);
     // For a press that would first ask or fill in something: true, having
     // said "already sending...", while the command is out.
     static bool refusedWhileOut(const Command& command);
@@ -150,6 +167,7 @@ public:
 private:
     class Relay;
     class LeftCommand;
+    class Unwatched;
 
     // What the rules keep of a running request.
     struct Tracking {
@@ -175,6 +193,9 @@ private:
     // when hiding it released the handler.
     bool settle(CQFormDataRequest& request);
     void showError(const std::string& message);
+    // True, having logged it, when the handler logs this failure rather than
+    // showing it; `refusal`: the forum's own refusal or an unreadable reply.
+    bool logsInstead(const std::string& what, bool refusal) const;
 
     Handling handling_;
     std::vector<std::shared_ptr<CQFormDataRequest>> running_;

@@ -89,8 +89,9 @@ std::shared_ptr<ReportAlertView> ReportAlertView::initWithRequestObj(const kit::
     alert->myDelegate_ = std::move(myDelegate);
     alert->url_ = request.url();
     alert->response_ = request.responseString();
-    // A server's refusal (a body too large, a server error) reads as an
-    // unreadable reply too; its status tells it from a broken plug-in.
+    // A server's refusal (a body too large) reads as an unreadable reply
+    // too; its status tells it from a broken plug-in. A server error never
+    // comes here: the request fails with it.
     alert->status_ = request.responseStatusCode();
     kit::Log::warning(kit::format("An unreadable reply from %@: HTTP status %d, %d bytes.",
         { kit::arg(request.url()), kit::arg(alert->status_), kit::arg(static_cast<int>(alert->response_.size())) }));
@@ -119,15 +120,15 @@ std::string ReportAlertView::postDataDescription(const std::vector<kit::FormFiel
 std::shared_ptr<CQFormDataRequest> ReportAlertView::sendReport() const
 {
     auto request = CQFormDataRequest::requestWithURL(BuildSettings::current().centralRequestURL());
-    request->setPostValue("report_unparsable", "cmd");
-    request->setPostValue(url_, "url");
+    request->setPostValue("cmd", "report_unparsable");
+    request->setPostValue("url", url_);
     if (postData_) {
-        request->setPostValue(postDataDescription(*postData_), "postdata");
+        request->setPostValue("postdata", postDataDescription(*postData_));
     }
-    request->setPostValue(response_, "response");
-    request->setPostValue(kit::Bundle::main().shortVersion(), "version");
-    request->setPostValue(kit::Bundle::main().displayName(), "appname");
-    request->setPostValue(status_, "status");
+    request->setPostValue("response", response_);
+    request->setPostValue("version", kit::Bundle::main().shortVersion());
+    request->setPostValue("appname", kit::Bundle::main().displayName());
+    request->setPostValue("status", status_);
     // Nobody listens: a report that does not arrive is not retried or shown.
     request->startAsynchronous();
     return request;

@@ -391,9 +391,17 @@ void ConversationViewController::loadNextPage()
 
 // ---- Leaving --------------------------------------------------------------------
 
+ReplyHandler::Command ConversationViewController::leaveCommand(int conversationID)
+{
+    return { "leave_conversation", std::to_string(conversationID), kListName };
+}
+
 void ConversationViewController::deleteConversation(int conversationID)
 {
     if (conversationID < 0)
+        return;
+    // A swipe while it is out is told so at once, not asked first.
+    if (ReplyHandler::refusedWhileOut(leaveCommand(conversationID)))
         return;
     auto& hub = DataManager::sharedDataManager();
     if (hub.isXEN()) {
@@ -419,13 +427,13 @@ void ConversationViewController::sendLeave(int conversationID, std::optional<std
         return;
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kLeaveMode);
-    request->setPostValue("leave_conversation", "cmd");
-    request->setPostValue(conversationID, "conversationid");
+    request->setPostValue("cmd", "leave_conversation");
+    request->setPostValue("conversationid", conversationID);
     if (deleteType)
-        request->setPostValue(*deleteType, "delete_type");
+        request->setPostValue("delete_type", *deleteType);
     // The row stays until the list without it comes, and a second swipe of
     // it meanwhile is refused.
-    if (replies_.sendCommand({ "leave_conversation", std::to_string(conversationID), kListName }, std::move(request)))
+    if (replies_.sendCommand(leaveCommand(conversationID), std::move(request)))
         showLoading(true);
 }
 
@@ -517,12 +525,12 @@ void ConversationViewController::sendMessage(const std::vector<std::string>& fie
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i] : std::string(); };
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kStartMode);
-    request->setPostValue("start_conversation", "cmd");
-    request->setPostValue(text(0), "recipients");
-    request->setPostValue(text(1), "title");
-    request->setPostValue(text(2), "message");
+    request->setPostValue("cmd", "start_conversation");
+    request->setPostValue("recipients", text(0));
+    request->setPostValue("title", text(1));
+    request->setPostValue("message", text(2));
     if (type)
-        request->setPostValue(*type, "type");
+        request->setPostValue("type", *type);
     handOver_.send(replies_, { "start_conversation", "new conversation" }, std::move(request));
 }
 

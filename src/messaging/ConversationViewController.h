@@ -113,6 +113,7 @@ private:
     ReplyHandler::Handling handling();
     void requestSucceeded(CQFormDataRequest& request, const kit::Value& reply);
     void listReceived(const kit::Value& data);
+    static ReplyHandler::Command leaveCommand(int conversationID);
     void sendLeave(int conversationID, std::optional<std::string> deleteType);
     void showStartComposer();
     void enableBarButtons(bool on);

@@ -224,8 +224,9 @@ void ProfilePhotosAlbumsViewController::alertViewClickedButtonAtIndex(kit::Alert
     if (name.empty())
         return;
     // The same album asked for again while it is being made is refused.
-    replies_.sendCommand({ "create_album", name, "albums" }, CQFormDataRequest::forumRequestURL(), kCreateTag,
-        { { "cmd", "create_album" }, { "title", name } });
+    if (replies_.sendCommand({ "create_album", name, "albums" }, CQFormDataRequest::forumRequestURL(), kCreateTag,
+            { { "cmd", "create_album" }, { "title", name } }))
+        showLoading(true);
 }
 
 // ---- Albums --------------------------------------------------------------------

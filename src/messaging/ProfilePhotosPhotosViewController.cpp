@@ -209,9 +209,9 @@ void ProfilePhotosPhotosViewController::doImageUpload(const kit::Image& image, c
             ->show();
         return;
     }
-    request->setPostValue("upload_photo", "cmd");
-    request->setPostValue(albumID_, "albumid");
-    request->setPostValue(caption, "caption");
+    request->setPostValue("cmd", "upload_photo");
+    request->setPostValue("albumid", albumID_);
+    request->setPostValue("caption", caption);
     // One upload into the album at a time.
     if (!replies_.sendCommand({ "upload_photo", std::to_string(albumID_) }, std::move(request)) && hud_)
         hud_->hide(true);

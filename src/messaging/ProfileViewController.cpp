@@ -513,7 +513,7 @@ void ProfileViewController::uploadAvatar(const kit::Image& picked)
             ->show();
         return;
     }
-    request->setPostValue("upload_avatar", "cmd");
+    request->setPostValue("cmd", "upload_avatar");
     // One new avatar at a time.
     if (!replies_.sendCommand({ "upload_avatar", "own avatar" }, std::move(request)) && hud_)
         hud_->hide(true);

@@ -35,6 +35,8 @@ namespace cq {
 
 namespace {
 
+const ReplyHandler::Command kLogoutCommand { "logout", "forum account" };
+
 // The only keys a search results screen sends besides "cmd": those of the
 // search bar, the search form and the profile's lists.
 constexpr std::array<std::string_view, 11> kSearchKeys { "query", "forumid", "titleonly", "searchuser", "starteronly",
@@ -274,7 +276,7 @@ std::shared_ptr<CQFormDataRequest> ForumTableViewController::makeRequest(int mod
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     return request;
 }
@@ -1247,7 +1249,7 @@ void ForumTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
     if (&alert == markReadAlert_.lock().get()) {
         markAsRead(true);
     } else if (&alert == logoutAlert_.lock().get()) {
-        if (sendCommand({ "logout", "forum account" }, kLogoutMode, { { "cmd", "logout" } }) && cqIsBranded) {
+        if (sendCommand(kLogoutCommand, kLogoutMode, { { "cmd", "logout" } }) && cqIsBranded) {
             kit::Application::shared().setIconBadgeNumber(0);
         }
     }
@@ -1255,7 +1257,12 @@ void ForumTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
 
 void ForumTableViewController::markAsRead(bool confirmed)
 {
+    const ReplyHandler::Command command { "mark_read", kind_ == Kind::Forum ? std::to_string(forumID_) : std::string("every forum") };
+    // A press while it is out is told so at once, not asked first.
     if (!confirmed) {
+        if (ReplyHandler::refusedWhileOut(command)) {
+            return;
+        }
         markReadAlert_ = confirm(kind_ == Kind::Forum
                 ? kit::localized("This will mark all posts in this forum and all subforums read.  Continue?")
                 : kit::localized("This will mark all posts in all forums as read.  Continue?"));
@@ -1265,7 +1272,7 @@ void ForumTableViewController::markAsRead(bool confirmed)
     if (kind_ == Kind::Forum) {
         fields.emplace_back("forumid", std::to_string(forumID_));
     }
-    sendCommand({ "mark_read", kind_ == Kind::Forum ? std::to_string(forumID_) : std::string("every forum") }, kMarkReadMode, fields);
+    sendCommand(command, kMarkReadMode, fields);
 }
 
 void ForumTableViewController::favoriteToggle()
@@ -1321,6 +1328,9 @@ void ForumTableViewController::composeController(kit::MessageController& compose
 
 void ForumTableViewController::confirmLogout()
 {
+    if (ReplyHandler::refusedWhileOut(kLogoutCommand)) {
+        return;
+    }
     logoutAlert_ = confirm(kit::localized("Are you sure you wish to logout?"));
 }
 

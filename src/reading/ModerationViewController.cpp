@@ -550,7 +550,7 @@ void ModerationViewController::send(int tag, std::initializer_list<std::pair<std
 {
     auto request = newRequest(tag);
     for (const auto& [key, value] : fields)
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     // What the form is built from.
     replies_.sendList("form", std::move(request));
 }
@@ -588,27 +588,27 @@ void ModerationViewController::doDeleteThread()
         }
     }
     auto request = newRequest(kDeleteTag);
-    request->setPostValue("moderation", "cmd");
-    request->setPostValue(spam ? "dodeletespam" : (thread ? "dodeletethread" : "dodeleteposts"), "do");
+    request->setPostValue("cmd", "moderation");
+    request->setPostValue("do", spam ? "dodeletespam" : (thread ? "dodeletethread" : "dodeleteposts"));
     if (thread)
-        request->setPostValue(data_["threadid"], "threadid");
+        request->setPostValue("threadid", data_["threadid"]);
     else
-        request->setPostValue(joinedPostIDs(), "postids");
+        request->setPostValue("postids", joinedPostIDs());
     // Only "Physically Remove" removes for good; a row that says nothing else soft-deletes.
-    request->setPostValue(deleteMode_ && deleteMode_->selectedIndex() == 1 ? 2 : 1, "deletetype");
-    request->setPostValue(reason_ ? reason_->text() : std::string(), "deletereason");
-    request->setPostValue("1", "keepattachments");
+    request->setPostValue("deletetype", deleteMode_ && deleteMode_->selectedIndex() == 1 ? 2 : 1);
+    request->setPostValue("deletereason", reason_ ? reason_->text() : std::string());
+    request->setPostValue("keepattachments", "1");
     if (spam) {
-        request->setPostValue(thread ? "thread" : "post", "type");
+        request->setPostValue("type", thread ? "thread" : "post");
         if (deleteAll_ && deleteAll_->isOn())
-            request->setPostValue("1", "deleteother");
-        request->setPostValue(joined(punitiveUserIDs_, ","), "userids");
+            request->setPostValue("deleteother", "1");
+        request->setPostValue("userids", joined(punitiveUserIDs_, ","));
         if (period) {
-            request->setPostValue("1", "banusers");
+            request->setPostValue("banusers", "1");
             if (auto group = chosenGroup())
-                request->setPostValue(*group, "usergroupid");
-            request->setPostValue(*period, "period");
-            request->setPostValue(banReason_ ? banReason_->text() : std::string(), "reason");
+                request->setPostValue("usergroupid", *group);
+            request->setPostValue("period", *period);
+            request->setPostValue("reason", banReason_ ? banReason_->text() : std::string());
         }
     }
     sendCommand(std::move(request));
@@ -617,18 +617,18 @@ void ModerationViewController::doDeleteThread()
 void ModerationViewController::doMoveThread()
 {
     auto request = newRequest(kMoveTag);
-    request->setPostValue("moderation", "cmd");
-    request->setPostValue("domovethread", "do");
-    request->setPostValue(data_["threadid"], "threadid");
+    request->setPostValue("cmd", "moderation");
+    request->setPostValue("do", "domovethread");
+    request->setPostValue("threadid", data_["threadid"]);
     if (destinationForum_) {
         const int index = destinationForum_->selectedIndex();
         if (index >= 0 && index < static_cast<int>(forumList_.size()))
-            request->setPostValue(forumList_[static_cast<std::size_t>(index)]["id"], "destforumid");
+            request->setPostValue("destforumid", forumList_[static_cast<std::size_t>(index)]["id"]);
     }
     if (DataManager::sharedDataManager().isVB())
-        request->setPostValue(threadTitle_ ? threadTitle_->text() : std::string(), "title");
+        request->setPostValue("title", threadTitle_ ? threadTitle_->text() : std::string());
     // Only "Leave Permanent Redirect" leaves one.
-    request->setPostValue(redirectMode_ && redirectMode_->selectedIndex() == 1 ? "perm" : "none", "redirect");
+    request->setPostValue("redirect", redirectMode_ && redirectMode_->selectedIndex() == 1 ? "perm" : "none");
     sendCommand(std::move(request));
 }
 
@@ -641,13 +641,13 @@ void ModerationViewController::doBanUser()
         return;
     }
     auto request = newRequest(kBanTag);
-    request->setPostValue("ban_user", "cmd");
-    request->setPostValue(data_["userid"], "userid");
+    request->setPostValue("cmd", "ban_user");
+    request->setPostValue("userid", data_["userid"]);
     if (hub.isVB() || hub.isMYBB())
         if (auto group = chosenGroup())
-            request->setPostValue(*group, "usergroupid");
-    request->setPostValue(*period, "period");
-    request->setPostValue(banReason_ ? banReason_->text() : std::string(), "reason");
+            request->setPostValue("usergroupid", *group);
+    request->setPostValue("period", *period);
+    request->setPostValue("reason", banReason_ ? banReason_->text() : std::string());
     sendCommand(std::move(request));
 }
 

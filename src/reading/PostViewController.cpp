@@ -149,10 +149,10 @@ void PostViewController::initialLoad()
         return;
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kPostMode);
-    request->setPostValue("get_post", "cmd");
+    request->setPostValue("cmd", "get_post");
     if (DataManager::sharedDataManager().pShowSignatures())
-        request->setPostValue("1", "signature");
-    request->setPostValue(postID_, "postid");
+        request->setPostValue("signature", "1");
+    request->setPostValue("postid", postID_);
     replies_.sendList("post", std::move(request));
 }
 
@@ -363,19 +363,19 @@ void PostViewController::composeController(kit::MessageController& composer, con
     auto* post = dynamic_cast<CQMessageController*>(&composer);
     auto request = CQFormDataRequest::requestWithURL(url);
     request->setMode(kReplyMode);
-    request->setPostValue(post ? post->postStartTime() : 0, "poststarttime");
-    request->setPostValue("post_reply", "cmd");
+    request->setPostValue("poststarttime", post ? post->postStartTime() : 0);
+    request->setPostValue("cmd", "post_reply");
     if (hub.isPHPBB())
-        request->setPostValue(forumID_.stringValue(), "forumid");
+        request->setPostValue("forumid", forumID_.stringValue());
     if (hub.isPHPBB() || hub.isMYBB())
-        request->setPostValue(threadID_.stringValue(), "threadid");
+        request->setPostValue("threadid", threadID_.stringValue());
     if (!hub.isPHPBB())
-        request->setPostValue(postID_, "postid");
+        request->setPostValue("postid", postID_);
     if (hub.isPHPBB())
-        request->setPostValue(post ? post->joinedAttachmentIDs() : std::string(), "attachmentids");
-    request->setPostValue(!fields.empty() && fields.front() ? fields.front()->text() : composer.body(), "message");
+        request->setPostValue("attachmentids", post ? post->joinedAttachmentIDs() : std::string());
+    request->setPostValue("message", !fields.empty() && fields.front() ? fields.front()->text() : composer.body());
     if (hub.pSendSignature())
-        request->setPostValue(hub.pDefaultSignature(), "sig");
+        request->setPostValue("sig", hub.pDefaultSignature());
     // The thread screen's replies to this thread are the same command.
     handOver_.send(replies_, { "post", "thread " + threadID_.stringValue() }, std::move(request));
 }

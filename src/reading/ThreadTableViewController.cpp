@@ -369,7 +369,7 @@ void ThreadTableViewController::send(int mode, Fields fields)
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     replies_.sendList(kPageList, std::move(request));
 }
@@ -936,7 +936,7 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     auto sending = CQFormDataRequest::requestWithURL(requestURL());
     sending->setMode(kPostMode);
     for (const auto& [key, value] : request) {
-        sending->setPostValue(value, key);
+        sending->setPostValue(key, value);
     }
     handOver_.send(replies_, { "post", what }, std::move(sending));
 }
@@ -959,7 +959,7 @@ void ThreadTableViewController::sendAction(ReplyHandler::Command command, int mo
     auto request = CQFormDataRequest::requestWithURL(requestURL());
     request->setMode(mode);
     for (const auto& [key, value] : fields) {
-        request->setPostValue(value, key);
+        request->setPostValue(key, value);
     }
     // A press that comes while the same command for the same post or thread
     // is out (a double tap, a menu opened again) is refused, and says so.
@@ -1165,9 +1165,13 @@ void ThreadTableViewController::menuChosen(int sheetTag, Entry entry)
 
 void ThreadTableViewController::toggleSubscription()
 {
+    // A press while one is out is told so at once, not asked first.
+    if (ReplyHandler::refusedWhileOut(threadCommand("subscription", false))) {
+        return;
+    }
     if (isSubscribed_) {
         sendAction(threadCommand("subscription", false), kSubscribeMode,
-            { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, false);
+            { { "cmd", "unsubscribe_thread" }, { "threadid", decimal(threadID_) } }, true);
         return;
     }
     std::shared_ptr<kit::AlertView> alert;
@@ -1212,7 +1216,7 @@ void ThreadTableViewController::doModeration(int action)
     case ThreadActionForms::kDeleteThread:
         if (ownScreen) {
             pushModeration(ModerationViewController::kDeleteThread, kit::Value::object().set("threadid", decimal(threadID_)));
-        } else {
+        } else if (!ReplyHandler::refusedWhileOut(threadCommand("moderation", false))) {
             askYesNo(kDeleteThreadAlert, kit::localized("Are you sure you wish to delete this thread?  This operation cannot be undone."));
         }
         return;
@@ -1231,7 +1235,7 @@ void ThreadTableViewController::doModeration(int action)
                 at = comma == std::string::npos ? joined.size() : comma + 1;
             }
             pushModeration(ModerationViewController::kDeletePosts, kit::Value::object().set("postids", sorted));
-        } else {
+        } else if (!ReplyHandler::refusedWhileOut(threadCommand("moderation", false))) {
             askYesNo(kDeletePostsAlert,
                 kit::format(kit::localized("Are you sure you wish to delete %d post(s) from this thread?  This operation cannot be undone."),
                     { kit::arg(static_cast<int>(selectedThreadData_.keys().size())) }));

@@ -39,9 +39,9 @@ protected:
         hub.setCurrentForumID(7);
 
         auto login = cq::CQFormDataRequest::requestWithURL(forum.forumURL() + "/colloquo/request.php");
-        login->setPostValue("login", "cmd");
-        login->setPostValue(forum.account().first, "username");
-        login->setPostValue(forum.account().second, "password");
+        login->setPostValue("cmd", "login");
+        login->setPostValue("username", forum.account().first);
+        login->setPostValue("password", forum.account().second);
         login->startSynchronous();
         ASSERT_NE(login->responseString().find("\"authenticated\":true"), std::string::npos) << login->responseString();
     }

@@ -5,7 +5,9 @@
 #include "community/HomeViewController.h"
 #include "community/LauncherIcon.h"
 #include "community/LauncherRecords.h"
+#include "core/BuildSettings.h"
 #include "core/ForumOpener.h"
+#include "core/ReplyHandler.h"
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/UserDefaults.h"
 #include "kit/ui/Application.h"
@@ -557,6 +559,28 @@ TEST_F(LauncherTest, TheBadgeReportOfAnOldRefreshNeverLandsInANewOne)
     EXPECT_EQ(transport().requestsFor("push").size(), 2u);
     EXPECT_EQ(alertText(), "") << "the old report's error stays unseen";
     EXPECT_EQ(rightButton(), "Refresh");
+}
+
+TEST_F(LauncherTest, TheBadgeReportWaitsWhileThePushAccountIsBeingChanged)
+{
+    // A sign-in, creation or sign-out of the account decides what the
+    // account is: a report sent meanwhile could undo it.
+    usePush();
+    preferences(false, true, true);
+    transport().setHolding(true);
+    auto signIn = kit::FormRequest::create(cq::BuildSettings::current().centralRequestURL());
+    signIn->setPostValue("cmd", "push");
+    ASSERT_TRUE(cq::ReplyHandler::sendUnwatched({ "push", "push account" }, signIn));
+    auto home = openHome();
+    ASSERT_TRUE(home);
+    EXPECT_EQ(transport().requestsFor("push").size(), 1u);
+    EXPECT_EQ(rightButton(), "Refresh");
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    home->updateBadges(false);
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("push").size(), 2u) << "the next refresh reports";
 }
 
 TEST_F(LauncherTest, TwoReturnsToTheForegroundWithinTwoSecondsRefreshOnce)

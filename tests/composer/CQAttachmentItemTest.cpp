@@ -189,6 +189,8 @@ TEST_F(AttachmentItemTest, EveryFailedUploadShowsExactlyOneAlertAndErrorsWhenItC
         { "connection", FakeReply::connectionFailure("Connection reset by peer", true), "Error",
             "Connection error: Connection reset by peer" },
         { "time-out", FakeReply::timeOut(true), "Error", "Connection error: The request timed out" },
+        { "server error", FakeReply::text("<html>Internal Server Error</html>", "text/html", 500), "Server Error",
+            "The server had an error (HTTP 500). It may have been done: look before you send it again." },
     };
     // The fake answers in turn.
     for (const auto& c : cases) {
@@ -269,6 +271,8 @@ TEST_F(AttachmentItemTest, TheSynchronousDeleteIsBoundedAndReportsEachOutcome)
         { "unreadable", FakeReply::text("<html>"), false, CQAttachmentItem::kParseErrorMessage },
         { "unreachable", FakeReply::connectionFailure("Could not connect", false), false,
             "Connection error: Could not connect" },
+        { "server error", FakeReply::text("<html>Bad Gateway</html>", "text/html", 502), false,
+            "The server had an error (HTTP 502)." },
     };
     transport().replyToCommand("upload_attachment", FakeReply::json(R"({"success":true,"data":{"attachmentid":88}})"));
     for (const auto& c : cases) {

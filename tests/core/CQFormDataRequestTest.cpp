@@ -35,11 +35,11 @@ protected:
 TEST_F(FormDataRequest, PostsTheFixedFieldsFirstAndReplacedKeysAtTheEnd)
 {
     auto request = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    request->setPostValue("get_thread", "cmd");
-    request->setPostValue(1, "page");
-    request->setPostValue(12, "threadid");
-    request->setPostValue(true, "signature");
-    request->setPostValue(3, "page");
+    request->setPostValue("cmd", "get_thread");
+    request->setPostValue("page", 1);
+    request->setPostValue("threadid", 12);
+    request->setPostValue("signature", true);
+    request->setPostValue("page", 3);
 
     const cqtest::FakeRequest wire = sent(request);
     const Fields expected { { "cqp", "ip" }, { "cqv", version() }, { "cmd", "get_thread" }, { "threadid", "12" },
@@ -79,8 +79,8 @@ TEST_F(FormDataRequest, WritesEachKindOfValueAsItsTextForm)
 TEST_F(FormDataRequest, ANilValueRemovesTheKeyAndPostsNothing)
 {
     auto request = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    request->setPostValue("x", "postid");
-    request->setPostValue(kit::Value(), "postid");
+    request->setPostValue("postid", "x");
+    request->setPostValue("postid", kit::Value());
     EXPECT_EQ(request->getPostValueForKey("postid"), std::nullopt);
     EXPECT_EQ(sent(request).keys(), (std::vector<std::string> { "cqp", "cqv" }));
 }
@@ -88,7 +88,7 @@ TEST_F(FormDataRequest, ANilValueRemovesTheKeyAndPostsNothing)
 TEST_F(FormDataRequest, ReadsBackTheFirstValuePostedUnderAKey)
 {
     auto request = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    request->setPostValue(25, "perpage");
+    request->setPostValue("perpage", 25);
     EXPECT_EQ(request->getPostValueForKey("perpage"), "25");
     EXPECT_EQ(request->getPostValueForKey("cqp"), "ip");
     EXPECT_EQ(request->getPostValueForKey("page"), std::nullopt);
@@ -160,7 +160,7 @@ TEST_F(FormDataRequest, SendsSynchronouslyAndTellsTheDelegateBeforeReturning)
     fake->replyToCommand("delete_attachment", cqtest::FakeReply::json(R"({"success":true})"));
     auto delegate = std::make_shared<RecordingDelegate>();
     auto request = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    request->setPostValue("delete_attachment", "cmd");
+    request->setPostValue("cmd", "delete_attachment");
     request->setDelegate(delegate);
     request->startSynchronous();
     EXPECT_EQ(delegate->finished.size(), 1u);
@@ -174,7 +174,7 @@ TEST_F(FormDataRequest, RepeatsTheWholeExchange)
 {
     auto delegate = std::make_shared<RecordingDelegate>();
     auto request = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    request->setPostValue("upload_attachment", "cmd");
+    request->setPostValue("cmd", "upload_attachment");
     request->addData("attachment", "photo.jpg", "", kit::Bytes { 1, 2, 3 });
     request->setTimeOutSeconds(120);
     request->setMode(4);
@@ -242,7 +242,7 @@ TEST(FormDataRequestReuse, OnlyReadsWithoutAPasswordMayShareAConnection)
     for (const auto& [fields, reads] : cases) {
         auto request = CQFormDataRequest::requestWithURL("https://forum.example.com/colloquo/request.php");
         for (const auto& [key, value] : fields)
-            request->setPostValue(value, key);
+            request->setPostValue(key, value);
         EXPECT_EQ(request->onlyReads(), reads) << fields.front().second;
     }
 }

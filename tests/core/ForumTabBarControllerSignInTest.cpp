@@ -408,7 +408,8 @@ TEST_F(ForumShellSignInTest, ACheckInThatReachedNoServerIsSentOnceMore)
 INSTANTIATE_TEST_SUITE_P(Table, ForumShellCheckIn,
     ::testing::Values(CheckInCase { "Unreadable", cqtest::FakeReply::text("<html>", "text/html") },
         CheckInCase { "Failure", cqtest::FakeReply::json(R"({"success":false,"message":"Unknown forum"})") },
-        CheckInCase { "ConnectionFailure", cqtest::FakeReply::connectionFailure("The network is down.", true) }),
+        CheckInCase { "ConnectionFailure", cqtest::FakeReply::connectionFailure("The network is down.", true) },
+        CheckInCase { "ServerError", cqtest::FakeReply::text("<html>Internal Server Error</html>", "text/html", 500) }),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Leaving once -------------------------------------------------------------------

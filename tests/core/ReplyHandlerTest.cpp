@@ -153,6 +153,42 @@ TEST_P(ReplyHandlerTable, HandlesTheReplyByItsEnvelope)
 INSTANTIATE_TEST_SUITE_P(Replies, ReplyHandlerTable, testing::ValuesIn(handlerCases),
     [](const testing::TestParamInfo<HandlerCase>& info) { return std::string(info.param.name); });
 
+TEST_F(ReplyHandling, AServerErrorPageIsSaidAsOneAndThePluginsOwnReplyStaysAReply)
+{
+    // The parse-error report blames an outdated plug-in: it is for replies
+    // that are not the plug-in's JSON, not for a server that failed.
+    struct Case {
+        const char* name;
+        int status;
+        const char* body;
+        const char* title;
+        const char* message;
+    };
+    const Case cases[] = {
+        { "error page", 500, "<html>Internal Server Error</html>", "Server Error",
+            "The server had an error (HTTP 500). Try again later." },
+        { "empty gateway reply", 503, "", "Server Error", "The server had an error (HTTP 503). Try again later." },
+        { "the plug-in's refusal", 500, R"({"success":false,"message":"Database error"})", "Error", "Database error" },
+        { "not found", 404, "<html>Not Found</html>", "Parse Error", kParseMessage },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = {};
+        makeHandler(true);
+        fake->clearRepliesToCommand("get_thread");
+        fake->replyToCommand("get_thread", cqtest::FakeReply::text(c.body, "text/html", c.status));
+        sendGetThread();
+        runLoop();
+        ASSERT_NE(topAlert(), nullptr);
+        EXPECT_EQ(topAlert()->title(), c.title);
+        EXPECT_EQ(topAlert()->message(), c.message);
+        EXPECT_EQ(fake->requestsFor("get_thread").size(), 1u) << "a failed server is not asked again by itself";
+        topAlert()->pressButtonWithTitle("OK");
+        runLoop();
+        fake->clearRequests();
+    }
+}
+
 TEST_F(ReplyHandling, StoresAdsOnlyForScreensThatAskAndOnlyWhenPresent)
 {
     makeHandler(true);
@@ -412,6 +448,8 @@ TEST_F(CommandRules, ACommandWhoseScreenWentRunsToItsEndAndStaysOutMeanwhile)
         { "unreadable", cqtest::FakeReply::text("<html>"), "Parse Error" },
         { "dropped", cqtest::FakeReply::connectionFailure("Connection reset by peer", true),
             "Connection error: Connection reset by peer" },
+        { "server failed", cqtest::FakeReply::text("<html>Internal Server Error</html>", "text/html", 500),
+            "The server had an error (HTTP 500). It may have been done: look before you send it again." },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -441,6 +479,38 @@ TEST_F(CommandRules, ACommandWhoseScreenWentRunsToItsEndAndStaysOutMeanwhile)
     }
 }
 
+TEST_F(CommandRules, ACommandNobodyWatchesHoldsItsTargetUntilItEndsHoweverItEnds)
+{
+    // The push account's sign-in from the hub: nobody reads its reply, but
+    // the settings screen must not sign the account in or out meanwhile.
+    const ReplyHandler::Command account { "push", "push account" };
+    auto unwatched = [] {
+        auto request = kit::FormRequest::create(kForumRequestURL);
+        request->setPostValue("cmd", "push");
+        return ReplyHandler::sendUnwatched({ "push", "push account" }, request);
+    };
+    const cqtest::FakeReply endings[] = {
+        cqtest::FakeReply::json(R"({"success":true})"),
+        cqtest::FakeReply::json(R"({"success":false,"message":"Wrong password."})"),
+        cqtest::FakeReply::text("<html>"),
+        cqtest::FakeReply::connectionFailure("Connection reset by peer", true),
+        cqtest::FakeReply::text("<html>Internal Server Error</html>", "text/html", 500),
+    };
+    for (const auto& ending : endings) {
+        fake->clearRepliesToCommand("push");
+        fake->replyToCommand("push", ending);
+        ASSERT_TRUE(unwatched());
+        EXPECT_FALSE(unwatched()) << "one at a time";
+        EXPECT_FALSE(handler->sendCommand(account, kForumRequestURL, 9, { { "cmd", "push" } }));
+        EXPECT_EQ(said().back(), "already sending...");
+        fake->releaseAllHeld();
+        runLoop();
+        EXPECT_FALSE(topAlert()) << "nobody asked to hear of it";
+        EXPECT_FALSE(ReplyHandler::isOut(account));
+    }
+    EXPECT_EQ(sent("push"), std::size(endings));
+}
+
 TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)
 {
     fake->replyToCommand("get_pms", cqtest::FakeReply::json(R"({"success":true})"));
@@ -449,7 +519,7 @@ TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)
     EXPECT_TRUE(handler->isLoading("pms"));
     EXPECT_FALSE(handler->isLoading("folders"));
     auto more = CQFormDataRequest::requestWithURL(kForumRequestURL);
-    more->setPostValue("get_pms", "cmd");
+    more->setPostValue("cmd", "get_pms");
     EXPECT_FALSE(handler->sendMore("pms", more));
     EXPECT_EQ(said(), std::vector<std::string> { "loading more..." });
 

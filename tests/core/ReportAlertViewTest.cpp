@@ -18,7 +18,7 @@ protected:
     // Sends a login whose reply cannot be read and answers the alert it shows.
     std::shared_ptr<ReportAlertView> failedLogin(const std::string& replyText, std::weak_ptr<kit::AlertViewDelegate> delegate = {})
     {
-        fake->replyToCommand("login", cqtest::FakeReply::text(replyText, "text/html; charset=utf-8", 500));
+        fake->replyToCommand("login", cqtest::FakeReply::text(replyText, "text/html; charset=utf-8", 413));
         cq::ReplyHandler::Handling h;
         h.alertDelegate = std::move(delegate);
         handler.emplace(std::move(h));
@@ -39,7 +39,7 @@ TEST_F(ParseErrorReport, ReportsAFailedLoginWithoutAnyPasswordField)
     auto alert = failedLogin("<b>Fatal error</b>: plugin");
     kit::Log::captureTo(nullptr);
     ASSERT_NE(alert, nullptr);
-    EXPECT_NE(log.find("HTTP status 500"), std::string::npos) << log;
+    EXPECT_NE(log.find("HTTP status 413"), std::string::npos) << log;
     fake->clearRequests();
     ASSERT_TRUE(alert->pressButtonWithTitle("Report"));
     runLoop();
@@ -50,7 +50,7 @@ TEST_F(ParseErrorReport, ReportsAFailedLoginWithoutAnyPasswordField)
     EXPECT_EQ(report.keys(),
         (std::vector<std::string> { "cqp", "cqv", "cmd", "url", "postdata", "response", "version", "appname", "status" }));
     // The status tells a server's refusal from a plug-in that answers nonsense.
-    EXPECT_EQ(report.field("status"), "500");
+    EXPECT_EQ(report.field("status"), "413");
     EXPECT_EQ(report.field("cmd"), "report_unparsable");
     EXPECT_EQ(report.field("url"), kForumRequestURL);
     EXPECT_EQ(report.field("response"), "<b>Fatal error</b>: plugin");

@@ -4,6 +4,7 @@
 #include "core/Edition.h"
 #include "core/ForumOpener.h"
 #include "kit/base/NotificationCenter.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/ErrorView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageController.h"
@@ -321,6 +322,22 @@ TEST_F(ConversationScreenTest, ASwipeRepeatedWhileTheLeaveIsOnItsWaySendsItOnce)
     transport().clearRequests();
     ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
     runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
+}
+
+TEST_F(ConversationScreenTest, ASwipeWhileTheLeaveIsOutIsRefusedBeforeItsQuestion)
+{
+    hub().setForumPlatform("xen10");
+    answer("get_conversations", listReply(5, 3, 3));
+    answer("leave_conversation", R"({"success":true})");
+    ASSERT_TRUE(openConversations());
+    transport().clearRequests();
+    transport().setHolding(true);
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    ASSERT_TRUE(pressAlertButton("Remove Forever"));
+    ASSERT_TRUE(visibleTable()->userDeletesRow({ 0, 1 }));
+    EXPECT_EQ(alertText(), "") << "nothing to answer for what is already on its way";
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
     EXPECT_EQ(transport().requestsFor("leave_conversation").size(), 1u);
 }
 

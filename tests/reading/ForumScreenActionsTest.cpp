@@ -493,6 +493,29 @@ TEST_F(ForumScreenActionsTest, MarkingReadAsksFirstAndReloadsTheList)
     }
 }
 
+TEST_F(ForumScreenActionsTest, AQuestionedCommandPressedWhileOutIsRefusedBeforeAsking)
+{
+    signIn();
+    answer("mark_read", { success(kit::Value::object()) });
+    answer("logout", { success(kit::Value::object()) });
+    const std::pair<const char*, const char*> entries[] = { { "Mark As Read", "mark_read" }, { "Logout", "logout" } };
+    for (const auto& [entry, command] : entries) {
+        SCOPED_TRACE(entry);
+        openList("lk://forumTableView/5");
+        transport().setHolding(true);
+        ASSERT_TRUE(choose(entry));
+        ASSERT_TRUE(pressAlertButton("Yes"));
+        ASSERT_TRUE(choose(entry));
+        EXPECT_FALSE(window().topAlert()) << "no question for what is already on its way";
+        EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+        EXPECT_EQ(transport().requestsFor(command).size(), 1u);
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        runUntilIdle();
+        pressBack();
+    }
+}
+
 TEST_F(ForumScreenActionsTest, FavouritesFlipAndSayWhereTheyShowUp)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "core/ForumTableItem.h"
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Application.h"
 #include "kit/ui/JTAdWidget.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/NavigationController.h"
@@ -105,6 +106,18 @@ TEST_F(ForumScreenTest, APullPast65PointsReloadsEveryPageLoadedSoFar)
     ASSERT_EQ(transport().requests().size(), 1u);
     EXPECT_EQ(field(transport().requests()[0], "perpage"), "20");
     EXPECT_EQ(field(transport().requests()[0], "page"), "1");
+}
+
+TEST_F(ForumScreenTest, APullWhileAPageIsOnItsWaySaysSo)
+{
+    answer("get_forum", { forumReply(threads(1, 10), 57), forumReply(threads(11, 10), 57) });
+    openList("lk://forumTableView/5");
+    transport().setHolding(true);
+    ASSERT_TRUE(pressLoadMore());
+    ASSERT_TRUE(pullToRefresh(70));
+    EXPECT_EQ(transport().requestsFor("get_forum").size(), 2u) << "the page on its way answers the pull";
+    ASSERT_FALSE(kit::Application::shared().announcements().empty());
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already loading...");
 }
 
 TEST_F(ForumScreenTest, LoadMoreOnTheCurrentListPagesBySearchIdOrByCriteriaAndKeepsEveryPage)

@@ -383,7 +383,10 @@ TEST_F(ThreadActionsTest, APressWhileItsCommandRunsSendsNothingMore)
         { "moderation",
             [this](ThreadTableViewController& screen) {
                 screen.doModeration(ThreadActionForms::kDeleteThread);
-                ASSERT_TRUE(pressAlertButton("Yes"));
+                // Asked only while nothing is out.
+                if (window().topAlert()) {
+                    ASSERT_TRUE(pressAlertButton("Yes"));
+                }
             } },
     };
     for (const auto& c : cases) {
@@ -396,6 +399,7 @@ TEST_F(ThreadActionsTest, APressWhileItsCommandRunsSendsNothingMore)
         transport().setHolding(true);
         c.press(*screen);
         c.press(*screen);
+        EXPECT_FALSE(window().topAlert()) << "the second press is refused, not asked first";
         runUntilIdle();
         EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
         ASSERT_FALSE(kit::Application::shared().announcements().empty());

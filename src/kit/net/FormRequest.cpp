@@ -185,8 +185,14 @@ void FormRequest::complete(TransportResult result)
     // owned by a shared_ptr (a blocking send on the stack).
     auto self = weak_from_this().lock();
     running_.reset();
+    std::optional<HttpError> refused = result.reply ? failureOf(*result.reply) : std::nullopt;
     if (result.reply) {
         reply_ = std::move(result.reply);
+    }
+    if (refused) {
+        result.error = std::move(refused);
+    }
+    if (reply_ && !refused) {
         state_ = State::Finished;
         onFinish();
         if (auto delegate = delegate_.lock()) {

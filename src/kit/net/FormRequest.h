@@ -115,6 +115,10 @@ protected:
     // cancelled error, and nothing else.
     virtual void onFinish() { }
     virtual void onFail(const HttpError&) { }
+    // A reply that this kind of request takes as a failure (a server's error
+    // page where a reply of its own was due); the request then fails with
+    // that error and keeps the reply for the record. None by default.
+    virtual std::optional<HttpError> failureOf(const HttpReply&) const { return std::nullopt; }
 
     TransportRequest makeTransportRequest() const;
 

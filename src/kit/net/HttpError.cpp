@@ -24,6 +24,11 @@ HttpError HttpError::cancelled()
     return HttpError { HttpErrorCode::Cancelled, localized("The request was cancelled"), {}, false };
 }
 
+HttpError HttpError::serverError(int status)
+{
+    return HttpError { HttpErrorCode::ServerError, format(localized("The server had an error (HTTP %d)"), { arg(status) }), {}, true };
+}
+
 HttpError HttpError::invalidRequest(std::string underlying)
 {
     return HttpError { HttpErrorCode::InvalidRequest, localized("The request could not be created"), std::move(underlying), false };

@@ -12,10 +12,14 @@ enum class HttpErrorCode {
     Authentication = 3,
     Cancelled = 4,
     InvalidRequest = 5,
+    // The server answered with an error status and no reply of its own.
+    ServerError = 6,
 };
 
-// A failed exchange, as a value. HTTP error statuses are not errors: their
-// body is a reply.
+// A failed exchange, as a value. HTTP error statuses are not errors of the
+// plain client: their body is a reply. A request class that knows what its
+// replies look like may take a server's error page as a failure
+// (ServerError).
 struct HttpError {
     HttpErrorCode code = HttpErrorCode::ConnectionFailure;
     // The localised description, e.g. "The request timed out".
@@ -30,6 +34,7 @@ struct HttpError {
     int codeValue() const { return static_cast<int>(code); }
     bool isConnectionFailure() const { return code == HttpErrorCode::ConnectionFailure; }
     bool isTimeOut() const { return code == HttpErrorCode::TimedOut; }
+    bool isServerError() const { return code == HttpErrorCode::ServerError; }
     // The underlying text when there is one, else the description.
     const std::string& underlyingOrDescription() const { return underlying.empty() ? description : underlying; }
 
@@ -38,6 +43,8 @@ struct HttpError {
     static HttpError authentication(std::string underlying = {});
     static HttpError cancelled();
     static HttpError invalidRequest(std::string underlying);
+    // An HTTP status of 500 or more; the server had the request.
+    static HttpError serverError(int status);
 };
 
 }
