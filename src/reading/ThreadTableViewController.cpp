@@ -111,6 +111,7 @@ std::shared_ptr<ThreadTableViewController> ThreadTableViewController::initWithTh
 ThreadTableViewController::ThreadTableViewController(int threadID, Kind kind, const kit::Value& query)
     : threadID_(threadID)
     , kind_(kind)
+    , pageList_(pageListOf(threadID, kind))
     , seed_(LKThumbViewWithDefault::newSeed())
     , replies_(handling())
 {
@@ -182,9 +183,24 @@ ReplyHandler::Handling ThreadTableViewController::handling()
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
     h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
+    // A command that may have been done, or that another screen did, shows
+    // on the page loaded again; a post on the last page.
+    h.reloadList = [this](const std::string&, const std::string& command) {
+        if (command == "post" && committed_) {
+            loadPage(kLastPage);
+        } else {
+            reloadPressed();
+        }
+    };
     // The composer gets Send back after every failure of its post.
     handOver_.install(h, kPostMode);
     return h;
+}
+
+std::string ThreadTableViewController::pageListOf(int threadID, Kind kind)
+{
+    const char* what = kind == Kind::Conversation ? "conversation " : kind == Kind::Article ? "article " : "thread ";
+    return what + decimal(threadID);
 }
 
 // ---- Requests ----------------------------------------------------------------
@@ -197,7 +213,7 @@ std::string ThreadTableViewController::requestURL() const
 
 bool ThreadTableViewController::isLoadingList() const
 {
-    return replies_.isLoading(kPageList);
+    return replies_.isLoading(pageList_);
 }
 
 int ThreadTableViewController::pageCount() const
@@ -356,7 +372,7 @@ void ThreadTableViewController::loadPage(int page)
 void ThreadTableViewController::cancelLoads()
 {
     const bool pageWasLoading = replies_.isRunning(kPageMode);
-    replies_.cancelList(kPageList);
+    replies_.cancelList(pageList_);
     if (pageWasLoading) {
         buildHeader();
     }
@@ -371,7 +387,7 @@ void ThreadTableViewController::send(int mode, Fields fields)
     for (const auto& [key, value] : fields) {
         request->setPostValue(value, key);
     }
-    replies_.sendList(kPageList, std::move(request));
+    replies_.sendList(pageList_, std::move(request));
 }
 
 // ---- Replies -----------------------------------------------------------------
@@ -812,7 +828,7 @@ void ThreadTableViewController::likeClicked(kit::Button& sender)
     // A like toggles on the forum: a second press before the reloaded page
     // shows the new state would take the first one back, so the like stays
     // out until that page is here.
-    sendAction({ "like", decimal(sender.tag()), kPageList }, kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } },
+    sendAction({ "like", decimal(sender.tag()), pageList_ }, kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } },
         true);
 }
 
@@ -938,12 +954,14 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     for (const auto& [key, value] : request) {
         sending->setPostValue(value, key);
     }
-    handOver_.send(replies_, { "post", what }, std::move(sending));
+    // A report shows nowhere; the others show on the thread's pages.
+    handOver_.send(replies_, { "post", what, {}, form.type == CQMessageController::kReport ? std::string() : pageList_ },
+        std::move(sending));
 }
 
 void ThreadTableViewController::deletePost(CQMessageController&, const std::string&)
 {
-    sendAction({ "delete_post", decimal(editID_) }, kDeletePostMode,
+    sendAction({ "delete_post", decimal(editID_), {}, pageList_ }, kDeletePostMode,
         { { "cmd", "delete_post" }, { "threadid", decimal(threadID_) }, { "postid", decimal(editID_) } }, true);
 }
 
@@ -951,7 +969,7 @@ void ThreadTableViewController::deletePost(CQMessageController&, const std::stri
 
 ReplyHandler::Command ThreadTableViewController::threadCommand(std::string command, bool shownByPage) const
 {
-    return { std::move(command), decimal(threadID_), shownByPage ? kPageList : "" };
+    return { std::move(command), decimal(threadID_), shownByPage ? pageList_ : "", pageList_ };
 }
 
 void ThreadTableViewController::sendAction(ReplyHandler::Command command, int mode, Fields fields, bool showsLoading)
@@ -990,7 +1008,10 @@ void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, cons
         kit::NotificationCenter::defaultCenter().post("refreshForumList");
         break;
     case kSubscribeMode:
-        isSubscribed_ = !isSubscribed_;
+        // What the command did, not a flip: a page that came meanwhile has
+        // set the flag from the forum already, and flipping it again would
+        // offer the command just done.
+        isSubscribed_ = request.getPostValueForKey("cmd") == std::optional<std::string>("subscribe_thread");
         kit::NotificationCenter::defaultCenter().post("refreshSubs");
         break;
     case kModerateMode:

@@ -56,7 +56,6 @@ public:
     // Request tags.
     // The list of the reply handler's rule: the page shown, loaded again or
     // another one.
-    static constexpr const char* kPageList = "page";
     static constexpr int kLoadMode = 1;
     static constexpr int kPageMode = 2;
     static constexpr int kPostMode = 3;
@@ -90,6 +89,10 @@ public:
 
     ThreadTableViewController(int threadID, Kind kind, const kit::Value& query);
     ~ThreadTableViewController() override;
+
+    // The name of the list of a thread's posts, for the commands that show
+    // on it (the moderation form's included).
+    static std::string pageListOf(int threadID, Kind kind = Kind::Thread);
 
     Kind threadType() const { return kind_; }
     bool isAnnouncement() const { return isAnnouncement_; }
@@ -264,6 +267,9 @@ private:
 
     int threadID_;
     Kind kind_;
+    // The list of the thread's posts, named for the thread, so that the
+    // commands on it that end elsewhere reach every screen showing it.
+    std::string pageList_;
     bool isAnnouncement_ = false;
     std::optional<int> announcementID_;
     std::optional<std::string> gotoPost_;
