@@ -412,6 +412,11 @@ void ReplyHandler::unknownOutcome(const std::shared_ptr<CQFormDataRequest>& requ
             }
         };
     }
+    // The other screens that show the list show it again.
+    CommandsInFlight::shared().ended(list, tracking.claim, relay_.get());
+    if (!relay->attached()) {
+        return;
+    }
     if (!reloads) {
         tracking.claim.reset();
         if (done) {
@@ -423,10 +428,6 @@ void ReplyHandler::unknownOutcome(const std::shared_ptr<CQFormDataRequest>& requ
     // composer's text, come back once the screen shows what the forum did.
     auto it = generations_.find(list);
     parked_.push_back({ list, it == generations_.end() ? 0 : it->second, tracking.claim, true, std::move(done) });
-    CommandsInFlight::shared().ended(list, tracking.claim, relay_.get());
-    if (!relay->attached()) {
-        return;
-    }
     const std::string command = tracking.claim->key().command;
     tracking.claim.reset();
     handling_.reloadList(list, command);
