@@ -9,6 +9,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Text.h"
 #include "kit/ui/Application.h"
 #include "kit/base/Log.h"
 #include "kit/base/URL.h"
@@ -192,9 +193,35 @@ ReplyHandler::Handling ThreadTableViewController::handling()
             reloadPressed();
         }
     };
+    // A reply whose answer was lost and that the last page shows did
+    // arrive: the composer closes as after its success. Else Send comes
+    // back, the text kept.
+    h.afterUnknownOutcome = [this](CQFormDataRequest& request) {
+        if (request.mode() != kPostMode || !showsSentReply()) {
+            return;
+        }
+        replyID_ = 0;
+        kit::Application::shared().announce(kit::localized("Your reply is in the thread."));
+        handOver_.succeeded();
+        kit::NotificationCenter::defaultCenter().post("refreshForumList");
+    };
     // The composer gets Send back after every failure of its post.
     handOver_.install(h, kPostMode);
     return h;
+}
+
+bool ThreadTableViewController::showsSentReply() const
+{
+    // Forums keep a post's text without the blank lines around it.
+    constexpr std::string_view kAround = " \t\r\n";
+    const auto sent = kit::trim(sentReply_, kAround);
+    const auto& me = DataManager::sharedDataManager().loggedInUsername();
+    if (sent.empty() || me.empty()) {
+        return false;
+    }
+    return std::any_of(threadData_.begin(), threadData_.end(), [&](const kit::Value& post) {
+        return post["username"].stringValue() == me && kit::trim(post["edittext"].stringValue(), kAround) == sent;
+    });
 }
 
 std::string ThreadTableViewController::pageListOf(int threadID, Kind kind)
@@ -954,6 +981,7 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     for (const auto& [key, value] : request) {
         sending->setPostValue(value, key);
     }
+    sentReply_ = form.type == CQMessageController::kEdit || form.type == CQMessageController::kReport ? std::string() : form.message;
     // A report shows nowhere; the others show on the thread's pages.
     handOver_.send(replies_, { "post", what, {}, form.type == CQMessageController::kReport ? std::string() : pageList_ },
         std::move(sending));

@@ -251,6 +251,8 @@ private:
     // shows is named as their list.
     ReplyHandler::Command threadCommand(std::string command, bool shownByPage) const;
     void actionSucceeded(CQFormDataRequest& request, const kit::Value& reply);
+    // Whether the page shown holds the user's reply sent last.
+    bool showsSentReply() const;
     void toggleSubscription();
     void subscribe(Fields extra);
     void shareByMail();
@@ -327,6 +329,9 @@ private:
     ComposerHandOver handOver_;
     int replyID_ = 0;
     int editID_ = 0;
+    // The text of the reply sent last, to find it on the page loaded again
+    // when its answer was lost.
+    std::string sentReply_;
     int reportID_ = 0;
     int shareID_ = 0;
 

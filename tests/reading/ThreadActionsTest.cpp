@@ -560,17 +560,32 @@ TEST_F(ThreadActionsTest, ASubscriptionAnsweredAfterAReloadLeavesTheMenuOffering
 
 TEST_F(ThreadActionsTest, AReplyNotAnsweredAfterItWentKeepsItsTextUntilTheLastPageShowsWhetherItArrived)
 {
-    for (const auto& failure : { FakeReply::timeOut(true), FakeReply::connectionFailure("Empty reply from server", true) }) {
-        SCOPED_TRACE(failure.kind == FakeReply::Kind::TimeOut ? "no answer" : "dropped");
+    struct Case {
+        const char* name;
+        FakeReply failure;
+        // The last page holds the reply: the composer closes as after a success.
+        bool arrived;
+    };
+    const std::string mine = R"({"post_id":"31","username":"demo","text":"Agreed.","edittext":" Agreed.\n"})";
+    const Case cases[] = {
+        { "no answer", FakeReply::timeOut(true), false },
+        { "dropped", FakeReply::connectionFailure("Empty reply from server", true), false },
+        { "no answer, and it arrived", FakeReply::timeOut(true), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub().setLoggedInUsername("demo");
         auto screen = quoteInOpenThread();
         ASSERT_TRUE(screen);
         auto post = composer();
         ASSERT_TRUE(post) << describeScreens();
         post->setBody("Agreed.");
         transport().clearRepliesToCommand("post_reply");
-        transport().replyToCommand("post_reply", failure);
+        transport().replyToCommand("post_reply", c.failure);
         transport().clearRepliesToCommand("get_thread");
-        transport().replyToCommand("get_thread", FakeReply::json(postsReply(16, 15, 31, 3, R"(,"canpost":true)")));
+        const std::string page = postsReply(16, 15, 31, 3, R"(,"canpost":true)");
+        transport().replyToCommand("get_thread",
+            FakeReply::json(c.arrived ? page.substr(0, page.find("]")) + "," + mine + page.substr(page.find("]")) : page));
         transport().clearRequests();
         post->doSend();
         transport().setHolding(true);
@@ -588,9 +603,15 @@ TEST_F(ThreadActionsTest, AReplyNotAnsweredAfterItWentKeepsItsTextUntilTheLastPa
         transport().setHolding(false);
         transport().releaseAllHeld();
         runUntilIdle();
-        EXPECT_TRUE(post->navigationItem().rightBarButtonItem()->isEnabled());
-        EXPECT_EQ(post->body(), "Agreed.");
         EXPECT_EQ(screen->currentPage(), 3);
+        if (c.arrived) {
+            EXPECT_EQ(visibleScreen(), screen) << describeScreens();
+            EXPECT_EQ(kit::Application::shared().announcements().back(), "Your reply is in the thread.");
+        } else {
+            EXPECT_EQ(composer(), post);
+            EXPECT_TRUE(post->navigationItem().rightBarButtonItem()->isEnabled());
+            EXPECT_EQ(post->body(), "Agreed.");
+        }
         EXPECT_EQ(transport().requestsFor("post_reply").size(), 1u) << "never sent again by itself";
         window().dismissAllPresented();
         for (const auto& modal : window().modalViewControllers())
