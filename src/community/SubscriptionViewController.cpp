@@ -82,6 +82,9 @@ std::shared_ptr<SubscriptionViewController> SubscriptionViewController::self()
 ReplyHandler::Handling SubscriptionViewController::handling()
 {
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     // Only replies that succeeded carry counts worth showing: a refused one

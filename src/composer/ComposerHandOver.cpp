@@ -123,6 +123,14 @@ void ComposerHandOver::install(ReplyHandler::Handling& handling, int mode)
         }
         after(request.mode());
     };
+    // A post the forum may have taken keeps Send disabled, and the text,
+    // until the page that would show it has come.
+    handling.afterUnknownOutcome = [after, previous = std::move(handling.afterUnknownOutcome)](CQFormDataRequest& request) {
+        if (previous) {
+            previous(request);
+        }
+        after(request.mode());
+    };
     handling.afterConnectionErrorAlert = [after, previous = std::move(handling.afterConnectionErrorAlert)](
                                              CQFormDataRequest& request, const kit::HttpError& error) {
         if (previous) {

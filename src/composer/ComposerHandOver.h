@@ -70,7 +70,8 @@ public:
     void failed();
     // Makes the reply handling give Send back after each failure alert
     // ("Error", "Parse Error", "Connection error") of a request with the
-    // tag, keeping the hooks it already had. A password request (code 54)
+    // tag, and once a post the forum may have taken is shown or not by its
+    // list, keeping the hooks it already had. A password request (code 54)
     // to that command is answered the same way, as a refusal.
     void install(ReplyHandler::Handling& handling, int mode);
 

@@ -2,6 +2,8 @@
 
 #include "kit/base/SharedInstances.h"
 
+#include <algorithm>
+
 namespace cq {
 
 namespace {
@@ -17,7 +19,7 @@ std::unique_ptr<CommandsInFlight>& commandsInFlightSlot()
 
 }
 
-CommandsInFlight::Claim::Claim(std::weak_ptr<std::set<Key>> out, Key key)
+CommandsInFlight::Claim::Claim(std::weak_ptr<std::map<Key, std::string>> out, Key key)
     : out_(std::move(out))
     , key_(std::move(key))
 {
@@ -37,9 +39,9 @@ CommandsInFlight& CommandsInFlight::shared()
     return *slot;
 }
 
-std::shared_ptr<CommandsInFlight::Claim> CommandsInFlight::claim(Key key)
+std::shared_ptr<CommandsInFlight::Claim> CommandsInFlight::claim(Key key, std::string list)
 {
-    if (!out_->insert(key).second)
+    if (!out_->emplace(key, std::move(list)).second)
         return nullptr;
     return std::make_shared<Claim>(out_, std::move(key));
 }
@@ -47,6 +49,11 @@ std::shared_ptr<CommandsInFlight::Claim> CommandsInFlight::claim(Key key)
 bool CommandsInFlight::isOut(const Key& key) const
 {
     return out_->count(key) > 0;
+}
+
+bool CommandsInFlight::isOutIn(const std::string& list) const
+{
+    return !list.empty() && std::any_of(out_->begin(), out_->end(), [&](const auto& out) { return out.second == list; });
 }
 
 void CommandsInFlight::keepLeft(std::shared_ptr<void> left)
@@ -57,6 +64,28 @@ void CommandsInFlight::keepLeft(std::shared_ptr<void> left)
 void CommandsInFlight::letGoLeft(const void* left)
 {
     std::erase_if(left_, [left](const auto& l) { return l.get() == left; });
+}
+
+std::shared_ptr<void> CommandsInFlight::watch(std::string list, const void* owner, Ended ended)
+{
+    auto watcher = std::make_shared<Watcher>(Watcher { std::move(list), owner, std::move(ended) });
+    std::erase_if(watchers_, [](const auto& w) { return w.expired(); });
+    watchers_.push_back(watcher);
+    return watcher;
+}
+
+void CommandsInFlight::ended(const std::string& list, const std::shared_ptr<Claim>& claim, const void* owner)
+{
+    if (list.empty() || !claim)
+        return;
+    // A watcher may reload, and so watch or stop watching, while it hears.
+    std::vector<std::shared_ptr<Watcher>> hearing;
+    for (const auto& weak : watchers_) {
+        if (auto watcher = weak.lock(); watcher && watcher->list == list && watcher->owner != owner)
+            hearing.push_back(std::move(watcher));
+    }
+    for (const auto& watcher : hearing)
+        watcher->ended(claim->key().command, claim);
 }
 
 }

@@ -254,7 +254,7 @@ void ForumTabBarController::initialLoad()
     // foreground) is refused, and the one out answers for both. Sent again,
     // the forum could take the first and its reply be lost.
     const bool signedIn = hub.loggedIn();
-    if (!replies_.sendCommand({ "login", "forum account" }, request))
+    if (!replies_.sendCommand(ReplyHandler::signInCommand(), request))
         return;
     signedInBefore_ = signedIn;
     hud_->setText(kit::localized(request->mode() == kLoginMode ? "Logging in..." : "Loading..."));

@@ -216,7 +216,7 @@ void LoginViewController::doLogin()
         request->setPostValue("cq_username", hub.pushUserName());
     }
     // One sign-in at a time: a press while one is out is refused.
-    if (!replies_.sendCommand({ "login", "forum account" }, std::move(request)))
+    if (!replies_.sendCommand(ReplyHandler::signInCommand(), std::move(request)))
         return;
     sentUsername_ = username_->text();
     sentPassword_ = password_->text();

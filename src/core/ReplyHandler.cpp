@@ -24,6 +24,16 @@ std::string serverErrorText(const kit::HttpError& error, bool command)
         + kit::localized(command ? "It may have been done: look before you send it again." : "Try again later.");
 }
 
+// Said when a command reached the forum and no answer came back.
+constexpr const char* kNoAnswerText = "No answer came from the forum: it may have done it.";
+
+// The forum had the request and either no answer came or its server failed
+// on it: it may have acted on it.
+bool mayHaveBeenDone(const kit::HttpError& error)
+{
+    return error.isServerError() || (error.requestSent && (error.isTimeOut() || error.isConnectionFailure()));
+}
+
 }
 
 // The requests' delegate. It lives in a shared_ptr because requests hold
@@ -72,14 +82,15 @@ private:
 // until the request ends; CommandsInFlight keeps it.
 class ReplyHandler::LeftCommand final : public kit::FormRequestDelegate, public std::enable_shared_from_this<LeftCommand> {
 public:
-    explicit LeftCommand(std::shared_ptr<CommandsInFlight::Claim> claim)
+    LeftCommand(std::shared_ptr<CommandsInFlight::Claim> claim, std::string list)
         : claim_(std::move(claim))
+        , list_(std::move(list))
     {
     }
 
-    static void take(const std::shared_ptr<CQFormDataRequest>& request, std::shared_ptr<CommandsInFlight::Claim> claim)
+    static void take(const std::shared_ptr<CQFormDataRequest>& request, std::shared_ptr<CommandsInFlight::Claim> claim, std::string list)
     {
-        auto left = std::make_shared<LeftCommand>(std::move(claim));
+        auto left = std::make_shared<LeftCommand>(std::move(claim), std::move(list));
         request->setDelegate(left);
         CommandsInFlight::shared().keepLeft(left);
     }
@@ -88,38 +99,48 @@ public:
     {
         const kit::Value reply = JSONValue(request->responseString());
         if (!reply.isObject()) {
-            end(kit::localized("Parse Error"));
+            end(kit::localized("Parse Error"), false);
         } else if (!reply["success"].boolValue()) {
             const std::string message = reply["message"].stringValue();
-            end(message.empty() ? kit::localized("Error") : message);
+            end(message.empty() ? kit::localized("Error") : message, false);
         } else {
-            end({});
+            end({}, true);
         }
     }
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override
     {
         const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
         if (error.isServerError()) {
-            end(serverErrorText(error, true));
+            end(serverErrorText(error, true), true);
             return;
         }
-        end(kit::format(kit::localized("Connection error: %@"), { kit::arg(error.underlyingOrDescription()) }));
+        if (mayHaveBeenDone(error)) {
+            end(kit::localized(kNoAnswerText), true);
+            return;
+        }
+        end(kit::format(kit::localized("Connection error: %@"), { kit::arg(error.underlyingOrDescription()) }), false);
     }
 
 private:
     // The screen that would have shown how it ended is gone: a refusal is
-    // said on the status line, a success shows where the forum's lists do.
-    void end(const std::string& refusal)
+    // said on the status line; what the forum did (or may have done) is
+    // shown by the screens that show its list, which load it again.
+    void end(const std::string& said, bool maybeDone)
     {
         const auto keep = shared_from_this();
-        claim_.reset();
+        auto claim = std::move(claim_);
         CommandsInFlight::shared().letGoLeft(this);
-        if (!refusal.empty()) {
-            kit::Application::shared().announce(refusal);
+        if (maybeDone) {
+            CommandsInFlight::shared().ended(list_, claim, nullptr);
+        }
+        claim.reset();
+        if (!said.empty()) {
+            kit::Application::shared().announce(said);
         }
     }
 
     std::shared_ptr<CommandsInFlight::Claim> claim_;
+    std::string list_;
 };
 
 // A command that nobody watches, as its request's delegate until it ends;
@@ -198,12 +219,20 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
 
 std::shared_ptr<CQFormDataRequest> ReplyHandler::sendCommand(Command command, std::shared_ptr<CQFormDataRequest> request)
 {
-    auto claim = CommandsInFlight::shared().claim({ command.command, command.target });
+    auto claim = CommandsInFlight::shared().claim({ command.command, command.target }, command.shownBy());
     if (!claim) {
         refusedWhileOut(command);
         return nullptr;
     }
-    tracking_[request.get()] = Tracking { {}, 0, std::move(claim), std::move(command.showsIn) };
+    // A forum that takes long to do a command must not be sent it again:
+    // one attempt that waits the time its retries would have taken (an
+    // upload keeps its longer wait).
+    if (!command.repeatable) {
+        request->setTimeOutSeconds(std::max(request->timeOutSeconds(), kCommandTimeout));
+        request->setNumberOfTimesToRetryOnTimeout(0);
+    }
+    tracking_[request.get()]
+        = Tracking { {}, 0, std::move(claim), std::move(command.showsIn), std::move(command.seenIn), command.repeatable };
     return send(std::move(request));
 }
 
@@ -249,11 +278,19 @@ bool ReplyHandler::refusedWhileOut(const Command& command)
     return true;
 }
 
+ReplyHandler::Command ReplyHandler::signInCommand()
+{
+    Command command { "login", "forum account" };
+    command.repeatable = true;
+    return command;
+}
+
 std::shared_ptr<CQFormDataRequest> ReplyHandler::sendList(std::string list, std::shared_ptr<CQFormDataRequest> request)
 {
     cancelList(list);
+    watchList(list);
     const std::uint64_t generation = ++generations_[list];
-    tracking_[request.get()] = Tracking { std::move(list), generation, nullptr, {} };
+    tracking_[request.get()] = Tracking { std::move(list), generation, nullptr, {}, {}, false };
     return send(std::move(request));
 }
 
@@ -301,12 +338,12 @@ void ReplyHandler::cancelAll()
     running_.clear();
     for (const auto& request : requests) {
         request->clearDelegate();
-        // A command whose effect shows in a list (a like, a delete, a
-        // toggle) may have reached the forum: sent again from the screen
-        // opened anew before that list shows it, it would be done twice or
-        // taken back. The others (a sign-in the user cancelled) end here.
-        if (auto it = tracking_.find(request.get()); it != tracking_.end() && it->second.claim && !it->second.showsIn.empty()) {
-            LeftCommand::take(request, std::move(it->second.claim));
+        // A command may have reached the forum: sent again from the screen
+        // opened anew before it ended, it would be done twice or taken
+        // back. A sign-in the user left ends here.
+        if (auto it = tracking_.find(request.get()); it != tracking_.end() && it->second.claim && !it->second.repeatable) {
+            const std::string list = it->second.showsIn.empty() ? it->second.seenIn : it->second.showsIn;
+            LeftCommand::take(request, std::move(it->second.claim), list);
             continue;
         }
         request->cancel();
@@ -365,13 +402,116 @@ kit::Value ReplyHandler::countsOf(const kit::Value& reply)
 
 void ReplyHandler::settleRules(const Tracking& tracking)
 {
-    if (!tracking.list.empty()) {
-        std::erase_if(parked_, [&](const Parked& p) { return p.list == tracking.list && p.after < tracking.generation; });
-    }
     if (tracking.claim && !tracking.showsIn.empty()) {
         auto it = generations_.find(tracking.showsIn);
-        parked_.push_back({ tracking.showsIn, it == generations_.end() ? 0 : it->second, tracking.claim });
+        parked_.push_back({ tracking.showsIn, it == generations_.end() ? 0 : it->second, tracking.claim, false, {} });
     }
+    // The other screens that show the list show it again.
+    const std::string& shownBy = tracking.showsIn.empty() ? tracking.seenIn : tracking.showsIn;
+    if (tracking.claim) {
+        CommandsInFlight::shared().ended(shownBy, tracking.claim, relay_.get());
+    }
+}
+
+std::vector<std::function<void()>> ReplyHandler::unpark(const std::string& list, std::uint64_t generation, bool failed)
+{
+    std::vector<std::function<void()>> done;
+    if (list.empty()) {
+        return done;
+    }
+    std::erase_if(parked_, [&](Parked& p) {
+        if (p.list != list || p.after >= generation || (failed && !p.unknown)) {
+            return false;
+        }
+        if (p.done) {
+            done.push_back(std::move(p.done));
+        }
+        return true;
+    });
+    return done;
+}
+
+void ReplyHandler::watchList(const std::string& list)
+{
+    if (!handling_.reloadList || watches_.count(list)) {
+        return;
+    }
+    std::weak_ptr<Relay> weak = relay_;
+    watches_[list] = CommandsInFlight::shared().watch(list, relay_.get(),
+        [this, weak, list](const std::string& command, const std::shared_ptr<CommandsInFlight::Claim>& claim) {
+            auto relay = weak.lock();
+            if (!relay || !relay->attached()) {
+                return;
+            }
+            // The command stays out here until the list shows what it did.
+            parked_.push_back({ list, generations_[list], claim, false, {} });
+            if (auto reload = handling_.reloadList) {
+                reload(list, command);
+            }
+        });
+}
+
+void ReplyHandler::unknownOutcome(const std::shared_ptr<CQFormDataRequest>& request, Tracking tracking)
+{
+    const auto relay = relay_;
+    const std::string list = tracking.showsIn.empty() ? tracking.seenIn : tracking.showsIn;
+    if (!settle(*request)) {
+        return;
+    }
+    const bool reloads = !list.empty() && handling_.reloadList;
+    const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, true));
+    const std::string then = kit::localized(reloads ? "Loading it again to show what it did." : "Look before you send it again.");
+    if (logsInstead(error.isServerError() ? error.description : kit::localized(kNoAnswerText), false)) {
+        // Nobody asked for it: the log keeps it, and the list still loads again.
+    } else if (error.isServerError()) {
+        kit::AlertView::make(kit::localized("Server Error"),
+            reloads ? error.description + ". " + kit::localized("It may have been done.") + " " + then : serverErrorText(error, true),
+            handling_.alertDelegate,
+            kit::localized("OK"))
+            ->show();
+    } else {
+        kit::AlertView::make(kit::localized("No Answer"), kit::localized(kNoAnswerText) + " " + then, handling_.alertDelegate,
+            kit::localized("OK"))
+            ->show();
+    }
+    if (!relay->attached()) {
+        return;
+    }
+    // The control comes back as the screen gives it back after a failure,
+    // unless it has a way of its own.
+    std::function<void()> done;
+    if (auto after = handling_.afterUnknownOutcome) {
+        done = [weak = std::weak_ptr<Relay>(relay), after, request] {
+            if (auto r = weak.lock(); r && r->attached()) {
+                after(*request);
+            }
+        };
+    } else if (auto failed = handling_.afterConnectionErrorAlert) {
+        done = [weak = std::weak_ptr<Relay>(relay), failed, request, error = *request->error()] {
+            if (auto r = weak.lock(); r && r->attached()) {
+                failed(*request, error);
+            }
+        };
+    }
+    // The other screens that show the list show it again.
+    CommandsInFlight::shared().ended(list, tracking.claim, relay_.get());
+    if (!relay->attached()) {
+        return;
+    }
+    if (!reloads) {
+        tracking.claim.reset();
+        if (done) {
+            done();
+        }
+        return;
+    }
+    // Out until the list has come: the control that sends it again, and a
+    // composer's text, come back once the screen shows what the forum did.
+    auto it = generations_.find(list);
+    parked_.push_back({ list, it == generations_.end() ? 0 : it->second, tracking.claim, true, std::move(done) });
+    const std::string command = tracking.claim->key().command;
+    tracking.claim.reset();
+    handling_.reloadList(list, command);
 }
 
 bool ReplyHandler::settle(CQFormDataRequest& request)
@@ -419,11 +559,24 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     // out. A command that failed, or whose reply did not read, is no longer
     // out: the user may try it again.
     const bool succeeded = reply.isObject() && reply["success"].boolValue();
+    // A list's reply lets go of the commands it shows, done or perhaps done;
+    // one that failed only of those whose outcome was unknown.
+    auto unparked = unpark(tracking.list, tracking.generation, !succeeded);
     if (succeeded) {
         settleRules(tracking);
     }
     tracking.claim.reset();
-    if (!settle(*request)) {
+    // After the reply has been handled, as far as the screen is still there.
+    struct RunAfter {
+        std::vector<std::function<void()>>& calls;
+        ~RunAfter()
+        {
+            for (auto& call : calls) {
+                call();
+            }
+        }
+    } runAfter { unparked };
+    if (!relay->attached() || !settle(*request)) {
         return;
     }
 
@@ -489,6 +642,13 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     const auto keep = request;
     const kit::HttpError error = request->error().value_or(kit::HttpError::connectionFailure({}, false));
     std::string text = error.description;
+    if (auto it = tracking_.find(request.get());
+        it != tracking_.end() && it->second.claim && !it->second.repeatable && mayHaveBeenDone(error)) {
+        auto tracking = std::move(it->second);
+        tracking_.erase(it);
+        unknownOutcome(request, std::move(tracking));
+        return;
+    }
     if (error.isConnectionFailure()) {
         if (auto again = request->repeatAfterFailure()) {
             request->clearDelegate();
@@ -511,17 +671,30 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         text = error.underlyingOrDescription();
     }
     bool command = false;
+    std::vector<std::function<void()>> unparked;
     if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
         command = it->second.claim != nullptr;
+        unparked = unpark(it->second.list, it->second.generation, true);
         tracking_.erase(it);
     }
+    struct RunAfter {
+        std::vector<std::function<void()>>& calls;
+        ~RunAfter()
+        {
+            for (auto& call : calls) {
+                call();
+            }
+        }
+    } runAfter { unparked };
     if (!settle(*request)) {
         return;
     }
     if (logsInstead(error.isServerError() ? error.description : text, false)) {
         return;
     }
-    if (error.isServerError()) {
+    if (logsInstead(error.isServerError() ? error.description : kit::localized(kNoAnswerText), false)) {
+        // Nobody asked for it: the log keeps it, and the list still loads again.
+    } else if (error.isServerError()) {
         kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command), handling_.alertDelegate, kit::localized("OK"))
             ->show();
     } else {

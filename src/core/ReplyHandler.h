@@ -34,10 +34,19 @@ namespace cq {
 // A screen holds one as a member. Destroying it clears the delegate of every
 // running request and cancels it, the repeat after a connection failure
 // included, so no reply ever reaches a released screen. A command on its
-// way whose effect shows in a list (`showsIn`) is not cancelled: the forum
-// may have it already, so it runs to its end without the screen and keeps
-// its claim meanwhile (a screen opened again cannot send it twice, nor take
-// a toggle back); a refusal is said on the status line.
+// way is not cancelled (but a sign-in the user left): the forum may have it
+// already, so it runs to its end without the screen and keeps its claim
+// meanwhile (a screen opened again cannot send it twice, nor take a toggle
+// back); a refusal is said on the status line, and the screens that show
+// its list load it again when it ends.
+//
+// A command waits for its reply in one long attempt: its request is never
+// sent twice by itself. When no reply comes after the forum had it (no
+// answer in time, or the connection dropped), the forum may have done it:
+// the handler says so, loads again the list that shows the command
+// (`reloadList`) and keeps the command out until that list has come, so
+// the control that sends it (and the composer's text) comes back only once
+// the screen shows what the forum did.
 class ReplyHandler {
 public:
     using ReplyCall = std::function<void(CQFormDataRequest& request, const kit::Value& reply)>;
@@ -84,6 +93,18 @@ public:
 
         // Hears the dismissal of those alerts (a screen that leaves on failure).
         std::weak_ptr<kit::AlertViewDelegate> alertDelegate;
+
+        // Loads the named list again, to show what a command did: after a
+        // command of this screen whose outcome is unknown, and when a
+        // command that shows in the list ended on another screen or on one
+        // that went. `command` is the command's name ("post" lands on the
+        // last page).
+        std::function<void(const std::string& list, const std::string& command)> reloadList;
+        // A command whose outcome was unknown is over: its list has come
+        // (or the screen has no list that shows it). A composer gives Send
+        // back here, its text kept. Unset: afterConnectionErrorAlert, which
+        // gives the screen's controls back after a failure.
+        RequestCall afterUnknownOutcome;
     };
 
     explicit ReplyHandler(Handling handling);
@@ -108,17 +129,34 @@ public:
     // list sent after the reply has been answered, so that a row whose
     // removal went cannot be sent for again while it still shows. Empty: the
     // command's reply ends it, whatever it says.
+    //
+    // `seenIn` names a list that shows whether the command went, without the
+    // command waiting for it after its reply (a reply posted, a thread
+    // unsubscribed): it is loaded again when the command's outcome is
+    // unknown, and on the screens that show it when the command ends after
+    // its own screen went (`showsIn` does both as well). `repeatable`: the
+    // command may go again without harm (a sign-in): it keeps a request's
+    // usual wait and retries, a failure is a failure, and it is dropped with
+    // its screen; every other command runs to its end.
     struct Command {
-        Command(std::string command, std::string target, std::string showsIn = {})
+        Command(std::string command, std::string target, std::string showsIn = {}, std::string seenIn = {})
             : command(std::move(command))
             , target(std::move(target))
             , showsIn(std::move(showsIn))
+            , seenIn(std::move(seenIn))
         {
         }
         std::string command;
         std::string target;
         std::string showsIn;
+        std::string seenIn;
+        bool repeatable = false;
+
+        // The list that shows the command: `showsIn`, else `seenIn`.
+        const std::string& shownBy() const { return showsIn.empty() ? seenIn : showsIn; }
     };
+    // Seconds a command waits for its reply, in its one attempt.
+    static constexpr double kCommandTimeout = 30.0;
     // Sends the request as the command; while one for its target is out,
     // sends nothing, says "already sending..." and answers null.
     std::shared_ptr<CQFormDataRequest> sendCommand(Command command, std::shared_ptr<CQFormDataRequest> request);
@@ -133,6 +171,9 @@ public:
     // For a press that would first ask or fill in something: true, having
     // said "already sending...", while the command is out.
     static bool refusedWhileOut(const Command& command);
+    // The forum sign-in, one command for the forum shell's and the sign-in
+    // form's: repeatable, and dropped with the screen the user left.
+    static Command signInCommand();
 
     // Sends a request for the list named `list` (the whole list, or another
     // page or folder of it): only the newest request's reply is wanted, so
@@ -175,12 +216,18 @@ private:
         std::uint64_t generation = 0;
         std::shared_ptr<CommandsInFlight::Claim> claim;
         std::string showsIn;
+        std::string seenIn;
+        bool repeatable = false;
     };
-    // A command that succeeded and waits for its list.
+    // A command that succeeded, or may have, and waits for its list. One
+    // whose outcome is unknown also ends when its list fails (the user was
+    // told it may have been done) and then gives its control back.
     struct Parked {
         std::string list;
         std::uint64_t after = 0;
         std::shared_ptr<CommandsInFlight::Claim> claim;
+        bool unknown = false;
+        std::function<void()> done;
     };
 
     void drop(const CQFormDataRequest* request);
@@ -188,6 +235,14 @@ private:
     // The command's claim after a reply that succeeded: kept for its list,
     // or let go. A list's reply lets go of the commands it shows.
     void settleRules(const Tracking& tracking);
+    // Lets go of the commands parked for the list before `generation`;
+    // `failed`: only those whose outcome was unknown. Answers what is to be
+    // called once the reply has been handled.
+    std::vector<std::function<void()>> unpark(const std::string& list, std::uint64_t generation, bool failed);
+    // Watches the list for commands that show in it and end elsewhere.
+    void watchList(const std::string& list);
+    // A command that reached the forum and got no answer.
+    void unknownOutcome(const std::shared_ptr<CQFormDataRequest>& request, Tracking tracking);
     // Ends the handler's hold on a request that is done: no more delegate
     // calls, off the running list, the loading view hidden. Answers false
     // when hiding it released the handler.
@@ -202,6 +257,7 @@ private:
     std::map<const CQFormDataRequest*, Tracking> tracking_;
     std::map<std::string, std::uint64_t, std::less<>> generations_;
     std::vector<Parked> parked_;
+    std::map<std::string, std::shared_ptr<void>, std::less<>> watches_;
     std::shared_ptr<Relay> relay_;
 };
 

@@ -73,6 +73,9 @@ std::shared_ptr<ConversationViewController> ConversationViewController::self()
 ReplyHandler::Handling ConversationViewController::handling()
 {
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     h.postsCounts = true;
@@ -531,7 +534,7 @@ void ConversationViewController::sendMessage(const std::vector<std::string>& fie
     request->setPostValue("message", text(2));
     if (type)
         request->setPostValue("type", *type);
-    handOver_.send(replies_, { "start_conversation", "new conversation" }, std::move(request));
+    handOver_.send(replies_, { "start_conversation", "new conversation", {}, kListName }, std::move(request));
 }
 
 // ---- Menu and leaving the forum ---------------------------------------------------

@@ -91,6 +91,9 @@ ReplyHandler::Handling PMTableViewController::handling()
 {
     // The handler is a member: these calls never outlive the screen.
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
@@ -626,7 +629,7 @@ void PMTableViewController::newMessage()
 void PMTableViewController::composeController(kit::MessageController&, const std::vector<std::shared_ptr<kit::MessageField>>& fields)
 {
     auto text = [&fields](std::size_t i) { return i < fields.size() ? fields[i]->text() : std::string(); };
-    handOver_.send(replies_, { "send_pm", "new message" }, CQFormDataRequest::forumRequestURL(), kSendMode,
+    handOver_.send(replies_, { "send_pm", "new message", {}, kListName }, CQFormDataRequest::forumRequestURL(), kSendMode,
         { { "cmd", "send_pm" }, { "recipients", text(0) }, { "title", text(1) }, { "message", text(2) } });
 }
 

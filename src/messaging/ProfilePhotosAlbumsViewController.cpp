@@ -34,6 +34,9 @@ std::shared_ptr<ProfilePhotosAlbumsViewController> ProfilePhotosAlbumsViewContro
 ReplyHandler::Handling ProfilePhotosAlbumsViewController::handling()
 {
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) {

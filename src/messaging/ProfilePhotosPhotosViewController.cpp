@@ -37,6 +37,9 @@ std::shared_ptr<ProfilePhotosPhotosViewController> ProfilePhotosPhotosViewContro
 ReplyHandler::Handling ProfilePhotosPhotosViewController::handling()
 {
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.postsCounts = true;
     h.hideLoading = [this] {
         if (hud_)
@@ -75,10 +78,10 @@ void ProfilePhotosPhotosViewController::initialLoad()
     // way (the reply handler's rule), whose late reply would show the
     // photos from before.
     if (userID_) {
-        replies_.sendList("photos", CQFormDataRequest::forumRequestURL(), kPhotosTag,
+        replies_.sendList("photos " + std::to_string(albumID_), CQFormDataRequest::forumRequestURL(), kPhotosTag,
             { { "cmd", "get_photos" }, { "userid", *userID_ }, { "albumid", albumID_ } });
     } else {
-        replies_.sendList("photos", CQFormDataRequest::forumRequestURL(), kPhotosTag,
+        replies_.sendList("photos " + std::to_string(albumID_), CQFormDataRequest::forumRequestURL(), kPhotosTag,
             { { "cmd", "get_photos" }, { "albumid", albumID_ } });
     }
 }
@@ -213,7 +216,7 @@ void ProfilePhotosPhotosViewController::doImageUpload(const kit::Image& image, c
     request->setPostValue("albumid", albumID_);
     request->setPostValue("caption", caption);
     // One upload into the album at a time.
-    if (!replies_.sendCommand({ "upload_photo", std::to_string(albumID_) }, std::move(request)) && hud_)
+    if (!replies_.sendCommand({ "upload_photo", std::to_string(albumID_), {}, "photos " + std::to_string(albumID_) }, std::move(request)) && hud_)
         hud_->hide(true);
 }
 

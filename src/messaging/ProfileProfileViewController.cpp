@@ -248,7 +248,10 @@ void ProfileProfileViewController::alertViewClickedButtonAtIndex(kit::AlertView&
 {
     if (alert.tag() != kLogoutAlertTag || buttonIndex != alert.firstOtherButtonIndex())
         return;
-    if (!replies_.sendCommand({ "logout", "forum account" }, CQFormDataRequest::forumRequestURL(), kLogoutTag, { { "cmd", "logout" } }))
+    // A sign-out may go again without harm: no "may have been done".
+    ReplyHandler::Command logout { "logout", "forum account" };
+    logout.repeatable = true;
+    if (!replies_.sendCommand(std::move(logout), CQFormDataRequest::forumRequestURL(), kLogoutTag, { { "cmd", "logout" } }))
         return;
     if (cqIsBranded)
         kit::Application::shared().setIconBadgeNumber(0);

@@ -92,6 +92,9 @@ std::shared_ptr<ProfileViewController> ProfileViewController::self()
 ReplyHandler::Handling ProfileViewController::handling()
 {
     ReplyHandler::Handling h;
+    // A command that may have been done, or that ended after the screen
+    // that sent it went, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.postsCounts = true;
     h.hideLoading = [this] {
         if (hud_)
@@ -515,7 +518,7 @@ void ProfileViewController::uploadAvatar(const kit::Image& picked)
     }
     request->setPostValue("cmd", "upload_avatar");
     // One new avatar at a time.
-    if (!replies_.sendCommand({ "upload_avatar", "own avatar" }, std::move(request)) && hud_)
+    if (!replies_.sendCommand({ "upload_avatar", "own avatar", {}, "profile" }, std::move(request)) && hud_)
         hud_->hide(true);
 }
 

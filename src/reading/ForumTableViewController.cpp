@@ -35,7 +35,12 @@ namespace cq {
 
 namespace {
 
-const ReplyHandler::Command kLogoutCommand { "logout", "forum account" };
+// A sign-out may go again without harm: no "may have been done".
+const ReplyHandler::Command kLogoutCommand = [] {
+    ReplyHandler::Command logout { "logout", "forum account" };
+    logout.repeatable = true;
+    return logout;
+}();
 
 // The only keys a search results screen sends besides "cmd": those of the
 // search bar, the search form and the profile's lists.
@@ -145,6 +150,7 @@ ForumTableViewController::ForumTableViewController(Kind kind, int forumID)
     : kit::TableViewController(kit::TableViewStyle::Plain)
     , kind_(kind)
     , forumID_(forumID)
+    , listName_(kind == Kind::Forum ? "forum " + std::to_string(forumID) : std::string("threads"))
     , replies_(handling())
 {
     setVariableHeightRows(true);
@@ -221,6 +227,9 @@ ReplyHandler::Handling ForumTableViewController::handling()
         }
     };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };
+    // A new thread that may have been made, or that was made from a screen
+    // that was left, shows in the list loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
     h.passwordRequired = [this](CQFormDataRequest&, const kit::Value&) { passwordRequired(); };
     // A sign-out that the forum refused or never got still signs out here:
     // the user asked for it.
@@ -288,7 +297,7 @@ void ForumTableViewController::sendRequest(int mode, const Fields& fields)
     // that "Load More" asked for given back).
     cancelListRequests();
     mode_ = mode;
-    replies_.sendList(kListName, makeRequest(mode, fields));
+    replies_.sendList(listName_, makeRequest(mode, fields));
 }
 
 bool ForumTableViewController::sendCommand(ReplyHandler::Command command, int mode, const Fields& fields)
@@ -308,7 +317,7 @@ void ForumTableViewController::cancelListRequests()
     const bool wasLoadingMore = std::ranges::any_of(replies_.running(), [](const auto& r) { return isLoadMore(r->mode()); });
     // A late page must never land under the next list's tag. A sign-out, a
     // mark-read or a new thread goes on: the user asked for it.
-    replies_.cancelList(kListName);
+    replies_.cancelList(listName_);
     if (wasLoadingMore) {
         undoLoadMore();
     }
@@ -467,7 +476,7 @@ void ForumTableViewController::loadMoreThreads()
                                     { "previewtype", hub.pPreviewType() }, { "page", std::to_string(page) } });
     // A page is added only to a list that is here: while the list or a page
     // of it is on its way, the press is refused and says so.
-    if (!replies_.sendMore(kListName, makeRequest(mode, fields))) {
+    if (!replies_.sendMore(listName_, makeRequest(mode, fields))) {
         return;
     }
     mode_ = mode;
@@ -1257,7 +1266,8 @@ void ForumTableViewController::alertViewClickedButtonAtIndex(kit::AlertView& ale
 
 void ForumTableViewController::markAsRead(bool confirmed)
 {
-    const ReplyHandler::Command command { "mark_read", kind_ == Kind::Forum ? std::to_string(forumID_) : std::string("every forum") };
+    const ReplyHandler::Command command { "mark_read", kind_ == Kind::Forum ? std::to_string(forumID_) : std::string("every forum"), {},
+        listName_ };
     // A press while it is out is told so at once, not asked first.
     if (!confirmed) {
         if (ReplyHandler::refusedWhileOut(command)) {
@@ -1321,7 +1331,7 @@ void ForumTableViewController::composeController(kit::MessageController& compose
     if (auto prefix = post->prefixIDToSend()) {
         send.emplace_back("prefixid", *prefix);
     }
-    handOver_.send(replies_, { "post", "new thread in " + std::to_string(forumID_) }, makeRequest(kNewThreadMode, send));
+    handOver_.send(replies_, { "post", "new thread in " + std::to_string(forumID_), {}, listName_ }, makeRequest(kNewThreadMode, send));
 }
 
 // ---- Logout ------------------------------------------------------------------

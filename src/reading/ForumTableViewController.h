@@ -57,7 +57,6 @@ class ForumTableViewController : public kit::TableViewController,
                                  public TappedThreadSource {
 public:
     // The list of the reply handler's rule: the threads and forums shown.
-    static constexpr const char* kListName = "threads";
     // Request tags; the lists' run from kForumMode to kSearchMoreMode.
     static constexpr int kForumMode = 2;
     static constexpr int kCurrentMode = 3;
@@ -295,6 +294,9 @@ private:
 
     Kind kind_;
     int forumID_;
+    // The list of threads shown, named for its forum, so that the commands
+    // that show in it and end elsewhere reach every screen showing it.
+    std::string listName_;
     int otherForumID_ = 0;
     bool hideSearch_ = false;
     bool fakeForum_ = false;

@@ -13,6 +13,7 @@
 #include "kit/ui/StyleSheet.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableGrayTextItem.h"
+#include "reading/ThreadTableViewController.h"
 
 #include <algorithm>
 
@@ -478,14 +479,16 @@ void ModerationViewController::sendCommand(std::shared_ptr<CQFormDataRequest> re
 
 ReplyHandler::Command ModerationViewController::command() const
 {
-    // The thread screen's moderations of the thread are the same command.
+    // The thread screen's moderations of the thread are the same command,
+    // and its page shows what they did.
+    const std::string page = ThreadTableViewController::pageListOf(data_["threadid"].intValue());
     switch (moderationMode_) {
     case kBanUser:
         return { "ban_user", data_["userid"].stringValue(), {} };
     case kDeletePosts:
-        return { "moderation", "posts " + joinedPostIDs(), {} };
+        return { "moderation", "posts " + joinedPostIDs(), {}, page };
     default:
-        return { "moderation", data_["threadid"].stringValue(), {} };
+        return { "moderation", data_["threadid"].stringValue(), {}, page };
     }
 }
 

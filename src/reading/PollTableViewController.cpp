@@ -114,7 +114,15 @@ ReplyHandler::Handling PollTableViewController::handling()
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { giveVoteBack(request.mode()); };
     h.afterParseErrorAlert = [this](CQFormDataRequest& request) { giveVoteBack(request.mode()); };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { giveVoteBack(request.mode()); };
+    // A vote that may have gone, or that went from a screen that was left,
+    // shows in the poll loaded again.
+    h.reloadList = [this](const std::string&, const std::string&) { initialLoad(); };
     return h;
+}
+
+ReplyHandler::Command PollTableViewController::voteCommand() const
+{
+    return { "vote_poll", std::to_string(threadID_), "poll " + std::to_string(threadID_) };
 }
 
 void PollTableViewController::giveVoteBack(int mode)
@@ -153,7 +161,7 @@ void PollTableViewController::initialLoad()
     if (url.empty())
         return;
     showLoading(true);
-    replies_.sendList("poll", url, kPollMode, { { "cmd", "get_poll" }, { "threadid", threadID_ } });
+    replies_.sendList(voteCommand().showsIn, url, kPollMode, { { "cmd", "get_poll" }, { "threadid", threadID_ } });
 }
 
 void PollTableViewController::pollReceived(const kit::Value& data)
@@ -192,7 +200,7 @@ void PollTableViewController::votePressed()
         return;
     // One vote at a time, until the poll that counts it is here: the button
     // comes back only if this one fails.
-    if (!replies_.sendCommand({ "vote_poll", std::to_string(threadID_), "poll" }, url, kVoteMode,
+    if (!replies_.sendCommand(voteCommand(), url, kVoteMode,
             { { "cmd", "vote_poll" }, { "threadid", threadID_ }, { "options", join(chosen, ",") } }))
         return;
     if (voteButton_)
@@ -236,6 +244,10 @@ void PollTableViewController::updateTableWithData()
     }
     if (!pollStatus_.empty())
         top.push_back(kit::TableLongTextItem::make(pollStatus_));
+    // A vote still on its way (sent before this screen was opened again):
+    // the poll is loaded again when it ends.
+    if (ReplyHandler::isOut(voteCommand()))
+        top.push_back(kit::TableLongTextItem::make(kit::localized("Your vote is being sent...")));
     if (multiple_ && canVote_)
         top.push_back(kit::TableLongTextItem::make(kit::localized("You can select multiple choices in this poll.")));
 
@@ -275,7 +287,7 @@ void PollTableViewController::updateTableWithData()
 
 void PollTableViewController::optionTicked()
 {
-    if (voteButton_)
+    if (voteButton_ && !ReplyHandler::isOut(voteCommand()))
         voteButton_->setEnabled(true);
 }
 

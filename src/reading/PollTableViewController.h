@@ -82,6 +82,9 @@ private:
     ReplyHandler::Handling handling();
     void pollReceived(const kit::Value& data);
     void giveVoteBack(int mode);
+    // The vote, one at a time for the poll, from this screen or one opened
+    // again; the poll's list, named for its thread, shows it.
+    ReplyHandler::Command voteCommand() const;
 
     int threadID_ = 0;
     std::shared_ptr<kit::XYGraph> pieChart_;

@@ -13,6 +13,7 @@
 #include "kit/ui/StyleSheet.h"
 #include "composer/CQMessageController.h"
 #include "styledtext/LKStyledTextParser.h"
+#include "reading/ThreadTableViewController.h"
 
 namespace cq {
 
@@ -376,8 +377,10 @@ void PostViewController::composeController(kit::MessageController& composer, con
     request->setPostValue("message", !fields.empty() && fields.front() ? fields.front()->text() : composer.body());
     if (hub.pSendSignature())
         request->setPostValue("sig", hub.pDefaultSignature());
-    // The thread screen's replies to this thread are the same command.
-    handOver_.send(replies_, { "post", "thread " + threadID_.stringValue() }, std::move(request));
+    // The thread screen's replies to this thread are the same command, and
+    // its page shows them.
+    handOver_.send(replies_, { "post", "thread " + threadID_.stringValue(), {}, ThreadTableViewController::pageListOf(threadID_.intValue()) },
+        std::move(request));
 }
 
 // ---- Links ----------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "kit/base/NotificationCenter.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
+#include "kit/base/Text.h"
 #include "kit/ui/Application.h"
 #include "kit/base/Log.h"
 #include "kit/base/URL.h"
@@ -111,6 +112,7 @@ std::shared_ptr<ThreadTableViewController> ThreadTableViewController::initWithTh
 ThreadTableViewController::ThreadTableViewController(int threadID, Kind kind, const kit::Value& query)
     : threadID_(threadID)
     , kind_(kind)
+    , pageList_(pageListOf(threadID, kind))
     , seed_(LKThumbViewWithDefault::newSeed())
     , replies_(handling())
 {
@@ -182,9 +184,50 @@ ReplyHandler::Handling ThreadTableViewController::handling()
     h.afterErrorAlert = [this](CQFormDataRequest& request, const kit::Value&) { loadFailed(request); };
     h.afterParseErrorAlert = [this](CQFormDataRequest& request) { loadFailed(request); };
     h.afterConnectionErrorAlert = [this](CQFormDataRequest& request, const kit::HttpError&) { loadFailed(request); };
+    // A command that may have been done, or that another screen did, shows
+    // on the page loaded again; a post on the last page.
+    h.reloadList = [this](const std::string&, const std::string& command) {
+        if (command == "post" && committed_) {
+            loadPage(kLastPage);
+        } else {
+            reloadPressed();
+        }
+    };
+    // A reply whose answer was lost and that the last page shows did
+    // arrive: the composer closes as after its success. Else Send comes
+    // back, the text kept.
+    h.afterUnknownOutcome = [this](CQFormDataRequest& request) {
+        if (request.mode() != kPostMode || !showsSentReply()) {
+            return;
+        }
+        replyID_ = 0;
+        kit::Application::shared().announce(kit::localized("Your reply is in the thread."));
+        handOver_.succeeded();
+        kit::NotificationCenter::defaultCenter().post("refreshForumList");
+    };
     // The composer gets Send back after every failure of its post.
     handOver_.install(h, kPostMode);
     return h;
+}
+
+bool ThreadTableViewController::showsSentReply() const
+{
+    // Forums keep a post's text without the blank lines around it.
+    constexpr std::string_view kAround = " \t\r\n";
+    const auto sent = kit::trim(sentReply_, kAround);
+    const auto& me = DataManager::sharedDataManager().loggedInUsername();
+    if (sent.empty() || me.empty()) {
+        return false;
+    }
+    return std::any_of(threadData_.begin(), threadData_.end(), [&](const kit::Value& post) {
+        return post["username"].stringValue() == me && kit::trim(post["edittext"].stringValue(), kAround) == sent;
+    });
+}
+
+std::string ThreadTableViewController::pageListOf(int threadID, Kind kind)
+{
+    const char* what = kind == Kind::Conversation ? "conversation " : kind == Kind::Article ? "article " : "thread ";
+    return what + decimal(threadID);
 }
 
 // ---- Requests ----------------------------------------------------------------
@@ -197,7 +240,7 @@ std::string ThreadTableViewController::requestURL() const
 
 bool ThreadTableViewController::isLoadingList() const
 {
-    return replies_.isLoading(kPageList);
+    return replies_.isLoading(pageList_);
 }
 
 int ThreadTableViewController::pageCount() const
@@ -356,7 +399,7 @@ void ThreadTableViewController::loadPage(int page)
 void ThreadTableViewController::cancelLoads()
 {
     const bool pageWasLoading = replies_.isRunning(kPageMode);
-    replies_.cancelList(kPageList);
+    replies_.cancelList(pageList_);
     if (pageWasLoading) {
         buildHeader();
     }
@@ -371,7 +414,7 @@ void ThreadTableViewController::send(int mode, Fields fields)
     for (const auto& [key, value] : fields) {
         request->setPostValue(key, value);
     }
-    replies_.sendList(kPageList, std::move(request));
+    replies_.sendList(pageList_, std::move(request));
 }
 
 // ---- Replies -----------------------------------------------------------------
@@ -812,7 +855,7 @@ void ThreadTableViewController::likeClicked(kit::Button& sender)
     // A like toggles on the forum: a second press before the reloaded page
     // shows the new state would take the first one back, so the like stays
     // out until that page is here.
-    sendAction({ "like", decimal(sender.tag()), kPageList }, kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } },
+    sendAction({ "like", decimal(sender.tag()), pageList_ }, kLikeMode, { { "cmd", "like" }, { "postid", decimal(sender.tag()) } },
         true);
 }
 
@@ -938,12 +981,15 @@ void ThreadTableViewController::composeController(kit::MessageController& compos
     for (const auto& [key, value] : request) {
         sending->setPostValue(key, value);
     }
-    handOver_.send(replies_, { "post", what }, std::move(sending));
+    sentReply_ = form.type == CQMessageController::kEdit || form.type == CQMessageController::kReport ? std::string() : form.message;
+    // A report shows nowhere; the others show on the thread's pages.
+    handOver_.send(replies_, { "post", what, {}, form.type == CQMessageController::kReport ? std::string() : pageList_ },
+        std::move(sending));
 }
 
 void ThreadTableViewController::deletePost(CQMessageController&, const std::string&)
 {
-    sendAction({ "delete_post", decimal(editID_) }, kDeletePostMode,
+    sendAction({ "delete_post", decimal(editID_), {}, pageList_ }, kDeletePostMode,
         { { "cmd", "delete_post" }, { "threadid", decimal(threadID_) }, { "postid", decimal(editID_) } }, true);
 }
 
@@ -951,7 +997,7 @@ void ThreadTableViewController::deletePost(CQMessageController&, const std::stri
 
 ReplyHandler::Command ThreadTableViewController::threadCommand(std::string command, bool shownByPage) const
 {
-    return { std::move(command), decimal(threadID_), shownByPage ? kPageList : "" };
+    return { std::move(command), decimal(threadID_), shownByPage ? pageList_ : "", pageList_ };
 }
 
 void ThreadTableViewController::sendAction(ReplyHandler::Command command, int mode, Fields fields, bool showsLoading)
@@ -990,7 +1036,10 @@ void ThreadTableViewController::actionSucceeded(CQFormDataRequest& request, cons
         kit::NotificationCenter::defaultCenter().post("refreshForumList");
         break;
     case kSubscribeMode:
-        isSubscribed_ = !isSubscribed_;
+        // What the command did, not a flip: a page that came meanwhile has
+        // set the flag from the forum already, and flipping it again would
+        // offer the command just done.
+        isSubscribed_ = request.getPostValueForKey("cmd") == std::optional<std::string>("subscribe_thread");
         kit::NotificationCenter::defaultCenter().post("refreshSubs");
         break;
     case kModerateMode:

@@ -56,7 +56,6 @@ public:
     // Request tags.
     // The list of the reply handler's rule: the page shown, loaded again or
     // another one.
-    static constexpr const char* kPageList = "page";
     static constexpr int kLoadMode = 1;
     static constexpr int kPageMode = 2;
     static constexpr int kPostMode = 3;
@@ -90,6 +89,10 @@ public:
 
     ThreadTableViewController(int threadID, Kind kind, const kit::Value& query);
     ~ThreadTableViewController() override;
+
+    // The name of the list of a thread's posts, for the commands that show
+    // on it (the moderation form's included).
+    static std::string pageListOf(int threadID, Kind kind = Kind::Thread);
 
     Kind threadType() const { return kind_; }
     bool isAnnouncement() const { return isAnnouncement_; }
@@ -248,6 +251,8 @@ private:
     // shows is named as their list.
     ReplyHandler::Command threadCommand(std::string command, bool shownByPage) const;
     void actionSucceeded(CQFormDataRequest& request, const kit::Value& reply);
+    // Whether the page shown holds the user's reply sent last.
+    bool showsSentReply() const;
     void toggleSubscription();
     void subscribe(Fields extra);
     void shareByMail();
@@ -264,6 +269,9 @@ private:
 
     int threadID_;
     Kind kind_;
+    // The list of the thread's posts, named for the thread, so that the
+    // commands on it that end elsewhere reach every screen showing it.
+    std::string pageList_;
     bool isAnnouncement_ = false;
     std::optional<int> announcementID_;
     std::optional<std::string> gotoPost_;
@@ -321,6 +329,9 @@ private:
     ComposerHandOver handOver_;
     int replyID_ = 0;
     int editID_ = 0;
+    // The text of the reply sent last, to find it on the page loaded again
+    // when its answer was lost.
+    std::string sentReply_;
     int reportID_ = 0;
     int shareID_ = 0;
 

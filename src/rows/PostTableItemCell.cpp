@@ -1,6 +1,7 @@
 #include "rows/PostTableItemCell.h"
 
 #include "core/ReplyValues.h"
+#include "core/CommandsInFlight.h"
 #include "core/DataManager.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
@@ -750,7 +751,10 @@ void PostTableItemCell::openButtonBar()
         auto& hub = DataManager::sharedDataManager();
         const int vb = hub.whichVB();
         const bool thanks = vb >= 36 && vb < 50;
-        addBarButton(shown->likes() ? (thanks ? "Unthank" : "Unlike") : (thanks ? "Thank" : "Like"), x, y,
+        // A like still on its way, perhaps from a screen that was left,
+        // says so: the page is loaded again when it ends.
+        const bool sending = cq::CommandsInFlight::shared().isOut({ "like", std::to_string(postID_) });
+        addBarButton(sending ? "Sending..." : shown->likes() ? (thanks ? "Unthank" : "Unlike") : (thanks ? "Thank" : "Like"), x, y,
             &PostActionTarget::likeClicked);
         x -= kBarButtonStep;
     }

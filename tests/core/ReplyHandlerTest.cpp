@@ -447,7 +447,9 @@ TEST_F(CommandRules, ACommandWhoseScreenWentRunsToItsEndAndStaysOutMeanwhile)
         { "refused", cqtest::FakeReply::json(R"({"success":false,"message":"No such message."})"), "No such message." },
         { "unreadable", cqtest::FakeReply::text("<html>"), "Parse Error" },
         { "dropped", cqtest::FakeReply::connectionFailure("Connection reset by peer", true),
-            "Connection error: Connection reset by peer" },
+            "No answer came from the forum: it may have done it." },
+        { "dropped before it went", cqtest::FakeReply::connectionFailure("Connection refused", false),
+            "Connection error: Connection refused" },
         { "server failed", cqtest::FakeReply::text("<html>Internal Server Error</html>", "text/html", 500),
             "The server had an error (HTTP 500). It may have been done: look before you send it again." },
     };
@@ -509,6 +511,151 @@ TEST_F(CommandRules, ACommandNobodyWatchesHoldsItsTargetUntilItEndsHoweverItEnds
         EXPECT_FALSE(ReplyHandler::isOut(account));
     }
     EXPECT_EQ(sent("push"), std::size(endings));
+}
+
+TEST_F(CommandRules, ACommandWaitsInOneLongAttemptWhileReadsAndSignInsKeepTheirRetries)
+{
+    auto command = deletePM(*handler, 5);
+    auto list = loadPMs();
+    auto signIn = handler->sendCommand(ReplyHandler::signInCommand(), kForumRequestURL, 9, { { "cmd", "login" } });
+    ASSERT_TRUE(command && list && signIn);
+    EXPECT_EQ(command->timeOutSeconds(), ReplyHandler::kCommandTimeout);
+    EXPECT_EQ(command->numberOfTimesToRetryOnTimeout(), 0);
+    EXPECT_EQ(list->timeOutSeconds(), 10.0);
+    EXPECT_EQ(list->numberOfTimesToRetryOnTimeout(), 2);
+    EXPECT_EQ(signIn->timeOutSeconds(), 10.0);
+
+    // An upload keeps its longer wait.
+    auto upload = CQFormDataRequest::requestWithURL(kForumRequestURL);
+    upload->setTimeOutSeconds(120);
+    ASSERT_TRUE(handler->sendCommand({ "upload_photo", "7" }, upload));
+    EXPECT_EQ(upload->timeOutSeconds(), 120.0);
+
+    // A screen that goes drops its sign-in, and lets its other commands run.
+    const auto cancelled = fake->cancelledCount();
+    handler.reset();
+    EXPECT_EQ(fake->cancelledCount(), cancelled + 2) << "the sign-in and the list";
+}
+
+// A handler as a screen with a list that shows its commands sets it up.
+class MaybeDone : public CommandRules {
+protected:
+    void SetUp() override
+    {
+        CommandRules::SetUp();
+        handler.reset();
+        ReplyHandler::Handling h;
+        h.hideLoading = [this] { ++log.loadingHidden; };
+        h.success = [this](CQFormDataRequest& request, const kit::Value&) { log.modes.push_back(request.mode()); };
+        h.reloadList = [this](const std::string& list, const std::string& command) {
+            log.calls.push_back("reload " + list + " for " + command);
+            loadPMs();
+        };
+        h.afterUnknownOutcome = [this](CQFormDataRequest&) { log.calls.push_back("control back"); };
+        handler.emplace(std::move(h));
+        fake->replyToCommand("get_pms", cqtest::FakeReply::json(R"({"success":true})"));
+    }
+    void releaseAll()
+    {
+        fake->releaseAllHeld();
+        runLoop();
+    }
+};
+
+TEST_F(MaybeDone, ACommandNotAnsweredAfterItWentIsNeitherDoneNorFailedUntilItsListShowsIt)
+{
+    struct Case {
+        const char* name;
+        cqtest::FakeReply reply;
+        // The list loaded again fails: the control comes back all the same.
+        bool listFails;
+    };
+    const Case cases[] = {
+        { "no answer in time", cqtest::FakeReply::timeOut(true), false },
+        { "dropped after it went", cqtest::FakeReply::connectionFailure("Empty reply from server", true), false },
+        { "no answer, and the list fails", cqtest::FakeReply::timeOut(true), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clearRepliesToCommand("delete_pm");
+        fake->replyToCommand("delete_pm", c.reply);
+        fake->clearRepliesToCommand("get_pms");
+        fake->replyToCommand("get_pms",
+            c.listFails ? cqtest::FakeReply::connectionFailure("Could not connect", true) : cqtest::FakeReply::json(R"({"success":true})"));
+        log = {};
+        ASSERT_TRUE(deletePM(*handler, 5));
+        releaseAll(); // the command's failure; the list it asks for is held
+        EXPECT_EQ(sent("delete_pm"), 1u) << "never sent again by itself";
+        ASSERT_TRUE(topAlert());
+        EXPECT_EQ(topAlert()->title(), "No Answer");
+        EXPECT_EQ(topAlert()->message(), "No answer came from the forum: it may have done it. Loading it again to show what it did.");
+        topAlert()->pressButtonWithTitle("OK");
+        EXPECT_EQ(log.calls, std::vector<std::string> { "reload pms for delete_pm" });
+        EXPECT_FALSE(deletePM(*handler, 5)) << "out until the list shows what the forum did";
+
+        releaseAll();
+        while (topAlert())
+            topAlert()->pressButtonWithTitle("OK");
+        EXPECT_EQ(log.calls, (std::vector<std::string> { "reload pms for delete_pm", "control back" }));
+        EXPECT_FALSE(ReplyHandler::isOut({ "delete_pm", "5" }));
+        fake->clearRequests();
+    }
+}
+
+TEST_F(MaybeDone, ACommandNoListShowsSaysSoAndGivesTheControlBackAtOnce)
+{
+    fake->replyToCommand("report", cqtest::FakeReply::timeOut(true));
+    ASSERT_TRUE(handler->sendCommand({ "report", "post 3" }, kForumRequestURL, 6, { { "cmd", "report" } }));
+    releaseAll();
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->message(), "No answer came from the forum: it may have done it. Look before you send it again.");
+    EXPECT_EQ(log.calls, std::vector<std::string> { "control back" });
+    EXPECT_FALSE(ReplyHandler::isOut({ "report", "post 3" }));
+
+    // A time-out before anything reached the forum is a plain failure.
+    topAlert()->pressButtonWithTitle("OK");
+    fake->clearRepliesToCommand("report");
+    fake->replyToCommand("report", cqtest::FakeReply::timeOut(false));
+    ASSERT_TRUE(handler->sendCommand({ "report", "post 3" }, kForumRequestURL, 6, { { "cmd", "report" } }));
+    releaseAll();
+    ASSERT_TRUE(topAlert());
+    EXPECT_EQ(topAlert()->title(), "Error");
+}
+
+TEST_F(MaybeDone, AScreenThatShowsTheListOfACommandWhoseScreenWentLoadsItWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        cqtest::FakeReply reply;
+        bool reloads;
+    };
+    const Case cases[] = {
+        { "done", cqtest::FakeReply::json(R"({"success":true})"), true },
+        { "perhaps done", cqtest::FakeReply::timeOut(true), true },
+        { "refused", cqtest::FakeReply::json(R"({"success":false,"message":"No."})"), false },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake->clearRepliesToCommand("delete_pm");
+        fake->replyToCommand("delete_pm", c.reply);
+        log = {};
+        {
+            ReplyHandler left(ReplyHandler::Handling {});
+            ASSERT_TRUE(deletePM(left, 5));
+        }
+        // The screen opened again shows the list while the command is out.
+        loadPMs();
+        EXPECT_TRUE(cq::CommandsInFlight::shared().isOutIn("pms"));
+        fake->releaseTask(fake->heldTasks().front()); // the command ends
+        runLoop();
+        EXPECT_EQ(log.calls, c.reloads ? std::vector<std::string> { "reload pms for delete_pm" } : std::vector<std::string> {});
+        EXPECT_EQ(deletePM(*handler, 5) != nullptr, !c.reloads) << "out until the list loaded again shows it";
+        releaseAll();
+        EXPECT_FALSE(ReplyHandler::isOut({ "delete_pm", "5" }));
+        while (topAlert())
+            topAlert()->pressButtonWithTitle("OK");
+        fake->clearRequests();
+    }
 }
 
 TEST_F(CommandRules, AListWantsOnlyItsNewestReplyAndAPageIsAddedOnceAtATime)

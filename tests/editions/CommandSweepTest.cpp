@@ -199,6 +199,11 @@ protected:
                     if (auto refused = refusals_.find(value); refused != refusals_.end()) {
                         return refused->second;
                     }
+                    // The forum does it; its answer never comes back.
+                    if (auto lost = unanswered_.find(value); lost != unanswered_.end()) {
+                        responder_->answer(request);
+                        return lost->second;
+                    }
                     break;
                 }
             }
@@ -258,6 +263,7 @@ protected:
     std::vector<std::unique_ptr<cqtest::ScopedEnvironment>> environment_;
     std::shared_ptr<cq::ColloquoDelegate> delegate_;
     std::map<std::string, cqtest::FakeReply> refusals_;
+    std::map<std::string, cqtest::FakeReply> unanswered_;
     std::set<std::string> unknown_;
 
 };
@@ -279,6 +285,13 @@ TEST_P(CommandSweep, EveryCommandGoesOnceTheNewestListShowsAndARefusalLeavesAWay
             refusals_[cmd] = *refusal;
         } else {
             refusals_.erase(cmd);
+        }
+    };
+    rules.unanswered = [this](const std::string& cmd, std::optional<cqtest::FakeReply> failure) {
+        if (failure) {
+            unanswered_[cmd] = *failure;
+        } else {
+            unanswered_.erase(cmd);
         }
     };
     const auto report = sweep(rules);

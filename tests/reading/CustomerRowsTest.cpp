@@ -272,7 +272,7 @@ TEST_F(CustomerRowsTest, AVoteIsOneTapAtATimeAndKeepsTheCountUnlessTheForumGives
     }
 }
 
-TEST_F(CustomerRowsTest, ABadgeReplacedByTheNextItemTakesItsVoteWithIt)
+TEST_F(CustomerRowsTest, ABadgeReplacedByTheNextItemLetsItsVoteRunOnAndShowsNone)
 {
     transport().setHolding(true);
     auto first = badge(4, false);
@@ -282,7 +282,7 @@ TEST_F(CustomerRowsTest, ABadgeReplacedByTheNextItemTakesItsVoteWithIt)
     first.reset();
     cell_->setObject(cq::VigiloThreadTitleDiggItem::make("Other", 9, 43, false));
     EXPECT_TRUE(gone.expired());
-    EXPECT_EQ(transport().cancelledCount(), 1u);
+    EXPECT_EQ(transport().cancelledCount(), 0u) << "the vote, which the forum may have, runs to its end";
     const auto& views = cell_->contentView()->subviews();
     EXPECT_EQ(std::count_if(views.begin(), views.end(), [](const auto& v) { return std::dynamic_pointer_cast<cq::VigiloDiggView>(v) != nullptr; }), 1)
         << "one badge";

@@ -52,6 +52,10 @@ protected:
         hub().setForumVersion("1.8.0");
         auto nav = window().visibleNavigationController();
         nav->popToRootViewController(false);
+        // The last form's command runs on without it: its answer comes
+        // before a form for the same target sends one.
+        transport().releaseAllHeld();
+        runUntilIdle();
         nav->pushViewController(std::make_shared<OpenerScreen>(), false);
         auto screen = ModerationViewController::init();
         screen->setModerationMode(mode);
@@ -369,6 +373,8 @@ TEST_F(ModerationTest, OnlyYesRunsTheConfirmedOperation)
     EXPECT_EQ(transport().requestsFor("ban_user").size(), 1u);
 
     // A delete that bans nobody goes without asking; one that bans asks.
+    // The ban's form goes, and its ban runs on.
+    screen.reset();
     transport().clearRequests();
     openForm(0, threadData());
     ASSERT_TRUE(pressBarButton("Done"));

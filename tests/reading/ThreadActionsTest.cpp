@@ -518,6 +518,163 @@ TEST_F(ThreadActionsTest, AMenuOpenedBeforeTheLastCommandShowedDoesNotUndoIt)
     EXPECT_EQ(transport().requestsFor("subscribe_thread").size(), 1u);
 }
 
+TEST_F(ThreadActionsTest, ASubscriptionAnsweredAfterAReloadLeavesTheMenuOfferingTheOtherWay)
+{
+    hub().setLoggedIn(true);
+    struct Case {
+        bool subscribed;
+        const char* entry;
+        const char* command;
+    };
+    const Case cases[] = {
+        { true, "Unsubscribe from Thread", "unsubscribe_thread" },
+        { false, "Subscribe to Thread", "subscribe_thread" },
+    };
+    defaults().setObject("CQ_EMAIL_UPDATES", 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const std::string before = c.subscribed ? R"(,"canpost":true,"subscribed":true)" : R"(,"canpost":true,"subscribed":false)";
+        const std::string after = c.subscribed ? R"(,"canpost":true,"subscribed":false)" : R"(,"canpost":true,"subscribed":true)";
+        auto screen = openThread(postsReply(1, 15, 30, 1, before));
+        ASSERT_TRUE(screen);
+        ASSERT_EQ(screen->isSubscribed(), c.subscribed);
+        transport().replyToCommand(c.command, FakeReply::json(R"({"success":true})"));
+        transport().clearRepliesToCommand("get_thread");
+        transport().replyToCommand("get_thread", FakeReply::json(postsReply(1, 15, 30, 1, after)));
+        transport().setHolding(true);
+        screen->multiButtonPressed();
+        ASSERT_TRUE(pressSheetButton(c.entry)) << describeScreens();
+        while (window().topAlert())
+            ASSERT_TRUE(pressAlertButton("Yes"));
+        screen->reloadPressed();
+        // The page, read after the forum did it, comes first.
+        const auto held = transport().heldTasks();
+        ASSERT_EQ(held.size(), 2u);
+        transport().releaseTask(held.back());
+        runUntilIdle();
+        transport().releaseAllHeld();
+        transport().setHolding(false);
+        runUntilIdle();
+        EXPECT_EQ(screen->isSubscribed(), !c.subscribed) << "the menu offers taking it back, not doing it again";
+        EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
+        pressBack();
+        runUntilIdle();
+    }
+}
+
+TEST_F(ThreadActionsTest, AReplyNotAnsweredAfterItWentKeepsItsTextUntilTheLastPageShowsWhetherItArrived)
+{
+    struct Case {
+        const char* name;
+        FakeReply failure;
+        // The last page holds the reply: the composer closes as after a success.
+        bool arrived;
+    };
+    const std::string mine = R"({"post_id":"31","username":"demo","text":"Agreed.","edittext":" Agreed.\n"})";
+    const Case cases[] = {
+        { "no answer", FakeReply::timeOut(true), false },
+        { "dropped", FakeReply::connectionFailure("Empty reply from server", true), false },
+        { "no answer, and it arrived", FakeReply::timeOut(true), true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        hub().setLoggedInUsername("demo");
+        auto screen = quoteInOpenThread();
+        ASSERT_TRUE(screen);
+        auto post = composer();
+        ASSERT_TRUE(post) << describeScreens();
+        post->setBody("Agreed.");
+        transport().clearRepliesToCommand("post_reply");
+        transport().replyToCommand("post_reply", c.failure);
+        transport().clearRepliesToCommand("get_thread");
+        const std::string page = postsReply(16, 15, 31, 3, R"(,"canpost":true)");
+        transport().replyToCommand("get_thread",
+            FakeReply::json(c.arrived ? page.substr(0, page.find("]")) + "," + mine + page.substr(page.find("]")) : page));
+        transport().clearRequests();
+        post->doSend();
+        transport().setHolding(true);
+        runUntilIdle();
+        ASSERT_TRUE(window().topAlert());
+        EXPECT_EQ(window().topAlert()->title(), "No Answer") << "not a failure: the forum may have the reply";
+        ASSERT_TRUE(pressAlertButton("OK"));
+        EXPECT_EQ(composer(), post);
+        EXPECT_EQ(post->body(), "Agreed.");
+        EXPECT_FALSE(post->navigationItem().rightBarButtonItem()->isEnabled()) << "Send waits for the page";
+        const auto loads = transport().requestsFor("get_thread");
+        ASSERT_EQ(loads.size(), 1u) << "the last page is asked for";
+        EXPECT_EQ(loads.back().field("page"), std::to_string(ThreadTableViewController::kLastPage));
+
+        transport().setHolding(false);
+        transport().releaseAllHeld();
+        runUntilIdle();
+        EXPECT_EQ(screen->currentPage(), 3);
+        if (c.arrived) {
+            EXPECT_EQ(visibleScreen(), screen) << describeScreens();
+            EXPECT_EQ(kit::Application::shared().announcements().back(), "Your reply is in the thread.");
+        } else {
+            EXPECT_EQ(composer(), post);
+            EXPECT_TRUE(post->navigationItem().rightBarButtonItem()->isEnabled());
+            EXPECT_EQ(post->body(), "Agreed.");
+        }
+        EXPECT_EQ(transport().requestsFor("post_reply").size(), 1u) << "never sent again by itself";
+        window().dismissAllPresented();
+        for (const auto& modal : window().modalViewControllers())
+            modal->dismissModalViewController(false);
+        runUntilIdle();
+        pressBack();
+        runUntilIdle();
+    }
+}
+
+TEST_F(ThreadActionsTest, AThreadOpenedAgainWhileItsCommandIsOutRefusesItAndShowsWhatItDid)
+{
+    hub().setLoggedIn(true);
+    platform("phpbb30");
+    struct Case {
+        const char* command;
+        std::function<void(ThreadTableViewController&)> press;
+    };
+    const Case cases[] = {
+        { "like", [](ThreadTableViewController& screen) { screen.likeClicked(*button(3)); } },
+        { "moderation", [](ThreadTableViewController& screen) { screen.doModeration(ThreadActionForms::kClose); } },
+        { "unsubscribe_thread",
+            [this](ThreadTableViewController& screen) {
+                screen.multiButtonPressed();
+                ASSERT_TRUE(pressSheetButton("Unsubscribe from Thread")) << describeScreens();
+            } },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":63,"subscribed":true)"));
+        ASSERT_TRUE(screen);
+        transport().clearRequests();
+        transport().clearRepliesToCommand(c.command);
+        transport().replyToCommand(c.command, FakeReply::json(R"({"success":true})").after(6));
+        c.press(*screen);
+        runUntilIdle();
+        // Left at once, and opened again while the forum is still at it.
+        const auto cancelled = transport().cancelledCount();
+        pressBack();
+        runUntilIdle();
+        screen.reset();
+        EXPECT_EQ(transport().cancelledCount(), cancelled) << "the command runs to its end";
+        screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true,"mod":63,"subscribed":true)"));
+        ASSERT_TRUE(screen);
+        c.press(*screen);
+        runUntilIdle();
+        EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+        const auto loads = transport().requestsFor("get_thread").size();
+        advance(6);
+        runUntilIdle();
+        EXPECT_EQ(transport().requestsFor("get_thread").size(), loads + 1) << "the page shows what the command did";
+        EXPECT_EQ(transport().requestsFor(c.command).size(), 1u);
+        while (window().topAlert())
+            ASSERT_TRUE(pressAlertButton("OK"));
+        pressBack();
+        runUntilIdle();
+    }
+}
+
 TEST_F(ThreadActionsTest, ASharedPostsMailHoldsThePostAsItsReaderReadsIt)
 {
     hub().setLoggedIn(true);

@@ -859,6 +859,137 @@ void ScreenSweep::checkPressedTwice(const Rules& rules, const Scenario& scenario
     releaseNewestFirst(rules, scenario, firstRequest);
     if (!firstCommand.empty() && refusedCommands_.insert(firstCommand).second) {
         checkRefusals(rules, scenario, firstCommand);
+        checkUnanswered(rules, scenario, firstCommand);
+        checkLeftWhileOut(rules, scenario, firstCommand);
+    }
+}
+
+std::size_t ScreenSweep::mostSent(const std::string& cmd, std::size_t mark)
+{
+    std::map<std::string, std::size_t> sent;
+    std::size_t most = 0;
+    const auto& requests = transport().requests();
+    for (std::size_t i = mark; i < requests.size(); ++i) {
+        if (requests[i].command() == cmd) {
+            most = std::max(most, ++sent[identity(requests[i])]);
+        }
+    }
+    return most;
+}
+
+void ScreenSweep::checkUnanswered(const Rules& rules, const Scenario& scenario, const std::string& cmd)
+{
+    // A sign-in or sign-out may go again without harm: its failure is one.
+    if (!rules.unanswered || cmd == "login" || cmd == "logout") {
+        return;
+    }
+    const FakeReply failures[] = {
+        FakeReply::timeOut(true),
+        FakeReply::connectionFailure("Empty reply from server", true),
+    };
+    for (const auto& failure : failures) {
+        rules.unanswered(cmd, failure);
+        if (scenario.press.empty()) {
+            place_ = {};
+        }
+        bool pressed = at(rules, scenario.toScreen);
+        const std::size_t mark = transport().requests().size();
+        for (const auto& step : scenario.press) {
+            pressed = pressed && apply(step);
+        }
+        runUntilIdle();
+        dirty_ = true;
+        if (!pressed) {
+            rules.unanswered(cmd, std::nullopt);
+            continue;
+        }
+        trace("no answer to " + cmd + " at " + describe(scenario));
+        if (auto alert = window().topAlert(); alert && (alert->title() == "Error" || alert->title() == "Parse Error")) {
+            ADD_FAILURE() << cmd << ", which the forum did, is said to have failed (" << failure.underlying << "): " << describe(scenario)
+                          << "\n" << alert->describe();
+        }
+        // Whatever the screen does once the user has read what it says, the
+        // command does not go again by itself.
+        closePrompts();
+        runUntilIdle();
+        rules.unanswered(cmd, std::nullopt);
+        if (mostSent(cmd, mark) > 1) {
+            ADD_FAILURE() << cmd << " went again by itself after its answer did not come: " << describe(scenario);
+        }
+    }
+}
+
+void ScreenSweep::releaseHeldReads(const Rules& rules)
+{
+    for (int round = 0; round < 50; ++round) {
+        bool released = false;
+        for (const auto task : transport().heldTasks()) {
+            const auto& requests = transport().requests();
+            auto asked = std::find_if(requests.begin(), requests.end(), [task](const FakeRequest& r) { return r.task == task; });
+            if (asked != requests.end() && (asked->command().empty() || rules.isRead(*asked))) {
+                transport().releaseTask(task);
+                released = true;
+            }
+        }
+        runUntilIdle();
+        if (!released) {
+            return;
+        }
+    }
+}
+
+void ScreenSweep::checkLeftWhileOut(const Rules& rules, const Scenario& scenario, const std::string& cmd)
+{
+    if (!rules.reopen || scenario.press.empty() || !at(rules, scenario.toScreen)) {
+        return;
+    }
+    const auto base = opened_.screen.lock();
+    const std::size_t mark = transport().requests().size();
+    transport().setHolding(true);
+    bool pressed = true;
+    for (const auto& step : scenario.press) {
+        pressed = pressed && apply(step);
+    }
+    dirty_ = true;
+    if (!pressed || mostSent(cmd, mark) == 0 || !base) {
+        transport().setHolding(false);
+        place_ = {};
+        return;
+    }
+    trace("leaving while " + cmd + " is out at " + describe(scenario));
+    // Left with the command on its way, the screen opened again over what
+    // opened it, and the same press made there.
+    closePrompts();
+    window().dismissAllPresented();
+    const auto modals = window().modalViewControllers();
+    for (std::size_t i = modals.size(); i-- > 0;) {
+        modals[i]->dismissModalViewController(false);
+        runUntilIdle();
+    }
+    if (auto nav = base->navigationController()) {
+        nav->popToRootViewController(false);
+    }
+    runUntilIdle();
+    bool again = rules.reopen();
+    releaseHeldReads(rules);
+    for (const auto& step : scenario.toScreen) {
+        fillInputs();
+        again = again && apply(step);
+        releaseHeldReads(rules);
+    }
+    fillInputs();
+    for (const auto& step : scenario.press) {
+        again = again && apply(step);
+        releaseHeldReads(rules);
+    }
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    closePrompts();
+    place_ = {};
+    if (again && mostSent(cmd, mark) > 1) {
+        ADD_FAILURE() << "left and opened again while " << cmd << " was on its way, pressed again there, it went twice: "
+                      << describe(scenario);
     }
 }
 

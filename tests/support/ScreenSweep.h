@@ -55,7 +55,10 @@ using SweepPath = std::vector<SweepStep>;
 // succeeded, and that a refusal ("success" false, an unreadable reply, a
 // dropped connection) of a command or of the screen's own loading leaves a
 // way forward: a control that sends it again or signs in, or the screen
-// that opened it when it left.
+// that opened it when it left. A command the peer did without its answer
+// coming back is never said to have failed nor sent again by itself; one
+// whose screen is left and opened again while it is on its way, and pressed
+// there again, goes once.
 //
 // Controls that open a menu or question are followed into it; those that
 // open a screen no route makes (a composer, a form) are followed onto it.
@@ -82,6 +85,10 @@ protected:
         // Puts the peer back as it was before the sweep: a command that went
         // through changed it (a thread closed, a message gone).
         std::function<void()> resetPeer;
+        // Lets the peer do a command of a kind and answers it with the
+        // failure instead (no answer in time, the connection dropped after
+        // the request was read); nullopt answers it again.
+        std::function<void(const std::string& cmd, std::optional<FakeReply> failure)> unanswered;
     };
     struct Report {
         int scenarios = 0;
@@ -125,6 +132,13 @@ private:
     void checkPressedTwice(const Rules& rules, const Scenario& scenario, std::size_t firstRequest, Report& report);
     void releaseNewestFirst(const Rules& rules, const Scenario& scenario, std::size_t firstRequest);
     void checkRefusals(const Rules& rules, const Scenario& scenario, const std::string& cmd);
+    void checkUnanswered(const Rules& rules, const Scenario& scenario, const std::string& cmd);
+    void checkLeftWhileOut(const Rules& rules, const Scenario& scenario, const std::string& cmd);
+    // Lets the reads held go, as the screen opened again asks for them,
+    // keeping the commands held.
+    void releaseHeldReads(const Rules& rules);
+    // How often the command of a kind went for one target since `mark`, at most.
+    std::size_t mostSent(const std::string& cmd, std::size_t mark);
     bool wayForward(const Rules& rules, const Scenario& scenario, const std::string& cmd);
     std::string describe(const Scenario& scenario) const;
     std::string screenKey();
