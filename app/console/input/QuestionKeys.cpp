@@ -78,9 +78,6 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         if (session_.hooks().quit)
             session_.hooks().quit();
         return true;
-    case Question::DropCaption:
-        actions.screen().closeTop(result);
-        break;
     case Question::ShowingTab:
         result = actions.screen().chooseTab(std::to_string(tab));
         break;
@@ -105,8 +102,6 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
         case Question::Quit:
             return { { typing ? "Ctrl-C again quits, throwing the text away" : "Ctrl-C again or y quits, throwing the text away", 1 },
                 { keep, 2 } };
-        case Question::DropCaption:
-            return { { "y throws the caption away", 1 }, { keep, 2 } };
         case Question::ShowingTab:
             return { { "F" + std::to_string(session_.questionTab()) + " again goes back to the tab's first screen", 1 },
                 { "any other key stays", 2 } };
