@@ -84,8 +84,13 @@ bool holdsMoreThan(const std::string& folder, const std::string& path)
 std::optional<std::string> readBack(const std::string& path, std::string& why)
 {
     std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) {
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
         why = "no file behind";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        why = "something other than a file in its place";
         return std::nullopt;
     }
     std::ifstream in(path, std::ios::binary);

@@ -10,6 +10,7 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImagePickerController.h"
+#include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
@@ -526,8 +527,8 @@ bool ScreenActions::closeTop(std::string& result)
                 auto item = weak.lock();
                 return !item || item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
             };
-            // The composer's Cancel asks its own question.
-            if (std::dynamic_pointer_cast<kit::MessageController>(screen)) {
+            // The composers' Cancel asks its own question.
+            if (std::dynamic_pointer_cast<kit::MessageController>(screen) || std::dynamic_pointer_cast<kit::MailComposeViewController>(screen)) {
                 result = press();
                 return true;
             }
