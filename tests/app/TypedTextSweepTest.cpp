@@ -21,6 +21,7 @@
 #include "editions/colloquo/ColloquoBranding.h"
 #include "editions/slatewise/SlatewiseBranding.h"
 #include "kit/base/Bundle.h"
+#include "kit/ui/BarButtonItem.h"
 #include "kit/ui/SearchBar.h"
 #include "support/LoopbackResponder.h"
 #include "support/ScopedEnvironment.h"
@@ -350,6 +351,38 @@ TEST_P(TypedTextSweep, NoWayOutThrowsTypedTextAwayUnasked)
         }
     }
     RecordProperty("swept", swept);
+}
+
+using TypedTextExitTest = TypedTextSweep;
+
+// Exit leaves the forum with all its tabs: words typed into the search
+// form of another tab are asked about first.
+TEST_F(TypedTextExitTest, ExitAsksAboutTextTypedOnAnotherTab)
+{
+    ASSERT_TRUE(openRoute({ false, "lk://forumTabBar/(initWithForumID:)", "lk://forumTabBar/" + std::to_string(kForumID) }));
+    ASSERT_EQ(interpreter_->execute("tab Search").message, "");
+    runUntilIdle();
+    const auto typed = typeIntoEach(emptyTexts());
+    ASSERT_FALSE(typed.empty());
+    ASSERT_EQ(interpreter_->execute("tab 1").message, "");
+    runUntilIdle();
+    presenter_->render();
+    const auto left = visibleScreen()->navigationItem().leftBarButtonItem();
+    ASSERT_TRUE(left);
+    ASSERT_EQ(left->displayTitle(), "Exit");
+
+    const std::string asked = interpreter_->execute("left").message;
+    EXPECT_NE(asked.find("throw away the text of"), std::string::npos) << asked;
+    presenter_->render();
+    ASSERT_EQ(interpreter_->execute("press No").message, "");
+    runUntilIdle();
+    EXPECT_TRUE(lost(typed).empty());
+
+    interpreter_->execute("left");
+    presenter_->render();
+    ASSERT_EQ(interpreter_->execute("press Yes").message, "");
+    runUntilIdle();
+    EXPECT_EQ(lost(typed), typed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Routes, TypedTextSweep, testing::ValuesIn(routes()), [](const testing::TestParamInfo<Route>& info) {

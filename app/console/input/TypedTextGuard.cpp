@@ -11,6 +11,10 @@
 #include "kit/ui/Popover.h"
 #include "kit/ui/PostController.h"
 #include "kit/ui/SearchBar.h"
+#include "kit/ui/SettingsViewController.h"
+#include "kit/ui/TableControlItem.h"
+#include "kit/ui/TableView.h"
+#include "kit/ui/TableViewController.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TextField.h"
 #include "kit/ui/Window.h"
@@ -49,9 +53,28 @@ std::string titleOf(const kit::ViewController& screen)
     return title;
 }
 
+// Whether a row of the screen's list holds `view` as its control: a row
+// scrolled out of sight has its cell apart from the list.
+bool rowHolds(kit::ViewController& screen, const kit::View& view)
+{
+    auto list = dynamic_cast<kit::TableViewController*>(&screen);
+    auto table = list && list->isViewLoaded() ? list->tableView() : nullptr;
+    if (!table)
+        return false;
+    for (int section = 0; section < table->numberOfSections(); ++section)
+        for (int row = 0; row < table->numberOfRowsInSection(section); ++row)
+            if (auto item = std::dynamic_pointer_cast<kit::TableControlItem>(table->objectAtIndexPath({ section, row })))
+                if (item->control().get() == &view)
+                    return true;
+    return false;
+}
+
 // The innermost of `screens` whose view holds `view`.
 std::shared_ptr<kit::ViewController> holder(const Screens& screens, const kit::View& view)
 {
+    for (const auto& screen : screens)
+        if (rowHolds(*screen, view))
+            return screen;
     std::shared_ptr<kit::ViewController> found;
     for (const auto& screen : screens) {
         if (std::dynamic_pointer_cast<kit::NavigationController>(screen) || std::dynamic_pointer_cast<kit::TabBarController>(screen))
@@ -151,7 +174,8 @@ std::vector<TypedTextGuard::Held> TypedTextGuard::heldBy(const Screens& screens)
         if (!input || input->isSecure() || std::dynamic_pointer_cast<kit::SearchBar>(view) || kit::trim(input->text()).empty())
             continue;
         auto screen = holder(all, *view);
-        if (!screen)
+        // Settings keep each value as it is typed: nothing goes with them.
+        if (!screen || std::dynamic_pointer_cast<kit::SettingsViewController>(screen))
             continue;
         out.push_back({ titleOf(*screen), fieldName(*screen, *view), input->text() });
     }

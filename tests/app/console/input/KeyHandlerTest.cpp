@@ -609,6 +609,7 @@ const std::vector<KeyCase>& cases()
                 EXPECT_FALSE(w.alert);
                 EXPECT_NE(w.message.find("being sent"), std::string::npos) << w.message;
                 EXPECT_NE(w.message.find("15 keys left out"), std::string::npos) << w.message;
+                EXPECT_EQ(w.keyLine.find("back to the text"), std::string::npos) << w.keyLine;
             } },
 
         // The caption editor does not ask itself: the console does.
