@@ -217,7 +217,7 @@ std::string TypedTextGuard::leave(const Screens& going, const std::function<std:
     if (what.empty())
         return leave();
     question_->ask(what, leave);
-    return "Leave and throw away " + what + "? y, on its own, throws it away; Enter or Esc keeps it";
+    return "Leave and throw away " + what + "? Yes throws it away; No keeps it";
 }
 
 Screens TypedTextGuard::screensAbove(const std::shared_ptr<kit::ViewController>& screen) const
