@@ -30,30 +30,11 @@ std::string lowerCase(std::string_view s)
     return out;
 }
 
-// The screen whose view holds `view`, among those the window holds, or null.
-std::shared_ptr<kit::ViewController> screenHolding(const std::shared_ptr<kit::ViewController>& vc, const kit::View& view)
-{
-    if (!vc)
-        return nullptr;
-    std::vector<std::shared_ptr<kit::ViewController>> inner;
-    if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(vc))
-        inner = nav->viewControllers();
-    else if (auto tabs = std::dynamic_pointer_cast<kit::TabBarController>(vc))
-        inner = tabs->viewControllers();
-    else
-        inner = vc->visibleChildren();
-    for (const auto& child : inner)
-        if (auto found = screenHolding(child, view))
-            return found;
-    if (vc->isViewLoaded() && (vc->view().get() == &view || view.isDescendantOf(vc->view().get())))
-        return vc;
-    return nullptr;
-}
-
 }
 
 ConsoleActions::ConsoleActions(Presenter& presenter)
     : presenter_(presenter)
+    , guard_(presenter)
     , lists_(*this)
     , fields_(*this)
     , text_(*this)
@@ -144,29 +125,7 @@ std::string ConsoleActions::blocked() const
 
 std::string ConsoleActions::unsentText() const
 {
-    auto& window = presenter_.window();
-    for (const auto& view : presenter_.typedInputs()) {
-        auto input = TextInput::of(view);
-        if (!input || input->isSecure() || kit::trim(input->text()).empty())
-            continue;
-        std::shared_ptr<kit::ViewController> screen;
-        for (const auto& modal : window.modalViewControllers())
-            if (!screen)
-                screen = screenHolding(modal, *view);
-        if (!screen)
-            screen = screenHolding(window.rootViewController(), *view);
-        if (auto popover = window.topPopover(); !screen && popover)
-            screen = screenHolding(popover->contentViewController(), *view);
-        // A message's header fields count; other one-line fields (a name to
-        // sign in with, words to search for) are no writing to lose.
-        if (!screen || (!input->isMultiline() && !std::dynamic_pointer_cast<kit::MessageController>(screen)))
-            continue;
-        std::string title = screen->navigationItem().title().empty() ? screen->title() : screen->navigationItem().title();
-        if (title.empty() && std::dynamic_pointer_cast<kit::PostController>(screen))
-            title = kit::localized("Caption");
-        return title.empty() ? "the text you typed" : "the text of \"" + title + "\"";
-    }
-    return {};
+    return TypedTextGuard::describe(guard_.heldAnywhere());
 }
 
 void ConsoleActions::noteTyped()

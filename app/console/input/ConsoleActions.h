@@ -5,6 +5,7 @@
 #include "console/input/QuestionActions.h"
 #include "console/input/ScreenActions.h"
 #include "console/input/TextActions.h"
+#include "console/input/TypedTextGuard.h"
 
 #include <functional>
 #include <memory>
@@ -48,6 +49,9 @@ public:
     const ScreenActions& screen() const { return screen_; }
     QuestionActions& questions() { return questions_; }
     const QuestionActions& questions() const { return questions_; }
+    // The rule every way out of a screen with typed text goes through.
+    TypedTextGuard& guard() { return guard_; }
+    const TypedTextGuard& guard() const { return guard_; }
 
     Presenter& presenter() const { return presenter_; }
     const Frame& frame() const;
@@ -66,8 +70,9 @@ public:
     // Whether the user is on a screen with nothing to go back to: no alert,
     // menu, pop-over or modal screen on top, at the root of its stack.
     bool isOnFirstScreen() const;
-    // Text the user typed that is not sent yet (a message, a caption),
-    // said as "the text of <screen>"; empty when there is none.
+    // Text the user typed that is not sent yet (a message, a caption, a
+    // form's fields but a password), said as "the text of <screen>"; empty
+    // when there is none.
     std::string unsentText() const;
     // Whatever has the keyboard was typed into.
     void noteTyped();
@@ -82,6 +87,7 @@ public:
 
 private:
     Presenter& presenter_;
+    TypedTextGuard guard_;
     ListActions lists_;
     FieldActions fields_;
     TextActions text_;

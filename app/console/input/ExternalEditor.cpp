@@ -1,5 +1,7 @@
 #include "console/input/ExternalEditor.h"
 
+#include "kit/base/Log.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -25,7 +27,8 @@ std::vector<std::string> words(const std::string& command)
     return out;
 }
 
-// The folder for the text: private to the user, gone after the edit.
+// The folder for the text: private to the user, gone after the edit
+// unless the editor left something there to recover.
 std::string makeFolder(std::string& error)
 {
     const char* tmp = std::getenv("TMPDIR");
@@ -63,6 +66,60 @@ bool runnable(const std::string& program)
             return false;
         start = end + 1;
     }
+}
+
+// Whether the folder holds anything beside the text's file.
+bool holdsMoreThan(const std::string& folder, const std::string& path)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.path() != path)
+            return true;
+    return false;
+}
+
+// The text the editor left, its line ends made the composer's own ("\n")
+// and without the line break that ends the file; nothing, with why in
+// `why`, when the file is gone or does not read.
+std::optional<std::string> readBack(const std::string& path, std::string& why)
+{
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) {
+        why = "no file behind";
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_regular_file(status)) {
+        why = "something other than a file in its place";
+        return std::nullopt;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        why = std::string("a file that does not open (") + std::strerror(errno) + ")";
+        return std::nullopt;
+    }
+    std::ostringstream read;
+    read << in.rdbuf();
+    if (in.bad()) {
+        why = "a file that does not read";
+        return std::nullopt;
+    }
+    const std::string raw = read.str();
+    std::string text;
+    text.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\r') {
+            text += raw[i];
+            continue;
+        }
+        // CRLF and a lone CR alike end a line.
+        text += '\n';
+        if (i + 1 < raw.size() && raw[i + 1] == '\n')
+            ++i;
+    }
+    if (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
 }
 
 }
@@ -114,23 +171,26 @@ ExternalEditor::Result ExternalEditor::edit(const std::string& text, const Runne
     }
     argv->push_back(path);
     const int status = run(*argv);
+    const std::string editor = argv->front();
+    bool keepFolder = false;
     if (status < 0) {
-        result.error = "cannot run the editor " + argv->front() + ": " + std::strerror(-status);
+        result.error = "cannot run the editor " + editor + ": " + std::strerror(-status);
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        result.error = "the editor " + argv->front() + " failed; the text stays as it was";
+        // An editor that did not finish (a hang-up, a crash, :cq) may have
+        // left its recovery file beside the text: that folder stays.
+        keepFolder = !WIFEXITED(status) || holdsMoreThan(folder, path);
+        result.error = "the editor " + editor + (WIFEXITED(status) ? " failed" : " was ended") + "; the text stays as it was";
+        if (keepFolder)
+            result.error += " (what the editor left is kept in " + folder + ")";
     } else {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream read;
-        read << in.rdbuf();
-        if (in.bad()) {
-            result.error = "cannot read the text back from the editor";
-        } else {
-            result.text = read.str();
-            if (!result.text->empty() && result.text->back() == '\n')
-                result.text->pop_back();
-        }
+        result.text = readBack(path, result.error);
+        if (!result.text)
+            result.error = "the editor " + editor + " left " + result.error + "; the text stays as it was";
     }
-    std::filesystem::remove_all(folder);
+    if (!result.error.empty())
+        kit::Log::info("Editor: " + result.error);
+    if (!keepFolder)
+        std::filesystem::remove_all(folder);
     return result;
 }
 

@@ -75,8 +75,12 @@ ModeKeys::Labels FieldKeys::labels(const KeyTable::Row& row) const
     auto view = std::dynamic_pointer_cast<kit::View>(marked);
     switch (row.command) {
     case KeyCommand::Activate:
-        if (TextInput::of(view))
+        if (TextInput::of(view)) {
+            // A text being sent takes no typing: no way back to offer.
+            if (actions.screen().isSending())
+                return {};
             return { { KeyTable::keysOf(row.command, 0) + " back to " + actions.fields().nameOf(view), row.rank } };
+        }
         if (std::dynamic_pointer_cast<kit::Switch>(view))
             return { { KeyTable::keysOf(row.command, 0) + " flip", row.rank } };
         if (actions.fields().isChoiceMarked())

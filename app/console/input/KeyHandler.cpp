@@ -242,6 +242,18 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     const KeyEvent event { key, alone, amidTyping };
     const bool moving = mode == KeyMode::List || mode == KeyMode::Page || mode == KeyMode::Field;
 
+    // While its text is being sent a composer takes no typing: the forum
+    // gets what was there at Send, so a key that would type (or run as a
+    // command amid typing) is left out, and that is said.
+    if ((moving || mode == KeyMode::Typing) && editsText(key) && actions.screen().isSending()) {
+        flushTyped();
+        ++leftWhileSending_;
+        session_.say(std::string("the text is being sent and takes no typing until the forum answers: ")
+            + (leftWhileSending_ == 1 ? "1 key" : std::to_string(leftWhileSending_) + " keys") + " left out (Esc asks to cancel)");
+        return;
+    }
+    leftWhileSending_ = 0;
+
     // What is text, decided here, once.
     if (mode == KeyMode::CommandLine) {
         commandTypedAt_ = now;

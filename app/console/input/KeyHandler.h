@@ -154,6 +154,8 @@ private:
     // no text to go into.
     bool pasting_ = false;
     int pastedAway_ = 0;
+    // Keys typed while the text in front was being sent.
+    int leftWhileSending_ = 0;
     // A blank owed to a line break pasted into a field of one line.
     bool pastedBlank_ = false;
 };

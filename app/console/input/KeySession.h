@@ -51,7 +51,7 @@ public:
     };
 
     // The questions the console asks in the status line itself.
-    enum class Question { None, Quit, DropCaption, ShowingTab };
+    enum class Question { None, Quit, ShowingTab };
 
     KeySession(Presenter& presenter, ConsoleActions& actions, CommandInterpreter& interpreter, Hooks hooks, Options options);
 

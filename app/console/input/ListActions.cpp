@@ -423,7 +423,12 @@ std::string ListActions::followLink(int link)
     }
     if (auto page = target.webView.lock())
         return page->tapLink(target.url) ? std::string() : "the page did not follow the link";
-    return kit::Navigator::global()->openFromContent(target.url) ? std::string() : "the link " + target.url + " does not open here";
+    // A link to a screen shown once per address goes back to it: what is
+    // above it goes, and typed text there is asked about first.
+    auto shown = std::dynamic_pointer_cast<kit::ViewController>(kit::Navigator::global()->objectForURL(target.url));
+    return actions_.guard().leave(actions_.guard().screensAbove(shown), [url = target.url] {
+        return kit::Navigator::global()->openFromContent(url) ? std::string() : "the link " + url + " does not open here";
+    });
 }
 
 }

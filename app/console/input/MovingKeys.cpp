@@ -11,10 +11,6 @@ const char* const MovingKeys::closingAmidTyping = "Esc came amid typing: the for
 void MovingKeys::close(KeySession& session, bool orLeave)
 {
     auto& screen = session.actions().screen();
-    if (screen.closingDropsText()) {
-        session.ask(KeySession::Question::DropCaption, "Throw away the caption you typed? y, on its own, throws it away; Enter or Esc keeps it");
-        return;
-    }
     std::string result;
     if (!orLeave) {
         screen.closeTop(result);

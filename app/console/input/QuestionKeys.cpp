@@ -78,9 +78,6 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         if (session_.hooks().quit)
             session_.hooks().quit();
         return true;
-    case Question::DropCaption:
-        actions.screen().closeTop(result);
-        break;
     case Question::ShowingTab:
         result = actions.screen().chooseTab(std::to_string(tab));
         break;
@@ -107,8 +104,6 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
         case Question::Quit:
             return { { (typing ? quit : quit + " or " + yes) + " quits, throwing the text away", 1 },
                 { keep, 2 } };
-        case Question::DropCaption:
-            return { { yes + " throws the caption away", 1 }, { keep, 2 } };
         case Question::ShowingTab:
             return { { Key::function(session_.questionTab()).name() + " again goes back to the tab's first screen", 1 },
                 { "any other key stays", 2 } };

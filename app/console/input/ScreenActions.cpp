@@ -10,6 +10,7 @@
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
 #include "kit/ui/ImagePickerController.h"
+#include "kit/ui/MailComposeViewController.h"
 #include "kit/ui/MessageController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/Navigator.h"
@@ -22,6 +23,7 @@
 #include "kit/ui/Toolbar.h"
 #include "kit/ui/Window.h"
 
+#include "core/DataManager.h"
 #include "core/LKWebController.h"
 
 #include <algorithm>
@@ -74,27 +76,40 @@ std::string ScreenActions::back()
 {
     if (auto why = actions_.blocked(); !why.empty())
         return why;
+    auto& guard = actions_.guard();
     auto& window = actions_.presenter().window();
     if (auto popover = window.topPopover()) {
         auto nav = std::dynamic_pointer_cast<kit::NavigationController>(popover->contentViewController());
-        if (nav && nav->showsBackButton() && nav->popViewController(true))
-            return {};
-        popover->tapOutside();
-        return {};
+        if (nav && nav->showsBackButton() && nav->viewControllers().size() > 1) {
+            return guard.leave({ nav->topViewController() }, [weak = std::weak_ptr(nav)] {
+                auto nav = weak.lock();
+                return nav && nav->popViewController(true) ? std::string() : "no back button here";
+            });
+        }
+        return guard.leave({ popover->contentViewController() }, [weak = std::weak_ptr(popover)] {
+            if (auto popover = weak.lock())
+                popover->tapOutside();
+            return std::string();
+        });
     }
     auto nav = window.visibleNavigationController();
     auto top = nav ? nav->topViewController() : nullptr;
     // A screen may put a Back button of its own where the back button goes.
     if (auto screen = actions_.inputScreen()) {
         const auto& left = screen->navigationItem().leftBarButtonItem();
-        if (left && left->displayTitle() == kit::localized("Back"))
-            return left->sendAction() ? std::string() : "Back does not respond now";
+        if (left && left->displayTitle() == kit::localized("Back")) {
+            return guard.leave({ screen }, [weak = std::weak_ptr(left)] {
+                auto left = weak.lock();
+                return left && left->sendAction() ? std::string() : "Back does not respond now";
+            });
+        }
     }
-    if (!nav || !nav->showsBackButton() || (top && top->navigationItem().hidesBackButton()))
+    if (!nav || !nav->showsBackButton() || (top && top->navigationItem().hidesBackButton()) || nav->viewControllers().size() <= 1)
         return "no back button here";
-    if (!nav->popViewController(true))
-        return "no back button here";
-    return {};
+    return guard.leave({ top }, [weak = std::weak_ptr(nav)] {
+        auto nav = weak.lock();
+        return nav && nav->popViewController(true) ? std::string() : "no back button here";
+    });
 }
 
 std::string ScreenActions::chooseTab(const std::string& tab)
@@ -115,14 +130,27 @@ std::string ScreenActions::chooseTab(const std::string& tab)
     if (index < 0 || index >= static_cast<int>(tabs.size()))
         return "no tab " + tab;
     auto bar = std::dynamic_pointer_cast<kit::TabBarController>(tabs[static_cast<std::size_t>(index)]->target.lock());
-    const int before = bar ? bar->selectedIndex() : -1;
-    if (!bar || !bar->tapTab(tabs[static_cast<std::size_t>(index)]->index))
+    const int chosen = tabs[static_cast<std::size_t>(index)]->index;
+    if (!bar)
         return "the tab " + tab + " cannot be chosen";
-    // What was marked (a text left with Esc) is on the tab left: the keys
-    // here must not offer to go back to it.
-    if (bar->selectedIndex() != before)
-        actions_.presenter().setFocus({});
-    return {};
+    // The tab showing goes back to its first screen; another keeps its
+    // screens as they are.
+    std::vector<std::shared_ptr<kit::ViewController>> going;
+    if (bar->selectedIndex() == chosen) {
+        if (auto nav = std::dynamic_pointer_cast<kit::NavigationController>(bar->selectedViewController()); nav && nav->viewControllers().size() > 1)
+            going.assign(nav->viewControllers().begin() + 1, nav->viewControllers().end());
+    }
+    return actions_.guard().leave(going, [this, weak = std::weak_ptr(bar), chosen, tab] {
+        auto bar = weak.lock();
+        const int before = bar ? bar->selectedIndex() : -1;
+        if (!bar || !bar->tapTab(chosen))
+            return "the tab " + tab + " cannot be chosen";
+        // What was marked (a text left with Esc) is on the tab left: the keys
+        // here must not offer to go back to it.
+        if (bar->selectedIndex() != before)
+            actions_.presenter().setFocus({});
+        return std::string();
+    });
 }
 
 std::string ScreenActions::showingTabWithPath(int tab) const
@@ -166,9 +194,12 @@ std::string ScreenActions::press(const std::string& button)
                    [&](int i) { return frame.controls[static_cast<std::size_t>(i)].title; })
                 >= 0;
         if (!own) {
-            if (index < 0 || !sheet->pressButton(index))
+            if (index < 0 || index >= sheet->numberOfButtons())
                 return "the menu has no button " + button;
-            return {};
+            return actions_.guard().leave(goneWith(sheet->buttonTitleAtIndex(index)), [weak = std::weak_ptr(sheet), index, button] {
+                auto sheet = weak.lock();
+                return sheet && sheet->pressButton(index) ? std::string() : "the menu has no button " + button;
+            });
         }
     }
     const auto& controls = frame.controls;
@@ -176,7 +207,12 @@ std::string ScreenActions::press(const std::string& button)
         [&](int i) { return controls[static_cast<std::size_t>(i)].title; });
     if (found < 0)
         return "no button " + button + " here";
-    const auto& control = controls[static_cast<std::size_t>(found)];
+    const auto control = controls[static_cast<std::size_t>(found)];
+    return actions_.guard().leave(goneWith(control.title), [this, control, button] { return pressControl(control, button); });
+}
+
+std::string ScreenActions::pressControl(const FrameControl& control, const std::string& button)
+{
     auto target = control.target.lock();
     bool done = false;
     switch (control.kind) {
@@ -221,12 +257,25 @@ ScreenActions::BarButton ScreenActions::barButton(bool left) const
     return { item, {} };
 }
 
+std::vector<std::shared_ptr<kit::ViewController>> ScreenActions::goneWith(const std::string& title) const
+{
+    // Exit and Home sign the forum out: its shell goes back to the screen
+    // that opened it, with every tab's screens.
+    if (title != kit::localized("Exit") && title != kit::localized("Home"))
+        return {};
+    auto opener = std::dynamic_pointer_cast<kit::ViewController>(kit::Navigator::global()->objectForURL(cq::DataManager::sharedDataManager().exitURL()));
+    return actions_.guard().screensAbove(opener);
+}
+
 std::string ScreenActions::pressBarButton(bool left)
 {
     auto [item, why] = barButton(left);
     if (!item)
         return why;
-    return item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
+    return actions_.guard().leave(goneWith(item->displayTitle()), [weak = std::weak_ptr(item)] {
+        auto item = weak.lock();
+        return !item || item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
+    });
 }
 
 std::string ScreenActions::pressBarButtonByKey(bool left)
@@ -245,7 +294,10 @@ std::string ScreenActions::pressBarButtonByKey(bool left)
         else if (title == kit::localized("Cancel"))
             kept = "Esc cancels: " + std::string(left ? "[" : "]") + " never does";
         else
-            return candidate->sendAction() ? std::string() : title + " does not respond now";
+            return actions_.guard().leave(goneWith(title), [weak = std::weak_ptr(candidate), title] {
+                auto item = weak.lock();
+                return !item || item->sendAction() ? std::string() : title + " does not respond now";
+            });
     }
     return kept;
 }
@@ -286,6 +338,12 @@ bool ScreenActions::canSend() const
         return true;
     const auto bar = barKeys();
     return std::any_of(bar.begin(), bar.end(), [](const BarKey& key) { return key.role == BarKey::Role::Send; });
+}
+
+bool ScreenActions::isSending() const
+{
+    auto composer = std::dynamic_pointer_cast<kit::MessageController>(actions_.inputScreen());
+    return composer && composer->isShowingActivity();
 }
 
 bool ScreenActions::canGoBack() const
@@ -405,11 +463,16 @@ std::string ScreenActions::openURL(const std::string& url)
     if (auto why = actions_.blocked(); !why.empty())
         return why;
     auto navigator = kit::Navigator::global();
-    if (navigator->open(url))
-        return {};
-    if (const auto& last = navigator->lastOpen(); last && last->presentation != kit::Navigator::Presentation::Refused)
-        return {};
-    return "nothing opens " + url;
+    // A screen shown once per address is gone back to: those above it go.
+    auto shown = std::dynamic_pointer_cast<kit::ViewController>(navigator->objectForURL(url));
+    return actions_.guard().leave(actions_.guard().screensAbove(shown), [url] {
+        auto navigator = kit::Navigator::global();
+        if (navigator->open(url))
+            return std::string();
+        if (const auto& last = navigator->lastOpen(); last && last->presentation != kit::Navigator::Presentation::Refused)
+            return std::string();
+        return "nothing opens " + url;
+    });
 }
 
 std::string ScreenActions::cancel()
@@ -444,40 +507,60 @@ bool ScreenActions::closeTop(std::string& result)
         result = cancel();
         return true;
     }
+    auto& guard = actions_.guard();
     auto& window = actions_.presenter().window();
     if (auto popover = window.topPopover()) {
-        popover->tapOutside();
+        result = guard.leave({ popover->contentViewController() }, [weak = std::weak_ptr(popover)] {
+            if (auto popover = weak.lock())
+                popover->tapOutside();
+            return std::string();
+        });
         return true;
     }
+    auto screen = actions_.inputScreen();
     // A form closes as its Cancel button would close it, on top or pushed.
-    if (auto screen = actions_.inputScreen()) {
+    if (screen) {
         for (const auto& item : { screen->navigationItem().leftBarButtonItem(), screen->navigationItem().rightBarButtonItem() }) {
-            if (item && item->displayTitle() == kit::localized("Cancel")) {
-                if (!item->sendAction())
-                    result = item->displayTitle() + " does not respond now";
+            if (!item || item->displayTitle() != kit::localized("Cancel"))
+                continue;
+            auto press = [weak = std::weak_ptr(item)] {
+                auto item = weak.lock();
+                return !item || item->sendAction() ? std::string() : item->displayTitle() + " does not respond now";
+            };
+            // The composers' Cancel asks its own question.
+            if (std::dynamic_pointer_cast<kit::MessageController>(screen) || std::dynamic_pointer_cast<kit::MailComposeViewController>(screen)) {
+                result = press();
                 return true;
             }
+            auto nav = screen->navigationController();
+            std::shared_ptr<kit::ViewController> going = screen;
+            if (nav && nav->presentingViewController())
+                going = nav;
+            result = guard.leave({ going }, press);
+            return true;
         }
     }
     if (window.modalViewControllers().empty()) {
         result = "nothing to close here";
         return false;
     }
-    window.modalViewControllers().back()->dismissModalViewController(true);
+    // A screen pushed inside a modal one (the composer's advanced screen)
+    // closes back to the screen it was pushed from, never with the whole.
+    auto nav = screen ? screen->navigationController() : nullptr;
+    if (nav && nav->viewControllers().size() > 1 && nav->topViewController() == screen) {
+        result = guard.leave({ screen }, [weak = std::weak_ptr(nav)] {
+            auto nav = weak.lock();
+            return nav && nav->popViewController(true) ? std::string() : "the screen stays";
+        });
+        return true;
+    }
+    auto modal = window.modalViewControllers().back();
+    result = guard.leave({ modal }, [weak = std::weak_ptr(modal)] {
+        if (auto modal = weak.lock())
+            modal->dismissModalViewController(true);
+        return std::string();
+    });
     return true;
-}
-
-bool ScreenActions::closingDropsText() const
-{
-    if (!actions_.blocked().empty() || actions_.presenter().window().topPopover())
-        return false;
-    auto editor = std::dynamic_pointer_cast<kit::PostController>(actions_.inputScreen());
-    if (!editor || kit::trim(editor->text()).empty())
-        return false;
-    for (const auto& input : actions_.presenter().typedInputs())
-        if (input == editor->textView())
-            return true;
-    return false;
 }
 
 bool ScreenActions::leaveScreen(std::string& result)

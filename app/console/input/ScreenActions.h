@@ -6,11 +6,13 @@
 
 namespace kit {
 class BarButtonItem;
+class ViewController;
 }
 
 namespace console {
 
 class ConsoleActions;
+struct FrameControl;
 
 // What is done to the screen in front as a whole: its bar buttons, the tab
 // bar, going back or closing what is on top, sending what it writes, the
@@ -41,6 +43,9 @@ public:
     std::string send();
     // Whether send() has something to send on this screen.
     bool canSend() const;
+    // Whether the screen in front is sending its text (the composer's
+    // "Sending..."), when it takes no typing.
+    bool isSending() const;
 
     // The buttons of the navigation bar of the screen that takes input,
     // left first, a bar of several buttons as its buttons.
@@ -66,19 +71,22 @@ public:
     // pop-over, leaving the field, else back.
     std::string cancel();
     // What is on top closes: the alert or menu (its cancel button), the
-    // pop-over, or the form on top (its Cancel button, else the modal screen
-    // goes). Answers false with a reason when nothing is on top.
+    // pop-over, or the form on top (its Cancel button; a screen pushed inside
+    // a modal one goes back to it; else the modal screen goes). Answers false
+    // with a reason when nothing is on top. Whatever would take typed text
+    // away asks first (TypedTextGuard), as back, tabs and addresses do.
     bool closeTop(std::string& result);
     // Whether closeTop() has something to close.
     bool canClose() const;
-    // Whether closeTop() would throw away text typed into the text editor on
-    // top (which, unlike the composer, does not ask).
-    bool closingDropsText() const;
     // The screen on top goes: what closeTop() closes, else back. Answers
     // false when the user is on a first screen already.
     bool leaveScreen(std::string& result);
 
 private:
+    // The screens a button of this title takes away (Exit and Home leave
+    // the forum), for the question about their typed text.
+    std::vector<std::shared_ptr<kit::ViewController>> goneWith(const std::string& title) const;
+    std::string pressControl(const FrameControl& control, const std::string& button);
     // The screen's left or right bar button, or why there is none to press.
     struct BarButton {
         std::shared_ptr<kit::BarButtonItem> item;

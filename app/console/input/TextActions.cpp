@@ -10,6 +10,8 @@
 
 namespace console {
 
+const char* const TextActions::sendingNow = "the text is being sent and takes no typing until the forum answers";
+
 TextActions::TextActions(ConsoleActions& actions)
     : actions_(actions)
 {
@@ -27,6 +29,8 @@ std::string TextActions::takeKeyboard(const std::shared_ptr<kit::View>& field)
         return "no text to type into";
     if (field->isFirstResponder())
         return {};
+    if (actions_.screen().isSending())
+        return sendingNow;
     return field->becomeFirstResponder() ? std::string() : "the field does not take input";
 }
 
@@ -34,6 +38,8 @@ std::string TextActions::type(const std::string& text)
 {
     if (ConsoleActions::isEditing() && !actions_.canType())
         return notTyping();
+    if (actions_.screen().isSending())
+        return sendingNow;
     actions_.noteTyped();
     auto responder = kit::View::firstResponder();
     if (auto field = std::dynamic_pointer_cast<kit::TextField>(responder))

@@ -18,6 +18,9 @@ class ConsoleActions;
 // the return key, leaving it, and writing a text in the user's editor.
 class TextActions {
 public:
+    // What typing meets while the text in front is being sent.
+    static const char* const sendingNow;
+
     explicit TextActions(ConsoleActions& actions);
 
     std::string type(const std::string& text);

@@ -8,6 +8,7 @@
 #include "console/terminal/TerminalHandOff.h"
 #include "console/pictures/PictureModes.h"
 #include "console/presenter/Presenter.h"
+#include "console/terminal/UnsentTextFile.h"
 #include "console/terminal/UrlOpener.h"
 
 #include "core/Branding.h"
@@ -37,6 +38,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 
 #include <unistd.h>
 
@@ -126,6 +128,22 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         delegate->applicationWillTerminate();
         loop.quit();
     };
+    const auto stateDir = kit::Bundle::main().stateDir();
+    // Ended from outside (a hang-up, a termination request, the terminal
+    // gone), with no one to ask: what was typed and not sent goes to a file.
+    bool savedUnsent = false;
+    auto hangUp = [&] {
+        if (!std::exchange(savedUnsent, true) && !quitting) {
+            if (auto texts = TypedTextGuard(presenter).heldAnywhere(); !texts.empty()) {
+                std::string error;
+                if (auto path = UnsentTextFile::save(texts, stateDir, error))
+                    kit::Log::warning("The text not sent yet (" + TypedTextGuard::describe(texts) + ") is saved in " + path->string());
+                else
+                    kit::Log::error("The text not sent yet (" + TypedTextGuard::describe(texts) + ") could not be saved: " + error);
+            }
+        }
+        quit();
+    };
     cq::LifecycleSignals signals({
         .background = [&] {
             delegate->applicationDidEnterBackground();
@@ -137,7 +155,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
                 screen->resume();
             delegate->applicationWillEnterForeground();
         },
-        .terminate = quit,
+        .terminate = hangUp,
         // Ctrl-C asks first while typed text is not sent yet.
         .interrupt = [&] {
             if (screen)
@@ -149,7 +167,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         },
     });
 
-    const auto logPath = kit::Bundle::main().stateDir() / (entry.programName + ".log");
+    const auto logPath = stateDir / (entry.programName + ".log");
     TerminalDescriptors descriptors;
     if (!lineMode) {
         CursesConsole::Options screenOptions;
@@ -157,6 +175,7 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         screenOptions.note = runNote ? runNote : "";
         screenOptions.logPath = logPath.string();
         screenOptions.output = descriptors.screen();
+        screenOptions.hungUp = hangUp;
         screen = std::make_unique<CursesConsole>(presenter, quit, screenOptions);
         if (screen->start()) {
             // The launch holds the screen for a moment before the first frame.
@@ -244,7 +263,12 @@ int runConsoleApp(int argc, char** argv, const cq::ColloquoDelegate::EntryPoint&
         if (runNote && *runNote)
             std::fprintf(stdout, "%s\n", runNote);
     }
-    delegate->didFinishLaunchingWithOptions(kit::Value::object());
+    // Text saved at the last hang-up is named once, where the user looks.
+    if (const std::string note = UnsentTextFile::takeNote(stateDir); !note.empty()) {
+        kit::Log::info(note);
+        presenter.notify(note);
+    }
+        delegate->didFinishLaunchingWithOptions(kit::Value::object());
     loop.run();
 
     application.setURLOpener(nullptr);

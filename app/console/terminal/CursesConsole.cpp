@@ -414,7 +414,9 @@ bool CursesConsole::readTerminal()
     if (pass.hungUp && !terminalGone_) {
         terminalGone_ = true;
         kit::Log::info("Console: the terminal is gone; quitting");
-        if (quit_)
+        if (options_.hungUp)
+            options_.hungUp();
+        else if (quit_)
             quit_();
     }
     return !pass.hungUp;

@@ -43,6 +43,9 @@ public:
         std::string logPath;
         // Where the screen is written: the terminal (standard output when null).
         std::FILE* output = nullptr;
+        // The terminal went away: the program ends as at a hang-up (quit
+        // when null).
+        std::function<void()> hungUp;
     };
 
     CursesConsole(Presenter& presenter, std::function<void()> quit, Options options);

@@ -216,7 +216,14 @@ bool MessageController::send()
 void MessageController::showActivityView(bool show)
 {
     const auto& right = navigationItem().rightBarButtonItem();
+    // What is being sent is what the forum gets: the texts take no typing
+    // until it answers, or a word typed meanwhile would be lost.
+    body_->setEditable(!show);
+    for (const auto& field : fieldViews_)
+        field->setEnabled(!show);
     if (show) {
+        if (auto responder = View::firstResponder(); responder && responder->isDescendantOf(view().get()))
+            responder->resignFirstResponder();
         if (!activity_) {
             auto root = view();
             activity_ = std::make_shared<ActivityLabel>(ActivityLabel::Style::WhiteBox, localized("Sending..."));

@@ -432,7 +432,7 @@ TEST_F(ConsoleActionsTest, APageStripTakesThePageNumber)
     EXPECT_EQ(commands_->execute("field 1 5").message, "no tab 5");
 }
 
-TEST_F(ConsoleActionsTest, TheCaptionEditorSaysWhenClosingItWouldDropTypedText)
+TEST_F(ConsoleActionsTest, ClosingTheCaptionEditorAsksOnlyOnceTextWasTyped)
 {
     auto owner = std::make_shared<kit::TableViewController>();
     window().setRootViewController(kit::NavigationController::withRoot(owner));
@@ -444,18 +444,74 @@ TEST_F(ConsoleActionsTest, TheCaptionEditorSaysWhenClosingItWouldDropTypedText)
     EXPECT_NE(shown.find("Caption"), std::string::npos) << shown;
     EXPECT_NE(shown.find("[Done]"), std::string::npos) << shown;
 
-    // Nothing typed: nothing to lose. (The keys ask before they close it.)
-    EXPECT_FALSE(actions_->screen().closingDropsText());
     ASSERT_EQ(actions_->text().type("A sunny pier"), "");
     ASSERT_EQ(actions_->text().leaveField(), "");
     frame();
-    EXPECT_TRUE(actions_->screen().closingDropsText());
     EXPECT_EQ(actions_->unsentText(), "the text of \"Caption\"");
     std::string result;
     EXPECT_TRUE(actions_->screen().closeTop(result));
+    EXPECT_NE(result.find("throw away the text of \"Caption\""), std::string::npos) << result;
+    frame();
+    ASSERT_EQ(actions_->questions().pressButton(2), ""); // No
+    runUntilIdle();
+    EXPECT_EQ(editor->text(), "A sunny pier");
+    EXPECT_FALSE(window().modalViewControllers().empty());
+
+    EXPECT_TRUE(actions_->screen().closeTop(result));
+    frame();
+    ASSERT_EQ(actions_->questions().pressButton(1), ""); // Yes
     runUntilIdle();
     EXPECT_TRUE(window().modalViewControllers().empty());
     EXPECT_EQ(actions_->unsentText(), "");
+}
+
+// A form pushed in a tab, with words typed into its field and a shared
+// screen under it: each command that would take it away asks first.
+TEST_F(ConsoleActionsTest, EveryCommandThatLeavesTypedTextAsksFirst)
+{
+    struct Way {
+        const char* command;
+        // Whether the way out needs its screen shown once per address.
+        bool shared = false;
+    };
+    for (const Way& way : { Way { "back" }, Way { "cancel" }, Way { "tab 1" }, Way { "url lk://shared", true } }) {
+        SCOPED_TRACE(way.command);
+        navigator().map("lk://shared", [](const std::string&, const kit::Value&) {
+            auto list = std::make_shared<kit::TableViewController>();
+            list->setTitle("Shared");
+            return list;
+        }, kit::RouteKind::Shared);
+        navigator().map("lk://other", [](const std::string&, const kit::Value&) { return std::make_shared<kit::TableViewController>(); });
+        auto tabs = std::make_shared<kit::TabBarController>();
+        navigator().setTabURLs(*tabs, { "lk://shared", "lk://other" });
+        window().setRootViewController(tabs);
+        auto nav = std::dynamic_pointer_cast<kit::NavigationController>(tabs->viewControllers()[0]);
+        auto field = std::make_shared<kit::TextField>(kit::Rect { 0, 0, 200, 24 });
+        auto form = std::make_shared<kit::TableViewController>();
+        form->setTitle("Register");
+        form->setDataSource(kit::TableSectionedDataSource::make({ { kit::TableControlItem::make("Name", field) } }, { "" }));
+        nav->pushViewController(form, false);
+        frame();
+        ASSERT_EQ(commands_->execute("field 1 Marta").message, "");
+        ASSERT_EQ(commands_->execute("leave").message, "");
+        frame();
+
+        const std::string asked = commands_->execute(way.command).message;
+        EXPECT_NE(asked.find("throw away the text of \"Register\""), std::string::npos) << asked;
+        frame();
+        ASSERT_EQ(commands_->execute("press No").message, "");
+        frame();
+        EXPECT_EQ(nav->topViewController(), form);
+        EXPECT_EQ(field->text(), "Marta");
+
+        commands_->execute(way.command);
+        frame();
+        ASSERT_EQ(commands_->execute("press Yes").message, "");
+        frame();
+        EXPECT_NE(nav->topViewController(), form);
+        window().setRootViewController(nullptr);
+        runUntilIdle();
+    }
 }
 
 TEST_F(ConsoleActionsTest, SecretsTypedInLineModeAreEchoedMasked)
@@ -594,6 +650,60 @@ TEST_F(ExternalEditorTest, ALongTextIsWrittenInTheUsersEditorAndHeardAsTyping)
     for (const auto& entry : std::filesystem::directory_iterator(folder_))
         left += entry.path().filename().string().rfind("colloquo-edit-", 0) == 0;
     EXPECT_EQ(left, 0u);
+}
+
+// What the editor leaves behind decides what comes back: the text is
+// never emptied by a file that is gone, its line ends are the text's own,
+// and a folder holding what an unfinished editor left stays.
+TEST_F(ExternalEditorTest, WhatTheEditorLeavesDecidesTheText)
+{
+    struct Case {
+        const char* name;
+        // The editor's script; $1 is the text's file.
+        const char* script;
+        std::string text;
+        // Part of what is said, "" when nothing is.
+        std::string said;
+        bool folderKept = false;
+    };
+    const std::vector<Case> cases {
+        { "removes its file and succeeds", "rm -f \"$1\"", "Hello,", "left no file behind; the text stays as it was" },
+        { "puts a folder in its file's place", "rm -f \"$1\"; mkdir \"$1\"", "Hello,", "the text stays as it was" },
+        { "writes CRLF line ends", "printf 'Hello,\\r\\nsee you\\r\\n' > \"$1\"", "Hello,\nsee you", "" },
+        { "writes old Mac line ends", "printf 'a\\rb\\r' > \"$1\"", "a\nb", "" },
+        { "fails with a recovery file beside the text", "echo swap > \"$(dirname \"$1\")/.text.swp\"; exit 1", "Hello,",
+            "failed; the text stays as it was (what the editor left is kept in ", true },
+        { "is hung up", "kill -HUP $$", "Hello,", "was ended; the text stays as it was (what the editor left is kept in ", true },
+        { "fails with nothing left", "exit 3", "Hello,", "the editor ", false },
+    };
+    const auto temporary = folder_ / "tmp";
+    std::filesystem::create_directories(temporary);
+    ::setenv("TMPDIR", temporary.c_str(), 1);
+    auto run = [](const std::string& text) { return console::ExternalEditor::edit(text, console::TerminalHandOff::runAndWait); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = folder_ / "editor.sh";
+        std::ofstream(path) << "#!/bin/sh\n" << c.script << "\n";
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+        ::setenv("VISUAL", path.c_str(), 1);
+        auto body = std::make_shared<kit::TextView>(kit::Rect { 0, 0, 300, 200 });
+        body->setText("Hello,");
+        const std::string said = actions_->text().editField(body, run);
+        EXPECT_EQ(body->text(), c.text);
+        if (c.said.empty())
+            EXPECT_EQ(said, "");
+        else
+            EXPECT_NE(said.find(c.said), std::string::npos) << said;
+        std::vector<std::filesystem::path> left;
+        for (const auto& entry : std::filesystem::directory_iterator(temporary))
+            left.push_back(entry.path());
+        ASSERT_EQ(left.size(), c.folderKept ? 1u : 0u);
+        if (c.folderKept) {
+            EXPECT_NE(said.find(left.front().string()), std::string::npos) << said;
+            std::filesystem::remove_all(left.front());
+        }
+    }
+    ::unsetenv("TMPDIR");
 }
 
 }

@@ -583,6 +583,37 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.mode, KeyMode::List);
             } },
 
+        // A screen pushed inside the composer closes back to it: the draft
+        // and a new thread's subject stay, and nothing asks.
+        { "EscOnTheAdvancedScreenGoesBackToTheDraft", Screen::Reply, { typing("Draft"), key(Esc), afterPause(']'), afterPause(Esc) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_EQ(w.composer->body(), "Draft");
+                EXPECT_EQ(w.cancels, 0);
+                EXPECT_FALSE(w.alert);
+            } },
+        { "QOnTheAdvancedScreenGoesBackToTheNewThread", Screen::NewThread,
+            { typing("Subject"), key(Tab), typing("Body"), key(Esc), afterPause(']'), afterPause('q') },
+            [](const World& w) {
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_EQ(w.composer->fieldView(0)->text(), "Subject");
+                EXPECT_EQ(w.composer->body(), "Body");
+                EXPECT_EQ(w.cancels, 0);
+            } },
+        // While the forum has not answered a send, the text takes no typing:
+        // the keys are left out and the status line says so; none runs.
+        { "TypingWhileSendingIsLeftOutAndSaid", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause('s'), afterPause(' '), typing("and more words") },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 1);
+                EXPECT_EQ(w.composer->body(), "Draft");
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_FALSE(w.alert);
+                EXPECT_NE(w.message.find("being sent"), std::string::npos) << w.message;
+                EXPECT_NE(w.message.find("15 keys left out"), std::string::npos) << w.message;
+                EXPECT_EQ(w.keyLine.find("back to the text"), std::string::npos) << w.keyLine;
+            } },
+
         // The caption editor does not ask itself: the console does.
         { "TheCaptionQuestionKeepsTheTextOnEsc", Screen::Caption, { typing("A pier"), key(Esc), afterPause(Esc), afterPause(Esc) },
             [](const World& w) {
@@ -597,6 +628,50 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.caption->text(), "A pierqy");
             } },
     };
+    return all;
+}
+
+// Every key that leaves a screen, on a form whose field holds words typed:
+// a question naming the text comes first, Enter keeps it, and only y leaves.
+const std::vector<KeyCase>& waysOutCases()
+{
+    static const std::vector<KeyCase> all = [] {
+        struct WayOut {
+            const char* name;
+            std::vector<Step> keys;
+        };
+        const std::vector<WayOut> waysOut {
+            { "H", { afterPause('h') } },
+            { "Left", { afterPause(Key::of(Code::Left)) } },
+            { "Backspace", { afterPause(Key::of(Code::Backspace)) } },
+            { "Q", { afterPause('q') } },
+            { "TheShowingTabTwice", { afterPause(F1), afterPause(F1) } },
+        };
+        std::vector<KeyCase> cases;
+        for (const auto& way : waysOut) {
+            std::vector<Step> asked { typing("light"), key(Esc) };
+            asked.insert(asked.end(), way.keys.begin(), way.keys.end());
+            cases.push_back({ way.name, Screen::Search, asked, [](const World& w) {
+                                 EXPECT_TRUE(w.alert);
+                                 EXPECT_NE(w.frame.find("throws away the text of \"Search\""), std::string::npos) << w.frame;
+                                 EXPECT_EQ(w.search->field->text(), "light");
+                             } });
+            auto kept = asked;
+            kept.push_back(afterPause(Enter));
+            cases.push_back({ way.name, Screen::Search, kept, [](const World& w) {
+                                 EXPECT_FALSE(w.alert);
+                                 EXPECT_EQ(w.visible, w.search);
+                                 EXPECT_EQ(w.search->field->text(), "light");
+                             } });
+            auto left = asked;
+            left.push_back(afterPause('y'));
+            cases.push_back({ way.name, Screen::Search, left, [](const World& w) {
+                                 EXPECT_FALSE(w.alert);
+                                 EXPECT_NE(w.visible, w.search);
+                             } });
+        }
+        return cases;
+    }();
     return all;
 }
 
@@ -814,6 +889,14 @@ TEST_P(KeySequenceTest, KeysDoWhatTheKeyLineSays)
 
 INSTANTIATE_TEST_SUITE_P(Sequences, KeySequenceTest, ::testing::ValuesIn(cases()),
     [](const ::testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
+// Each way out makes three cases, in this order.
+std::string wayOutName(const ::testing::TestParamInfo<KeyCase>& info)
+{
+    const std::vector<std::string> outcome { "Asks", "EnterKeeps", "YLeaves" };
+    return std::string(info.param.name) + outcome[info.index % 3];
+}
+
+INSTANTIATE_TEST_SUITE_P(WaysOutOfTypedText, KeySequenceTest, ::testing::ValuesIn(waysOutCases()), wayOutName);
 
 // Whether `typed` is `a` and `b` woven together, each in its own order.
 bool interleaves(const std::string& typed, const std::string& a, const std::string& b)
