@@ -9,11 +9,13 @@
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
 #include "kit/ui/PostController.h"
+#include "kit/ui/SegmentedControl.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableTextItem.h"
@@ -1256,6 +1258,52 @@ TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
     // Once it was ready, keys act at once.
     play({ afterPause('h') });
     EXPECT_EQ(look().visible, world_.list);
+}
+// No question is a dead end: whatever its kind, its line of keys names Esc,
+// and Esc on its own takes it away without pressing a button that acts.
+TEST_F(KeyTableTest, EscLeavesEveryKindOfQuestion)
+{
+    // A sheet of its own controls, as a chooser whose choice must be made
+    // (no Cancel) is made; the choosers with a Cancel are swept above.
+    auto chooser = [] {
+        auto sheet = kit::ActionSheet::make("Choose", {}, std::nullopt, std::nullopt);
+        sheet->contentView()->addSubview(kit::SegmentedControl::barButton("Done", { 260, 7, 50, 30 }, kit::Color::blue()));
+        return sheet;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<kit::ButtonPrompt>()> show;
+        const char* offered;
+    };
+    const Case cases[] = {
+        { "an alert with Cancel", [] { return kit::AlertView::make("", "Sure?", {}, std::string("Cancel"), { "Go" }); }, "Esc Cancel" },
+        { "an alert of Yes and No", [] { return kit::AlertView::make("", "Sure?", {}, std::nullopt, { "Yes", "No" }); }, "Esc No" },
+        { "an error's OK", [] { return kit::AlertView::make("Error", "Broken.", {}, std::nullopt, { "OK" }); }, "Enter OK" },
+        { "a menu with Cancel", [] { return kit::ActionSheet::make("", {}, std::string("Cancel"), std::nullopt, { "Refresh" }); }, "Esc Cancel" },
+        { "a menu without Cancel", [] { return kit::ActionSheet::make("", {}, std::nullopt, std::nullopt, { "Refresh", "Share" }); },
+            "Esc close" },
+        { "a chooser without Cancel", chooser, "Esc close" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openScreen(Screen::List);
+        auto prompt = c.show();
+        if (auto sheet = std::dynamic_pointer_cast<kit::ActionSheet>(prompt))
+            sheet->showInView(world_.list->view());
+        else
+            std::static_pointer_cast<kit::AlertView>(prompt)->show();
+        runUntilIdle();
+        EXPECT_NE(look().keyLine.find(c.offered), std::string::npos) << world_.keyLine;
+        play({ afterPause(c.offered[0] == 'E' && c.offered[1] == 'n' ? Enter : Esc) });
+        look();
+        EXPECT_FALSE(world_.alert);
+        EXPECT_FALSE(world_.sheet);
+        // Only a button that keeps what is there, if any, was pressed.
+        if (const auto pressed = prompt->dismissedButtonIndex(); pressed && *pressed >= 0) {
+            const std::string title = prompt->buttonTitleAtIndex(*pressed);
+            EXPECT_TRUE(title == "Cancel" || title == "No" || title == "OK") << title;
+        }
+    }
 }
 
 // Ctrl-X is offered only where an editor would run; pressed anyway, it says
