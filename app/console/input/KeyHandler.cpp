@@ -88,7 +88,7 @@ constexpr const char* kModel[] = {
     "Esc read at once with the key behind it (what a terminal sends for Alt with that key) is Esc typed fast and then that key, "
     "everywhere: in a text, the text just left with Esc or on the command line the key is typed; elsewhere it does its own "
     "job, never as a key on its own. "
-    "Alt-1 to Alt-0 on their own, out of a text, choose tabs.",
+    "Alt-1 to Alt-0 pressed on their own, never amid typing, choose tabs.",
     "Keys typed fast behind a key that opened something (a row, a button, Enter sending a search) are left out: they were meant "
     "for what was there before. Keys typed before the first screen is ready wait for it. What the terminal answers programs "
     "that asked it something is never a key.",
