@@ -763,6 +763,8 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.composer->body(), "Draft saw");
                 EXPECT_EQ(w.sends, 0);
             } },
+        { "AltWithADigitAmidTypingIsText", Screen::Reply, { typing("Draft 1", 0.1), terminal("\x1b" "2", 0, 0.1), typing("x", 0.1) },
+            [](const World& w) { EXPECT_EQ(w.composer->body(), "Draft 12x"); } },
         { "EscAndSReadTogetherOnALeftTextAreTypedIntoIt", Screen::Reply, { typing("Draft"), key(Esc), terminal("\x1bs", 0, 1.0) },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 0);
