@@ -1239,6 +1239,23 @@ TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoANewThreadLoseNoText)
     EXPECT_EQ(w.quits, 0);
 }
 
+TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoTheSignInFormAndACaptionLoseNoText)
+{
+    openScreen(Screen::Login);
+    std::string typed = typeThroughTheTerminal(5656, false);
+    const World& w = look();
+    const std::string name = w.login->username()->text();
+    const std::string password = w.login->password()->text();
+    EXPECT_TRUE(interleaves(typed, name, password)) << "typed: " << typed << "\nname: " << name << "\npassword: " << password;
+    EXPECT_TRUE(transport().requestsFor("login").empty());
+
+    openScreen(Screen::Caption);
+    typed = typeThroughTheTerminal(565656, true);
+    EXPECT_EQ(look().caption->text(), typed);
+    EXPECT_EQ(world_.visible, world_.caption);
+    EXPECT_EQ(world_.quits, 0);
+}
+
 // Keys typed while the program launches wait for its first screen.
 TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
 {
