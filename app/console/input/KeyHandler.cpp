@@ -7,6 +7,7 @@
 #include "console/text/Lines.h"
 
 #include "kit/base/Text.h"
+#include "kit/ui/TableViewController.h"
 #include "kit/ui/View.h"
 
 #include <algorithm>
@@ -199,9 +200,10 @@ bool KeyHandler::firstScreenReady(double now)
     presenter.renderIfNeeded();
     const auto& frame = presenter.frame();
     const bool question = !frame.alert.expired() || !frame.sheet.expired();
-    // A box without a question over the screen is its progress (signing in,
-    // loading).
-    const bool busy = !frame.boxes.empty() && !question;
+    // A box without a question over the screen is its progress (signing in),
+    // and a list still loading has nothing yet to act on but its search.
+    auto table = std::dynamic_pointer_cast<kit::TableViewController>(session_.actions().inputScreen());
+    const bool busy = (!frame.boxes.empty() || (table && table->loadingView())) && !question;
     const bool actionable = question || frame.rowCount() > 0 || !frame.links.empty() || !frame.fields.empty();
     firstScreenReady_ = (!busy && actionable) || now - firstRootAt_ >= kFirstScreenWait;
     return firstScreenReady_;

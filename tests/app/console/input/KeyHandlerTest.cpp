@@ -1268,7 +1268,13 @@ TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
     EXPECT_FALSE(keys_->releaseWaiting(now_));
     EXPECT_EQ(keys_->message(), "");
 
+    // The first screen shows, still loading its list.
     tabsOver();
+    world_.list->showLoading(true);
+    runUntilIdle();
+    now_ += 0.1;
+    EXPECT_FALSE(keys_->releaseWaiting(now_));
+    world_.list->showLoading(false);
     runUntilIdle();
     now_ += 0.1;
     EXPECT_TRUE(keys_->releaseWaiting(now_));
