@@ -170,7 +170,17 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now, bool startsBur
     if (keys.empty())
         return;
     if (!waiting_.empty() || (session_.options().waitForFirstScreen && !firstScreenReady(now))) {
-        waiting_.push_back({ keys, now, startsBurst, goesOn });
+        // What a person types while the program starts waits; a paste of
+        // thousands of keys there would only run as commands on the list.
+        std::size_t held = 0;
+        for (const auto& share : waiting_)
+            held += share.keys.size();
+        const std::size_t room = held < kMostWaiting ? kMostWaiting - held : 0;
+        if (keys.size() > room)
+            waitedAway_ += static_cast<int>(keys.size() - room);
+        if (room > 0)
+            waiting_.push_back({ std::vector<Key>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(std::min(room, keys.size()))), now,
+                startsBurst, goesOn });
         return;
     }
     handleShare(keys, now, startsBurst, goesOn);
@@ -185,6 +195,8 @@ bool KeyHandler::releaseWaiting(double now)
     waiting_.clear();
     for (const auto& share : shares)
         handleShare(share.keys, share.at, share.startsBurst, share.goesOn);
+    if (const int away = std::exchange(waitedAway_, 0); away > 0)
+        session_.say(std::to_string(away) + " keys typed while the program started were left out: type them again");
     return true;
 }
 

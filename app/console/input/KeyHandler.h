@@ -107,6 +107,8 @@ public:
     // A first screen that shows nothing to act on (an empty list), or a
     // progress that does not end, is ready this long after it came.
     static constexpr double kFirstScreenWait = 5.0;
+    // At most this many keys wait for it.
+    static constexpr std::size_t kMostWaiting = 256;
     // A paste whose end mark has not come after this long is over.
     static constexpr double kPasteGap = 1.0;
 
@@ -158,6 +160,8 @@ private:
         bool goesOn = false;
     };
     std::vector<Share> waiting_;
+    // Keys beyond what may wait, left out.
+    int waitedAway_ = 0;
     bool firstScreenReady_ = false;
     double firstRootAt_ = -1;
     // Text of the keys being read, typed in one go.

@@ -1264,7 +1264,8 @@ TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
         console::KeyHandler::Options { .note = {}, .logPath = {}, .height = 22, .width = 80, .waitForFirstScreen = true });
     window().setRootViewController(nullptr);
     runUntilIdle();
-    play({ typing("jj", 0.1), afterPause('2') });
+    // A paste of thousands of keys there waits only in part.
+    play({ typing("jj", 0.1), afterPause('2'), paste(std::string(1000, 'j')) });
     EXPECT_FALSE(keys_->releaseWaiting(now_));
     EXPECT_EQ(keys_->message(), "");
 
@@ -1280,6 +1281,7 @@ TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
     EXPECT_TRUE(keys_->releaseWaiting(now_));
     runUntilIdle();
     EXPECT_EQ(look().visible->title(), "Row 2");
+    EXPECT_EQ(world_.message, "747 keys typed while the program started were left out: type them again");
     // Once it was ready, keys act at once.
     play({ afterPause('h') });
     EXPECT_EQ(look().visible, world_.list);
