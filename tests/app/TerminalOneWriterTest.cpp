@@ -120,7 +120,8 @@ std::string brokenPictureAndFailingMail(const sample::SampleForum& forum, const 
         { "\t", "typing into To: Esc leaves" },
         { "ann@example.org", "ann@example.org" },
         { "\x1b", "Enter/Space back to To " },
-        { "s", "mail not sent" },
+        { "s", "Send it?" },
+        { "y", "mail not sent" },
     };
     for (const auto& step : steps) {
         const std::size_t from = program.output().size();

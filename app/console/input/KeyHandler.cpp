@@ -8,6 +8,7 @@
 #include "console/text/Lines.h"
 
 #include "kit/base/Text.h"
+#include "kit/ui/TableViewController.h"
 #include "kit/ui/View.h"
 
 #include <algorithm>
@@ -82,10 +83,18 @@ constexpr const char* kModel[] = {
     "terminal marks it. Esc leaves the text; keys typed on fast behind it go back into it.",
     "Elsewhere keys are commands, by the place in front of you: a list, a page, a field marked with Tab, a question (an alert, a "
     "menu, or one in the status line). The line of keys names the place and offers only what it does now.",
-    "What cannot be taken back (s sends, a second d deletes, an answer to a question, Esc closing a form) acts only on a key "
-    "pressed on its own, after a pause. Text typed while a question covers it waits, and goes into it once it is answered.",
-    "Keys typed fast behind a key that opened something are left out: they were meant for what was there before. What the "
-    "terminal answers programs that asked it something is never a key.",
+    "What cannot be taken back (a second d deletes, an answer to a question, Esc closing a form) acts only on a key "
+    "pressed on its own, after a pause. Sending takes two: s on its own asks, and y on its own sends; any key typed on instead "
+    "goes back into the text, the s with it. Text typed or pasted while a question covers it waits, and goes into it once it "
+    "is answered.",
+    "Esc read at once with the key behind it (what a terminal sends for Alt with that key) is Esc typed fast and then that key, "
+    "everywhere: in a text, the text just left with Esc or on the command line the key is typed; elsewhere it does its own "
+    "job, never as a key on its own. "
+    "Alt-1 to Alt-0 pressed on their own, never amid typing, choose tabs.",
+    "Keys typed fast behind a key that opened something (a row, a button, Enter sending a search) are left out: they were meant "
+    "for what was there before. Keys typed before the first screen is ready wait for it. What the terminal answers programs "
+    "that asked it something is never a key.",
+    "Every question, menu and chooser is answered by the keys its line names, and Esc leaves it.",
 };
 
 }
@@ -161,6 +170,60 @@ void KeyHandler::handle(const std::vector<Key>& keys, double now, bool startsBur
 {
     if (keys.empty())
         return;
+    if (!waiting_.empty() || (session_.options().waitForFirstScreen && !firstScreenReady(now))) {
+        // What a person types while the program starts waits; a paste of
+        // thousands of keys there would only run as commands on the list.
+        std::size_t held = 0;
+        for (const auto& share : waiting_)
+            held += share.keys.size();
+        const std::size_t room = held < kMostWaiting ? kMostWaiting - held : 0;
+        if (keys.size() > room)
+            waitedAway_ += static_cast<int>(keys.size() - room);
+        if (room > 0)
+            waiting_.push_back({ std::vector<Key>(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(std::min(room, keys.size()))), now,
+                startsBurst, goesOn });
+        return;
+    }
+    handleShare(keys, now, startsBurst, goesOn);
+}
+
+bool KeyHandler::releaseWaiting(double now)
+{
+    if (waiting_.empty() || !firstScreenReady(now))
+        return false;
+    // At the times they were typed, so pauses and bursts keep their meaning.
+    auto shares = std::move(waiting_);
+    waiting_.clear();
+    for (const auto& share : shares)
+        handleShare(share.keys, share.at, share.startsBurst, share.goesOn);
+    if (const int away = std::exchange(waitedAway_, 0); away > 0)
+        session_.say(std::to_string(away) + " keys typed while the program started were left out: type them again");
+    return true;
+}
+
+bool KeyHandler::firstScreenReady(double now)
+{
+    if (firstScreenReady_)
+        return true;
+    auto& presenter = session_.presenter();
+    if (!presenter.window().rootViewController())
+        return false;
+    if (firstRootAt_ < 0)
+        firstRootAt_ = now;
+    presenter.renderIfNeeded();
+    const auto& frame = presenter.frame();
+    const bool question = !frame.alert.expired() || !frame.sheet.expired();
+    // A box without a question over the screen is its progress (signing in),
+    // and a list still loading has nothing yet to act on but its search.
+    auto table = std::dynamic_pointer_cast<kit::TableViewController>(session_.actions().inputScreen());
+    const bool busy = (!frame.boxes.empty() || (table && table->loadingView())) && !question;
+    const bool actionable = question || frame.rowCount() > 0 || !frame.links.empty() || !frame.fields.empty();
+    firstScreenReady_ = (!busy && actionable) || now - firstRootAt_ >= kFirstScreenWait;
+    return firstScreenReady_;
+}
+
+void KeyHandler::handleShare(const std::vector<Key>& keys, double now, bool startsBurst, bool goesOn)
+{
     session_.setNow(now);
     session_.presenter().renderIfNeeded();
     // A key on its own: after a pause, and nothing else with it.
@@ -257,6 +320,11 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     // What is text, decided here, once.
     if (mode == KeyMode::CommandLine) {
         commandTypedAt_ = now;
+        // Typing on keeps what the Ctrl-C asked about.
+        if (session_.question() == KeySession::Question::Quit) {
+            session_.dropQuestion();
+            session_.say({});
+        }
         // Nothing on the line answers to Alt: Esc read with the key behind
         // it, even after a pause, is that key typed fast behind an Esc.
         if (key.isPrintable() || typesBehindEsc(key)) {
@@ -274,7 +342,8 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     if (mode == KeyMode::Typing) {
         // Esc and a key that types, read at once amid typing, are Esc typed
         // fast behind the text and the key: that goes back into the text.
-        if (key.isPrintable() || (typesBehindEsc(key) && (amidTyping || more || !alone))) {
+        // Alt with a digit on its own, out of typing, chooses a tab.
+        if (key.isPrintable() || (typesBehindEsc(key) && !(key.tab() > 0 && alone && !amidTyping))) {
             typed_ += utf8(key.ch);
             burstHasText_ = true;
             noteTyping();
@@ -294,9 +363,15 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
         }
     }
     // Typed on fast behind text: for the text, which takes the keyboard back
-    // (Esc typed again read with the next key included).
-    if (moving && amidTyping && (editsText(key) || typesBehindEsc(key))) {
-        if (auto text = typingTarget()) {
+    // (Esc typed again read with the next key included). Esc read with a
+    // letter is a letter typed fast behind Esc, whenever it comes: the
+    // text left with Esc takes it back.
+    const bool escAndLetter = typesBehindEsc(key) && key.tab() == 0;
+    if (moving && ((amidTyping && (editsText(key) || typesBehindEsc(key))) || escAndLetter)) {
+        auto text = typingTarget();
+        if (auto marked = std::dynamic_pointer_cast<kit::View>(actions.fields().marked()); !text && escAndLetter && TextInput::of(marked))
+            text = marked;
+        if (text) {
             flushTyped();
             actions.text().takeKeyboard(text);
             presenter.renderIfNeeded();
@@ -306,13 +381,28 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
             }
         }
     }
+    // Esc read at once with a key behind it (Alt with that key) elsewhere:
+    // Esc and the key typed fast behind it, so the key does its own job,
+    // never as one on its own; Alt with a digit is a tab key.
+    if (escAndLetter) {
+        Key plain = key;
+        plain.alt = false;
+        handleKey(plain, false, more);
+        return;
+    }
     // Typed while an alert covers the text: it waits for the answer.
     const bool alert = mode == KeyMode::Question && session_.question() == KeySession::Question::None;
-    if (alert && editsText(key)) {
+    // A line break or tab with more keys right behind it was pasted with
+    // the text around it: it waits as part of the paste.
+    const bool pastedBreak = alert && more && burstHasText_ && (key.code == Code::Enter || key.code == Code::Tab);
+    if (alert && (editsText(key) || pastedBreak)) {
         const KeyTable::Row* answer = KeyTable::find(mode, key);
-        if (!alone || !answer || !answer->alone) {
-            if (hold(key))
-                return;
+        // A chooser's arrows turn its wheel at any pace.
+        const bool answers = !pastedBreak
+            && (actions.questions().isChooser() ? answer && (alone || !answer->alone) : alone && answer && answer->alone);
+        if (!answers && hold(key, pastedBreak)) {
+            burstHasText_ = burstHasText_ || key.isPrintable();
+            return;
         }
     }
     flushTyped();
@@ -321,6 +411,8 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     if (session_.justOpened() && mode != KeyMode::Help && mode != KeyMode::CommandLine) {
         ++leftOut_;
         leftOutWhy_.clear();
+        // The rest of a word typed on is left out too, however long.
+        session_.noteOpened();
         return;
     }
     // A key that counts: the keys left out before it are told no more.
@@ -345,6 +437,8 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     const bool statusQuestion = mode == KeyMode::Question && !alert;
     if (!row || (row->alone && !alone)) {
         if (statusQuestion) {
+            if (backToWriting(key, more))
+                return;
             // No answer: the question goes, and the key does its own job.
             session_.dropQuestion();
             session_.say({});
@@ -369,6 +463,8 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
     }
     if (!runCommand(*row, event)) {
         if (statusQuestion) {
+            if (backToWriting(key, more))
+                return;
             session_.dropQuestion();
             session_.say({});
             handleKey(key, alone, more);
@@ -385,9 +481,10 @@ void KeyHandler::handleKey(const Key& key, bool alone, bool more)
             typingTarget_.reset();
     } else if (moving) {
         const bool stray = key.code == Code::Escape || key.code == Code::Tab || key.code == Code::BackTab || key.tab() > 0;
+        // s only asks: the text it may go back to stays.
         if (amidTyping && stray)
             typingAt_ = now;
-        else
+        else if (row->command != KeyCommand::Send)
             typingTarget_.reset();
     }
     if (actions.lists().takePageTurn())
@@ -401,7 +498,31 @@ bool KeyHandler::runCommand(const KeyTable::Row& row, const KeyEvent& event)
 
 // Text
 
-bool KeyHandler::hold(const Key& key)
+bool KeyHandler::backToWriting(const Key& key, bool more)
+{
+    if (session_.question() != KeySession::Question::Send || !(editsText(key) || typesBehindEsc(key)))
+        return false;
+    auto& actions = session_.actions();
+    auto text = std::dynamic_pointer_cast<kit::View>(actions.fields().marked());
+    if (!TextInput::of(text))
+        text = typingTarget();
+    if (!text)
+        return false;
+    session_.dropQuestion();
+    session_.say({});
+    actions.text().takeKeyboard(text);
+    session_.presenter().renderIfNeeded();
+    if (!actions.canType())
+        return false;
+    // The s that asked was the first letter of a word.
+    typed_ += 's';
+    burstHasText_ = true;
+    noteTyping();
+    handleKey(key, false, more);
+    return true;
+}
+
+bool KeyHandler::hold(const Key& key, bool pasted)
 {
     // The text under the alert: the one typed into, else the one marked.
     if (held_.empty()) {
@@ -412,7 +533,7 @@ bool KeyHandler::hold(const Key& key)
             return false;
         heldFor_ = text;
     }
-    held_.push_back(key);
+    held_.push_back({ key, pasted });
     typingAt_ = session_.now();
     return true;
 }
@@ -447,15 +568,25 @@ void KeyHandler::replayHeld()
     session_.presenter().renderIfNeeded();
     if (!actions.canType())
         return;
-    for (const Key& key : keys) {
-        if (key.isPrintable()) {
-            typed_ += utf8(key.ch);
+    for (const Held& held : keys) {
+        // A paste goes in as one piece of text, its line breaks and tabs
+        // with it, as it would have gone without the question.
+        if (held.pasted) {
+            pasteInto(held.key);
+            continue;
+        }
+        // Line breaks that end a paste go with it in a field of one line.
+        pastedBlank_ = false;
+        if (held.key.isPrintable()) {
+            typed_ += utf8(held.key.ch);
             continue;
         }
         flushTyped();
-        if (const auto* row = KeyTable::find(KeyMode::Typing, key))
-            typing_.run(row->command, KeyEvent { key, false, true });
+        if (const auto* row = KeyTable::find(KeyMode::Typing, held.key))
+            typing_.run(row->command, KeyEvent { held.key, false, true });
     }
+    if (!pasting_)
+        pastedBlank_ = false;
     flushTyped();
     noteTyping();
 }
@@ -479,7 +610,7 @@ void KeyHandler::pasted(const Key& key)
         return;
     }
     if (mode == KeyMode::Question) {
-        if (!hold(key))
+        if (!hold(key, true))
             ++pastedAway_;
         return;
     }
@@ -498,6 +629,11 @@ void KeyHandler::pasted(const Key& key)
         ++pastedAway_;
         return;
     }
+    pasteInto(key);
+}
+
+void KeyHandler::pasteInto(const Key& key)
+{
     noteTyping();
     if (key.isPrintable()) {
         if (std::exchange(pastedBlank_, false))
@@ -532,7 +668,9 @@ void KeyHandler::interrupt(double now)
     const bool alone = now - lastKeyAt_ >= kPause;
     lastKeyAt_ = now;
     flushTyped();
-    const bool amidTyping = !typingTarget_.expired() && now - typingAt_ < kPause;
+    // The command line is typed into as a text is.
+    const bool onLine = session_.isOnCommandLine() && now - commandTypedAt_ < kPause;
+    const bool amidTyping = onLine || (!typingTarget_.expired() && now - typingAt_ < kPause);
     if (session_.question() == KeySession::Question::Quit) {
         if (alone) {
             session_.dropQuestion();
@@ -545,9 +683,11 @@ void KeyHandler::interrupt(double now)
         return;
     }
     session_.closeHelp();
-    session_.closeCommandLine();
+    // Typing on goes on the line it was meant for.
+    if (!onLine)
+        session_.closeCommandLine();
     if (amidTyping)
-        typingAt_ = now;
+        (onLine ? commandTypedAt_ : typingAt_) = now;
     session_.requestQuit(amidTyping);
 }
 

@@ -60,6 +60,10 @@ public:
     // `startsBurst` false goes on with the share before, `goesOn` says more
     // of it follows.
     void handle(const std::vector<Key>& keys, double now, bool startsBurst = true, bool goesOn = false);
+    // Keys typed before the first screen was ready go to it once it is (a
+    // pass of the loop after it drew); true when some went.
+    bool releaseWaiting(double now);
+    bool hasWaiting() const { return !waiting_.empty(); }
     // Ctrl-C: quits at once, unless text typed is not sent yet, or it came
     // amid typing; then it asks first, and a second Ctrl-C on its own quits.
     void interrupt(double now);
@@ -100,21 +104,35 @@ public:
     static std::vector<TextLine> helpLines(const std::string& note, const std::string& logPath, int width = 0);
 
     static constexpr double kPause = KeySession::kPause;
+    // A first screen that shows nothing to act on (an empty list), or a
+    // progress that does not end, is ready this long after it came.
+    static constexpr double kFirstScreenWait = 5.0;
+    // At most this many keys wait for it.
+    static constexpr std::size_t kMostWaiting = 256;
     // A paste whose end mark has not come after this long is over.
     static constexpr double kPasteGap = 1.0;
 
 private:
+    void handleShare(const std::vector<Key>& keys, double now, bool startsBurst, bool goesOn);
+    // Whether the first screen has something to act on, and no progress
+    // over it; once true, always.
+    bool firstScreenReady(double now);
     void handleKey(const Key& key, bool alone, bool more);
     // Keys between the paste marks.
     void pasted(const Key& key);
+    // A pasted key into the text that has the keyboard.
+    void pasteInto(const Key& key);
     void endPaste();
     // The text typed so far goes into the text with the keyboard.
     void flushTyped();
-    // Keys typed while an alert covers their text wait for its answer;
-    // false when no text is under it.
-    bool hold(const Key& key);
+    // Keys typed while an alert covers their text wait for its answer
+    // (`pasted`: as part of a paste); false when no text is under it.
+    bool hold(const Key& key, bool pasted = false);
     // Then they go into it.
     void replayHeld();
+    // A key that does not answer the question s asked: the text left takes
+    // the keyboard back, and the s and the key go into it.
+    bool backToWriting(const Key& key, bool more);
     // The text typing goes back to: the one typed into last, shown and
     // not covered.
     std::shared_ptr<kit::View> typingTarget() const;
@@ -134,6 +152,18 @@ private:
     CommandLineKeys commandLine_;
 
     double lastKeyAt_ = -1e9;
+    // Shares of keys waiting for the first screen, with their times.
+    struct Share {
+        std::vector<Key> keys;
+        double at = 0;
+        bool startsBurst = true;
+        bool goesOn = false;
+    };
+    std::vector<Share> waiting_;
+    // Keys beyond what may wait, left out.
+    int waitedAway_ = 0;
+    bool firstScreenReady_ = false;
+    double firstRootAt_ = -1;
     // Text of the keys being read, typed in one go.
     std::string typed_;
     // The text last typed into, and when: keys that type, typed fast behind
@@ -143,7 +173,11 @@ private:
     // The last key typed on the command line.
     double commandTypedAt_ = -1e9;
     // Keys typed for a text that an alert covers, waiting for its answer.
-    std::vector<Key> held_;
+    struct Held {
+        Key key;
+        bool pasted = false;
+    };
+    std::vector<Held> held_;
     std::weak_ptr<kit::View> heldFor_;
     // The burst being read holds text (a line break or tab amid it was
     // pasted with it), and how many of its keys were left out.

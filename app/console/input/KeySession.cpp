@@ -137,9 +137,22 @@ void KeySession::requestQuit(bool amidTyping)
         return;
     }
     const std::string what = unsent.empty() ? "Quit?" : "Quit and throw away " + unsent + "?";
-    const std::string yes = actions_.canType() ? "Ctrl-C again, on its own, quits" : "Ctrl-C again or y, on its own, quits";
-    const std::string no = actions_.canType() ? "typing on keeps it" : "Enter or Esc keeps it";
+    // On the command line, as in a text, y and Enter are the line's.
+    const bool typing = actions_.canType() || commandLine_;
+    const std::string yes = typing ? "Ctrl-C again, on its own, quits" : "Ctrl-C again or y, on its own, quits";
+    const std::string no = typing ? "typing on keeps it" : "Enter or Esc keeps it";
     ask(Question::Quit, (amidTyping && unsent.empty() ? "Ctrl-C came amid typing. " : "") + what + " " + yes + "; " + no);
+}
+
+void KeySession::askToSend()
+{
+    // Asked even where nothing can be sent yet: the letters typed on behind
+    // the s are a word, and go back into the text with it.
+    const std::string back = "; typing on goes back into the text, the s with it";
+    if (actions_.screen().canSend())
+        ask(Question::Send, "Send it? y, on its own, sends; Enter or Esc does not" + back);
+    else
+        ask(Question::Send, "Nothing to send here yet (s, then y, sends)" + back);
 }
 
 void KeySession::chooseTab(int tab)

@@ -48,10 +48,13 @@ public:
         // Lines the help screen scrolls in, and their width.
         int height = 22;
         int width = 80;
+        // Keys typed before the first screen is ready wait for it (the
+        // full screen's start), rather than acting on a screen still empty.
+        bool waitForFirstScreen = false;
     };
 
     // The questions the console asks in the status line itself.
-    enum class Question { None, Quit, ShowingTab };
+    enum class Question { None, Quit, ShowingTab, Send };
 
     KeySession(Presenter& presenter, ConsoleActions& actions, CommandInterpreter& interpreter, Hooks hooks, Options options);
 
@@ -108,6 +111,9 @@ public:
     // Quits, or asks first while text typed is not sent yet (and always
     // amid typing: a Ctrl-C there is as likely a slip).
     void requestQuit(bool amidTyping = false);
+    // s on its own: sending is a second step, asked in the status line, so
+    // that no typing, at any pace, sends.
+    void askToSend();
     // F1 to F10: the tab, or a question when it is the one showing with a
     // path to lose.
     void chooseTab(int tab);

@@ -59,8 +59,8 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
             "erase before or under the caret (Ctrl-D under it), to the line's start or end, the word before", "", 0, false },
         { Group::Typing, C::EditText, { ctrl('X') }, "Ctrl-X", "write the text in your editor (a text of several lines opens it by itself)",
             "editor", 9, false },
-        { Group::Typing, C::TypingTab, { tabKey }, "F1 to F10, Alt-1 to Alt-0", "choose that tab: only on its own, never amid typing",
-            "", 0, true },
+        { Group::Typing, C::TypingTab, { tabKey }, "F1 to F10, Alt-1 to Alt-0",
+            "choose that tab: only on its own, never amid typing (there Alt-1 is Esc and 1 typed fast: the 1 is text)", "", 0, true },
         { Group::Typing, C::TypingQuit, { ctrl('C') }, "Ctrl-C", "quit; amid typing, or with text not sent, it asks first", "", 0, false },
 
         // Moving about, in lists and pages.
@@ -79,7 +79,9 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
         { Group::Moving, C::Back, { ch('h'), code(Code::Left), code(Code::Backspace) }, "h, Left, Backspace", "back", "back", 13, false },
         { Group::Moving, C::ChooseTab, { tabKey }, "F1 to F10, Alt-1 to Alt-0",
             "choose that tab; the tab showing goes back to its first screen only when asked twice", "tab", 25, false },
-        { Group::Moving, C::Send, { ch('s') }, "s", "send the message being written: only on its own", "Send", 20, true },
+        { Group::Moving, C::Send, { ch('s') }, "s",
+            "send the message being written: s on its own asks, and y, on its own, sends; typing on goes back into the text, the s with it",
+            "Send", 20, true },
         { Group::Moving, C::LeftBarButton, { ch('[') }, "[ and ]",
             "the left and right buttons of the navigation bar (never Send or Cancel)", "", 32, false },
         { Group::Moving, C::RightBarButton, { ch(']') }, "", "", "", 33, false },
@@ -125,7 +127,9 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
             "let go of the mark; on a text left with Esc, close the form (its Cancel button)", "", 4, false },
 
         // Questions.
-        { Group::Question, C::PressButton, { digit }, "1 to 9, 0", "press that button (0 the tenth): only on its own", "press a button", 1,
+        { Group::Question, C::PressButton, { digit }, "1 to 9, 0",
+            "press that button (0 the tenth; on a chooser, a sheet of its own controls: its field with that number): only on its own",
+            "press a button", 1,
             true },
         { Group::Question, C::SameKeyAgain, { tabKey, ctrl('C') }, "F1 to F10, Alt-1 to Alt-0, Ctrl-C",
             "the key that asked, again: yes to its question (F2 again goes back to the tab's first screen, Ctrl-C again quits): only on its own",
@@ -133,9 +137,13 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
         { Group::Question, C::Yes, { ch('y') }, "y",
             "yes to a question in the status line, where no text has the keyboard: only on its own", "", 0, true },
         { Group::Question, C::Keep, { code(Code::Enter), code(Code::Escape), ch('n') }, "Enter, Esc, n",
-            "keep what is there: the alert's cancel button, or the only button of one (an error's OK); a question in the status line goes",
+            "keep what is there: the alert's cancel button, or the only button of one (an error's OK), a menu's Cancel, else it closes; "
+            "a question in the status line goes; on a chooser Enter presses the control marked, else its Done, and Esc its Cancel",
             "", 2, true },
-        { Group::Question, C::QuestionField, { code(Code::Tab) }, "Tab", "the alert's text field", "its field", 5, false },
+        { Group::Question, C::QuestionField, { code(Code::Tab), code(Code::BackTab) }, "Tab, Shift-Tab",
+            "the alert's text field; on a chooser, mark its next or previous control", "its field", 5, false },
+        { Group::Question, C::QuestionChoice, { code(Code::Left), code(Code::Right), code(Code::Up), code(Code::Down) },
+            "Left, Right, Up, Down", "on a chooser, the previous or next choice of its wheel", "choose", 3, false },
 
         // The help.
         { Group::Help, C::HelpDown, { ch('j'), code(Code::Down), code(Code::Enter) }, "j, Down, Enter / k, Up",

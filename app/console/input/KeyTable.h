@@ -39,7 +39,7 @@ enum class KeyCommand {
     // A marked field
     Activate, PreviousChoice, NextChoice, LetGo,
     // Questions
-    PressButton, Yes, SameKeyAgain, Keep, QuestionField,
+    PressButton, Yes, SameKeyAgain, Keep, QuestionField, QuestionChoice,
     // The help
     HelpDown, HelpUp, HelpPageDown, HelpPageUp, HelpTop, HelpBottom, CloseHelp, HelpQuit,
     // The command line

@@ -71,7 +71,7 @@ bool MovingKeys::run(KeyCommand command, const KeyEvent& event)
         session_.chooseTab(event.key.tab());
         return true;
     case KeyCommand::Send:
-        session_.say(actions.screen().send());
+        session_.askToSend();
         return true;
     case KeyCommand::LeftBarButton:
     case KeyCommand::RightBarButton:

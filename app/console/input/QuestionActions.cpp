@@ -6,6 +6,7 @@
 #include "kit/base/Localization.h"
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/PickerView.h"
 
 namespace console {
 
@@ -47,11 +48,86 @@ int QuestionActions::keepingButton(const kit::ButtonPrompt& prompt) const
     return -1;
 }
 
+int QuestionActions::ownControl(const std::string& title) const
+{
+    const auto& controls = actions_.frame().controls;
+    return ConsoleActions::findTitle(static_cast<int>(controls.size()), title, [&](int i) { return controls[static_cast<std::size_t>(i)].title; });
+}
+
 std::string QuestionActions::keepingTitle() const
 {
     auto prompt = shown();
-    const int keep = prompt ? keepingButton(*prompt) : -1;
-    return keep >= 0 ? prompt->buttonTitleAtIndex(keep) : std::string();
+    if (!prompt)
+        return {};
+    const int keep = keepingButton(*prompt);
+    if (keep >= 0)
+        return prompt->buttonTitleAtIndex(keep);
+    // Without a button that keeps, a sheet is left by its own Cancel, else
+    // as a tap beside it leaves it.
+    if (std::dynamic_pointer_cast<kit::ActionSheet>(prompt)) {
+        if (const int cancel = ownControl(kit::localized("Cancel")); cancel >= 0)
+            return actions_.frame().controls[static_cast<std::size_t>(cancel)].title;
+        return "close";
+    }
+    return {};
+}
+
+bool QuestionActions::isChooser() const
+{
+    auto prompt = shown();
+    return std::dynamic_pointer_cast<kit::ActionSheet>(prompt) && prompt->numberOfButtons() == 0 && !actions_.frame().fields.empty();
+}
+
+std::string QuestionActions::acceptingTitle() const
+{
+    if (auto marked = actions_.fields().marked()) {
+        // A wheel marked turns; its Done takes the choice.
+        if (!std::dynamic_pointer_cast<kit::PickerView>(marked)) {
+            const auto title = actions_.fields().titleOf(marked);
+            return title.empty() ? "press it" : title;
+        }
+    }
+    const int done = ownControl(kit::localized("Done"));
+    return done >= 0 ? actions_.frame().controls[static_cast<std::size_t>(done)].title : std::string();
+}
+
+std::string QuestionActions::accept()
+{
+    std::string result;
+    auto marked = actions_.fields().marked();
+    if (marked && !std::dynamic_pointer_cast<kit::PickerView>(marked) && actions_.fields().activateFocus(result))
+        return result;
+    if (ownControl(kit::localized("Done")) >= 0)
+        return actions_.screen().press(kit::localized("Done"));
+    return "Tab to one of its controls, then Enter";
+}
+
+std::string QuestionActions::step(int direction)
+{
+    std::string result;
+    if (actions_.fields().stepChoice(direction, result))
+        return result;
+    const auto& fields = actions_.frame().fields;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (std::dynamic_pointer_cast<kit::PickerView>(fields[i].lock())) {
+            actions_.fields().focusField(static_cast<int>(i) + 1);
+            actions_.fields().stepChoice(direction, result);
+            return result;
+        }
+    }
+    return "nothing here to choose from: Tab to a control";
+}
+
+std::string QuestionActions::pickField(int field)
+{
+    auto view = actions_.fields().fieldView(field);
+    if (!view)
+        return "no field " + std::to_string(field) + " (fields 1 to " + std::to_string(actions_.frame().fields.size()) + ")";
+    std::string result = actions_.fields().focusField(field);
+    if (!result.empty() || std::dynamic_pointer_cast<kit::PickerView>(view))
+        return result;
+    actions_.fields().activateFocus(result);
+    return result;
 }
 
 std::string QuestionActions::pressButton(int button)
@@ -70,8 +146,14 @@ std::string QuestionActions::keep()
     if (!prompt)
         return "no question here";
     const int keep = keepingButton(*prompt);
-    if (keep < 0)
-        return "press one of its buttons by number";
+    if (keep < 0) {
+        if (!std::dynamic_pointer_cast<kit::ActionSheet>(prompt))
+            return "press one of its buttons by number";
+        if (ownControl(kit::localized("Cancel")) >= 0)
+            return actions_.screen().press(kit::localized("Cancel"));
+        prompt->dismiss();
+        return {};
+    }
     const bool only = hasOnlyButton(*prompt);
     if (!prompt->pressButton(keep))
         return "the question stays";

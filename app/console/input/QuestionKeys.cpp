@@ -23,10 +23,12 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         auto prompt = actions.questions().shown();
         if (!prompt)
             return false;
+        const bool chooser = actions.questions().isChooser();
+        const int number = event.key.ch == '0' ? 10 : static_cast<int>(event.key.ch - '0');
         switch (command) {
         case KeyCommand::PressButton:
             session_.noteOpened();
-            session_.say(actions.questions().pressButton(event.key.ch == '0' ? 10 : static_cast<int>(event.key.ch - '0')));
+            session_.say(chooser ? actions.questions().pickField(number) : actions.questions().pressButton(number));
             return true;
         case KeyCommand::Yes: {
             const int yes = prompt->indexOfButtonWithTitle(kit::localized("Yes"));
@@ -36,10 +38,21 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
             return true;
         }
         case KeyCommand::Keep:
+            if (chooser && event.key.code == Key::Code::Enter) {
+                session_.noteOpened();
+                session_.say(actions.questions().accept());
+                return true;
+            }
             session_.say(actions.questions().keep());
             return true;
         case KeyCommand::QuestionField:
-            session_.say(actions.fields().focusNextField(1));
+            session_.say(actions.fields().focusNextField(event.key.code == Key::Code::BackTab ? -1 : 1));
+            return true;
+        case KeyCommand::QuestionChoice:
+            if (!chooser)
+                return false;
+            session_.say(actions.questions().step(
+                event.key.code == Key::Code::Left || event.key.code == Key::Code::Up ? -1 : 1));
             return true;
         default:
             return false;
@@ -64,7 +77,9 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         if (typing)
             return false;
         session_.dropQuestion();
-        session_.say(question == Question::ShowingTab ? "stayed where you are" : "kept: nothing was thrown away");
+        session_.say(question == Question::ShowingTab ? "stayed where you are"
+                : question == Question::Send          ? "not sent: s, then y, each on its own, sends"
+                                                      : "kept: nothing was thrown away");
         return true;
     default:
         return false;
@@ -80,6 +95,9 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         return true;
     case Question::ShowingTab:
         result = actions.screen().chooseTab(std::to_string(tab));
+        break;
+    case Question::Send:
+        result = actions.screen().send();
         break;
     case Question::None:
         break;
@@ -107,6 +125,8 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
         case Question::ShowingTab:
             return { { Key::function(session_.questionTab()).name() + " again goes back to the tab's first screen", 1 },
                 { "any other key stays", 2 } };
+        case Question::Send:
+            return { { KeyTable::keysOf(KeyCommand::Yes) + " sends", 1 }, { KeyTable::keysOf(KeyCommand::Keep, 2, "/") + " keep writing", 2 } };
         case Question::None:
             break;
         }
@@ -116,6 +136,26 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
     if (!prompt)
         return {};
     const std::string keep = actions.questions().keepingTitle();
+    if (actions.questions().isChooser()) {
+        const int fields = static_cast<int>(session_.presenter().frame().fields.size());
+        switch (row.command) {
+        case KeyCommand::PressButton:
+            return one(fields == 1 ? "1 its field" : "1-" + std::to_string(std::min(fields, 9)) + " its fields", 4);
+        case KeyCommand::Keep: {
+            Labels out;
+            if (const auto accept = actions.questions().acceptingTitle(); !accept.empty())
+                out.push_back({ "Enter " + accept, 1 });
+            out.push_back({ "Esc " + keep, 2 });
+            return out;
+        }
+        case KeyCommand::QuestionField:
+            return one(KeyTable::keysOf(row.command, 1) + " mark", 3);
+        case KeyCommand::QuestionChoice:
+            return one(KeyTable::keysOf(row.command, 2, "/") + " " + row.label, 3);
+        default:
+            return {};
+        }
+    }
     switch (row.command) {
     case KeyCommand::PressButton:
         if (prompt->numberOfButtons() == 1 && !actions.questions().hasFields())

@@ -30,6 +30,10 @@ bool TypingKeys::run(KeyCommand command, const KeyEvent& event)
         // nothing marked to type into again: Enter opens rows once more.
         if (responder && !responder->isFirstResponder() && session_.presenter().focusedObject() == responder)
             session_.presenter().setFocus({});
+        // It opened something: keys typed fast behind it were meant for the
+        // text, and are left out rather than run.
+        if (!actions.canType())
+            session_.noteOpened();
         return true;
     case KeyCommand::NextText:
     case KeyCommand::PreviousText:

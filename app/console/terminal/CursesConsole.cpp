@@ -142,7 +142,7 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
               .edit = [this](const std::shared_ptr<kit::View>& field) { return editInEditor(field); },
               .repaint = [this] { repaintAll(); },
           },
-          { .note = options_.note, .logPath = options_.logPath })
+          { .note = options_.note, .logPath = options_.logPath, .waitForFirstScreen = true })
 {
 }
 
@@ -391,7 +391,18 @@ void CursesConsole::interrupt()
 void CursesConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
 {
     // Only the keys wake the console; changes of the program wake the redraw.
-    input_.collect(fds, timeoutSeconds, kit::RunLoop::main().now());
+    const double now = kit::RunLoop::main().now();
+    // Keys typed during the launch go to the first screen once it is ready:
+    // looked at each pass, and at least a few times a second meanwhile.
+    if (started_ && keys_.hasWaiting()) {
+        if (keys_.releaseWaiting(now)) {
+            watchResponder();
+            redraw_.setNeedsPaint();
+        } else {
+            timeoutSeconds = std::min(timeoutSeconds, 0.2);
+        }
+    }
+    input_.collect(fds, timeoutSeconds, now);
 }
 
 bool CursesConsole::readTerminal()

@@ -214,19 +214,20 @@ void LineConsole::nextCommand()
 {
     const std::string line = lines_.front();
     lines_.pop_front();
-    std::string kept;
     if (std::exchange(asking_, false)) {
         const auto answer = kit::trim(line, " \t\r");
         if (answer == "y" || answer == "yes") {
             finish();
             return;
         }
-        kept = "kept: nothing was thrown away";
-        if (answer.empty()) {
-            std::fputs(("! " + kept + "\n").c_str(), options_.output);
-            std::fflush(options_.output);
-            return;
-        }
+        // Any other line is the answer that keeps the text, never a command:
+        // a line typed without seeing the question must not act as well.
+        std::string kept = "! kept: nothing was thrown away";
+        if (!answer.empty() && answer != "n" && answer != "no")
+            kept += " (\"" + interpreter_.echo(line) + "\" answered the question and did not run: type it again to run it)";
+        std::fputs((TextLine(kept).plain() + "\n").c_str(), options_.output);
+        std::fflush(options_.output);
+        return;
     }
     // Shown back in the heading, secrets masked: asked before the command runs.
     const std::string echoed = interpreter_.echo(line);
@@ -240,7 +241,7 @@ void LineConsole::nextCommand()
         return;
     auto& loop = kit::RunLoop::main();
     heading_ = echoed;
-    message_ = kept.empty() ? result.message : result.message.empty() ? kept : kept + "\n" + result.message;
+    message_ = result.message;
     waiting_ = true;
     waitNoted_ = false;
     waitStart_ = lastBusy_ = loop.now();

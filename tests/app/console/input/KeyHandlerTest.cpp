@@ -9,11 +9,13 @@
 
 #include "core/ButtonTableItem.h"
 #include "core/LoginViewController.h"
+#include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PhotoViewController.h"
 #include "kit/ui/PostController.h"
+#include "kit/ui/SegmentedControl.h"
 #include "kit/ui/TabBarController.h"
 #include "kit/ui/TableControlItem.h"
 #include "kit/ui/TableTextItem.h"
@@ -118,6 +120,7 @@ struct World {
     std::shared_ptr<SearchForm> search;
     std::shared_ptr<kit::ViewController> visible;
     bool alert = false;
+    bool sheet = false;
     std::string message;
     std::string keyLine;
     std::string prompt;
@@ -170,7 +173,37 @@ const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, SlowList, Login, Photos, Swipeable, ErrorOverLogin, Search, DoneBar, WebPage };
+enum class Screen {
+    Reply,
+    NewThread,
+    // A new thread on a forum with prefixes: the chooser of one comes first.
+    PrefixChooser,
+    RequiredPrefixChooser,
+    Caption,
+    List,
+    SlowList,
+    Login,
+    Photos,
+    Swipeable,
+    ErrorOverLogin,
+    Search,
+    DoneBar,
+    WebPage
+};
+
+kit::Value prefixList(std::initializer_list<std::pair<const char*, const char*>> entries)
+{
+    kit::Array items;
+    for (const auto& [id, caption] : entries) {
+        kit::Value entry = kit::Value::object();
+        entry.set("prefixid", id);
+        entry.set("prefixcaption", caption);
+        items.push_back(entry);
+    }
+    return kit::Value(items);
+}
+
+const Key Down = Key::of(Code::Down);
 
 struct KeyCase {
     const char* name;
@@ -268,8 +301,48 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.keyLine.find("Enter open"), std::string::npos) << w.keyLine;
                 EXPECT_EQ(w.keyLine.find("r refresh"), std::string::npos) << w.keyLine;
             } },
-        { "SOnItsOwnAfterAPauseSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
+        // Sending takes two keys on their own: s asks, y sends.
+        { "SOnItsOwnAsksAndYOnItsOwnSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s'), afterPause('y') },
             [](const World& w) { EXPECT_EQ(w.sends, 1); } },
+        { "SOnItsOwnOnlyAsks", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_NE(w.message.find("Send it?"), std::string::npos) << w.message;
+                EXPECT_NE(w.keyLine.find("y sends"), std::string::npos) << w.keyLine;
+            } },
+        { "EscOnItsOwnAfterSKeepsWriting", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s'), afterPause(Esc), afterPause('y') },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.visible, w.composer);
+                EXPECT_EQ(w.composer->body(), "Draft");
+            } },
+        // A writer pauses after Esc, then goes on with a word that starts
+        // with s: at any pace, the word is text and nothing is sent.
+        { "EscAPauseAndAWordStartingWithSIsText", Screen::Reply,
+            { typing("Draft "), key(Esc, 0.1), key('s', 0.45), typing("o I think", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so I think");
+                EXPECT_EQ(w.mode, KeyMode::Typing);
+                EXPECT_EQ(w.visible, w.composer);
+            } },
+        { "EscALongPauseAndAWordStartingWithSTypedSlowlyIsText", Screen::Reply,
+            { typing("Draft "), key(Esc, 0.1), key('s', 1.5), typing("o I", 0.6) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so I");
+            } },
+        { "SAndYTypedFastAreText", Screen::Reply, { typing("Draft "), key(Esc, 0.1), key('s', 0.6), typing("yzygy", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft syzygy");
+            } },
+        { "EscAPauseAndAWordStartingWithSThroughTheTerminalIsText", Screen::Reply,
+            { typing("Draft "), terminal("\x1b", 0, 0.1), terminalTyping("so I think", 0.5) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft so I think");
+            } },
 
         // Esc, then a word that starts with s: the word is typed, nothing sent.
         { "EscThenAWordStartingWithSIsText", Screen::Reply, { typing("Draft "), key(Esc, 0.1), typing("so I think", 0.1) },
@@ -350,7 +423,7 @@ const std::vector<KeyCase>& cases()
 
         // A question about a screen goes with the screen.
         { "TheCancelQuestionGoesWithTheSentReply", Screen::Reply,
-            { typing("Draft"), key(Esc), afterPause('s'), afterPause(Esc), forumTakesTheSend() },
+            { typing("Draft"), key(Esc), afterPause('s'), afterPause('y'), afterPause(Esc), forumTakesTheSend() },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 1);
                 EXPECT_FALSE(w.alert);
@@ -627,6 +700,111 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.visible, w.caption);
                 EXPECT_EQ(w.caption->text(), "A pierqy");
             } },
+
+        // A chooser (a sheet of its own controls) names its keys, and each
+        // answers it or leaves it.
+        { "AChoosersKeyLineNamesItsAnswersAndItsWayOut", Screen::PrefixChooser, {},
+            [](const World& w) {
+                EXPECT_TRUE(w.sheet);
+                for (const char* offered : { "Enter Done", "Esc Cancel", "Tab mark", "Left/Right choose" })
+                    EXPECT_NE(w.keyLine.find(offered), std::string::npos) << offered << " in " << w.keyLine;
+            } },
+        { "EscLeavesAChooserByItsCancel", Screen::PrefixChooser, { afterPause(Esc) },
+            [](const World& w) {
+                EXPECT_FALSE(w.sheet);
+                EXPECT_EQ(w.composer->selectedPrefix(), std::nullopt);
+                EXPECT_EQ(w.visible, w.composer);
+            } },
+        { "EscLeavesAChooserWithoutCancelKeepingItsFirstChoice", Screen::RequiredPrefixChooser, { afterPause(Esc) },
+            [](const World& w) {
+                EXPECT_FALSE(w.sheet);
+                EXPECT_EQ(w.composer->selectedPrefix(), 0);
+            } },
+        { "ArrowsTurnTheWheelAndEnterTakesTheChoice", Screen::PrefixChooser, { key(Down), key(Down, 0.1), afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_FALSE(w.sheet);
+                EXPECT_EQ(w.composer->selectedPrefix(), 2);
+                EXPECT_EQ(w.composer->prefixIDToSend(), "q");
+            } },
+        { "TabMarksAChoosersControlsAndEnterPressesTheOneMarked", Screen::PrefixChooser,
+            { key(Tab), key(Tab, 0.1), key(Tab, 0.1), afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_FALSE(w.sheet);
+                EXPECT_EQ(w.composer->selectedPrefix(), std::nullopt) << "the third control is Cancel";
+            } },
+        { "AChoosersFieldNumberPressesIt", Screen::PrefixChooser, { afterPause('2') },
+            [](const World& w) {
+                EXPECT_FALSE(w.sheet);
+                EXPECT_EQ(w.composer->selectedPrefix(), 0);
+            } },
+
+        // Enter that sends a field's text opens something: keys typed fast
+        // behind it are left out, however many, never run.
+        { "KeysTypedRightBehindASearchsEnterAreLeftOut", Screen::Search, { typing("light", 0.1), key(Enter, 0.1), typing("house", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Results");
+                EXPECT_NE(w.message.find("5 keys typed right behind"), std::string::npos) << w.message;
+            } },
+        { "AWordTypedRightBehindASearchOpensNoCommandLine", Screen::Search, { typing("light", 0.1), key(Enter, 0.1), typing("bulb", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.visible->title(), "Results");
+                EXPECT_NE(w.mode, KeyMode::CommandLine);
+            } },
+        { "AKeyOnItsOwnAfterTheSearchActs", Screen::Search, { typing("light", 0.1), key(Enter, 0.1), afterPause('h') },
+            [](const World& w) { EXPECT_EQ(w.visible, w.search); } },
+
+        // The command line is typed into as a text is.
+        { "CtrlCAmidTypingOnTheCommandLineAsksAndTypingGoesOnThere", Screen::List,
+            { key(':'), typing("url lk://ro", 0.1), ctrlC(0.1), typing("w/3", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
+                EXPECT_EQ(w.prompt, "url lk://row/3");
+                EXPECT_EQ(w.visible, w.list);
+            } },
+        { "CtrlCOnItsOwnOnTheCommandLineQuits", Screen::List, { key(':'), typing("url", 0.1), ctrlC(1.0) },
+            [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+
+        // A paste held while a question covers the text goes into it whole.
+        { "ABracketedPasteUnderTheCancelQuestionGoesWholeIntoTheBody", Screen::NewThread,
+            { typing("Subj"), key(Tab), typing("Body one"), key(Esc), afterPause('q'), bracketed(" held\tafter tab\nline two"),
+                afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_FALSE(w.alert);
+                EXPECT_EQ(w.composer->fieldView(0)->text(), "Subj");
+                EXPECT_EQ(w.composer->body(), "Body one held\tafter tab\nline two");
+            } },
+        { "AnUnmarkedPasteUnderTheCancelQuestionGoesWholeIntoTheBody", Screen::NewThread,
+            { typing("Subj"), key(Tab), typing("Body one"), key(Esc), afterPause('q'), paste(" held\tafter tab\nline two"),
+                afterPause(Enter) },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->fieldView(0)->text(), "Subj");
+                EXPECT_EQ(w.composer->body(), "Body one held\tafter tab\nline two");
+            } },
+        { "APasteUnderTheCancelQuestionIntoAReplyKeepsItsTab", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause(Esc), bracketed("line2\tx"), afterPause(Enter) },
+            [](const World& w) { EXPECT_EQ(w.composer->body(), "Draftline2\tx"); } },
+        { "APasteUnderTheCancelQuestionIntoTheSubjectTakesBlanks", Screen::NewThread,
+            { typing("Subj"), key(Esc), afterPause('q'), bracketed(" a\tb\n"), afterPause(Enter) },
+            [](const World& w) { EXPECT_EQ(w.composer->fieldView(0)->text(), "Subj a b"); } },
+
+        // Esc and a letter read together (Alt with the letter) are Esc typed
+        // fast and the letter: the same after a pause as amid typing.
+        { "EscAndALetterReadTogetherAfterAPauseAreTyped", Screen::Reply,
+            { typing("Draft "), terminal("\x1bs", 0, 1.0), terminal("\x1b" "a", 0, 1.0), terminal("\x1bw", 0, 1.0) },
+            [](const World& w) {
+                EXPECT_EQ(w.composer->body(), "Draft saw");
+                EXPECT_EQ(w.sends, 0);
+            } },
+        { "AltWithADigitAmidTypingIsText", Screen::Reply, { typing("Draft 1", 0.1), terminal("\x1b" "2", 0, 0.1), typing("x", 0.1) },
+            [](const World& w) { EXPECT_EQ(w.composer->body(), "Draft 12x"); } },
+        { "EscAndSReadTogetherOnALeftTextAreTypedIntoIt", Screen::Reply, { typing("Draft"), key(Esc), terminal("\x1bs", 0, 1.0) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Drafts");
+            } },
+        { "EscAndALetterReadTogetherOnAListDoTheLettersJob", Screen::List, { terminal("\x1bj", 0, 1.0), terminal("\x1bj", 0, 1.0) },
+            [](const World& w) { EXPECT_EQ(w.cursor, 2); } },
     };
     return all;
 }
@@ -725,6 +903,16 @@ protected:
         case Screen::NewThread:
             world_.composer = openNewThread();
             break;
+        case Screen::PrefixChooser:
+        case Screen::RequiredPrefixChooser: {
+            const bool required = screen == Screen::RequiredPrefixChooser;
+            world_.composer = openNewThread([&](cq::CQMessageController& m) {
+                m.setPrefixRequired(required);
+                m.setPrefixes(required ? prefixList({ { "a", "Answer" }, { "q", "Question" } })
+                                       : prefixList({ { cq::CQMessageController::kNoPrefixID, "No Prefix" }, { "a", "Answer" }, { "q", "Question" } }));
+            });
+            break;
+        }
         case Screen::Caption:
             world_.caption = std::make_shared<kit::PostController>();
             window().rootViewController()->presentModalViewController(world_.caption, false);
@@ -854,6 +1042,7 @@ protected:
         world_.visible = visibleScreen();
         world_.frame = presenter_->render().text();
         world_.alert = !presenter_->frame().alert.expired();
+        world_.sheet = !presenter_->frame().sheet.expired();
         world_.message = keys_->message();
         world_.keyLine = keys_->keyLine(200);
         world_.prompt = keys_->prompt();
@@ -1014,6 +1203,220 @@ TEST_F(RandomTypingTest, StrayKeysAmidTypingIntoTheSignInFormLoseNoText)
     EXPECT_TRUE(transport().requestsFor("login").empty());
 }
 
+// The sweep of every stray key, through the terminal's reader: words typed
+// at a typist's pace after thinking pauses of up to a second and a half,
+// and amid them the keys people hit by mistake (Esc, Tab, Enter in a
+// paste, digits, s, d, q, h, F-keys, Ctrl-C, Esc read with a letter),
+// pastes marked and unmarked, and Esc then a pause then a word that starts
+// with s. Afterwards every character typed is in the text, in order, and
+// nothing was sent, thrown away or quit.
+class TerminalTypingTest : public KeyTableTest {
+protected:
+    static std::string functionKey(int n)
+    {
+        static const char* const keys[] = { "\x1bOP", "\x1bOQ", "\x1bOR", "\x1bOS", "\x1b[15~", "\x1b[17~", "\x1b[18~", "\x1b[19~",
+            "\x1b[20~", "\x1b[21~" };
+        return keys[(n - 1) % 10];
+    }
+
+    // Plays the typing; answers what was typed as text. `lines`: the text
+    // takes line breaks and tabs, so the pastes carry them.
+    std::string typeThroughTheTerminal(unsigned seed, bool lines)
+    {
+        std::mt19937 random(seed);
+        auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+        auto fast = [&] { return 0.03 + 0.01 * pick(25); };
+        const std::string letters = "abcdefghijklmnopqrstuvwxyz ,.'";
+        const std::string strayText = "0123456789qsdh[]";
+        std::string typed;
+        bool leftWithEsc = false;
+        for (int word = 0; word < 30; ++word) {
+            // A thinking pause, where the text has the keyboard; behind a
+            // stray Esc only before a word that starts with s.
+            const bool sWord = leftWithEsc && pick(2) == 0;
+            double gap = leftWithEsc && !sWord ? fast() : 0.01 * pick(151);
+            std::string text = sWord ? "s" : "";
+            for (int i = 2 + pick(6); i > 0; --i)
+                text += letters[static_cast<std::size_t>(pick(static_cast<int>(letters.size())))];
+            for (const char c : text) {
+                play({ terminal(std::string(1, c), 0, gap) });
+                gap = fast();
+            }
+            typed += text;
+            leftWithEsc = false;
+            for (int stray = pick(3); stray > 0; --stray) {
+                switch (pick(7)) {
+                case 0:
+                    play({ terminal("\x1b", 0, fast()) });
+                    leftWithEsc = true;
+                    break;
+                case 1:
+                    play({ terminal("\t", 0, fast()) });
+                    break;
+                case 2:
+                    play({ terminal(functionKey(1 + pick(10)), 0, fast()) });
+                    break;
+                case 3:
+                    play({ ctrlC(fast()) });
+                    break;
+                case 4: {
+                    // Esc and a letter in one read, after a pause or not.
+                    const char c = letters[static_cast<std::size_t>(pick(26))];
+                    play({ terminal(std::string("\x1b") + c, 0, pick(2) ? fast() : 0.5 + 0.01 * pick(100)) });
+                    typed += c;
+                    leftWithEsc = false;
+                    break;
+                }
+                case 5: {
+                    const std::string text = lines ? "pasted\tq s\nd 1 :quit" : "pasted q s d 1 :quit";
+                    play({ terminal(pick(2) ? "\x1b[200~" + text + "\x1b[201~" : text, 0, fast()) });
+                    typed += text;
+                    leftWithEsc = false;
+                    break;
+                }
+                default: {
+                    const char c = strayText[static_cast<std::size_t>(pick(static_cast<int>(strayText.size())))];
+                    play({ terminal(std::string(1, c), 0, fast()) });
+                    typed += c;
+                    leftWithEsc = false;
+                    break;
+                }
+                }
+            }
+        }
+        // An alert still up is answered, as the user would: keep.
+        for (int i = 0; i < 3 && keys_->mode() == KeyMode::Question && !presenter_->render().alert.expired(); ++i)
+            play({ afterPause(Enter) });
+        return typed;
+    }
+};
+
+TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoAReplyLoseNoTextAndSendNothing)
+{
+    for (const unsigned seed : { 56u, 5656u, 565656u }) {
+        SCOPED_TRACE(seed);
+        world_ = {};
+        receiver->sent.clear();
+        receiver->cancels = 0;
+        openScreen(Screen::Reply);
+        const std::string typed = typeThroughTheTerminal(seed, true);
+        const World& w = look();
+        EXPECT_EQ(w.composer->body(), typed);
+        EXPECT_EQ(w.sends, 0);
+        EXPECT_EQ(w.cancels, 0);
+        EXPECT_EQ(w.quits, 0);
+        EXPECT_EQ(w.visible, w.composer);
+        w.composer->dismiss(false);
+        runUntilIdle();
+    }
+}
+
+TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoANewThreadLoseNoText)
+{
+    openScreen(Screen::NewThread);
+    const std::string typed = typeThroughTheTerminal(56, false);
+    const World& w = look();
+    const std::string subject = w.composer->fieldView(0)->text();
+    const std::string body = w.composer->body();
+    EXPECT_TRUE(interleaves(typed, subject, body)) << "typed: " << typed << "\nsubject: " << subject << "\nbody: " << body;
+    EXPECT_EQ(w.sends, 0);
+    EXPECT_EQ(w.cancels, 0);
+    EXPECT_EQ(w.quits, 0);
+}
+
+TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoTheSignInFormAndACaptionLoseNoText)
+{
+    openScreen(Screen::Login);
+    std::string typed = typeThroughTheTerminal(5656, false);
+    const World& w = look();
+    const std::string name = w.login->username()->text();
+    const std::string password = w.login->password()->text();
+    EXPECT_TRUE(interleaves(typed, name, password)) << "typed: " << typed << "\nname: " << name << "\npassword: " << password;
+    EXPECT_TRUE(transport().requestsFor("login").empty());
+
+    openScreen(Screen::Caption);
+    typed = typeThroughTheTerminal(565656, true);
+    EXPECT_EQ(look().caption->text(), typed);
+    EXPECT_EQ(world_.visible, world_.caption);
+    EXPECT_EQ(world_.quits, 0);
+}
+
+// Keys typed while the program launches wait for its first screen.
+TEST_F(KeyTableTest, KeysTypedBeforeTheFirstScreenWaitForIt)
+{
+    keys_ = std::make_unique<console::KeyHandler>(*presenter_, *actions_, *interpreter_,
+        console::KeyHandler::Hooks { .quit = [this] { ++world_.quits; }, .edit = {}, .repaint = {} },
+        console::KeyHandler::Options { .note = {}, .logPath = {}, .height = 22, .width = 80, .waitForFirstScreen = true });
+    window().setRootViewController(nullptr);
+    runUntilIdle();
+    // A paste of thousands of keys there waits only in part.
+    play({ typing("jj", 0.1), afterPause('2'), paste(std::string(1000, 'j')) });
+    EXPECT_FALSE(keys_->releaseWaiting(now_));
+    EXPECT_EQ(keys_->message(), "");
+
+    // The first screen shows, still loading its list.
+    tabsOver();
+    world_.list->showLoading(true);
+    runUntilIdle();
+    now_ += 0.1;
+    EXPECT_FALSE(keys_->releaseWaiting(now_));
+    world_.list->showLoading(false);
+    runUntilIdle();
+    now_ += 0.1;
+    EXPECT_TRUE(keys_->releaseWaiting(now_));
+    runUntilIdle();
+    EXPECT_EQ(look().visible->title(), "Row 2");
+    EXPECT_EQ(world_.message, "747 keys typed while the program started were left out: type them again");
+    // Once it was ready, keys act at once.
+    play({ afterPause('h') });
+    EXPECT_EQ(look().visible, world_.list);
+}
+// No question is a dead end: whatever its kind, its line of keys names Esc,
+// and Esc on its own takes it away without pressing a button that acts.
+TEST_F(KeyTableTest, EscLeavesEveryKindOfQuestion)
+{
+    // A sheet of its own controls, as a chooser whose choice must be made
+    // (no Cancel) is made; the choosers with a Cancel are swept above.
+    auto chooser = [] {
+        auto sheet = kit::ActionSheet::make("Choose", {}, std::nullopt, std::nullopt);
+        sheet->contentView()->addSubview(kit::SegmentedControl::barButton("Done", { 260, 7, 50, 30 }, kit::Color::blue()));
+        return sheet;
+    };
+    struct Case {
+        const char* name;
+        std::function<std::shared_ptr<kit::ButtonPrompt>()> show;
+        const char* offered;
+    };
+    const Case cases[] = {
+        { "an alert with Cancel", [] { return kit::AlertView::make("", "Sure?", {}, std::string("Cancel"), { "Go" }); }, "Esc Cancel" },
+        { "an alert of Yes and No", [] { return kit::AlertView::make("", "Sure?", {}, std::nullopt, { "Yes", "No" }); }, "Esc No" },
+        { "an error's OK", [] { return kit::AlertView::make("Error", "Broken.", {}, std::nullopt, { "OK" }); }, "Enter OK" },
+        { "a menu with Cancel", [] { return kit::ActionSheet::make("", {}, std::string("Cancel"), std::nullopt, { "Refresh" }); }, "Esc Cancel" },
+        { "a menu without Cancel", [] { return kit::ActionSheet::make("", {}, std::nullopt, std::nullopt, { "Refresh", "Share" }); },
+            "Esc close" },
+        { "a chooser without Cancel", chooser, "Esc close" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        openScreen(Screen::List);
+        auto prompt = c.show();
+        if (auto sheet = std::dynamic_pointer_cast<kit::ActionSheet>(prompt))
+            sheet->showInView(world_.list->view());
+        else
+            std::static_pointer_cast<kit::AlertView>(prompt)->show();
+        runUntilIdle();
+        EXPECT_NE(look().keyLine.find(c.offered), std::string::npos) << world_.keyLine;
+        play({ afterPause(c.offered[0] == 'E' && c.offered[1] == 'n' ? Enter : Esc) });
+        look();
+        EXPECT_FALSE(world_.alert);
+        EXPECT_FALSE(world_.sheet);
+        // Only a button that keeps what is there, if any, was pressed.
+        if (const auto pressed = prompt->dismissedButtonIndex(); pressed && *pressed >= 0) {
+            const std::string title = prompt->buttonTitleAtIndex(*pressed);
+            EXPECT_TRUE(title == "Cancel" || title == "No" || title == "OK") << title;
+        }
+    }
+}
 
 // Ctrl-X is offered only where an editor would run; pressed anyway, it says
 // why and the text stays as typed.

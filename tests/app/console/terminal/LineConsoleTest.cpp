@@ -182,11 +182,25 @@ TEST_F(LineConsoleTest, TheQuitCommandFromATerminalAsksWhileTypedTextIsNotSent)
     user.typeLine("no\n");
     ASSERT_TRUE(user.waitFor("! kept")) << user.printed();
     EXPECT_FALSE(user.quit);
+    EXPECT_EQ(user.printed().find("unknown command"), std::string::npos) << user.printed();
 
+    // A line typed without seeing the question answers it, and does not run.
     user.typeLine("quit\n");
     ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
         const auto text = user.printed();
         return text.find("Quit and throw away") != text.rfind("Quit and throw away");
+    }, 10)) << user.printed();
+    user.typeLine("type more\n");
+    ASSERT_TRUE(user.waitFor("\"type more\" answered the question and did not run")) << user.printed();
+    EXPECT_EQ(user.printed().find("A piermore"), std::string::npos) << user.printed();
+
+    user.typeLine("quit\n");
+    ASSERT_TRUE(kit::RunLoop::main().runUntil([&] {
+        const auto text = user.printed();
+        std::size_t count = 0;
+        for (auto at = text.find("Quit and throw away"); at != std::string::npos; at = text.find("Quit and throw away", at + 1))
+            ++count;
+        return count == 3;
     }, 10)) << user.printed();
     user.typeLine("y\n");
     EXPECT_TRUE(kit::RunLoop::main().runUntil([&] { return user.quit; }, 10)) << user.printed();
