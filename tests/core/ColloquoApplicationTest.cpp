@@ -75,6 +75,10 @@ TEST_P(MultiForumLaunch, RewritesTheSavedStackAndOpensTheRightScreens)
         EXPECT_EQ(history[0][kit::Navigator::kHistoryHideNavigationBarKey], kit::Value(1));
     }
     EXPECT_EQ(stackURLs(), c.screens);
+    // The launcher's bar was hidden only under a forum: on its own it shows.
+    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(window().rootViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->isNavigationBarHidden(), c.screens.size() > 1);
     ASSERT_TRUE(navigator().lastOpen());
     EXPECT_EQ(navigator().lastOpen()->url, c.screens.back());
     EXPECT_FALSE(navigator().lastOpen()->animated);
