@@ -169,7 +169,7 @@ const Key Tab = Key::of(Code::Tab);
 const Key Enter = Key::of(Code::Enter);
 const Key F1 = Key::function(1);
 
-enum class Screen { Reply, NewThread, Caption, List, SlowList, Login, Photos, Swipeable, ErrorOverLogin, Search, DoneBar, WebPage };
+enum class Screen { Reply, NewThread, Message, Caption, List, SlowList, Login, Photos, Swipeable, ErrorOverLogin, Search, DoneBar, WebPage };
 
 struct KeyCase {
     const char* name;
@@ -373,6 +373,13 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.login->username()->text(), "Marta");
                 EXPECT_EQ(w.login->password()->text(), "nope");
             } },
+
+        // The key line names a field by the label the screen shows before it,
+        // not by the placeholder that says what to type.
+        { "TheKeyLineNamesARecipientFieldByItsLabel", Screen::Message, {},
+            [](const World& w) { EXPECT_TRUE(w.keyLine.starts_with("typing into To: Esc leaves")) << w.keyLine; } },
+        { "TheKeyLineNamesASubjectByItsLabel", Screen::Message, { key(Tab) },
+            [](const World& w) { EXPECT_TRUE(w.keyLine.starts_with("typing into Subject: Esc leaves")) << w.keyLine; } },
 
         // The key line says only what the screen in front does.
         { "AfterASearchNoKeyOffersTheWayBackToItsText", Screen::Search, { typing("light"), key(Enter) },
@@ -647,6 +654,13 @@ protected:
             break;
         case Screen::NewThread:
             world_.composer = openNewThread();
+            break;
+        case Screen::Message:
+            world_.composer = openNewThread([](cq::CQMessageController& composer) {
+                auto to = kit::MessageField::recipients("To", true);
+                to->setPlaceholder("Separate recipients with ;");
+                composer.setFields({ to, kit::MessageField::subject("Subject", true) });
+            });
             break;
         case Screen::Caption:
             world_.caption = std::make_shared<kit::PostController>();
