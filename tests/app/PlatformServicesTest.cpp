@@ -200,7 +200,7 @@ TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneTa
     r = last(url, true);
     EXPECT_EQ(r.state, State::Failed);
     EXPECT_EQ(r.message, "mail not sent: xdg-email found no mail program (status 3), xdg-open not found; "
-                         "set up a mail program for mailto: links or put xdg-open on PATH or set BROWSER to a program that takes mailto: links");
+                         "put xdg-open on PATH or set up a mail program for mailto: links or set BROWSER to a program that takes mailto: links");
 }
 
 TEST_F(UrlOpenerTest, ADesktopToolThatStartsAndFailsTakesNothingAndSaysWhyWhileItsWordsGoToTheLog)

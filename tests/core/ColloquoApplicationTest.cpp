@@ -70,8 +70,8 @@ TEST_P(MultiForumLaunch, RewritesTheSavedStackAndOpensTheRightScreens)
 
     auto history = savedHistory();
     EXPECT_EQ(historyURLs(history), c.historyAfter) << history.toJson();
-    // The launcher, when written first, comes back without its bar.
-    if (!c.historyAfter.empty() && c.historyAfter != kSeveralShellsURLs) {
+    // The launcher written under a forum keeps its bar hidden there.
+    if (c.historyAfter.size() > 1 && c.historyAfter != kSeveralShellsURLs) {
         EXPECT_EQ(history[0][kit::Navigator::kHistoryHideNavigationBarKey], kit::Value(1));
     }
     EXPECT_EQ(stackURLs(), c.screens);

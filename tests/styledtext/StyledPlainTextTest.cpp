@@ -25,8 +25,8 @@ TEST(StyledPlainTextTest, APostReadsAsTheThreadShowsItWithItsLinksWrittenOut)
         // The thread shows a code the forum did not know as its brackets.
         { "bracket code left as text stays text", "[URL=mailto:ann@example.org]Ann[/URL] and [B]40[/B]",
             "[URL=mailto:ann@example.org]Ann[/URL] and [B]40[/B]" },
-        { "a picture is its address", "Look:<br/><img src=\"https://f.example/images/meadow.png\"/>",
-            "Look:\nhttps://f.example/images/meadow.png" },
+        { "a picture is its address, on a line of its own", "Look: <img src=\"https://f.example/images/meadow.png\"/> there",
+            "Look: \nhttps://f.example/images/meadow.png\n there" },
         { "quotes, nested ones too, are marked lines",
             "<div class=\"quotedRoot\"><b>Marta wrote:</b><br/>Outer<div class=\"quoted1\"><b>Olaf wrote:</b><br/>Inner</div>"
             "After</div>My answer",
