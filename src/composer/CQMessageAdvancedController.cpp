@@ -24,13 +24,38 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <filesystem>
 
 namespace cq {
 
 namespace {
+
+// The picture's own name, cleaned as a saved copy's is. A picture sent as
+// another type than its name says keeps its whole name and gets the type's
+// ("trunc.png" sent as JPEG goes as "trunc.png.jpg"): it says what the file
+// is, and two pictures of one stem ("trunc.jpg", "trunc.png") keep apart.
+std::string attachmentName(const std::string& fileName, bool png)
+{
+    const std::string stem = kit::PhotoAlbum::fileStem(fileName);
+    if (stem.empty())
+        return {};
+    const std::string base = std::filesystem::path(fileName).filename().string();
+    const auto dot = base.rfind('.');
+    std::string extension = dot == std::string::npos || dot == 0 ? std::string() : base.substr(dot + 1);
+    if (extension.size() > 5
+        || !std::all_of(extension.begin(), extension.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); }))
+        extension.clear();
+    const std::string lowered = kit::asciiLowercase(extension);
+    const bool sameType = png ? lowered == "png" : lowered == "jpg" || lowered == "jpeg";
+    if (sameType)
+        return stem + "." + extension;
+    return stem + (extension.empty() ? "" : "." + extension) + (png ? ".png" : ".jpg");
+}
+
 
     std::shared_ptr<kit::TableImageItem> actionRow(const char* text, const char* image, int number)
     {
@@ -394,10 +419,10 @@ bool CQMessageAdvancedController::attachPicture(const kit::Image& picture, const
         return false;
     }
     auto item = CQAttachmentItem::itemWithImage(scaled, std::move(file), forumID_, threadID_, postStartTime_);
-    // The forum shows the picture by the name it was attached under, as a
-    // saved copy would be named; the temporary file's name says nothing.
-    if (const std::string stem = kit::PhotoAlbum::fileStem(fileName); !stem.empty())
-        item->setFileName(stem + (png ? ".png" : ".jpg"));
+    // The forum shows the picture by the name it was attached under; the
+    // temporary file's name says nothing.
+    if (std::string name = attachmentName(fileName, png); !name.empty())
+        item->setFileName(std::move(name));
     item->setDelegate(std::static_pointer_cast<CQAttachmentItemDelegate>(self()));
     attachments_->push_back(item);
     item->setAttachments(std::weak_ptr<const CQAttachmentList>(attachments_));

@@ -4,9 +4,9 @@
 #include "core/DataManager.h"
 #include "core/RouteIDs.h"
 #include "core/StringDecode.h"
-#include "reading/ForumMarkupText.h"
 #include "kit/base/Bundle.h"
 #include "kit/base/Localization.h"
+#include "styledtext/StyledPlainText.h"
 
 #include <algorithm>
 
@@ -288,8 +288,10 @@ ThreadActionForms::Mail ThreadActionForms::shareMail(const kit::Value* record, i
     std::string poster = "<unknown>";
     std::string link;
     if (record) {
-        // The post as its reader reads it, not the forum's markup.
-        quoted = ForumMarkupText::plain((*record)["quotable"].stringValue());
+        // The post as the thread shows it: its quotes included, and a bracket
+        // code that the forum left as text still text. The text a quote
+        // starts from ("quotable") leaves the post's own quotes out.
+        quoted = StyledPlainText::fromHTML((*record)["text"].stringValue());
         poster = (*record)["username"].stringValue();
         if (const auto& given = (*record)["post_link"]; !given.isNil()) {
             link = given.stringValue();

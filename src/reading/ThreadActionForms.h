@@ -101,7 +101,7 @@ public:
     static std::optional<Fields> moderationFields(Action action, int threadID, const std::string& postIDs, const DataManager& hub);
 
     // A post shared by e-mail: subject and HTML body, the plug-in's texts
-    // escaped, the post as plain text (ForumMarkupText).
+    // escaped, the post as plain text as the thread shows it (StyledPlainText).
     struct Mail {
         std::string subject;
         std::string body;

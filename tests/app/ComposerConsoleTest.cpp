@@ -60,13 +60,13 @@ TEST_F(ComposerConsoleTest, APictureIsAttachedFromAFilePath)
     const auto uploads = transport().requestsFor("upload_attachment");
     ASSERT_EQ(uploads.size(), 1u);
     ASSERT_EQ(uploads[0].files.size(), 1u);
-    EXPECT_EQ(uploads[0].files[0].fileName, "dot.jpg") << "the forum gets the file's own name, as the picture is sent";
+    EXPECT_EQ(uploads[0].files[0].fileName, "dot.png.jpg") << "the forum gets the file's own name, and the type it is sent as";
     EXPECT_NE(printed.find("Done Uploading"), std::string::npos) << printed;
     // Named as the forum gets it, in the advanced screen and in the composer.
     const auto back = printed.find("==== 7: back ====");
     ASSERT_NE(back, std::string::npos) << printed;
-    EXPECT_NE(printed.rfind("dot.jpg", back), std::string::npos) << printed;
-    EXPECT_NE(printed.find("Attached: dot.jpg", back), std::string::npos) << printed;
+    EXPECT_NE(printed.rfind("dot.png.jpg", back), std::string::npos) << printed;
+    EXPECT_NE(printed.find("Attached: dot.png.jpg", back), std::string::npos) << printed;
     EXPECT_NE(printed.find("Or type: picture PATH"), std::string::npos) << "the picker says how" << printed;
 }
 

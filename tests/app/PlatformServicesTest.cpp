@@ -193,6 +193,15 @@ TEST_F(UrlOpenerTest, MailGoesToTheMailProgramThenToTheBrowserAndFailsWhenNoneTa
     EXPECT_EQ(readFile(record_), url + "\n");
 
     EXPECT_EQ(last("https://example.org/", true).state, State::Failed);
+
+    // xdg-email runs but finds no mail program, and xdg-open is gone: the
+    // package is there, so the advice names only the tool that is missing.
+    ::unsetenv("BROWSER");
+    desktopProgram("xdg-email", "exit 3", true);
+    r = last(url, true);
+    EXPECT_EQ(r.state, State::Failed);
+    EXPECT_EQ(r.message, "mail not sent: xdg-email found no mail program (status 3), xdg-open not found; "
+                         "put xdg-open on PATH or set up a mail program for mailto: links or set BROWSER to a program that takes mailto: links");
 }
 
 TEST_F(UrlOpenerTest, ADesktopToolThatStartsAndFailsTakesNothingAndSaysWhyWhileItsWordsGoToTheLog)

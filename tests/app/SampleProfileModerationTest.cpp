@@ -120,7 +120,9 @@ TEST_F(SampleProfileModerationTest, ProfilesShowTheirGroupsAndOnlyTheOwnOneTakes
     EXPECT_FALSE(upload({ { "cmd", "upload_avatar", "", "" }, { "upload", "not a picture", "image.png", "image/png" } }, me)["success"].boolValue());
     ASSERT_TRUE(upload({ { "cmd", "upload_avatar", "", "" }, { "upload", kPng, "image.png", "image/png" } }, me)["success"].boolValue());
     const std::string url = send({ { "cmd", "get_profile" } }, me)["data"]["avatarurl"].string();
-    ASSERT_NE(url.find("/forum/colloquo/picture.php?id="), std::string::npos) << url;
+    // Served under the name of the file sent, as a forum serves uploads.
+    ASSERT_NE(url.find("/forum/colloquo/pictures/"), std::string::npos) << url;
+    EXPECT_TRUE(url.ends_with("/image.png")) << url;
     auto picture = client_->Get(url.substr(url.find("/forum/")));
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->body, kPng);
@@ -160,8 +162,13 @@ TEST_F(SampleProfileModerationTest, AlbumsListPageAndTakeNewAlbumsAndPhotosFromT
     photos = send({ { "cmd", "get_photos" }, { "albumid", "1" } }, me)["data"];
     ASSERT_EQ(photos["photos"].size(), 3u);
     EXPECT_EQ(unmarked(photos["photos"][2]["caption"]), "New one");
-    // Its address names the file as it was sent.
-    EXPECT_TRUE(photos["photos"][2]["photo_url"].stringValue().ends_with("&url=pier_at_noon.png")) << photos["photos"][2]["photo_url"].stringValue();
+    // Its address ends in the file's name as it was sent: the picture is
+    // known by it.
+    const std::string photo = photos["photos"][2]["photo_url"].stringValue();
+    EXPECT_TRUE(photo.ends_with("/pier_at_noon.png")) << photo;
+    auto served = client_->Get(photo.substr(photo.find("/forum/")));
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->body, kPng);
 }
 
 TEST_F(SampleProfileModerationTest, MessagesReachExistingMembersOnly)

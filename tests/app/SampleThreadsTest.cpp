@@ -285,10 +285,13 @@ TEST(SampleTextTest, PostsAreWrittenInBracketCodesAndStoredAsEscapedHTML)
     EXPECT_EQ(SampleText::quotable("<div class=\"quotedRoot\"><b>Olaf wrote:</b><br/>x<div class=\"quoted1\">y</div></div>"
                                    "Fish &amp; chips &euro;5<br/><a href=\"https://e.org\">site</a>"),
         "Fish & chips \xE2\x82\xAC" "5\n[URL=https://e.org]site[/URL]");
-    // A list's preview shows the text as it was typed; only a tag that
-    // stands between words parts them.
+    // A list's preview shows the text as it was typed, every entity read as
+    // a forum reads it for a plain text; only a tag that stands between
+    // words parts them.
     const std::pair<const char*, const char*> previews[] = {
-        { "Line &lt;two&gt; &amp; &quot;more&quot;<br/>&copy;", "Line <two> & \"more\" &copy;" },
+        { "Line &lt;two&gt; &amp; &quot;more&quot;<br/>&copy;", "Line <two> & \"more\" \u00A9" },
+        { "About post #118&hellip; &#8364;5, &#x2026;&Eacute;t&eacute;", "About post #118\u2026 \u20AC" "5, \u2026\u00C9t\u00E9" },
+        { "&bogus; &#0; &#xD800; &amp", "&bogus; &#0; &#xD800; &amp" },
         { "Thank you, <i>Marta</i>! Will do.", "Thank you, Marta! Will do." },
         { "The <a href=\"https://e.org\">35mm</a>.", "The 35mm." },
         { "one<br/>two<div>three</div>four<img src=\"x\"/>five", "one two three four five" },

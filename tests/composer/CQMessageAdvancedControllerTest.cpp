@@ -387,21 +387,37 @@ TEST_F(AdvancedScreenTest, PicturesAreCappedByTheQualityPreferenceAndEncodedByTh
 
 TEST_F(AdvancedScreenTest, APictureGoesUpUnderTheNameItWasAttachedUnder)
 {
-    // A picture of the library, by a name no forum page should show as an
-    // option; as the type preference says, it goes up as JPEG.
+    // Pictures of the library, one by a name no forum page should show as an
+    // option, two of one stem; as the type preference says, all go up as JPEG.
     const auto library = kit::PhotoAlbum::folder();
     std::filesystem::create_directories(library);
     const auto png = picture(40, 20).pngData();
-    ASSERT_TRUE(png);
-    std::ofstream(library / "-rf holiday.png", std::ios::binary).write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    const auto jpeg = picture(40, 20).jpegData(1.0);
+    ASSERT_TRUE(png && jpeg);
+    const auto put = [&](const char* name, const kit::Bytes& bytes) {
+        std::ofstream(library / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    put("-rf holiday.png", *png);
+    put("trunc.jpg", *jpeg);
+    put("trunc.png", *png);
     transport().setHolding(true);
     auto advanced = openAdvanced([](CQMessageController& m) { m.setCanAttach(true); });
     ASSERT_TRUE(advanced);
-    ASSERT_TRUE(tapRowTitled("Attach From Photos"));
-    ASSERT_TRUE(tapRowTitled("-rf holiday.png")) << describeScreens();
-    ASSERT_EQ(transport().requests().size(), 1u);
-    ASSERT_EQ(transport().requests()[0].files.size(), 1u);
-    EXPECT_EQ(transport().requests()[0].files[0].fileName, "rf holiday.jpg");
+    // A name keeps its own extension when the type stays, and gets the sent
+    // type's behind it when it changes: each attachment keeps its own name.
+    const std::pair<const char*, const char*> sent[] = {
+        { "-rf holiday.png", "rf holiday.png.jpg" },
+        { "trunc.jpg", "trunc.jpg" },
+        { "trunc.png", "trunc.png.jpg" },
+    };
+    for (const auto& [name, uploaded] : sent) {
+        transport().clearRequests();
+        ASSERT_TRUE(tapRowTitled("Attach From Photos"));
+        ASSERT_TRUE(tapRowTitled(name)) << describeScreens();
+        ASSERT_EQ(transport().requests().size(), 1u) << name;
+        ASSERT_EQ(transport().requests()[0].files.size(), 1u);
+        EXPECT_EQ(transport().requests()[0].files[0].fileName, uploaded);
+    }
 
     // A picture from no file keeps the upload's own name.
     transport().clearRequests();

@@ -70,11 +70,15 @@ TEST_P(MultiForumLaunch, RewritesTheSavedStackAndOpensTheRightScreens)
 
     auto history = savedHistory();
     EXPECT_EQ(historyURLs(history), c.historyAfter) << history.toJson();
-    // The launcher, when written first, comes back without its bar.
-    if (!c.historyAfter.empty() && c.historyAfter != kSeveralShellsURLs) {
+    // The launcher written under a forum keeps its bar hidden there.
+    if (c.historyAfter.size() > 1 && c.historyAfter != kSeveralShellsURLs) {
         EXPECT_EQ(history[0][kit::Navigator::kHistoryHideNavigationBarKey], kit::Value(1));
     }
     EXPECT_EQ(stackURLs(), c.screens);
+    // The launcher's bar was hidden only under a forum: on its own it shows.
+    auto nav = std::dynamic_pointer_cast<kit::NavigationController>(window().rootViewController());
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(nav->isNavigationBarHidden(), c.screens.size() > 1);
     ASSERT_TRUE(navigator().lastOpen());
     EXPECT_EQ(navigator().lastOpen()->url, c.screens.back());
     EXPECT_FALSE(navigator().lastOpen()->animated);

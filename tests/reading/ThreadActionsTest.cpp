@@ -675,11 +675,15 @@ TEST_F(ThreadActionsTest, AThreadOpenedAgainWhileItsCommandIsOutRefusesItAndShow
     }
 }
 
-TEST_F(ThreadActionsTest, ASharedPostsMailHoldsThePostAsItsReaderReadsIt)
+TEST_F(ThreadActionsTest, ASharedPostsMailSaysWhatTheThreadShows)
 {
     hub().setLoggedIn(true);
-    auto screen = openThread(R"({"success":true,"data":{"posts":[{"post_id":"2","forum_id":"12","username":"Olaf","text":"Post",)"
-                             R"("quotable":"Number [B]40[/B], [I]ask[/I] [URL=mailto:ann@example.org?subject=Hi&amp;body=x]Ann[/URL]",)"
+    // The text a quote starts from leaves the post's own quote out; the
+    // forum showed the mail code as text.
+    auto screen = openThread(R"({"success":true,"data":{"posts":[{"post_id":"2","forum_id":"12","username":"Olaf",)"
+                             R"("text":"<div class=\"quotedRoot\"><b>Marta wrote:</b><br/>Which lens?</div>Number <b>40</b>, )"
+                             R"(<a href=\"https://f/lens?a=1&amp;b=2\">this one</a><br/>[URL=mailto:ann@example.org]Ann[/URL]",)"
+                             R"("quotable":"Number [B]40[/B], [URL=https://f/lens]this one[/URL]\n[URL=mailto:ann@example.org]Ann[/URL]",)"
                              R"("post_link":"https://f/p2"}],"total_posts":1,"page":1}})");
     ASSERT_TRUE(screen);
     screen->shareClicked(*button(2));
@@ -688,7 +692,9 @@ TEST_F(ThreadActionsTest, ASharedPostsMailHoldsThePostAsItsReaderReadsIt)
     ASSERT_TRUE(mail) << describeScreens();
     auto body = std::dynamic_pointer_cast<kit::TextView>(mail->view()->subviews().at(2));
     ASSERT_TRUE(body);
-    EXPECT_NE(body->text().find(":\n\nNumber 40, ask Ann (mailto:ann@example.org?subject=Hi&body=x)\n\nShared via"), std::string::npos)
+    EXPECT_NE(body->text().find(":\n\n> Marta wrote:\n> Which lens?\nNumber 40, this one (https://f/lens?a=1&b=2)\n"
+                                "[URL=mailto:ann@example.org]Ann[/URL]\n\nShared via"),
+        std::string::npos)
         << body->text();
     mail->cancel();
     runUntilIdle();

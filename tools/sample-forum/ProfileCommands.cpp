@@ -92,35 +92,43 @@ void ProfileCommands::install(SampleForum& forum)
     forum.registerCommand("create_album", &ProfileCommands::createAlbum);
     forum.registerCommand("get_photos", &ProfileCommands::getPhotos);
     forum.registerCommand("upload_photo", &ProfileCommands::uploadPhoto);
-    forum.serveForumFile("/colloquo/picture.php",
-        [](SampleCall& call, httplib::Response& response) {
-            if (const auto id = SampleCall::parseInteger(call.request().get_param_value("id"))) {
-                SQLite::Statement query(call.database().connection(), "SELECT content_type, bytes FROM uploaded_pictures WHERE id = ?");
-                query.bind(1, *id);
-                if (query.executeStep()) {
-                    response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());
-                    return;
-                }
+    // An upload is served under its file name, as forums serve what members
+    // upload (".../pictures/7/meadow.png"); the address by number alone stays
+    // for uploads without a name and for addresses handed out before.
+    const auto servePicture = [](SampleCall& call, httplib::Response& response, const std::string& number) {
+        if (const auto id = SampleCall::parseInteger(number)) {
+            SQLite::Statement query(call.database().connection(), "SELECT content_type, bytes FROM uploaded_pictures WHERE id = ?");
+            query.bind(1, *id);
+            if (query.executeStep()) {
+                response.set_content(query.getColumn(1).getString(), query.getColumn(0).getString());
+                return;
             }
-            response.status = 404;
-            response.set_content("No such picture.", "text/plain; charset=utf-8");
-        });
+        }
+        response.status = 404;
+        response.set_content("No such picture.", "text/plain; charset=utf-8");
+    };
+    forum.serveForumFile("/colloquo/picture.php", [servePicture](SampleCall& call, httplib::Response& response) {
+        servePicture(call, response, call.request().get_param_value("id"));
+    });
+    forum.serveForumFile("/colloquo/pictures/([0-9]+)/[^/]+", [servePicture](SampleCall& call, httplib::Response& response) {
+        const auto& matches = call.request().matches;
+        servePicture(call, response, matches.size() > 1 ? matches[1].str() : std::string());
+    });
 }
 
 std::string ProfileCommands::pictureURL(SampleCall& call, const std::string& name)
 {
     constexpr std::string_view prefix = "upload-";
     if (name.starts_with(prefix)) {
-        // Named as the member's file was, the way a forum's script names what it serves.
+        // Named as the member's file was.
         const std::string id = name.substr(prefix.size());
-        std::string url = call.forumURL() + "/colloquo/picture.php?id=" + id;
         if (const auto number = SampleCall::parseInteger(id)) {
             SQLite::Statement query(call.database().connection(), "SELECT name FROM uploaded_pictures WHERE id = ?");
             query.bind(1, *number);
             if (query.executeStep() && !query.getColumn(0).getString().empty())
-                url += "&url=" + kit::escapeQueryComponent(query.getColumn(0).getString());
+                return call.forumURL() + "/colloquo/pictures/" + id + "/" + kit::escapeQueryComponent(query.getColumn(0).getString());
         }
-        return url;
+        return call.forumURL() + "/colloquo/picture.php?id=" + id;
     }
     return call.forumURL() + "/images/" + name + ".png";
 }

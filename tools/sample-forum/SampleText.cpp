@@ -46,32 +46,104 @@ namespace {
         }
     }
 
+    struct NamedEntity {
+        std::string_view name;
+        unsigned long code;
+    };
+
+    // HTML's named character entities, sorted by name, as a forum's
+    // PHP decodes them for the texts it sends as plain text.
+    constexpr NamedEntity kNamedEntities[] = {
+        { "AElig", 0xC6 }, { "Aacute", 0xC1 }, { "Acirc", 0xC2 }, { "Agrave", 0xC0 }, { "Alpha", 0x391 }, { "Aring", 0xC5 },
+        { "Atilde", 0xC3 }, { "Auml", 0xC4 }, { "Beta", 0x392 }, { "Ccedil", 0xC7 }, { "Chi", 0x3A7 }, { "Dagger", 0x2021 },
+        { "Delta", 0x394 }, { "ETH", 0xD0 }, { "Eacute", 0xC9 }, { "Ecirc", 0xCA }, { "Egrave", 0xC8 }, { "Epsilon", 0x395 },
+        { "Eta", 0x397 }, { "Euml", 0xCB }, { "Gamma", 0x393 }, { "Iacute", 0xCD }, { "Icirc", 0xCE }, { "Igrave", 0xCC },
+        { "Iota", 0x399 }, { "Iuml", 0xCF }, { "Kappa", 0x39A }, { "Lambda", 0x39B }, { "Mu", 0x39C }, { "Ntilde", 0xD1 },
+        { "Nu", 0x39D }, { "OElig", 0x152 }, { "Oacute", 0xD3 }, { "Ocirc", 0xD4 }, { "Ograve", 0xD2 }, { "Omega", 0x3A9 },
+        { "Omicron", 0x39F }, { "Oslash", 0xD8 }, { "Otilde", 0xD5 }, { "Ouml", 0xD6 }, { "Phi", 0x3A6 }, { "Pi", 0x3A0 },
+        { "Prime", 0x2033 }, { "Psi", 0x3A8 }, { "Rho", 0x3A1 }, { "Scaron", 0x160 }, { "Sigma", 0x3A3 }, { "THORN", 0xDE },
+        { "Tau", 0x3A4 }, { "Theta", 0x398 }, { "Uacute", 0xDA }, { "Ucirc", 0xDB }, { "Ugrave", 0xD9 }, { "Upsilon", 0x3A5 },
+        { "Uuml", 0xDC }, { "Xi", 0x39E }, { "Yacute", 0xDD }, { "Yuml", 0x178 }, { "Zeta", 0x396 }, { "aacute", 0xE1 },
+        { "acirc", 0xE2 }, { "acute", 0xB4 }, { "aelig", 0xE6 }, { "agrave", 0xE0 }, { "alefsym", 0x2135 }, { "alpha", 0x3B1 },
+        { "amp", 0x26 }, { "and", 0x2227 }, { "ang", 0x2220 }, { "apos", 0x27 }, { "aring", 0xE5 }, { "asymp", 0x2248 },
+        { "atilde", 0xE3 }, { "auml", 0xE4 }, { "bdquo", 0x201E }, { "beta", 0x3B2 }, { "brvbar", 0xA6 }, { "bull", 0x2022 },
+        { "cap", 0x2229 }, { "ccedil", 0xE7 }, { "cedil", 0xB8 }, { "cent", 0xA2 }, { "chi", 0x3C7 }, { "circ", 0x2C6 },
+        { "clubs", 0x2663 }, { "cong", 0x2245 }, { "copy", 0xA9 }, { "crarr", 0x21B5 }, { "cup", 0x222A }, { "curren", 0xA4 },
+        { "dArr", 0x21D3 }, { "dagger", 0x2020 }, { "darr", 0x2193 }, { "deg", 0xB0 }, { "delta", 0x3B4 }, { "diams", 0x2666 },
+        { "divide", 0xF7 }, { "eacute", 0xE9 }, { "ecirc", 0xEA }, { "egrave", 0xE8 }, { "empty", 0x2205 }, { "emsp", 0x2003 },
+        { "ensp", 0x2002 }, { "epsilon", 0x3B5 }, { "equiv", 0x2261 }, { "eta", 0x3B7 }, { "eth", 0xF0 }, { "euml", 0xEB },
+        { "euro", 0x20AC }, { "exist", 0x2203 }, { "fnof", 0x192 }, { "forall", 0x2200 }, { "frac12", 0xBD }, { "frac14", 0xBC },
+        { "frac34", 0xBE }, { "frasl", 0x2044 }, { "gamma", 0x3B3 }, { "ge", 0x2265 }, { "gt", 0x3E }, { "hArr", 0x21D4 },
+        { "harr", 0x2194 }, { "hearts", 0x2665 }, { "hellip", 0x2026 }, { "iacute", 0xED }, { "icirc", 0xEE }, { "iexcl", 0xA1 },
+        { "igrave", 0xEC }, { "image", 0x2111 }, { "infin", 0x221E }, { "int", 0x222B }, { "iota", 0x3B9 }, { "iquest", 0xBF },
+        { "isin", 0x2208 }, { "iuml", 0xEF }, { "kappa", 0x3BA }, { "lArr", 0x21D0 }, { "lambda", 0x3BB }, { "lang", 0x2329 },
+        { "laquo", 0xAB }, { "larr", 0x2190 }, { "lceil", 0x2308 }, { "ldquo", 0x201C }, { "le", 0x2264 }, { "lfloor", 0x230A },
+        { "lowast", 0x2217 }, { "loz", 0x25CA }, { "lrm", 0x200E }, { "lsaquo", 0x2039 }, { "lsquo", 0x2018 }, { "lt", 0x3C },
+        { "macr", 0xAF }, { "mdash", 0x2014 }, { "micro", 0xB5 }, { "middot", 0xB7 }, { "minus", 0x2212 }, { "mu", 0x3BC },
+        { "nabla", 0x2207 }, { "nbsp", 0xA0 }, { "ndash", 0x2013 }, { "ne", 0x2260 }, { "ni", 0x220B }, { "not", 0xAC },
+        { "notin", 0x2209 }, { "nsub", 0x2284 }, { "ntilde", 0xF1 }, { "nu", 0x3BD }, { "oacute", 0xF3 }, { "ocirc", 0xF4 },
+        { "oelig", 0x153 }, { "ograve", 0xF2 }, { "oline", 0x203E }, { "omega", 0x3C9 }, { "omicron", 0x3BF },
+        { "oplus", 0x2295 }, { "or", 0x2228 }, { "ordf", 0xAA }, { "ordm", 0xBA }, { "oslash", 0xF8 }, { "otilde", 0xF5 },
+        { "otimes", 0x2297 }, { "ouml", 0xF6 }, { "para", 0xB6 }, { "part", 0x2202 }, { "permil", 0x2030 }, { "perp", 0x22A5 },
+        { "phi", 0x3C6 }, { "pi", 0x3C0 }, { "piv", 0x3D6 }, { "plusmn", 0xB1 }, { "pound", 0xA3 }, { "prime", 0x2032 },
+        { "prod", 0x220F }, { "prop", 0x221D }, { "psi", 0x3C8 }, { "quot", 0x22 }, { "rArr", 0x21D2 }, { "radic", 0x221A },
+        { "rang", 0x232A }, { "raquo", 0xBB }, { "rarr", 0x2192 }, { "rceil", 0x2309 }, { "rdquo", 0x201D }, { "real", 0x211C },
+        { "reg", 0xAE }, { "rfloor", 0x230B }, { "rho", 0x3C1 }, { "rlm", 0x200F }, { "rsaquo", 0x203A }, { "rsquo", 0x2019 },
+        { "sbquo", 0x201A }, { "scaron", 0x161 }, { "sdot", 0x22C5 }, { "sect", 0xA7 }, { "shy", 0xAD }, { "sigma", 0x3C3 },
+        { "sigmaf", 0x3C2 }, { "sim", 0x223C }, { "spades", 0x2660 }, { "sub", 0x2282 }, { "sube", 0x2286 }, { "sum", 0x2211 },
+        { "sup", 0x2283 }, { "sup1", 0xB9 }, { "sup2", 0xB2 }, { "sup3", 0xB3 }, { "supe", 0x2287 }, { "szlig", 0xDF },
+        { "tau", 0x3C4 }, { "there4", 0x2234 }, { "theta", 0x3B8 }, { "thetasym", 0x3D1 }, { "thinsp", 0x2009 },
+        { "thorn", 0xFE }, { "tilde", 0x2DC }, { "times", 0xD7 }, { "trade", 0x2122 }, { "uArr", 0x21D1 }, { "uacute", 0xFA },
+        { "uarr", 0x2191 }, { "ucirc", 0xFB }, { "ugrave", 0xF9 }, { "uml", 0xA8 }, { "upsih", 0x3D2 }, { "upsilon", 0x3C5 },
+        { "uuml", 0xFC }, { "weierp", 0x2118 }, { "xi", 0x3BE }, { "yacute", 0xFD }, { "yen", 0xA5 }, { "yuml", 0xFF },
+        { "zeta", 0x3B6 }, { "zwj", 0x200D }, { "zwnj", 0x200C },
+    };
+
     // The entity at `at` read into `out`; its length, or 0 when it is none
-    // that this forum writes as a character.
+    // (an unknown name stays as written, as the forums leave it).
     std::size_t readEntity(std::string_view html, std::size_t at, std::string& out)
     {
-        static const std::pair<std::string_view, std::string_view> named[] = {
-            { "&amp;", "&" }, { "&lt;", "<" }, { "&gt;", ">" }, { "&quot;", "\"" }, { "&#39;", "'" }, { "&nbsp;", " " },
-            { "&euro;", "\xE2\x82\xAC" }, { "&pound;", "\xC2\xA3" }, { "&mdash;", "\xE2\x80\x94" }, { "&hellip;", "\xE2\x80\xA6" },
-            { "&eacute;", "\xC3\xA9" }, { "&copy;", "\xC2\xA9" },
-        };
-        for (const auto& [entity, text] : named) {
-            if (html.substr(at, entity.size()) == entity) {
-                out += text;
-                return entity.size();
-            }
+        const std::size_t end = html.find(';', at);
+        // The longest name is 8 letters; a numeric one at most 8 digits.
+        if (end == std::string_view::npos || end - at < 3 || end - at > 10) {
+            return 0;
         }
-        if (html.substr(at, 2) == "&#") {
-            const std::size_t end = html.find(';', at);
-            if (end != std::string_view::npos && end - at <= 8) {
-                const std::string digits(html.substr(at + 2, end - at - 2));
-                if (!digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
-                    appendUTF8(out, std::stoul(digits));
-                    return end - at + 1;
+        const std::string_view body = html.substr(at + 1, end - at - 1);
+        if (body.front() == '#') {
+            const bool hex = body.size() > 1 && (body[1] == 'x' || body[1] == 'X');
+            const std::string_view digits = body.substr(hex ? 2 : 1);
+            if (digits.empty() || digits.size() > 7) {
+                return 0;
+            }
+            unsigned long code = 0;
+            for (const char c : digits) {
+                const int value = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                    : hex && std::isxdigit(static_cast<unsigned char>(c))  ? std::tolower(static_cast<unsigned char>(c)) - 'a' + 10
+                                                                           : -1;
+                if (value < 0) {
+                    return 0;
                 }
+                code = code * (hex ? 16 : 10) + static_cast<unsigned long>(value);
             }
+            // A number that names no character stays as written.
+            if (code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+                return 0;
+            }
+            appendUTF8(out, code);
+            return end - at + 1;
         }
-        return 0;
+        const auto* found = std::lower_bound(std::begin(kNamedEntities), std::end(kNamedEntities), body,
+            [](const NamedEntity& entity, std::string_view name) { return entity.name < name; });
+        if (found == std::end(kNamedEntities) || found->name != body) {
+            return 0;
+        }
+        // A non-breaking blank reads as a blank in texts written back.
+        if (body == "nbsp") {
+            out.push_back(' ');
+        } else {
+            appendUTF8(out, found->code);
+        }
+        return end - at + 1;
     }
 
     std::string attribute(std::string_view tag, std::string_view name)
@@ -148,15 +220,10 @@ std::string SampleText::plainText(const std::string& html, std::size_t limit)
             continue;
         }
         if (c == '&') {
-            // The entities that escaping writes read back as their characters.
-            static constexpr std::pair<std::string_view, char> entities[] {
-                { "&amp;", '&' }, { "&lt;", '<' }, { "&gt;", '>' }, { "&quot;", '"' }, { "&#39;", '\'' }
-            };
-            const auto* entity = std::find_if(std::begin(entities), std::end(entities),
-                [&](const auto& e) { return html.compare(i, e.first.size(), e.first) == 0; });
-            if (entity != std::end(entities)) {
-                out.push_back(entity->second);
-                i += entity->first.size() - 1;
+            // Previews are plain text: every entity is read, as a forum's
+            // own previews are.
+            if (const std::size_t used = readEntity(html, i, out)) {
+                i += used - 1;
             } else {
                 out.push_back(c);
             }

@@ -7,6 +7,7 @@
 #include "kit/base/Text.h"
 #include "kit/ui/BarButtonItem.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/Label.h"
 #include "kit/ui/PickerView.h"
 #include "kit/ui/SearchBar.h"
 #include "kit/ui/SegmentedControl.h"
@@ -96,19 +97,46 @@ std::string FieldActions::nameOf(const std::shared_ptr<kit::View>& field) const
     // A caption written as a label ("To:") is named without its colon: the
     // key line puts one behind the name.
     auto named = [](std::string_view name) { return std::string(kit::trim(kit::trim(name), ":")); };
-    if (auto text = std::dynamic_pointer_cast<kit::TextField>(field); text && !named(text->placeholder()).empty())
-        return named(text->placeholder());
-    if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(field))
-        return named(bar->placeholder()).empty() ? "the search field" : named(bar->placeholder());
-    // A field in a row of a form is named by the row's caption.
-    if (auto t = actions_.table(); t && field) {
+    if (!field)
+        return "the field";
+    // What the screen shows as the field's name: the caption of its row in a
+    // form, else the label on its line before it. A placeholder says what to
+    // type ("Separate recipients with ;"), not what the field is: it names
+    // the field only when nothing else does.
+    if (auto t = actions_.table()) {
         for (const auto& row : actions_.frame().rows) {
             auto item = std::dynamic_pointer_cast<kit::TableControlItem>(t->objectAtIndexPath(row.indexPath));
             if (item && item->control() == field && !named(item->caption()).empty())
                 return named(item->caption());
         }
     }
+    if (auto label = labelBefore(*field); !named(label).empty())
+        return named(label);
+    if (auto text = std::dynamic_pointer_cast<kit::TextField>(field); text && !named(text->placeholder()).empty())
+        return named(text->placeholder());
+    if (auto bar = std::dynamic_pointer_cast<kit::SearchBar>(field))
+        return named(bar->placeholder()).empty() ? "the search field" : named(bar->placeholder());
     return std::dynamic_pointer_cast<kit::TextView>(field) ? "the text" : "the field";
+}
+
+std::string FieldActions::labelBefore(const kit::View& field)
+{
+    auto parent = field.superview();
+    if (!parent)
+        return {};
+    const kit::Rect& f = field.frame();
+    const kit::Label* nearest = nullptr;
+    for (const auto& sub : parent->subviews()) {
+        auto label = dynamic_cast<const kit::Label*>(sub.get());
+        if (!label || label->isHidden() || label->text().empty())
+            continue;
+        const kit::Rect& l = label->frame();
+        // On the field's line (their heights overlap) and ending before it starts.
+        const bool sameLine = l.y < f.y + f.height && f.y < l.y + l.height;
+        if (sameLine && l.x + l.width <= f.x + 0.5 && (!nearest || l.x > nearest->frame().x))
+            nearest = label;
+    }
+    return nearest ? nearest->text() : std::string();
 }
 
 std::string FieldActions::titleOf(const std::shared_ptr<kit::Object>& control) const

@@ -54,8 +54,9 @@ public:
     // The mark, and the list's cursor, go to the text input that has the
     // keyboard, wherever the screen put it.
     void followKeyboard();
-    // What the field is for, as the user reads it on the screen ("User
-    // Name", "Search"), else "the text".
+    // The field's name as the user reads it on the screen: its row's caption
+    // ("User Name"), the label before it ("To:"), else its placeholder, else
+    // "the text" or "the field".
     std::string nameOf(const std::shared_ptr<kit::View>& field) const;
     // The title a control is drawn with (a picture's name where it has no
     // words, "Select" for a tick box), else empty.
@@ -72,6 +73,8 @@ public:
     bool isSecureField(int field) const;
 
 private:
+    // The text of the nearest label on the field's line before it, or empty.
+    static std::string labelBefore(const kit::View& field);
     // Field `field` (from 1) as drawn, else null and why.
     std::shared_ptr<kit::View> numbered(int field, std::string& why) const;
     // Where Tab stops: the fields in order, then the buttons and bar buttons

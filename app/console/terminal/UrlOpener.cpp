@@ -111,7 +111,9 @@ struct UrlOpener::Attempt {
     // Why the commands tried so far took nothing, in order: a program not
     // found (named alone), or what became of it.
     std::vector<std::pair<bool, std::string>> reasons;
-    bool desktopToolMissing = false;
+    // The desktop's tools that were not found, and whether one of them ran.
+    std::vector<std::string> desktopToolsMissing;
+    bool desktopToolRan = false;
     bool desktopToolFoundNothing = false;
     std::unique_ptr<ChildWatch> watch;
     kit::Timer deadline;
@@ -232,6 +234,7 @@ bool UrlOpener::next(const std::shared_ptr<Attempt>& attempt)
             }
         }
         if (error == 0) {
+            a.desktopToolRan = a.desktopToolRan || isDesktopTool(a.program);
             report(attempt, Result::State::Trying,
                 a.what == "mail" ? "handing the mail to " + a.program + "\u2026" : "opening " + a.url + " with " + a.program + "\u2026");
             return true;
@@ -240,7 +243,12 @@ bool UrlOpener::next(const std::shared_ptr<Attempt>& attempt)
             a.reasons.emplace_back(true, a.program);
         else
             a.reasons.emplace_back(false, a.program + ": " + (error == EBUSY ? std::string("another program has the terminal") : std::strerror(error)));
-        a.desktopToolMissing = a.desktopToolMissing || (isDesktopTool(a.program) && error == ENOENT);
+        if (isDesktopTool(a.program)) {
+            if (error == ENOENT)
+                a.desktopToolsMissing.push_back(a.program);
+            else
+                a.desktopToolRan = true;
+        }
     }
     failed(attempt);
     return false;
@@ -284,7 +292,13 @@ void UrlOpener::failed(const std::shared_ptr<Attempt>& attempt)
     const bool mail = a.what == "mail";
     const char* browser = std::getenv("BROWSER");
     const bool browserSet = browser && *browser;
-    std::string advice = a.desktopToolMissing ? "install xdg-utils or " : "";
+    // Both tools come with xdg-utils: when one of them ran, the package is
+    // there and only the missing one is named.
+    std::string advice;
+    if (!a.desktopToolsMissing.empty() && !a.desktopToolRan)
+        advice = "install xdg-utils or ";
+    else if (!a.desktopToolsMissing.empty())
+        advice = "put " + a.desktopToolsMissing.front() + " on PATH or ";
     if (a.desktopToolFoundNothing)
         advice += mail ? "set up a mail program for mailto: links or " : "choose a default browser or ";
     advice += browserSet ? "check BROWSER" : mail ? "set BROWSER to a program that takes mailto: links" : "set BROWSER";

@@ -55,8 +55,14 @@ void colourInto(TextAttr& attr, const kit::Color& colour)
 
 std::string pictureName(const std::string& path)
 {
-    const auto slash = path.find_last_of('/');
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    // The file an address names (a script's by its "url"); a script that
+    // names none goes by its own name, never by its query.
+    std::string name = fileName(path);
+    if (name.empty()) {
+        const std::string bare = path.substr(0, path.find_first_of("?#"));
+        const auto slash = bare.find_last_of('/');
+        name = bare.substr(slash == std::string::npos ? 0 : slash + 1);
+    }
     if (auto dot = name.rfind('.'); dot != std::string::npos && dot > 0)
         name.erase(dot);
     if (auto at = name.find('@'); at != std::string::npos && at > 0)

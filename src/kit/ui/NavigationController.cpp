@@ -60,6 +60,10 @@ void NavigationController::changeStack(std::vector<std::shared_ptr<ViewControlle
     lastOperation_ = op;
     lastAnimated_ = animated;
     transitionChild(from, topViewController(), animated);
+    if (stackWatcher_) {
+        auto watcher = stackWatcher_;
+        watcher();
+    }
 }
 
 bool NavigationController::pushViewController(const std::shared_ptr<ViewController>& vc, bool animated)

@@ -3,6 +3,7 @@
 #include "kit/ui/Color.h"
 #include "kit/ui/ViewController.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -37,6 +38,11 @@ public:
     // Replaces the stack. Screens held by another container are skipped, as
     // are repeats.
     void setViewControllers(std::vector<std::shared_ptr<ViewController>> vcs, bool animated);
+
+    // Called after every change of the stack (a push, a pop, a new stack),
+    // once the appearance calls are done. One watcher: the navigator that
+    // saves the stack as the user leaves it.
+    void setStackWatcher(std::function<void()> watcher) { stackWatcher_ = std::move(watcher); }
 
     // The last change and whether it asked to animate.
     Operation lastOperation() const { return lastOperation_; }
@@ -73,6 +79,7 @@ private:
     void changeStack(std::vector<std::shared_ptr<ViewController>> next, Operation op, bool animated);
 
     std::vector<std::shared_ptr<ViewController>> stack_;
+    std::function<void()> stackWatcher_;
     Operation lastOperation_ = Operation::None;
     bool lastAnimated_ = false;
     bool barHidden_ = false;

@@ -387,6 +387,9 @@ std::shared_ptr<ViewController> Navigator::open(std::string_view url, const Valu
         win->makeKeyAndVisible();
     }
     lastOpen_->presentation = shown;
+    if (shown == Presentation::Root) {
+        watchRoot();
+    }
     if (shown != Presentation::Refused && !restoring_ && persistence_ != NavigatorPersistence::None) {
         persistViewControllers();
     }
@@ -444,6 +447,23 @@ std::shared_ptr<ViewController> Navigator::visibleViewController() const
 
 // History
 
+void Navigator::watchRoot()
+{
+    // The stack is saved as the user leaves it too: a screen closed or
+    // popped (a forum exited to the launcher) must not come back at the
+    // next launch.
+    auto nav = std::dynamic_pointer_cast<NavigationController>(rootViewController());
+    if (!nav) {
+        return;
+    }
+    nav->setStackWatcher([weak = weak_from_this(), watched = std::weak_ptr(nav)] {
+        auto self = std::static_pointer_cast<Navigator>(weak.lock());
+        if (self && !self->restoring_ && self->rootViewController() == watched.lock()) {
+            self->persistViewControllers();
+        }
+    });
+}
+
 void Navigator::persistViewControllers()
 {
     if (persistence_ == NavigatorPersistence::None) {
@@ -498,22 +518,32 @@ std::shared_ptr<ViewController> Navigator::restoreViewControllers()
         }
         ~Restoring() { flag = false; }
     } restoring(restoring_);
+    // The flag says the bar was hidden when the next screen was pushed over
+    // the entry's: it hides the bar only as a next screen comes. The last
+    // screen restored shows the bar as its own appearance sets it.
+    std::shared_ptr<NavigationController> hideUnderNext;
     for (const Value& entry : saved.items()) {
         const Value& url = entry[kHistoryURLKey];
         if (!entry.isObject() || !url.isString() || url.string().empty()) {
             continue;
         }
+        const bool wasHidden = hideUnderNext && hideUnderNext->isNavigationBarHidden();
+        if (hideUnderNext) {
+            hideUnderNext->setNavigationBarHidden(true, false);
+        }
         auto controller = open(url.string(), {}, false);
         if (!controller) {
+            if (hideUnderNext) {
+                hideUnderNext->setNavigationBarHidden(wasHidden, false);
+            }
             continue;
         }
+        hideUnderNext.reset();
         if (entry[kHistoryHideNavigationBarKey].boolValue()) {
             if (Known* k = known(*controller)) {
                 k->hidesNavigationBar = true;
             }
-            if (auto nav = controller->navigationController()) {
-                nav->setNavigationBarHidden(true, false);
-            }
+            hideUnderNext = controller->navigationController();
         }
         last = controller;
     }

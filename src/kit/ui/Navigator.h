@@ -25,7 +25,8 @@ class Window;
 enum class RouteKind { New, Shared, Modal };
 
 // None: nothing is saved. Top: the stack of the window's root navigation
-// controller is saved after every open and on request.
+// controller is saved after every open, every change of that stack (a
+// screen pushed, popped or closed) and on request.
 enum class NavigatorPersistence { None, Top };
 
 // Screens open each other through URLs. The URL map turns a URL into a
@@ -126,8 +127,10 @@ public:
     void persistViewControllers();
     // Opens the saved URLs in order, without animation: the first becomes
     // the root, the others are pushed. Entries that are not dictionaries
-    // with a URL text, or whose URL opens nothing, are skipped. Answers the
-    // last screen restored, or null when none was.
+    // with a URL text, or whose URL opens nothing, are skipped. An entry's
+    // hidden-bar flag hides the bar as the next screen is pushed over it;
+    // the last screen shows the bar as it sets it. Answers the last screen
+    // restored, or null when none was.
     std::shared_ptr<ViewController> restoreViewControllers();
 
     bool hideCopyLink() const { return hideCopyLink_; }
@@ -163,6 +166,8 @@ private:
     void noteBarOfTop(const std::shared_ptr<NavigationController>& nav);
     bool popToIfShown(const std::shared_ptr<ViewController>& controller, bool animated);
     void prune();
+    // Saves the history whenever the root navigation controller's stack changes.
+    void watchRoot();
 
     std::shared_ptr<Window> window_;
     std::vector<Route> routes_;

@@ -251,23 +251,70 @@ TEST_F(NavigatorTest, TheHistoryIsSavedAsURLsWithTheHiddenBarAndRestoredInOrder)
     EXPECT_EQ(next->lastOpen()->animated, false);
 }
 
-TEST_F(NavigatorTest, RestoringSkipsDamagedEntriesAndHidesTheBarWhereAsked)
+TEST_F(NavigatorTest, RestoringSkipsDamagedEntriesAndHidesTheBarOnlyUnderANextScreen)
 {
-    navigator().map("lk://home", screenOf("home"), RouteKind::Shared);
-    defaults().setObject(Navigator::kHistoryKey,
-        Value(Array { Value(42), Value(Dictionary { { "__navigatorURL__", 7 } }), Value(Dictionary { { "other", "x" } }),
-            Value(Dictionary { { "__navigatorURL__", "lk://gone" } }),
-            Value(Dictionary { { "__navigatorURL__", "lk://home" }, { "__hide_navbar_when_pushed__", 1 } }) }));
+    navigator().map("lk://home", screenOf("home"));
+    // The forum keeps the bar as it finds it, so a hidden bar shows through.
+    navigator().map("lk://forumTabBar/(initWithForumID:)", [](const std::string&, const Value&) { return std::make_shared<ViewController>(); });
+    const Value home(Dictionary { { "__navigatorURL__", "lk://home" }, { "__hide_navbar_when_pushed__", 1 } });
+    const Value forum(Dictionary { { "__navigatorURL__", "lk://forumTabBar/5--1" } });
+    const Value gone(Dictionary { { "__navigatorURL__", "lk://gone" } });
+    struct Case {
+        const char* what;
+        Array history;
+        const char* last;
+        bool barHidden;
+    };
+    const Case cases[] = {
+        // The launcher alone comes with its bar, whatever the flag says.
+        { "damaged entries, then the launcher alone",
+            { Value(42), Value(Dictionary { { "__navigatorURL__", 7 } }), Value(Dictionary { { "other", "x" } }), gone, home }, "home",
+            false },
+        { "the launcher, then a screen that opens nothing", { home, gone }, "home", false },
+        // Under the forum the launcher's bar was hidden: the forum is pushed over a hidden bar.
+        { "the launcher under a forum", { home, forum }, "forum", true },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window().setRootViewController(nullptr);
+        defaults().setObject(Navigator::kHistoryKey, Value(c.history));
 
-    auto restored = std::dynamic_pointer_cast<RouteScreen>(navigator().restoreViewControllers());
+        auto restored = navigator().restoreViewControllers();
 
-    ASSERT_NE(restored, nullptr);
-    EXPECT_EQ(restored->kind, "home");
-    ASSERT_NE(restored->navigationController(), nullptr);
-    EXPECT_TRUE(restored->navigationController()->isNavigationBarHidden());
+        ASSERT_NE(restored, nullptr);
+        auto screen = std::dynamic_pointer_cast<RouteScreen>(restored);
+        EXPECT_EQ(screen ? screen->kind : std::string("forum"), c.last);
+        ASSERT_NE(restored->navigationController(), nullptr);
+        EXPECT_EQ(restored->navigationController()->isNavigationBarHidden(), c.barHidden);
+    }
 
     defaults().setObject(Navigator::kHistoryKey, Value("not a list"));
     EXPECT_EQ(navigator().restoreViewControllers(), nullptr);
+}
+
+TEST_F(NavigatorTest, TheHistoryIsSavedAgainWhenAScreenIsPoppedOrClosed)
+{
+    mapApplicationRoutes();
+    navigator().setPersistenceMode(NavigatorPersistence::Top);
+    open("lk://home", {}, false);
+    open("lk://forumTabBar/5--1");
+    open("lk://threadTableView/9");
+    auto nav = std::dynamic_pointer_cast<NavigationController>(window().rootViewController());
+    ASSERT_NE(nav, nullptr);
+
+    nav->popViewController(false);
+    EXPECT_EQ(defaults().objectForKey(Navigator::kHistoryKey).toJson(),
+        R"([{"__navigatorURL__":"lk://home","__hide_navbar_when_pushed__":1},{"__navigatorURL__":"lk://forumTabBar/5--1"}])");
+
+    // Back to the launcher, the way a forum's Exit leaves it (this launcher hides its own bar).
+    nav->popToRootViewController(false);
+    const std::string launcherAlone = R"([{"__navigatorURL__":"lk://home","__hide_navbar_when_pushed__":1}])";
+    EXPECT_EQ(defaults().objectForKey(Navigator::kHistoryKey).toJson(), launcherAlone);
+
+    // A stack that is no longer the window's saves nothing.
+    window().setRootViewController(NavigationController::withRoot(std::make_shared<ViewController>()));
+    nav->pushViewController(std::make_shared<ViewController>(), false);
+    EXPECT_EQ(defaults().objectForKey(Navigator::kHistoryKey).toJson(), launcherAlone);
 }
 
 TEST_F(NavigatorTest, AScreenThatThrowsWhileRestoringLeavesTheHistorySavedFromThenOn)

@@ -176,6 +176,7 @@ const Key F1 = Key::function(1);
 enum class Screen {
     Reply,
     NewThread,
+    Message,
     // A new thread on a forum with prefixes: the chooser of one comes first.
     PrefixChooser,
     RequiredPrefixChooser,
@@ -447,6 +448,13 @@ const std::vector<KeyCase>& cases()
                 EXPECT_EQ(w.login->username()->text(), "Marta");
                 EXPECT_EQ(w.login->password()->text(), "nope");
             } },
+
+        // The key line names a field by the label the screen shows before it,
+        // not by the placeholder that says what to type.
+        { "TheKeyLineNamesARecipientFieldByItsLabel", Screen::Message, {},
+            [](const World& w) { EXPECT_TRUE(w.keyLine.starts_with("typing into To: Esc leaves")) << w.keyLine; } },
+        { "TheKeyLineNamesASubjectByItsLabel", Screen::Message, { key(Tab) },
+            [](const World& w) { EXPECT_TRUE(w.keyLine.starts_with("typing into Subject: Esc leaves")) << w.keyLine; } },
 
         // The key line says only what the screen in front does.
         { "AfterASearchNoKeyOffersTheWayBackToItsText", Screen::Search, { typing("light"), key(Enter) },
@@ -913,6 +921,13 @@ protected:
             });
             break;
         }
+        case Screen::Message:
+            world_.composer = openNewThread([](cq::CQMessageController& composer) {
+                auto to = kit::MessageField::recipients("To", true);
+                to->setPlaceholder("Separate recipients with ;");
+                composer.setFields({ to, kit::MessageField::subject("Subject", true) });
+            });
+            break;
         case Screen::Caption:
             world_.caption = std::make_shared<kit::PostController>();
             window().rootViewController()->presentModalViewController(world_.caption, false);
