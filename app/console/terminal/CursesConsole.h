@@ -43,6 +43,8 @@ public:
         std::string logPath;
         // Where the screen is written: the terminal (standard output when null).
         std::FILE* output = nullptr;
+        // Where the keys and the terminal's answers come from: standard input by default.
+        int input = 0;
     };
 
     CursesConsole(Presenter& presenter, std::function<void()> quit, Options options);
