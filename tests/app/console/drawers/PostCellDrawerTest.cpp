@@ -339,6 +339,62 @@ TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
 }
 
+TEST_F(PostPictureTest, AFullPictureThatFailedIsAskedForAgainWhenItsBoxComesBackAWhileLaterAndAtOnceOnRefresh)
+{
+    // The forum's thumbnail is a couple of cells; the full picture fails
+    // once (the forum was busy), then comes.
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=40&url=sunset.png";
+    std::vector<std::uint8_t> rgba(40 * 25 * 4, 200);
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text(sample::PngWriter::encode(40, 25, rgba), "image/png"));
+    presenter_->setColumns(80);
+    auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            runUntilIdle();
+            presenter_->render();
+        }
+        return shown(presenter_->render()).symbolRows;
+    };
+    for (const bool refresh : { false, true }) {
+        SCOPED_TRACE(refresh ? "refreshed" : "its box comes back");
+        const std::string full = kPhoto + (refresh ? "?refresh" : "?back");
+        transport().replyToURL(full, cqtest::FakeReply::text("Service Unavailable", "text/plain", 503));
+        transport().replyToURL(full, cqtest::FakeReply::text(cqtest::sunsetPng(160, 100), "image/png"));
+        auto photoPost = [&] {
+            const kit::Value images(kit::Array { kit::Dictionary { { "img", full }, { "tmb", thumbnail } } });
+            auto item = PostTableItem::itemWithText("",
+                LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + full + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+                "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+            item->setSeed(7);
+            return item;
+        };
+        auto fetches = [&] {
+            const auto& requests = transport().requests();
+            return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == full; });
+        };
+        auto leaveAndComeBack = [&] {
+            showPosts({ post(50, "Ann", "Elsewhere.") });
+            settle();
+            showPosts({ photoPost() });
+        };
+        showPosts({ photoPost() });
+        EXPECT_LT(settle(), 5) << "the thumbnail stands in\n" << presenter_->frame().text();
+        ASSERT_EQ(fetches(), 1);
+        advance(1);
+        leaveAndComeBack();
+        settle();
+        EXPECT_EQ(fetches(), 1) << "not each time a page is turned past it";
+        advance(30);
+        settle();
+        EXPECT_EQ(fetches(), 1) << "not while its box stays on screen";
+        if (refresh)
+            EXPECT_EQ(run("refresh"), "");
+        else
+            leaveAndComeBack();
+        EXPECT_GE(settle(), 5) << "drawn from its full picture\n" << presenter_->frame().text();
+        EXPECT_EQ(fetches(), 2);
+    }
+}
+
 TEST_F(PostPictureTest, ABoxWhoseThumbnailFailedWaitsForItsFullPictureAndSaysNotAvailableOnlyWhenNeitherComes)
 {
     const std::string thumbnail = "http://forum.example/colloquo/image.php?w=160&url=sunset.png";
