@@ -116,6 +116,12 @@ std::string BodyViewport::showFrom(const Frame& frame, int top)
         scroll_ = BodyScroll { 0, top, frame.cursor };
         return {};
     }
+    // Where no row starts on the screen turned to, the cursor goes to the
+    // row the screen begins in: a row it comes to shows its header. One that
+    // began in the lower half of the screen before starts the new one (less
+    // than a screen on, nothing skipped).
+    if (!starting && holding->number != frame.cursor && holding->firstLine >= top_ + shown_ / 2 && holding->firstLine < top)
+        top = holding->firstLine;
     scroll_ = BodyScroll { holding->number, top - holding->firstLine, target->number };
     return actions_.lists().moveCursorTo(target->number);
 }
