@@ -111,6 +111,16 @@ std::string BodyViewport::showFrom(const Frame& frame, int top)
         if (!starting && r.firstLine >= top && r.firstLine < top + shown_)
             starting = &r;
     }
+    // Only the rows near the cursor are drawn: where the drawn lines end on
+    // the screen turned to, the row after the last drawn starts there, and
+    // takes the cursor (drawn near it, the screen stays where it turned).
+    const bool lastDrawn = holding && std::none_of(frame.rows.begin(), frame.rows.end(), [&](const FrameRow& r) {
+        return r.firstLine >= 0 && r.number > holding->number;
+    });
+    if (!starting && lastDrawn && holding->number < frame.rowCount() && top + shown_ > static_cast<int>(frame.body.size())) {
+        scroll_ = BodyScroll { holding->number, top - holding->firstLine, holding->number + 1 };
+        return actions_.lists().moveCursorTo(holding->number + 1);
+    }
     const FrameRow* target = starting ? starting : holding;
     if (!holding || !target) {
         scroll_ = BodyScroll { 0, top, frame.cursor };

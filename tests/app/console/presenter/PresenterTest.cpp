@@ -378,6 +378,20 @@ TEST_F(PresenterTest, TheRowSpaceBringsTheCursorToShowsItsHeader)
     const std::string within = look();
     EXPECT_NE(within.find("B10\n"), std::string::npos) << within;
     EXPECT_NE(within.find("B19\n"), std::string::npos) << within;
+
+    // Posts of a photo thread, taller than the screen: only those near the
+    // cursor are drawn, and Space never leaves the cursor on a post it
+    // came to with its header above the screen.
+    window().setRootViewController(listOf({ kit::TableTextItem::make("A thread"), post("P", 16), post("Q", 14), post("R", 18), post("S", 3), post("T", 15) }));
+    look();
+    for (int turn = 1; turn <= 6; ++turn) {
+        const int before = frame().cursor;
+        EXPECT_EQ(viewport.pageDown(frame()), "");
+        const std::string shownNow = look();
+        if (frame().cursor != before) {
+            EXPECT_TRUE(cursor.header && cursor.count > 0) << "turn " << turn << ", row " << frame().cursor << "\n" << shownNow;
+        }
+    }
 }
 
 TEST_F(PresenterTest, MovingKeysTypedFasterThanTheScreenIsDrawnEachMoveOneRow)
