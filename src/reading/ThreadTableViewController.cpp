@@ -160,6 +160,10 @@ void ThreadTableViewController::start()
 
 ThreadTableViewController::~ThreadTableViewController()
 {
+    // The window holds a pop-over: it goes with the screen that showed it.
+    if (likesPopover_) {
+        likesPopover_->dismiss(false);
+    }
     dropAdViews();
     if (headerBar_) {
         headerBar_->setPageDelegate({});
@@ -1369,17 +1373,12 @@ void ThreadTableViewController::otherLikesClicked(const std::string& postID)
         const std::string text = (*record)["likesusers"].stringValue();
         const auto font = kit::Font::boldSystem(10);
         const double h = std::min(300.0, kit::TextMeasurer::shared()->size(text, font, { 250, 100000 }).height);
-        auto mask = std::make_shared<kit::Button>(kit::Rect { 0, 0, bounds.width, bounds.height });
-        mask->setBackgroundColor(kit::Color::clear());
-        mask->setTitle(kit::localized("Close"));
-        std::weak_ptr<ThreadTableViewController> weak = self();
-        mask->addTarget(std::weak_ptr<const void>(self()), [weak](kit::Control&) {
-            if (auto screen = weak.lock()) {
-                screen->closeLikes();
-            }
-        });
-        auto box = std::make_shared<kit::View>(
-            kit::Rect { std::floor(bounds.width / 2 - 125), std::floor(bounds.height / 2 - (h + 20) / 2), 250, h + 20 });
+        // A box over the screen that the next touch anywhere else closes:
+        // the window's pop-over, so that it shows at once above the list and
+        // goes as any pop-over goes.
+        auto content = std::make_shared<kit::ViewController>();
+        auto box = content->view();
+        box->setFrame({ 0, 0, 250, h + 20 });
         box->setBackgroundColor(kit::Color::black());
         box->setAlpha(0.9);
         auto label = std::make_shared<kit::Label>(kit::Rect { 5, 5, 240, h + 10 });
@@ -1389,20 +1388,18 @@ void ThreadTableViewController::otherLikesClicked(const std::string& postID)
         label->setFont(font);
         label->setTextColor(kit::Color::whiteColor());
         box->addSubview(label);
-        root->addSubview(mask);
-        root->addSubview(box);
-        likeMaskView_ = mask;
-        likeBox_ = box;
+        likesPopover_ = kit::Popover::make(content);
+        likesPopover_->setPopoverContentSize({ 250, h + 20 });
+        likesPopover_->presentFromRect(
+            { std::floor(bounds.width / 2 - 125), std::floor(bounds.height / 2 - (h + 20) / 2), 250, h + 20 }, root, true);
     }
 }
 
 void ThreadTableViewController::closeLikes()
 {
-    for (auto* view : { &likeMaskView_, &likeBox_ }) {
-        if (*view) {
-            (*view)->removeFromSuperview();
-            view->reset();
-        }
+    if (likesPopover_) {
+        likesPopover_->dismiss(true);
+        likesPopover_.reset();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/JTAdWidget.h"
 #include "kit/ui/MailComposeViewController.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/TableViewController.h"
 #include "kit/ui/WebView.h"
 #include "composer/CQMessageControllerDelegate.h"
@@ -161,11 +162,11 @@ public:
     void menuClosed();
     // Runs a moderation action (ThreadActionForms::Action); others are ignored.
     void doModeration(int action);
-    // The likes route: who liked that post; the pop-up goes at the next touch.
+    // The likes route: who liked that post, in a pop-over that the next
+    // touch elsewhere closes.
     void otherLikesClicked(const std::string& postID);
     void closeLikes();
-    const std::shared_ptr<kit::View>& likeMaskView() const { return likeMaskView_; }
-    const std::shared_ptr<kit::View>& likeBox() const { return likeBox_; }
+    const std::shared_ptr<kit::Popover>& likesPopover() const { return likesPopover_; }
 
     // The composer for a reply (0), an edit (1), a report (2) or a reply in
     // a conversation (3), with its body.
@@ -324,8 +325,7 @@ private:
     std::shared_ptr<ModerationViewController> mvc_;
     // What the status line says when the moderation on its way is done.
     std::string moderationNotice_;
-    std::shared_ptr<kit::View> likeMaskView_;
-    std::shared_ptr<kit::View> likeBox_;
+    std::shared_ptr<kit::Popover> likesPopover_;
     ComposerHandOver handOver_;
     int replyID_ = 0;
     int editID_ = 0;

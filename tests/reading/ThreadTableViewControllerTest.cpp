@@ -6,6 +6,8 @@
 #include "kit/base/Json.h"
 #include "kit/ui/ActivityLabel.h"
 #include "kit/ui/AlertView.h"
+#include "kit/ui/Label.h"
+#include "kit/ui/Popover.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
 #include "reading/ForumTableViewController.h"
@@ -590,6 +592,43 @@ TEST_F(ThreadScreenTest, TheViewPollRowOpensThePollThroughTheScreensOwnRoute)
     runUntilIdle();
     EXPECT_TRUE(weak.expired());
     EXPECT_EQ(navigator().patternForURL(pollURL), "*") << "the poll route goes with its thread screen";
+}
+
+TEST_F(ThreadScreenTest, TheLikesLinkShowsWhoLikedInAPopOverThatATouchElsewhereOrTheScreensGoingCloses)
+{
+    transport().replyToCommand("get_thread", FakeReply::json(R"({"success":true,"data":{"total_posts":2,"posts":[)"
+        R"({"post_id":"1","username":"Olaf","text":"Sunset"},)"
+        R"({"post_id":"2","username":"Ann","text":"Lovely","likes_text":"2 members like this","likesusers":"Olaf, Marta"}]}})"));
+    std::weak_ptr<ThreadTableViewController> weak = openThread("lk://threadTableView/42");
+    ASSERT_FALSE(weak.expired());
+    auto likedBy = [&]() -> std::string {
+        auto popover = window().topPopover();
+        if (!popover || !popover->contentViewController())
+            return "no pop-over";
+        for (const auto& view : popover->contentViewController()->view()->subviews())
+            if (auto label = std::dynamic_pointer_cast<kit::Label>(view))
+                return label->text();
+        return "an empty pop-over";
+    };
+
+    navigator().open("lk://likes/99");
+    EXPECT_EQ(likedBy(), "no pop-over") << "a post not on the page shows nothing";
+    navigator().open("lk://likes/2");
+    EXPECT_EQ(likedBy(), "Olaf, Marta");
+    ASSERT_TRUE(window().topPopover()->tapOutside());
+    EXPECT_EQ(likedBy(), "no pop-over");
+
+    navigator().open("lk://likes/2");
+    navigator().open("lk://likes/2");
+    EXPECT_EQ(likedBy(), "Olaf, Marta") << "one at a time";
+    window().topPopover()->tapOutside();
+    EXPECT_EQ(likedBy(), "no pop-over");
+
+    navigator().open("lk://likes/2");
+    pressBack();
+    runUntilIdle();
+    EXPECT_TRUE(weak.expired());
+    EXPECT_EQ(likedBy(), "no pop-over") << "it goes with its screen";
 }
 
 TEST_F(ThreadScreenTest, ReleaseRemovesTheScreensRoutesAndObservers)

@@ -42,15 +42,19 @@ StyledTextLines::Pictures cellPixels()
         cells.cellWidth = mode.cellWidth;
         cells.cellHeight = mode.cellHeight;
     }
+    cells.cellRatio = mode.cellRatio();
     return cells;
 }
 
-// The cells `image` fills at most in `box`: no more than its pixels.
+// The cells `image` fills at most in `box`: no more than its pixels, to the
+// nearest cell (a picture decoded for the box is as large as its room allows
+// on one side and falls short of a whole cell on the other).
 StyledTextLines::Cells cellsFilled(const kit::Image& image, const StyledTextLines::PictureBox& box)
 {
     const auto cells = cellPixels();
     const auto seen = SymbolCanvas::seenPixels(image);
-    return { std::clamp(seen.width / cells.cellWidth, 1, box.columns), std::clamp(seen.height / cells.cellHeight, 1, box.rows) };
+    auto nearest = [](int pixels, int cell) { return static_cast<int>(std::lround(static_cast<double>(pixels) / std::max(1, cell))); };
+    return { std::clamp(nearest(seen.width, cells.cellWidth), 1, box.columns), std::clamp(nearest(seen.height, cells.cellHeight), 1, box.rows) };
 }
 
 // Whether the node shows a thumbnail of a full picture it links to.
@@ -94,7 +98,13 @@ std::optional<std::vector<TextLine>> drawBox(const StyledTextLines::PictureBox& 
     const auto* thumbnail = thumbnailOfFull(*box.node);
     if (image) {
         const auto filled = cellsFilled(*image, box);
-        if (filled.columns >= box.columns || filled.rows >= box.rows || (!thumbnail && image->covers(room)))
+        // A thumbnail stands for its full picture only where it is drawn as
+        // large as the box on both sides: a forum's thumbnail may have
+        // another shape than its picture, or too few pixels.
+        const auto drawn = SymbolCanvas::fit(*image, filled.columns, filled.rows, PictureModes::current().cellRatio());
+        const bool fills = thumbnail ? drawn.columns >= box.columns && drawn.rows >= box.rows
+                                     : filled.columns >= box.columns || filled.rows >= box.rows;
+        if (fills || (!thumbnail && image->covers(room)))
             return StyledTextDrawer::pictureRows(box, *image);
     }
     const std::string& full = thumbnail ? thumbnail->originalURL() : box.node->URL();

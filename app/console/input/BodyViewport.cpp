@@ -111,11 +111,27 @@ std::string BodyViewport::showFrom(const Frame& frame, int top)
         if (!starting && r.firstLine >= top && r.firstLine < top + shown_)
             starting = &r;
     }
+    // Only the rows near the cursor are drawn: where the drawn lines end on
+    // the screen turned to, the row after the last drawn starts there, and
+    // takes the cursor (drawn near it, the screen stays where it turned).
+    const bool lastDrawn = holding && std::none_of(frame.rows.begin(), frame.rows.end(), [&](const FrameRow& r) {
+        return r.firstLine >= 0 && r.number > holding->number;
+    });
+    if (!starting && lastDrawn && holding->number < frame.rowCount() && top + shown_ > static_cast<int>(frame.body.size())) {
+        scroll_ = BodyScroll { holding->number, top - holding->firstLine, holding->number + 1 };
+        return actions_.lists().moveCursorTo(holding->number + 1);
+    }
     const FrameRow* target = starting ? starting : holding;
     if (!holding || !target) {
         scroll_ = BodyScroll { 0, top, frame.cursor };
         return {};
     }
+    // Where no row starts on the screen turned to, the cursor goes to the
+    // row the screen begins in: a row it comes to shows its header. One that
+    // began in the lower half of the screen before starts the new one (less
+    // than a screen on, nothing skipped).
+    if (!starting && holding->number != frame.cursor && holding->firstLine >= top_ + shown_ / 2 && holding->firstLine < top)
+        top = holding->firstLine;
     scroll_ = BodyScroll { holding->number, top - holding->firstLine, target->number };
     return actions_.lists().moveCursorTo(target->number);
 }

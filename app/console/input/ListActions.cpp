@@ -1,6 +1,7 @@
 #include "console/input/ListActions.h"
 
 #include "console/input/ConsoleActions.h"
+#include "console/pictures/FetchedPictures.h"
 #include "console/presenter/Presenter.h"
 #include "console/text/TextLine.h"
 
@@ -194,6 +195,8 @@ std::string ListActions::refresh()
     auto t = actions_.table();
     if (!t)
         return "no list to refresh here";
+    // The pictures that failed come again with the list.
+    FetchedPictures::shared().retryFailed();
     // A pull past the point where the list reloads, then letting go.
     t->dragTo({ t->contentOffset().x, -70 }, false);
     return {};

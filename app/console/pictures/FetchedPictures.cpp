@@ -1,5 +1,6 @@
 #include "console/pictures/FetchedPictures.h"
 
+#include "kit/base/RunLoop.h"
 #include "kit/base/SharedInstances.h"
 #include "kit/ui/Display.h"
 #include "kit/ui/ImageLoader.h"
@@ -18,6 +19,10 @@ namespace {
 constexpr std::size_t kKeptBytes = 8u * 1024 * 1024;
 // Pictures that failed or are still coming take no bytes: a cap on them too.
 constexpr std::size_t kKeptEntries = 512;
+// A picture that failed (a forum too busy for a moment) is asked for again
+// when its box comes back on screen this long after: not while it stays,
+// nor each time a page is turned past it.
+constexpr double kRetryAfter = 10.0;
 
 }
 
@@ -29,9 +34,13 @@ struct FetchedPictures::State : std::enable_shared_from_this<State> {
         std::shared_ptr<kit::ImageRequest> request;
         std::optional<kit::Image> image;
         bool failed = false;
+        // When it failed, and that it is to be asked for again at once.
+        double failedAt = 0;
+        bool retry = false;
         std::size_t bytes = 0;
-        // The frame that last drew it or asked for it.
+        // The frame that last drew it or asked for it, and the one before.
         std::uint64_t frame = 0;
+        std::uint64_t previousFrame = 0;
     };
     // Most recently used first.
     std::list<Entry> entries;
@@ -45,21 +54,42 @@ struct FetchedPictures::State : std::enable_shared_from_this<State> {
         if (it == byAddress.end())
             return nullptr;
         entries.splice(entries.begin(), entries, it->second);
-        it->second->frame = frame;
+        touch(*it->second);
         return &*it->second;
+    }
+
+    void touch(Entry& entry)
+    {
+        if (entry.frame != frame) {
+            entry.previousFrame = entry.frame;
+            entry.frame = frame;
+        }
+    }
+
+    // A failure counts until the box comes back on screen a while later
+    // (a frame went by without it), or until the user asks again.
+    bool failed(const Entry& entry) const
+    {
+        if (!entry.failed || entry.retry)
+            return false;
+        const std::uint64_t last = entry.frame == frame ? entry.previousFrame : entry.frame;
+        const bool cameBack = last + 1 < frame;
+        return !(cameBack && kit::RunLoop::main().now() - entry.failedAt >= kRetryAfter);
     }
 
     // Nothing to fetch: it is coming, cannot be had, or is as sharp as the
     // box asks (or as sharp as a fetch for that box gave).
-    static bool settled(const Entry& entry, kit::ImageBox box)
+    bool settled(const Entry& entry, kit::ImageBox box) const
     {
-        return entry.request || entry.failed
+        return entry.request || failed(entry)
             || (entry.image && (entry.image->covers(box) || (box.width <= entry.box.width && box.height <= entry.box.height)));
     }
 
     void fetch(Entry& entry, kit::ImageBox box)
     {
         entry.box = box;
+        entry.failed = false;
+        entry.retry = false;
         std::weak_ptr<State> weak = weak_from_this();
         const std::string address = entry.address;
         entry.request = kit::ImageLoader::shared()->load(
@@ -86,6 +116,7 @@ struct FetchedPictures::State : std::enable_shared_from_this<State> {
             entry.failed = false;
         } else if (!entry.image) {
             entry.failed = true;
+            entry.failedAt = kit::RunLoop::main().now();
         }
         kit::Display::setNeeded();
         trim();
@@ -161,7 +192,7 @@ const kit::Image* FetchedPictures::imageFor(const std::string& address, kit::Ima
 bool FetchedPictures::failed(const std::string& address) const
 {
     auto it = state_->byAddress.find(address);
-    return it != state_->byAddress.end() && it->second->failed;
+    return it != state_->byAddress.end() && state_->failed(*it->second);
 }
 
 bool FetchedPictures::loading(const std::string& address) const
@@ -175,7 +206,7 @@ std::shared_ptr<const LineWant> FetchedPictures::want(const std::string& address
     if (address.empty())
         return nullptr;
     auto it = state_->byAddress.find(address);
-    if (it != state_->byAddress.end() && State::settled(*it->second, box))
+    if (it != state_->byAddress.end() && state_->settled(*it->second, box))
         return nullptr;
     return std::make_shared<PictureWant>(address, box);
 }
@@ -185,15 +216,25 @@ void FetchedPictures::ask(const std::string& address, kit::ImageBox box)
     if (address.empty())
         return;
     if (auto* entry = state_->find(address)) {
-        if (!State::settled(*entry, box))
+        if (!state_->settled(*entry, box))
             state_->fetch(*entry, box);
         return;
     }
     auto& entries = state_->entries;
-    entries.push_front({ address, box, nullptr, std::nullopt, false, 0, state_->frame });
+    State::Entry entry;
+    entry.address = address;
+    entry.box = box;
+    entry.frame = state_->frame;
+    entries.push_front(std::move(entry));
     state_->byAddress[address] = entries.begin();
     state_->fetch(entries.front(), box);
     state_->trim();
+}
+
+void FetchedPictures::retryFailed()
+{
+    for (auto& entry : state_->entries)
+        entry.retry = entry.failed;
 }
 
 void FetchedPictures::startFrame()

@@ -19,7 +19,9 @@ namespace console {
 // the lines that show (Presenter::showLines). Its arrival marks the display.
 // They are kept up to a budget of bytes, the least recently drawn leaving
 // first; none that the frame draws or asks for, and none is fetched again
-// while it is kept. Main loop only.
+// while it is kept. One that failed is asked for again when its box comes
+// back on screen a while later, or at once when the user refreshes. Main
+// loop only.
 class FetchedPictures {
 public:
     static FetchedPictures& shared();
@@ -37,6 +39,10 @@ public:
     std::shared_ptr<const LineWant> want(const std::string& address, kit::ImageBox box);
     // Fetches the picture for `box` unless it is kept as sharp or coming.
     void ask(const std::string& address, kit::ImageBox box);
+
+    // The user asked for the screen afresh: the pictures that failed are
+    // asked for again as their boxes show.
+    void retryFailed();
 
     // A new frame: what it draws and asks for is kept, whatever the budget.
     void startFrame();

@@ -52,7 +52,7 @@ std::shared_ptr<const GraphicsPicture> GraphicsCanvas::draw(const kit::Image& im
 {
     if (mode.output != PictureOutput::Kitty && mode.output != PictureOutput::Iterm2 && mode.output != PictureOutput::Sixels)
         return nullptr;
-    const SymbolCanvas::Size size = SymbolCanvas::fit(image, columns, rows);
+    const SymbolCanvas::Size size = SymbolCanvas::fit(image, columns, rows, mode.cellRatio());
     if (size.columns == 0)
         return nullptr;
     const SymbolCanvas::Pixels seen = SymbolCanvas::seenPixels(image);

@@ -22,9 +22,9 @@ struct GraphicsPicture {
 
 class GraphicsCanvas {
 public:
-    // The picture, upright, over the cells a symbol canvas of the same room
-    // takes (SymbolCanvas::fit), so that either can stand for the other;
-    // null when it cannot be drawn or `mode` is no protocol.
+    // The picture, upright, over the cells it takes of the room at the
+    // terminal's cells (SymbolCanvas::fit), which the symbols under it are
+    // cut or filled to; null when it cannot be drawn or `mode` is no protocol.
     static std::shared_ptr<const GraphicsPicture> draw(const kit::Image& image, int columns, int rows, const PictureMode& mode);
 };
 

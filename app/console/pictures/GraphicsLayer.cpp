@@ -17,11 +17,6 @@ bool contains(const std::vector<PicturePlacement>& list, const PicturePlacement&
     return std::find(list.begin(), list.end(), p) != list.end();
 }
 
-bool crosses(const PicturePlacement& p, const std::pair<int, int>& lines)
-{
-    return p.line < lines.first + lines.second && lines.first < p.line + p.picture->rows;
-}
-
 bool discarded(const std::vector<std::pair<int, int>>& discard, int line)
 {
     return std::any_of(discard.begin(), discard.end(), [&](const auto& lines) { return line >= lines.first && line < lines.first + lines.second; });
@@ -94,9 +89,14 @@ CellRun GraphicsLayer::cellRun(int line, int column, const std::vector<TextSpan>
     return run;
 }
 
-GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs)
+GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs, const std::vector<int>& rewritten)
 {
     Update update;
+    auto written = [&](int line) {
+        return discarded(update.discard, line) || std::find(rewritten.begin(), rewritten.end(), line) != rewritten.end();
+    };
+    // kitty's pictures lie over the cells: what curses writes leaves them be.
+    const bool cellsHoldPictures = output_ != PictureOutput::Kitty;
     std::string removals;
     if (clearKitty_ && output_ == PictureOutput::Kitty)
         removals += kKittyDeleteAll;
@@ -117,7 +117,7 @@ GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>&
     std::string cells;
     for (const auto& [line, lineRuns] : newRuns) {
         const auto it = oldRuns.find(line);
-        if (it != oldRuns.end() && it->second == lineRuns && !discarded(update.discard, line))
+        if (it != oldRuns.end() && it->second == lineRuns && !written(line))
             continue;
         for (const auto& run : lineRuns)
             cells += "\x1b[" + std::to_string(run.line + 1) + ";" + std::to_string(run.column + 1) + "H" + run.sequence;
@@ -126,8 +126,9 @@ GraphicsLayer::Update GraphicsLayer::update(const std::vector<PicturePlacement>&
     std::string drawn;
     for (const auto& p : now) {
         // A picture kept where curses writes its lines again goes with them.
-        const bool kept = contains(shown_, p)
-            && std::none_of(update.discard.begin(), update.discard.end(), [&](const auto& lines) { return crosses(p, lines); });
+        bool kept = contains(shown_, p);
+        for (int row = 0; kept && cellsHoldPictures && row < p.picture->rows; ++row)
+            kept = !written(p.line + row);
         if (kept)
             continue;
         drawn += "\x1b[" + std::to_string(p.line + 1) + ";" + std::to_string(p.column + 1) + "H";

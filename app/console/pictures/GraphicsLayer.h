@@ -59,8 +59,11 @@ public:
         std::string sequence;
     };
     // From the pictures and runs shown to `now`; a picture already at its
-    // place, or a line of runs unchanged, is not sent again.
-    Update update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs = {});
+    // place, or a line of runs unchanged, is not sent again, unless curses
+    // writes one of its lines at this refresh (`rewritten`): its erases
+    // (to the line's end, to the screen's) take a sixel or iTerm2 picture's
+    // pixels with the cells, although curses sees only blanks there.
+    Update update(const std::vector<PicturePlacement>& now, const std::vector<CellRun>& runs = {}, const std::vector<int>& rewritten = {});
     // The screen was cleared: nothing shown is left but kitty's pictures,
     // which the next update removes.
     void forget();

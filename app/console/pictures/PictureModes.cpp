@@ -42,6 +42,12 @@ PictureColours coloursFor(const TerminalAnswers& answers)
 
 }
 
+double PictureMode::cellRatio() const
+{
+    const bool graphics = output == PictureOutput::Kitty || output == PictureOutput::Iterm2 || output == PictureOutput::Sixels;
+    return graphics && cellWidth > 0 && cellHeight > 0 ? static_cast<double>(cellHeight) / cellWidth : 2.0;
+}
+
 PictureMode PictureModes::choose(const TerminalAnswers& answers)
 {
     if (!answers.fullScreen || answers.term.empty() || answers.term == "dumb")
@@ -81,7 +87,7 @@ bool PictureModes::worthAsking(const TerminalAnswers& answers)
         && !startsWith(answers.term, "tmux") && !startsWith(answers.term, "screen") && !answers.noColour;
 }
 
-TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours)
+TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours, int keys)
 {
     auto text = [](const char* name) {
         const char* value = std::getenv(name);
@@ -98,7 +104,7 @@ TerminalAnswers PictureModes::fromEnvironment(bool fullScreen, int colours)
     answers.colours = colours;
     winsize size {};
     // Asked of the keys' end: in full screen standard output goes to the log.
-    if (fullScreen && ioctl(STDIN_FILENO, TIOCGWINSZ, &size) == 0) {
+    if (fullScreen && ioctl(keys, TIOCGWINSZ, &size) == 0) {
         answers.pixelWidth = size.ws_xpixel;
         answers.pixelHeight = size.ws_ypixel;
         answers.columns = size.ws_col;

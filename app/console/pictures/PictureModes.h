@@ -34,6 +34,9 @@ struct PictureMode {
     int cellHeight = 0;
 
     bool operator==(const PictureMode&) const = default;
+    // How many times as tall as wide a protocol's picture takes its cells:
+    // the terminal's own cells where it told them, else twice.
+    double cellRatio() const;
 };
 
 // What the terminal told us about itself: its environment, and the colours
@@ -66,8 +69,8 @@ public:
     // mode, a multiplexer, a dumb terminal or under NO_COLOR.
     static bool worthAsking(const TerminalAnswers& answers);
     // TERM, TERM_PROGRAM, KITTY_WINDOW_ID, TMUX and NO_COLOR, and the
-    // window's size from the terminal on standard output.
-    static TerminalAnswers fromEnvironment(bool fullScreen, int colours);
+    // window's size from the terminal the keys come from.
+    static TerminalAnswers fromEnvironment(bool fullScreen, int colours, int keys = 0);
 
     static const PictureMode& current();
     static void setCurrent(PictureMode mode);

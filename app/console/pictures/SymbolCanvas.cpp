@@ -57,18 +57,17 @@ kit::Color colourOf(gint packed)
 
 }
 
-SymbolCanvas::Size SymbolCanvas::fit(int width, int height, int columns, int rows)
+SymbolCanvas::Size SymbolCanvas::fit(int width, int height, int columns, int rows, double cellRatio)
 {
-    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0)
+    if (width <= 0 || height <= 0 || columns <= 0 || rows <= 0 || !(cellRatio > 0))
         return {};
-    // Cells are twice as tall as wide: a row holds two pixels' height for one
-    // column's width.
+    // A row holds `cellRatio` pixels' height for one column's width.
     const double aspect = static_cast<double>(width) / height;
     int cols = columns;
-    int lines = static_cast<int>(std::lround(cols / aspect / 2));
+    int lines = static_cast<int>(std::lround(cols / aspect / cellRatio));
     if (lines > rows) {
         lines = rows;
-        cols = static_cast<int>(std::lround(lines * aspect * 2));
+        cols = static_cast<int>(std::lround(lines * aspect * cellRatio));
     }
     return { std::clamp(cols, 1, columns), std::clamp(lines, 1, rows) };
 }
@@ -79,10 +78,10 @@ SymbolCanvas::Pixels SymbolCanvas::seenPixels(const kit::Image& image)
     return { turned ? image.height() : image.width(), turned ? image.width() : image.height() };
 }
 
-SymbolCanvas::Size SymbolCanvas::fit(const kit::Image& image, int columns, int rows)
+SymbolCanvas::Size SymbolCanvas::fit(const kit::Image& image, int columns, int rows, double cellRatio)
 {
     const Pixels seen = seenPixels(image);
-    return fit(seen.width, seen.height, columns, rows);
+    return fit(seen.width, seen.height, columns, rows, cellRatio);
 }
 
 kit::Image SymbolCanvas::uprightWithin(const kit::Image& image, int width, int height)

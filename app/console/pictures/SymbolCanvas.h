@@ -25,11 +25,12 @@ public:
     };
 
     // The largest canvas within `columns` x `rows` that keeps a picture of
-    // `width` x `height` pixels as it is seen (a cell is twice as tall as wide).
-    static Size fit(int width, int height, int columns, int rows);
+    // `width` x `height` pixels as it is seen, with cells `cellRatio` times
+    // as tall as wide (twice, unless the terminal told its cells).
+    static Size fit(int width, int height, int columns, int rows, double cellRatio = 2);
     // The canvas for `image` as it is seen (its orientation applied), and the
     // picture's pixels as seen.
-    static Size fit(const kit::Image& image, int columns, int rows);
+    static Size fit(const kit::Image& image, int columns, int rows, double cellRatio = 2);
     struct Pixels {
         int width = 0;
         int height = 0;

@@ -30,6 +30,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -115,6 +116,36 @@ const char* outputName(PictureOutput output)
     return "symbols";
 }
 
+// Whether curses writes line `y` at the next refresh: what the screen is
+// to show there differs from what curses last wrote (curscr). Whatever it
+// writes, it may erase to the line's end from its first change.
+bool cursesWrites(int y)
+{
+    const auto columns = static_cast<std::size_t>(COLS);
+    std::vector<cchar_t> was(columns + 1);
+    std::vector<cchar_t> now(columns + 1);
+    // curscr's cursor is where curses believes the terminal's is.
+    int cursorY = 0;
+    int cursorX = 0;
+    getyx(curscr, cursorY, cursorX);
+    mvwin_wchnstr(curscr, y, 0, was.data(), COLS);
+    wmove(curscr, cursorY, cursorX);
+    mvwin_wchnstr(stdscr, y, 0, now.data(), COLS);
+    for (std::size_t x = 0; x < columns; ++x) {
+        wchar_t a[CCHARW_MAX + 1] = {};
+        wchar_t b[CCHARW_MAX + 1] = {};
+        attr_t attrsA = 0;
+        attr_t attrsB = 0;
+        short pairA = 0;
+        short pairB = 0;
+        getcchar(&was[x], a, &attrsA, &pairA, nullptr);
+        getcchar(&now[x], b, &attrsB, &pairB, nullptr);
+        if (attrsA != attrsB || pairA != pairB || std::wcscmp(a, b) != 0)
+            return true;
+    }
+    return false;
+}
+
 // The margin's mark beside the cursor's row below its first line.
 constexpr const char* kCursorBar = "\u258c";
 
@@ -132,7 +163,7 @@ CursesConsole::CursesConsole(Presenter& presenter, std::function<void()> quit, O
     , quit_(std::move(quit))
     , options_(std::move(options))
     , redraw_(presenter, [this](const Frame& frame) { paint(frame); })
-    , input_(STDIN_FILENO)
+    , input_(options_.input)
     , keys_(presenter, actions_, interpreter_,
           {
               .quit = [this] {
@@ -164,7 +195,7 @@ bool CursesConsole::start()
     std::setlocale(LC_CTYPE, "");
     // The keys are read and decoded by TerminalInput, never by curses,
     // which reads an empty pipe of its own: only a new size comes from it.
-    TerminalInput::dropTypedAhead(STDIN_FILENO);
+    TerminalInput::dropTypedAhead(options_.input);
     if (!cursesInput_) {
         int ends[2];
         if (::pipe2(ends, O_CLOEXEC) != 0)
@@ -203,7 +234,7 @@ bool CursesConsole::start()
     cellColours_ = CellColours(colours_ ? COLORS : 0, colours_ ? COLOR_PAIRS : 0);
     // Nothing waits for the answers: they are read with the keys, and
     // graphics start when they come (see readTerminal).
-    if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0)))
+    if (PictureModes::worthAsking(PictureModes::fromEnvironment(true, colours_ ? COLORS : 0, options_.input)))
         writeToTerminal(output(), TerminalQuery::questions());
     choosePictures();
     presenter_.setColumns(COLS);
@@ -353,7 +384,7 @@ void CursesConsole::drawLaunch()
 
 void CursesConsole::choosePictures()
 {
-    auto answers = PictureModes::fromEnvironment(true, colours_ ? COLORS : 0);
+    auto answers = PictureModes::fromEnvironment(true, colours_ ? COLORS : 0, options_.input);
     answers.kittyGraphics = query_.kitty();
     answers.sixelGraphics = query_.sixels();
     const PictureMode mode = PictureModes::choose(answers);
@@ -594,7 +625,19 @@ void CursesConsole::paint(const Frame& frame)
         // Its symbols are not written over it.
         std::erase_if(runs, [&](const CellRun& r) { return r.line >= p.line && r.line < p.line + p.picture->rows && r.column >= p.column && r.column < p.column + p.picture->columns; });
     }
-    const auto pictureUpdate = graphics_.update(pictures, runs);
+    // A picture's cells are blanks to curses: what it writes on their lines
+    // (the cursor's bar going, a line cleared) erases the picture.
+    std::vector<int> rewritten;
+    auto note = [&](int line) {
+        if (std::find(rewritten.begin(), rewritten.end(), line) == rewritten.end() && cursesWrites(line))
+            rewritten.push_back(line);
+    };
+    for (const auto& p : pictures)
+        for (int row = 0; row < p.picture->rows; ++row)
+            note(p.line + row);
+    for (const auto& run : runs)
+        note(run.line);
+    const auto pictureUpdate = graphics_.update(pictures, runs, rewritten);
     for (const auto& [first, count] : pictureUpdate.discard)
         wredrawln(stdscr, first, count);
     // The line of keys, always whole, then the status under it.

@@ -46,6 +46,8 @@ public:
         // The terminal went away: the program ends as at a hang-up (quit
         // when null).
         std::function<void()> hungUp;
+        // Where the keys and the terminal's answers come from: standard input by default.
+        int input = 0;
     };
 
     CursesConsole(Presenter& presenter, std::function<void()> quit, Options options);

@@ -307,16 +307,29 @@ std::optional<StyledTextLines::Cells> StyledTextLines::pictureCells(kit::Size si
 {
     if (!pictures.drawn || !(size.width > 0) || !(size.height > 0) || pictures.pointsPerColumn <= 0)
         return std::nullopt;
-    // A row is about twice as tall as a column is wide.
+    // A row is about twice as tall as a column is wide (as the terminal
+    // says, where it draws the pictures).
     double columns = size.width / pictures.pointsPerColumn;
-    double rows = size.height / (pictures.pointsPerColumn * 2);
+    double rows = size.height / (pictures.pointsPerColumn * pictures.cellRatio);
     // Within the text's width and the window's share, and never larger than
     // the picture's pixels fill; its shape kept.
     const double scale = std::min({ 1.0, room / columns, pictures.maxRows / rows,
         size.width / std::max(1, pictures.cellWidth) / columns, size.height / std::max(1, pictures.cellHeight) / rows });
     columns *= scale;
     rows *= scale;
-    const Cells cells { static_cast<int>(std::floor(columns + 1e-6)), static_cast<int>(std::floor(rows + 1e-6)) };
+    // Whole cells of the picture's own shape, as the picture is drawn in a
+    // box (SymbolCanvas::fit): the box is the picture, no cell more. Drawn
+    // in what it fits, a picture takes it all.
+    const double aspect = size.width / size.height;
+    auto fit = [&](Cells within) {
+        Cells out { within.columns, static_cast<int>(std::lround(within.columns / aspect / pictures.cellRatio)) };
+        if (out.rows > within.rows) {
+            out.rows = within.rows;
+            out.columns = std::min(within.columns, static_cast<int>(std::lround(out.rows * aspect * pictures.cellRatio)));
+        }
+        return out;
+    };
+    const Cells cells = fit(fit({ static_cast<int>(std::floor(columns + 1e-6)), static_cast<int>(std::floor(rows + 1e-6)) }));
     // Fewer cells tell nothing apart: a word says more.
     if (cells.columns < 4 || cells.rows < 2)
         return std::nullopt;

@@ -79,6 +79,10 @@ public:
         // larger than its pixels fill.
         int cellWidth = 8;
         int cellHeight = 16;
+        // How many times as tall as wide the cells are drawn (a terminal's
+        // own, where it draws the pictures itself), so that a box has its
+        // picture's shape.
+        double cellRatio = 2;
         // Where it is known; by default its own picture's (the node's image).
         OwnSize ownSize;
         // The rows that draw a box's picture, `columns` wide, where it is
@@ -89,7 +93,7 @@ public:
         bool sameLook(const Pictures& o) const
         {
             return drawn == o.drawn && unopened == o.unopened && pointsPerColumn == o.pointsPerColumn && maxRows == o.maxRows
-                && cellWidth == o.cellWidth && cellHeight == o.cellHeight;
+                && cellWidth == o.cellWidth && cellHeight == o.cellHeight && cellRatio == o.cellRatio;
         }
     };
 

@@ -18,6 +18,7 @@
 
 #include "kit/ui/Display.h"
 #include "kit/ui/ImageCache.h"
+#include "kit/ui/ImageLoader.h"
 
 #include "PngWriter.h"
 
@@ -337,6 +338,104 @@ TEST_F(PostPictureTest, AThumbnailSmallerThanItsBoxIsDrawnFromItsFullPicture)
     EXPECT_GE(shown(presenter_->render()).symbolRows, 5) << presenter_->frame().text();
     const auto& requests = transport().requests();
     EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == kPhoto; }), 1) << "fetched once";
+}
+
+TEST_F(PostPictureTest, AFullPictureThatFailedIsAskedForAgainWhenItsBoxComesBackAWhileLaterAndAtOnceOnRefresh)
+{
+    // The forum's thumbnail is a couple of cells; the full picture fails
+    // once (the forum was busy), then comes.
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=40&url=sunset.png";
+    std::vector<std::uint8_t> rgba(40 * 25 * 4, 200);
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text(sample::PngWriter::encode(40, 25, rgba), "image/png"));
+    presenter_->setColumns(80);
+    auto settle = [&] {
+        for (int i = 0; i < 4; ++i) {
+            runUntilIdle();
+            presenter_->render();
+        }
+        return shown(presenter_->render()).symbolRows;
+    };
+    for (const bool refresh : { false, true }) {
+        SCOPED_TRACE(refresh ? "refreshed" : "its box comes back");
+        const std::string full = kPhoto + (refresh ? "?refresh" : "?back");
+        transport().replyToURL(full, cqtest::FakeReply::text("Service Unavailable", "text/plain", 503));
+        transport().replyToURL(full, cqtest::FakeReply::text(cqtest::sunsetPng(160, 100), "image/png"));
+        auto photoPost = [&] {
+            const kit::Value images(kit::Array { kit::Dictionary { { "img", full }, { "tmb", thumbnail } } });
+            auto item = PostTableItem::itemWithText("",
+                LKStyledText::textFromXHTML(R"(Mine:<br/><img src=")" + full + R"(" width="320" height="200"/>)", true, true, 7, images, {}, {}, {}),
+                "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, 41);
+            item->setSeed(7);
+            return item;
+        };
+        auto fetches = [&] {
+            const auto& requests = transport().requests();
+            return std::count_if(requests.begin(), requests.end(), [&](const auto& r) { return r.url == full; });
+        };
+        auto leaveAndComeBack = [&] {
+            showPosts({ post(50, "Ann", "Elsewhere.") });
+            settle();
+            showPosts({ photoPost() });
+        };
+        showPosts({ photoPost() });
+        EXPECT_LT(settle(), 5) << "the thumbnail stands in\n" << presenter_->frame().text();
+        ASSERT_EQ(fetches(), 1);
+        advance(1);
+        leaveAndComeBack();
+        settle();
+        EXPECT_EQ(fetches(), 1) << "not each time a page is turned past it";
+        advance(30);
+        settle();
+        EXPECT_EQ(fetches(), 1) << "not while its box stays on screen";
+        if (refresh)
+            EXPECT_EQ(run("refresh"), "");
+        else
+            leaveAndComeBack();
+        EXPECT_GE(settle(), 5) << "drawn from its full picture\n" << presenter_->frame().text();
+        EXPECT_EQ(fetches(), 2);
+    }
+}
+
+TEST_F(PostPictureTest, AThumbnailOfAnotherShapeThanItsBoxGivesWayToTheFullPicture)
+{
+    // The forum cuts its thumbnails square; the photo is 4:3, as its box.
+    const std::string thumbnail = "http://forum.example/colloquo/image.php?w=160&h=160&url=dusk.png";
+    const std::string full = "http://forum.example/images/dusk.png";
+    const std::string plain = "http://forum.example/images/street.png";
+    transport().replyToURL(thumbnail, cqtest::FakeReply::text(cqtest::sunsetPng(160, 160), "image/png"));
+    transport().replyToURL(full, cqtest::FakeReply::text(cqtest::sunsetPng(320, 240), "image/png"));
+    transport().replyToURL(plain, cqtest::FakeReply::text(cqtest::sunsetPng(320, 240), "image/png"));
+    // Photos of any size, as the application lets them at launch.
+    kit::ImageLoader::shared()->setMaxContentLength(0);
+    const kit::Value images(kit::Array { kit::Dictionary { { "img", full }, { "tmb", thumbnail } } });
+    auto photo = [&](int id, const std::string& address, const kit::Value& mapped) {
+        auto item = PostTableItem::itemWithText("",
+            LKStyledText::textFromXHTML(R"(<img src=")" + address + R"(" width="320" height="240"/>)", true, true, 7, mapped, {}, {}, {}),
+            "Olaf", kit::Value(12), "Today 10:42", kit::Value(1), {}, {}, {}, id);
+        item->setSeed(7);
+        return item;
+    };
+    presenter_->setColumns(80);
+    presenter_->setViewportHeight(18);
+    showPosts({ photo(41, full, images), photo(42, plain, {}) });
+    for (int i = 0; i < 5; ++i) {
+        runUntilIdle();
+        presenter_->render();
+    }
+    // Each picture's rows and widest row, by the post they are in.
+    std::map<int, std::pair<int, int>> drawn;
+    int post = 0;
+    for (const auto& line : presenter_->render().body) {
+        const std::string text = line.plain();
+        if (text.find("Olaf") != std::string::npos)
+            ++post;
+        if (line.holdsSymbols()) {
+            drawn[post].first += 1;
+            drawn[post].second = std::max(drawn[post].second, line.expanded().trimmedRight().width());
+        }
+    }
+    ASSERT_EQ(drawn.size(), 2u) << presenter_->frame().text();
+    EXPECT_EQ(drawn[1], drawn[2]) << "drawn as the same photo given plainly\n" << presenter_->frame().text();
 }
 
 TEST_F(PostPictureTest, ABoxWhoseThumbnailFailedWaitsForItsFullPictureAndSaysNotAvailableOnlyWhenNeitherComes)

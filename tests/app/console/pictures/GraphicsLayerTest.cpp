@@ -108,6 +108,36 @@ TEST(GraphicsLayerTest, APictureIsSentOnceAndGoesWhenTheScreenChanges)
     EXPECT_EQ(shownKitty.removeAll(), "\x1b_Ga=d,d=A\x1b\\") << "kitty's pictures outlive the screen";
 }
 
+TEST(GraphicsLayerTest, APictureOnALineCursesWritesAgainIsDrawnAgainUnlessItLiesOverTheCells)
+{
+    // Curses sees blanks where a picture is: an erase to the line's end
+    // from a cell it changed before the picture takes the picture's pixels.
+    const auto a = pictureOf(6, 3, "<A>");
+    const PicturePlacement aTop { a, 1, 4 };
+    const auto run = GraphicsLayer::cellRun(6, 0, { { "\u2580", {} } });
+    struct Case {
+        PictureOutput output;
+        std::vector<int> rewritten;
+        bool pictureAgain;
+        bool runAgain;
+    };
+    const Case cases[] = {
+        { PictureOutput::Sixels, { 3 }, true, false },
+        { PictureOutput::Iterm2, { 1, 2 }, true, false },
+        { PictureOutput::Sixels, { 0, 4, 5 }, false, false },
+        { PictureOutput::Sixels, { 6 }, false, true },
+        { PictureOutput::Kitty, { 2, 6 }, false, true },
+    };
+    for (const auto& c : cases) {
+        GraphicsLayer layer(c.output);
+        layer.update({ aTop }, { run });
+        const auto again = layer.update({ aTop }, { run }, c.rewritten);
+        EXPECT_EQ(again.sequence.find("<A>") != std::string::npos, c.pictureAgain) << static_cast<int>(c.output) << " " << c.rewritten.front();
+        EXPECT_EQ(again.sequence.find(run.sequence) != std::string::npos, c.runAgain) << static_cast<int>(c.output) << " " << c.rewritten.front();
+        EXPECT_TRUE(again.discard.empty());
+    }
+}
+
 TEST(GraphicsLayerTest, CellsCursesCannotColourAreWrittenInThePaletteWhereTheyChange)
 {
     TextAttr redOnBlue;

@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -338,12 +340,57 @@ TEST_F(PresenterTest, SpaceTurnsAScreenEachTimeAsAPagerDoes)
     for (int turn = 1; turn <= 5; ++turn) {
         EXPECT_EQ(viewport.pageDown(frame()), "");
         const auto after = lines();
-        // The screen's last line is the next one's first: nothing skipped.
-        EXPECT_EQ(after.front(), before.back()) << "turn " << turn;
+        // The next screen starts on a line of this one (its last, or the
+        // header of the row the cursor comes to): nothing skipped.
+        EXPECT_NE(std::find(before.begin() + 1, before.end(), after.front()), before.end()) << "turn " << turn;
         EXPECT_NE(after, before) << "turn " << turn;
         // The cursor's row shows; its first line is marked where it shows.
         EXPECT_GT(cursor.count, 0) << "turn " << turn;
         before = after;
+    }
+}
+
+// A post taller than the screen whose header shows at the foot of the
+// first: Space brings the cursor to it with its header on screen.
+TEST_F(PresenterTest, TheRowSpaceBringsTheCursorToShowsItsHeader)
+{
+    auto post = [](const std::string& name, int lines) {
+        std::string text;
+        for (int i = 1; i <= lines; ++i)
+            text += name + std::to_string(i) + "\n";
+        return kit::TableLongTextItem::make(text);
+    };
+    window().setRootViewController(listOf({ kit::TableTextItem::make("A thread"), post("A", 6), post("B", 30), post("C", 4) }));
+    presenter_->setViewportHeight(10);
+    console::BodyViewport viewport(*actions_);
+    console::CursorLines cursor;
+    auto look = [&] { return shown(viewport.compose(frame(), 10, &cursor)); };
+    const std::string first = look();
+    ASSERT_NE(first.find("B1"), std::string::npos) << "B's header near the foot of the screen\n" << first;
+    EXPECT_EQ(viewport.pageDown(frame()), "");
+    EXPECT_EQ(frame().cursor, 3);
+    const std::string turned = look();
+    EXPECT_TRUE(cursor.header) << turned;
+    EXPECT_EQ(turned.rfind("> 3  B1", 0), 0u) << "the screen starts at its header\n" << turned;
+    // Within the tall row Space turns screens as before, nothing skipped.
+    EXPECT_EQ(viewport.pageDown(frame()), "");
+    EXPECT_EQ(frame().cursor, 3);
+    const std::string within = look();
+    EXPECT_NE(within.find("B10\n"), std::string::npos) << within;
+    EXPECT_NE(within.find("B19\n"), std::string::npos) << within;
+
+    // Posts of a photo thread, taller than the screen: only those near the
+    // cursor are drawn, and Space never leaves the cursor on a post it
+    // came to with its header above the screen.
+    window().setRootViewController(listOf({ kit::TableTextItem::make("A thread"), post("P", 16), post("Q", 14), post("R", 18), post("S", 3), post("T", 15) }));
+    look();
+    for (int turn = 1; turn <= 6; ++turn) {
+        const int before = frame().cursor;
+        EXPECT_EQ(viewport.pageDown(frame()), "");
+        const std::string shownNow = look();
+        if (frame().cursor != before) {
+            EXPECT_TRUE(cursor.header && cursor.count > 0) << "turn " << turn << ", row " << frame().cursor << "\n" << shownNow;
+        }
     }
 }
 

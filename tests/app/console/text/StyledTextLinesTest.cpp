@@ -1,3 +1,4 @@
+#include "console/pictures/SymbolCanvas.h"
 #include "console/text/StyledTextLines.h"
 
 #include "styledtext/LKStyledText.h"
@@ -122,7 +123,7 @@ TEST_F(StyledTextLinesTest, APictureTakesABoxOfRowsWithItsNumberAndNameUnderItAn
     // 320 x 200 points (300 x 187.5 within the phone's screen): a third of
     // the window at most, and no more than its pixels fill (8 x 16 a cell),
     // its shape kept.
-    const Case cases[] = { { 80, 18, 22, 7 }, { 120, 34, 37, 11 } };
+    const Case cases[] = { { 80, 18, 22, 7 }, { 120, 34, 35, 11 } };
     for (const auto& c : cases) {
         text = cq::LKStyledText::textFromXHTML(
             R"(Mine:<br/><img src="http://f.example/pics/sunset.png" width="320" height="200"/><br/>From the harbour wall.)", true, true, 5, {}, {}, {}, {});
@@ -169,7 +170,7 @@ TEST_F(StyledTextLinesTest, SmileysAndPicturesTooSmallForSymbolsStayWords)
         std::optional<console::StyledTextLines::Cells> cells;
     };
     const Case cases[] = {
-        { "fitted to the text's width", { 320, 200 }, 12, console::StyledTextLines::Cells { 12, 3 } },
+        { "fitted to the text's width, the box no wider than the picture", { 320, 200 }, 12, console::StyledTextLines::Cells { 10, 3 } },
         { "no larger than its pixels fill", { 64, 48 }, 70, console::StyledTextLines::Cells { 8, 3 } },
         { "a side left to the picture", { 320, 0 }, 70, std::nullopt },
         { "under 4 x 2 cells", { 30, 30 }, 70, std::nullopt },
@@ -179,6 +180,33 @@ TEST_F(StyledTextLinesTest, SmileysAndPicturesTooSmallForSymbolsStayWords)
     auto named = pictures;
     named.drawn = false;
     EXPECT_FALSE(console::StyledTextLines::pictureCells({ 320, 200 }, 70, named)) << "pictures turned off";
+}
+
+// The box a picture gets is the cells it is drawn in: no empty row under
+// it or column beside it, whatever its shape and the terminal's cells.
+TEST_F(StyledTextLinesTest, APicturesBoxIsTheCellsItIsDrawnIn)
+{
+    for (const double ratio : { 2.0, 13.0 / 6, 18.0 / 9, 17.0 / 8 }) {
+        for (const kit::Size size : { kit::Size { 1600, 1200 }, { 400, 300 }, { 1000, 1000 }, { 320, 50 }, { 300, 1200 }, { 333, 200 } }) {
+            for (const int maxRows : { 6, 7, 11, 12 }) {
+                for (const double room : { 76.0, 40.0, 17.0 }) {
+                    auto pictures = drawnIn(80, 18);
+                    pictures.cellWidth = 1;
+                    pictures.cellHeight = 1;
+                    pictures.cellRatio = ratio;
+                    pictures.maxRows = maxRows;
+                    const auto cells = console::StyledTextLines::pictureCells(size, room, pictures);
+                    if (!cells)
+                        continue;
+                    const auto drawn = console::SymbolCanvas::fit(static_cast<int>(size.width), static_cast<int>(size.height), cells->columns, cells->rows, ratio);
+                    EXPECT_EQ(drawn.columns, cells->columns) << size.width << "x" << size.height << " ratio " << ratio << " rows " << maxRows << " room " << room;
+                    EXPECT_EQ(drawn.rows, cells->rows) << size.width << "x" << size.height << " ratio " << ratio << " rows " << maxRows << " room " << room;
+                    EXPECT_LE(cells->columns, room);
+                    EXPECT_LE(cells->rows, maxRows);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(StyledTextLinesTest, ColoursAndStylesCarryOver)
