@@ -7,7 +7,9 @@
 #    enumerators, an indented anonymous namespace, a file-level `using
 #    namespace`, a macro from a header), compiles a file with a macro alone,
 #    batches files that cannot clash together, and batches again when a
-#    file's names change.
+#    file's names change;
+#  - no source is compiled by two targets, however the second came to it
+#    (owners/).
 #
 #   cmake -DSCAN=<cq-unity-scan, or empty> -DWORK=<scratch folder> -P BuildChecksTest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -56,6 +58,26 @@ foreach(tree IN ITEMS src console)
     endif()
   endforeach()
 endforeach()
+
+# Sources compiled by two targets, wherever the second comes from.
+set(owners ${WORK}/owners)
+file(REMOVE_RECURSE ${owners})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${here}/owners -B ${owners} -DCQ_SOURCE_OWNERS=${here}/../../cmake/SourceOwners.cmake
+  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT failed)
+  fail("the source owners check passed a tree with faults")
+endif()
+foreach(line IN ITEMS "lib/Text.cpp is compiled by base, prog" "lib/Shared.cpp is compiled by base, other"
+    "lib/Extra.cpp is compiled by extra, tool" "lib/Core.cpp is compiled by fuzzlinks, which also links base")
+  string(FIND "${out}" "${line}" at)
+  if(at EQUAL -1)
+    fail("the source owners check did not say: ${line}\n${out}")
+  endif()
+endforeach()
+string(FIND "${out}" "Other.cpp" at)
+if(NOT at EQUAL -1)
+  fail("the source owners check refused an instrumented copy that links nothing of the original")
+endif()
 
 # Unity batches.
 if(SCAN)
