@@ -5,7 +5,8 @@
 #  - the unity scan keeps apart the files of each pair in unity/ that would
 #    change each other's meaning in one batch (a one-line template, unscoped
 #    enumerators, an indented anonymous namespace, a file-level `using
-#    namespace`, a macro from a header), compiles a file with a macro alone,
+#    namespace`, a macro from a header, an overload or a type named after its
+#    namespace), compiles a file with a macro alone,
 #    batches files that cannot clash together, and batches again when a
 #    file's names change;
 #  - no source is compiled by two targets, however the second came to it
@@ -85,15 +86,16 @@ if(SCAN)
   file(REMOVE_RECURSE ${unity})
   file(COPY ${here}/unity/ DESTINATION ${unity})
   # Each pair's first file comes first, so that its partner would join its batch.
-  set(firsts Scale Fruit Indented Kit Tinted Plain)
-  set(seconds Weights Orchard Painter Ruler Tint Other)
+  set(firsts Scale Fruit Indented Kit Tinted Heavier Weighed Homely Plain)
+  set(seconds Weights Orchard Painter Ruler Tint Lighter Rooted Named Other)
   set(order ${firsts} ${seconds} Defines)
   function(batch out order)
     set(paths)
     foreach(name IN LISTS order)
       list(APPEND paths ${unity}/${name}.cpp)
     endforeach()
-    execute_process(COMMAND ${SCAN} t 8 ${unity}/batches.cmake --project ${unity} -- ${paths} RESULT_VARIABLE failed)
+    # Batches large enough for every file: only clashes keep files apart.
+    execute_process(COMMAND ${SCAN} t 64 ${unity}/batches.cmake --project ${unity} -- ${paths} RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "the unity scan failed")
     endif()
