@@ -203,15 +203,26 @@ bool forumAnswers(int port)
     return picture && picture->status == 200;
 }
 
-// Sends `signal` to the client that scripts/run started.
+// Whether `pid` runs the client (and has not ended).
+bool isClient(pid_t pid)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == std::filesystem::canonical(CQ_SLATEWISE_PATH);
+}
+
+// The client that scripts/run started.
+pid_t clientOf(RunOnTerminal& run)
+{
+    for (pid_t child : childrenOf(run.pid()))
+        if (isClient(child))
+            return child;
+    return 0;
+}
+
 void signalClient(RunOnTerminal& run, int signal)
 {
-    const auto client = std::filesystem::canonical(CQ_SLATEWISE_PATH);
-    for (pid_t child : childrenOf(run.pid())) {
-        std::error_code ec;
-        if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == client)
-            ::kill(child, signal);
-    }
+    if (const pid_t client = clientOf(run))
+        ::kill(client, signal);
 }
 
 class RunScriptTest : public testing::Test {
@@ -298,12 +309,13 @@ TEST_F(RunScriptTest, TheForumEndsWithTheScriptWhicheverWayTheClientEnds)
     const struct {
         const char* name;
         std::function<void(RunOnTerminal&)> end;
+        bool clientEnds = true;
     } ends[] = {
         { "the client quits", [](RunOnTerminal& run) { run.type("quit\n"); } },
         { "the client is killed", [](RunOnTerminal& run) { signalClient(run, SIGKILL); } },
         { "the terminal closes", [](RunOnTerminal& run) { run.closeTerminal(); } },
         // Nothing of the script runs: the forum's input ends with it.
-        { "the script is killed", [](RunOnTerminal& run) { ::kill(run.pid(), SIGKILL); } },
+        { "the script is killed", [](RunOnTerminal& run) { ::kill(run.pid(), SIGKILL); }, false },
         // The client ends with it, as on its own signal, rather than stay
         // on without a forum.
         { "the script is sent TERM", [](RunOnTerminal& run) { ::kill(run.pid(), SIGTERM); } },
@@ -315,10 +327,15 @@ TEST_F(RunScriptTest, TheForumEndsWithTheScriptWhicheverWayTheClientEnds)
         const int port = forumPort(run);
         ASSERT_NE(port, 0) << run.output();
         ASSERT_TRUE(run.waitForOutput("==== 0")) << run.output();
+        const pid_t client = clientOf(run);
+        ASSERT_NE(client, 0);
 
         end.end(run);
         EXPECT_TRUE(run.waitForEnd()) << run.output();
         EXPECT_TRUE(eventually([&] { return !listening(port); }, 30)) << run.output();
+        if (end.clientEnds) {
+            EXPECT_FALSE(isClient(client)) << "the client runs on without the script";
+        }
     }
 }
 
