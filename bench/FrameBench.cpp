@@ -69,7 +69,7 @@ void BM_CursorStepThroughAList(benchmark::State& state)
     int row = 1;
     for (auto _ : state) {
         row = row % rows + 1;
-        actions.moveCursorTo(row);
+        actions.lists().moveCursorTo(row);
         list.presenter->renderIfNeeded();
     }
 }

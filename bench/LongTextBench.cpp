@@ -117,7 +117,7 @@ void BM_LongPostRedraw(benchmark::State& state)
     auto presenter = std::make_unique<console::Presenter>(window);
     presenter->setColumns(80);
     presenter->setViewportHeight(18);
-    console::ConsoleActions(*presenter).moveCursorTo(3);
+    console::ConsoleActions(*presenter).lists().moveCursorTo(3);
     presenter->render();
     presenter->render();
     const int before = console::LaidTexts::shared().layoutCount();

@@ -178,7 +178,7 @@ void BM_PhotoThreadPagingMemory(benchmark::State& state)
             screen->tableView()->reloadData();
             presenter->render();
             for (int row = 1; row <= kPerPage; ++row) {
-                actions.moveCursorTo(row);
+                actions.lists().moveCursorTo(row);
                 // Drawn as the console draws, until nothing more comes.
                 for (int i = 0; i < 60; ++i) {
                     const auto& frame = presenter->render();

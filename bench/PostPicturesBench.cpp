@@ -73,13 +73,13 @@ struct PhotoPage {
         presenter = makePresenter();
         // Every post's canvas made, as the loop would between frames.
         for (int row = 1; row <= kPosts; ++row) {
-            console::ConsoleActions(*presenter).moveCursorTo(row);
+            console::ConsoleActions(*presenter).lists().moveCursorTo(row);
             for (int i = 0; i < 20 && (i == 0 || console::PictureCanvases::shared().makingCount() > 0 || kit::Display::isNeeded()); ++i) {
                 presenter->render();
                 kit::RunLoop::main().runUntilIdle();
             }
         }
-        console::ConsoleActions(*presenter).moveCursorTo(1);
+        console::ConsoleActions(*presenter).lists().moveCursorTo(1);
         presenter->render();
     }
 
@@ -150,7 +150,7 @@ void BM_PhotoPageScrollStep(benchmark::State& state)
     std::int64_t drawn = 0;
     for (auto _ : state) {
         row = row % kPosts + 1;
-        actions.moveCursorTo(row);
+        actions.lists().moveCursorTo(row);
         const auto& frame = page.presenter->render();
         benchmark::DoNotOptimize(PhotoPage::paint(frame));
         drawn += PhotoPage::pictureRows(frame);

@@ -3,15 +3,17 @@
 // before it declared, defined and included, so two files share a batch only
 // when
 //  - neither declares at file level a name that the other declares or names
-//    unqualified anywhere: helpers of an anonymous namespace, statics, types,
+//    anywhere, unqualified or after a namespace (`ns::name`, `::ns::name`)
+//    that can be the declaration's: helpers of an anonymous namespace, statics, types,
 //    aliases, templates, unscoped enumerators, using-declarations, and the
 //    functions a file defines in a named namespace without its headers
 //    declaring them;
 //  - the headers that the earlier file reaches and the later one does not
 //    bring no macro, and no name that the later one names where it could
 //    find it (a name of the global namespace, of a namespace its code is in
-//    or uses; a function also of a namespace whose types it may pass, found by
-//    argument-dependent lookup) unless its own headers declare that very name;
+//    or uses, or of the namespace it names the name in; a function also of a
+//    namespace whose types it may pass, found by argument-dependent lookup)
+//    unless its own headers declare that very name;
 //    a header the scan cannot find counts as a whole: the later file must
 //    reach it too;
 //  - every file-level `using namespace` of the earlier file is the later one's
@@ -295,6 +297,9 @@ struct Decl {
 struct Names {
     std::vector<Decl> decls;
     std::set<std::string> used; // anywhere, unqualified
+    // Names after a namespace (`cq::weigh`), with the namespace as written:
+    // "::cq" when rooted, "::" for the global one.
+    std::multimap<std::string, std::string> qualified;
     std::set<std::string> opened; // namespaces the file's code is in, and those around them
     std::set<std::string> directives; // `using namespace` at file level
     std::set<std::string> usedSpaces; // `using namespace` anywhere
@@ -479,10 +484,34 @@ Names namesOf(const std::vector<Token>& tokens)
         if (!isName(tokens[k]))
             continue;
         const std::string before = k > 0 ? tokens[k - 1].text : "";
-        const bool qualified = before == "." || before == "->"
-            || (before == "::" && k >= 2 && (tokens[k - 2].kind == Token::Ident || tokens[k - 2].text == ">"));
-        if (!qualified)
+        if (before == "." || before == "->")
+            continue; // a member
+        if (before != "::") {
             names.used.insert(tokens[k].text);
+            continue;
+        }
+        // The namespace before it, back to its first name or a rooting `::`;
+        // after a template's `>` or a `)` it is a type's member.
+        std::string qualifier;
+        std::size_t m = k - 1;
+        bool member = false;
+        while (true) {
+            if (m > 0 && isName(tokens[m - 1])) {
+                qualifier = tokens[m - 1].text + (qualifier.empty() ? "" : "::" + qualifier);
+                if (m >= 2 && tokens[m - 2].text == "::") {
+                    m -= 2;
+                    continue;
+                }
+                break;
+            }
+            if (m > 0 && (tokens[m - 1].text == ">" || tokens[m - 1].text == ")"))
+                member = true;
+            else
+                qualifier = "::" + qualifier;
+            break;
+        }
+        if (!member)
+            names.qualified.emplace(tokens[k].text, qualifier);
     }
     std::vector<std::string> spaces { "" }; // the namespace of each open namespace block
     std::vector<bool> anonymous { false }; // whether it is in an anonymous one
@@ -638,8 +667,10 @@ struct Facts {
     std::string alone; // why the file compiles alone
     std::string last; // why the file ends its batch
     std::set<std::string> declared;
+    std::map<std::string, std::set<std::string>> declaredIn; // the namespaces of each declared name
     std::map<std::string, std::string> usingTargets; // names declared by `using a::b;`
     std::set<std::string> used;
+    std::multimap<std::string, std::string> qualified; // name, and the namespace it is named in
     std::set<std::string> directives;
     std::set<std::string> visible; // namespaces whose names its code may find unqualified
     std::set<std::string> known; // namespaces its headers declare names in
@@ -686,10 +717,12 @@ public:
             if (!decl.space.empty() && !decl.local && ownHeaderNames.contains(decl.name))
                 continue;
             facts.declared.insert(decl.name);
+            facts.declaredIn[decl.name].insert(decl.space);
             if (!decl.usingTarget.empty())
                 facts.usingTargets[decl.name] = decl.usingTarget;
         }
         facts.used = std::move(names.used);
+        facts.qualified = std::move(names.qualified);
         facts.directives = names.directives;
         facts.visible = names.opened;
         facts.visible.insert(names.usedSpaces.begin(), names.usedSpaces.end());
@@ -811,13 +844,34 @@ private:
     std::set<std::string> read_;
 };
 
+// Whether `qualifier`, as `file` writes it before a name, can be the namespace
+// `space`: itself, or within a namespace the file's code is in or uses.
+bool canName(const Facts& file, const std::string& qualifier, const std::string& space)
+{
+    if (qualifier.starts_with("::"))
+        return qualifier.substr(2) == space;
+    if (qualifier == space)
+        return true;
+    return std::any_of(file.visible.begin(), file.visible.end(),
+        [&](const std::string& outer) { return !outer.empty() && outer + "::" + qualifier == space; });
+}
+
+// Whether `file` names `name` after a namespace that can be `space`.
+bool namesIn(const Facts& file, const std::string& name, const std::string& space)
+{
+    const auto [first, last] = file.qualified.equal_range(name);
+    return std::any_of(first, last, [&](const auto& use) { return canName(file, use.second, space); });
+}
+
 // The names of `a` that `b` declares or names, less those that both take
 // from the same using-declaration.
 std::string shared(const Facts& a, const Facts& b)
 {
     std::string out;
     for (const auto& name : a.declared) {
-        if (!b.declared.contains(name) && !b.used.contains(name))
+        const auto& spaces = a.declaredIn.at(name);
+        const bool named = std::any_of(spaces.begin(), spaces.end(), [&](const std::string& space) { return namesIn(b, name, space); });
+        if (!b.declared.contains(name) && !b.used.contains(name) && !named)
             continue;
         const auto mine = a.usingTargets.find(name);
         const auto theirs = b.usingTargets.find(name);
@@ -888,6 +942,23 @@ std::string clash(const Scanner& scanner, const Facts& earlier, const Facts& lat
                 }
                 if (matters) {
                     why += " " + (decl.space.empty() ? "" : decl.space + "::") + name + " (" + key + ")";
+                    break;
+                }
+            }
+        }
+        // Named after its namespace, a name is found there whatever the
+        // later file's own namespaces: an overload more, or a type that the
+        // later file's headers never declared.
+        for (const auto& [name, qualifier] : later.qualified) {
+            const auto found = header.names.find(name);
+            if (found == header.names.end())
+                continue;
+            for (const auto& decl : found->second) {
+                const bool matters = decl.kind == Decl::Macro || decl.kind == Decl::Any
+                    || (canName(later, qualifier, decl.space)
+                        && (decl.kind == Decl::Function || !declaresToo(scanner, later, decl)));
+                if (matters) {
+                    why += " " + qualifier + "::" + name + " (" + key + ")";
                     break;
                 }
             }

@@ -1275,10 +1275,6 @@ void ThreadTableViewController::doModeration(int action)
         return;
     case ThreadActionForms::kDeletePosts:
         if (ownScreen) {
-            auto ids = kit::Value::array();
-            for (const auto& key : selectedThreadData_.keys()) {
-                ids.push(key);
-            }
             // In the posts' order, whatever order the ticks were kept in.
             auto sorted = kit::Value::array();
             const std::string joined = ThreadActionForms::postIDs(selectedThreadData_);

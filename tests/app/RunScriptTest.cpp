@@ -21,6 +21,7 @@
 #include <pty.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 extern char** environ;
@@ -90,6 +91,14 @@ public:
 
     pid_t pid() const { return pid_; }
     const std::string& output() const { return output_; }
+
+    // The terminal's modes as the next program on it finds them.
+    termios modes() const
+    {
+        termios modes {};
+        ::tcgetattr(master_, &modes);
+        return modes;
+    }
 
     // Types as a person at the terminal: the terminal turns Ctrl-C into an
     // interrupt of the programs in its foreground.
@@ -194,6 +203,28 @@ bool forumAnswers(int port)
     return picture && picture->status == 200;
 }
 
+// Whether `pid` runs the client (and has not ended).
+bool isClient(pid_t pid)
+{
+    std::error_code ec;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", ec) == std::filesystem::canonical(CQ_SLATEWISE_PATH);
+}
+
+// The client that scripts/run started.
+pid_t clientOf(RunOnTerminal& run)
+{
+    for (pid_t child : childrenOf(run.pid()))
+        if (isClient(child))
+            return child;
+    return 0;
+}
+
+void signalClient(RunOnTerminal& run, int signal)
+{
+    if (const pid_t client = clientOf(run))
+        ::kill(client, signal);
+}
+
 class RunScriptTest : public testing::Test {
 protected:
     void SetUp() override
@@ -275,23 +306,19 @@ TEST_F(RunScriptTest, CtrlCAtTheClientLeavesTheForumAnswering)
 
 TEST_F(RunScriptTest, TheForumEndsWithTheScriptWhicheverWayTheClientEnds)
 {
-    const auto killClient = [](RunOnTerminal& run) {
-        const auto client = std::filesystem::canonical(CQ_SLATEWISE_PATH);
-        for (pid_t child : childrenOf(run.pid())) {
-            std::error_code ec;
-            if (std::filesystem::read_symlink("/proc/" + std::to_string(child) + "/exe", ec) == client)
-                ::kill(child, SIGKILL);
-        }
-    };
     const struct {
         const char* name;
         std::function<void(RunOnTerminal&)> end;
+        bool clientEnds = true;
     } ends[] = {
         { "the client quits", [](RunOnTerminal& run) { run.type("quit\n"); } },
-        { "the client is killed", killClient },
+        { "the client is killed", [](RunOnTerminal& run) { signalClient(run, SIGKILL); } },
         { "the terminal closes", [](RunOnTerminal& run) { run.closeTerminal(); } },
         // Nothing of the script runs: the forum's input ends with it.
-        { "the script is killed", [](RunOnTerminal& run) { ::kill(run.pid(), SIGKILL); } },
+        { "the script is killed", [](RunOnTerminal& run) { ::kill(run.pid(), SIGKILL); }, false },
+        // The client ends with it, as on its own signal, rather than stay
+        // on without a forum.
+        { "the script is sent TERM", [](RunOnTerminal& run) { ::kill(run.pid(), SIGTERM); } },
     };
     for (const auto& end : ends) {
         SCOPED_TRACE(end.name);
@@ -300,10 +327,38 @@ TEST_F(RunScriptTest, TheForumEndsWithTheScriptWhicheverWayTheClientEnds)
         const int port = forumPort(run);
         ASSERT_NE(port, 0) << run.output();
         ASSERT_TRUE(run.waitForOutput("==== 0")) << run.output();
+        const pid_t client = clientOf(run);
+        ASSERT_NE(client, 0);
 
         end.end(run);
         EXPECT_TRUE(run.waitForEnd()) << run.output();
         EXPECT_TRUE(eventually([&] { return !listening(port); }, 30)) << run.output();
+        if (end.clientEnds) {
+            EXPECT_FALSE(isClient(client)) << "the client runs on without the script";
+        }
+    }
+}
+
+// A client that dies on a signal leaves no echo and the alternate screen
+// behind: the script gives the terminal back as it found it.
+TEST_F(RunScriptTest, TheTerminalIsGivenBackWhenTheClientDiesOnASignal)
+{
+    for (int signal : { SIGSEGV, SIGKILL }) {
+        SCOPED_TRACE(sigabbrev_np(signal));
+        RunOnTerminal run(build_, {});
+        ASSERT_GT(run.pid(), 0);
+        const termios before = run.modes();
+        // The full screen is up, in the client's modes.
+        ASSERT_TRUE(run.waitForOutput("\x1b[?1049h")) << run.output();
+        ASSERT_FALSE(run.modes().c_lflag & ECHO);
+
+        signalClient(run, signal);
+        ASSERT_TRUE(run.waitForEnd()) << run.output();
+        const termios after = run.modes();
+        EXPECT_EQ(after.c_lflag, before.c_lflag);
+        EXPECT_EQ(after.c_iflag, before.c_iflag);
+        const std::size_t left = run.output().rfind("\x1b[?1049l");
+        EXPECT_TRUE(left != std::string::npos && left > run.output().rfind("\x1b[?1049h")) << "still on the alternate screen";
     }
 }
 

@@ -445,8 +445,11 @@ TEST_F(SampleForumTest, ABodyPastTheLimitIsCutOffAsItArrivesWhateverItsFramingAn
         int status = 413;
     } cases[] = {
         { "chunked form", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: application/x-www-form-urlencoded\r\n" + chunked, form },
+        // The multipart reader sees only the parts, not the bytes between
+        // them (junk before the first boundary, long header lines): a
+        // multipart body says its length, or is refused unread.
         { "chunked multipart", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers + "Content-Type: multipart/form-data; boundary=b\r\n" + chunked,
-            multipart },
+            multipart, 411 },
         { "chunked to a page", "GET /forum/images/harbour.png HTTP/1.1\r\n" + headers + chunked, form },
         { "chunked to no address", "POST /forum/nothing.php HTTP/1.1\r\n" + headers + chunked, form, 404 },
         { "a length past the limit", "POST /forum/colloquo/request.php HTTP/1.1\r\n" + headers
@@ -472,6 +475,62 @@ TEST_F(SampleForumTest, ABodyPastTheLimitIsCutOffAsItArrivesWhateverItsFramingAn
         EXPECT_EQ(connection.status(), c.status) << c.name;
     }
     EXPECT_EQ(posts(), before);
+}
+
+// Each field is an entry in memory once read: a form or multipart body of
+// many empty fields, well under the length limit, is refused.
+TEST_F(SampleForumTest, ABodyOfTooManyFieldsIsRefusedAndNothingIsStored)
+{
+    const std::string cookie = sessionCookie(signIn());
+    const auto posts = [&] {
+        return forum_->withDatabase([](sample::SampleDatabase& db) { return db.connection().execAndGet("SELECT count(*) FROM posts").getInt(); });
+    };
+    const int before = posts();
+    std::string form = "cmd=post_reply&threadid=3&message=hello";
+    std::string multipart = "--b\r\nContent-Disposition: form-data; name=\"cmd\"\r\n\r\npost_reply\r\n"
+                            "--b\r\nContent-Disposition: form-data; name=\"threadid\"\r\n\r\n3\r\n"
+                            "--b\r\nContent-Disposition: form-data; name=\"message\"\r\n\r\nhello\r\n";
+    for (std::size_t i = 0; i < SampleForum::kMaxFields; ++i) {
+        form += "&a=";
+        multipart += "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\n\r\n";
+    }
+    multipart += "--b--\r\n";
+    const httplib::Headers headers { { "Cookie", cookie } };
+    for (const auto& [body, type] : { std::pair { form, "application/x-www-form-urlencoded" }, std::pair { multipart, "multipart/form-data; boundary=b" } }) {
+        SCOPED_TRACE(type);
+        auto result = client_->Post("/forum/colloquo/request.php", headers, body, type);
+        ASSERT_TRUE(result);
+        EXPECT_EQ(result->status, 413);
+    }
+    EXPECT_EQ(posts(), before);
+}
+
+// A sender that trickles its body never stands still long enough for the
+// idle time-out; the body as a whole has a time.
+TEST_F(SampleForumTest, ABodyThatTakesLongerThanItsTimeIsRefused)
+{
+    SampleForum::Options hasty;
+    hasty.bodySeconds = 0;
+    startWith(hasty);
+    auto result = client_->Post("/forum/colloquo/request.php", "cmd=get_config", "application/x-www-form-urlencoded");
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, 408);
+}
+
+// Slow senders each hold a worker until they end: as many as used to be all
+// the workers leave others to answer at once.
+TEST_F(SampleForumTest, SlowSendersLeaveWorkersForTheOthers)
+{
+    SampleForum::Options patient;
+    patient.idleSeconds = 120;
+    startWith(patient);
+    std::vector<std::unique_ptr<RawConnection>> stalled;
+    for (int i = 0; i < 8; ++i) {
+        stalled.push_back(std::make_unique<RawConnection>(forum_->port()));
+        ASSERT_TRUE(stalled.back()->write("POST /forum/colloquo/request.php HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                                          "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100\r\n\r\ncmd="));
+    }
+    EXPECT_EQ(signIn().status, 200);
 }
 
 TEST_F(SampleForumTest, OnlyAFewLargeBodiesAreReadAtOnceAndTheOthersAreAskedAgainLater)

@@ -5,9 +5,12 @@
 #  - the unity scan keeps apart the files of each pair in unity/ that would
 #    change each other's meaning in one batch (a one-line template, unscoped
 #    enumerators, an indented anonymous namespace, a file-level `using
-#    namespace`, a macro from a header), compiles a file with a macro alone,
+#    namespace`, a macro from a header, an overload or a type named after its
+#    namespace), compiles a file with a macro alone,
 #    batches files that cannot clash together, and batches again when a
-#    file's names change.
+#    file's names change;
+#  - no source is compiled by two targets, however the second came to it
+#    (owners/).
 #
 #   cmake -DSCAN=<cq-unity-scan, or empty> -DWORK=<scratch folder> -P BuildChecksTest.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -57,21 +60,42 @@ foreach(tree IN ITEMS src console)
   endforeach()
 endforeach()
 
+# Sources compiled by two targets, wherever the second comes from.
+set(owners ${WORK}/owners)
+file(REMOVE_RECURSE ${owners})
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${here}/owners -B ${owners} -DCQ_SOURCE_OWNERS=${here}/../../cmake/SourceOwners.cmake
+  RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT failed)
+  fail("the source owners check passed a tree with faults")
+endif()
+foreach(line IN ITEMS "lib/Text.cpp is compiled by base, prog" "lib/Shared.cpp is compiled by base, other"
+    "lib/Extra.cpp is compiled by extra, tool" "lib/Core.cpp is compiled by fuzzlinks, which also links base")
+  string(FIND "${out}" "${line}" at)
+  if(at EQUAL -1)
+    fail("the source owners check did not say: ${line}\n${out}")
+  endif()
+endforeach()
+string(FIND "${out}" "Other.cpp" at)
+if(NOT at EQUAL -1)
+  fail("the source owners check refused an instrumented copy that links nothing of the original")
+endif()
+
 # Unity batches.
 if(SCAN)
   set(unity ${WORK}/unity)
   file(REMOVE_RECURSE ${unity})
   file(COPY ${here}/unity/ DESTINATION ${unity})
   # Each pair's first file comes first, so that its partner would join its batch.
-  set(firsts Scale Fruit Indented Kit Tinted Plain)
-  set(seconds Weights Orchard Painter Ruler Tint Other)
+  set(firsts Scale Fruit Indented Kit Tinted Heavier Weighed Homely Plain)
+  set(seconds Weights Orchard Painter Ruler Tint Lighter Rooted Named Other)
   set(order ${firsts} ${seconds} Defines)
   function(batch out order)
     set(paths)
     foreach(name IN LISTS order)
       list(APPEND paths ${unity}/${name}.cpp)
     endforeach()
-    execute_process(COMMAND ${SCAN} t 8 ${unity}/batches.cmake --project ${unity} -- ${paths} RESULT_VARIABLE failed)
+    # Batches large enough for every file: only clashes keep files apart.
+    execute_process(COMMAND ${SCAN} t 64 ${unity}/batches.cmake --project ${unity} -- ${paths} RESULT_VARIABLE failed)
     if(failed)
       message(FATAL_ERROR "the unity scan failed")
     endif()

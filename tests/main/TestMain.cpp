@@ -4,6 +4,8 @@
 // sanitizer's report (AddressSanitizer's and UndefinedBehaviorSanitizer's
 // each), an abort (an exception that left a thread), a crash, an exit, and a
 // test that runs past its time limit (CQ_TEST_TIME_LIMIT seconds, 0 for none).
+// The watchdog stays until the program ends: a hang after the last test (a
+// static object's destructor, an atexit handler) is named as the program's end.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -33,7 +35,10 @@ constexpr unsigned defaultTimeLimitSeconds = 180;
 
 // Written as a test starts and read by signal handlers, hence a plain buffer.
 char runningName[1024];
-std::atomic<bool> testRunning { false };
+// What the program does now: an exit is a fault only within a test; the end
+// of the program is watched and named too.
+enum class Phase { Idle, Test, End };
+std::atomic<Phase> phase { Phase::Idle };
 std::atomic<bool> testNamed { false };
 unsigned timeLimitSeconds = defaultTimeLimitSeconds;
 timer_t watchdog;
@@ -57,7 +62,7 @@ pid_t programProcess = 0;
 // Once per program, from any thread or signal handler.
 void nameRunningTest(const char* mark, const char* why)
 {
-    if (::getpid() != programProcess || !testRunning.load() || testNamed.exchange(true))
+    if (::getpid() != programProcess || phase.load() == Phase::Idle || testNamed.exchange(true))
         return;
     writeText(mark);
     writeText(runningName);
@@ -80,7 +85,7 @@ void onSanitizerDeath() { nameRunningTest("[  CRASHED ] ", ""); }
 // An exit mid-test skips the tests after it: whatever its status, the program failed.
 void onExit()
 {
-    if (::getpid() != programProcess || !testRunning.load())
+    if (::getpid() != programProcess || phase.load() != Phase::Test)
         return;
     nameRunningTest("[  CRASHED ] ", " (the program exited during the test)");
     std::fflush(nullptr);
@@ -91,7 +96,7 @@ void onFatalSignal(int number)
 {
     char why[64];
     std::snprintf(why, sizeof why, " (signal %d: %s)", number, sigabbrev_np(number) ? sigabbrev_np(number) : "?");
-    if (::getpid() == programProcess && testRunning && !testNamed) {
+    if (::getpid() == programProcess && phase.load() != Phase::Idle && !testNamed) {
         nameRunningTest("[  CRASHED ] ", why);
         printStack();
     }
@@ -187,17 +192,18 @@ class RunningTestRecorder : public ::testing::EmptyTestEventListener {
 
     void OnTestEnd(const ::testing::TestInfo& test) override { start(test.test_suite_name(), " (TearDownTestSuite)"); }
 
-    void OnTestSuiteEnd(const ::testing::TestSuite&) override
+    // What runs after a suite is the next one's set-up, in a moment, or the
+    // program's end, which must not hang either.
+    void OnTestSuiteEnd(const ::testing::TestSuite& suite) override
     {
-        setWatchdog(0);
-        testRunning = false;
+        start(suite.name(), " (the program's end after this suite: static objects' destructors, atexit handlers)", Phase::End);
     }
 
-    static void start(const char* suite, const char* what)
+    static void start(const char* suite, const char* what, Phase next = Phase::Test)
     {
-        testRunning = false;
+        phase = Phase::Idle;
         std::snprintf(runningName, sizeof runningName, "%s%s", suite, what);
-        testRunning = true;
+        phase = next;
         setWatchdog(timeLimitSeconds);
     }
 };

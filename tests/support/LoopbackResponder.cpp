@@ -37,7 +37,7 @@ LoopbackResponder::LoopbackResponder(int port)
     , client_(std::make_unique<httplib::Client>("127.0.0.1", port))
 {
     // A password check on a loaded machine may take longer than httplib's 5 s.
-    client_->set_read_timeout(120, 0);
+    client_->set_read_timeout(30, 0);
     client_->set_keep_alive(true);
     // Small requests go at once, not after the peer's delayed acknowledgement.
     client_->set_tcp_nodelay(true);

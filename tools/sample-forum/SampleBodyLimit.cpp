@@ -1,16 +1,18 @@
 #include "SampleBodyLimit.h"
 
+#include <utility>
+
 namespace sample {
 
-SampleBodyLimit::SampleBodyLimit(std::size_t maxLength, std::size_t largeLength, int largeAtOnce)
-    : maxLength_(maxLength)
-    , largeLength_(largeLength)
-    , largeAtOnce_(largeAtOnce)
+SampleBodyLimit::SampleBodyLimit(Limits limits, Clock clock)
+    : limits_(limits)
+    , clock_(std::move(clock))
 {
 }
 
 SampleBodyLimit::Body::Body(SampleBodyLimit& limit, std::optional<std::size_t> declared)
     : limit_(limit)
+    , started_(limit.clock_())
 {
     if (declared) {
         enter(*declared);
@@ -30,14 +32,27 @@ bool SampleBodyLimit::Body::take(std::size_t length)
         read_ += length;
         enter(read_);
     }
+    // A sender that trickles its bytes never stands still long enough for
+    // the idle time-out: the body as a whole has a time.
+    if (verdict_ == Verdict::Taken && limit_.clock_() - started_ > limit_.limits_.maxTime) {
+        verdict_ = Verdict::TooSlow;
+    }
+    return verdict_ == Verdict::Taken;
+}
+
+bool SampleBodyLimit::Body::takeField()
+{
+    if (verdict_ == Verdict::Taken && ++fields_ > limit_.limits_.maxFields) {
+        verdict_ = Verdict::TooManyFields;
+    }
     return verdict_ == Verdict::Taken;
 }
 
 void SampleBodyLimit::Body::enter(std::size_t length)
 {
-    if (length > limit_.maxLength_) {
+    if (length > limit_.limits_.maxLength) {
         verdict_ = Verdict::TooLarge;
-    } else if (length > limit_.largeLength_ && !large_) {
+    } else if (length > limit_.limits_.largeLength && !large_) {
         large_ = limit_.enterLarge();
         if (!large_) {
             verdict_ = Verdict::Busy;
@@ -48,7 +63,7 @@ void SampleBodyLimit::Body::enter(std::size_t length)
 bool SampleBodyLimit::enterLarge()
 {
     std::lock_guard lock(mutex_);
-    if (large_ >= largeAtOnce_) {
+    if (large_ >= limits_.largeAtOnce) {
         return false;
     }
     ++large_;

@@ -52,6 +52,7 @@ SampleForum::SampleForum(Options options)
     // and would read the rest as the next request, into memory without end.
     server_.set_keep_alive_max_count(1);
     server_.set_read_timeout(options_.idleSeconds, 0);
+    server_.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // The library would read any other body whole before routing: a chunked
     // one knows no limit there.
     server_.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
@@ -130,6 +131,14 @@ void SampleForum::postForm(const std::string& path, httplib::Server::Handler han
             if (request.has_header("Content-Length")) {
                 declared = static_cast<std::size_t>(request.get_header_value<std::uint64_t>("Content-Length"));
             }
+            // The library's multipart reader hands on only the parts' names
+            // and contents, not what lies between them: the declared length
+            // is what bounds every byte.
+            if (request.is_multipart_form_data() && !declared) {
+                response.status = 411;
+                response.set_content("A multipart body says its length (Content-Length).", "text/plain; charset=utf-8");
+                return;
+            }
             SampleBodyLimit::Body body(bodies_, declared);
             if (body.verdict() != SampleBodyLimit::Verdict::Taken) {
                 refuseBody(response, body.verdict());
@@ -141,6 +150,9 @@ void SampleForum::postForm(const std::string& path, httplib::Server::Handler han
                 httplib::MultipartFormDataItems parts;
                 read = reader(
                     [&](const httplib::MultipartFormData& part) {
+                        if (!body.takeField()) {
+                            return false;
+                        }
                         parts.push_back(part);
                         return body.take(part.name.size() + part.filename.size() + part.content_type.size());
                     },
@@ -163,7 +175,7 @@ void SampleForum::postForm(const std::string& path, httplib::Server::Handler han
                     return true;
                 });
                 if (read && request.get_header_value("Content-Type").find("application/x-www-form-urlencoded") == 0) {
-                    addFormFields(filled.body, filled.params);
+                    addFormFields(filled.body, filled.params, body);
                     // Commands read the fields: the body would only double
                     // what a large form holds while it waits for the lock.
                     std::string().swap(filled.body);
@@ -193,18 +205,29 @@ bool SampleForum::takesBody(const httplib::Request& request) const
 
 void SampleForum::refuseBody(httplib::Response& response, SampleBodyLimit::Verdict verdict)
 {
-    if (verdict == SampleBodyLimit::Verdict::Busy) {
+    switch (verdict) {
+    case SampleBodyLimit::Verdict::Busy:
         response.status = 503;
         response.set_header("Retry-After", "1");
         response.set_content("The forum is taking other large requests; send this one again in a moment.",
             "text/plain; charset=utf-8");
-    } else {
+        break;
+    case SampleBodyLimit::Verdict::TooManyFields:
+        response.status = 413;
+        response.set_content("The request has more fields than this address takes.", "text/plain; charset=utf-8");
+        break;
+    case SampleBodyLimit::Verdict::TooSlow:
+        response.status = 408;
+        response.set_content("The request's body took too long to arrive.", "text/plain; charset=utf-8");
+        break;
+    default:
         response.status = 413;
         response.set_content("The request is larger than this address takes.", "text/plain; charset=utf-8");
+        break;
     }
 }
 
-void SampleForum::addFormFields(std::string_view body, httplib::Params& params)
+void SampleForum::addFormFields(std::string_view body, httplib::Params& params, SampleBodyLimit::Body& limit)
 {
     // "+" is a blank in a form; "%2B" a plus.
     const auto decode = [](std::string_view text) {
@@ -220,6 +243,9 @@ void SampleForum::addFormFields(std::string_view body, httplib::Params& params)
         }
         const std::string_view pair = body.substr(start, end - start);
         if (!pair.empty()) {
+            if (!limit.takeField()) {
+                return;
+            }
             const std::size_t eq = pair.find('=');
             params.emplace(decode(pair.substr(0, eq)), eq == std::string_view::npos ? std::string() : decode(pair.substr(eq + 1)));
         }

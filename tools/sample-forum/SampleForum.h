@@ -10,6 +10,7 @@
 #include <httplib.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -67,6 +68,8 @@ public:
         // How long a request may stand still (no byte of it arriving)
         // before the forum gives up on it.
         int idleSeconds = 5;
+        // How long a request's body may take to arrive, all of it (408 after).
+        int bodySeconds = 30;
     };
     // Adds "CMD[,CMD...]:SECONDS" to the slow commands; false when it is not
     // of that form.
@@ -80,6 +83,12 @@ public:
     // stays bounded.
     static constexpr std::size_t kLargeBody = 1024 * 1024;
     static constexpr int kLargeBodiesAtOnce = 4;
+    // The most fields (or multipart parts) a body may carry: each is an
+    // entry in memory once read, a few hundred bytes for a field of none.
+    static constexpr std::size_t kMaxFields = 1000;
+    // Connections served at once: a few slow senders, until their bodies'
+    // time runs out, leave the others workers to spare.
+    static constexpr std::size_t kWorkers = 32;
     static constexpr const char* forumPath = "/forum";
     static constexpr const char* centralPath = "/central";
 
@@ -151,8 +160,9 @@ private:
     void serveForum(SampleSite& site);
     bool takesBody(const httplib::Request& request) const;
     static void refuseBody(httplib::Response& response, SampleBodyLimit::Verdict verdict);
-    // Adds the fields of a URL-encoded body, decoded, in their order.
-    static void addFormFields(std::string_view body, httplib::Params& params);
+    // Adds the fields of a URL-encoded body, decoded, in their order, as
+    // many as `limit` takes.
+    static void addFormFields(std::string_view body, httplib::Params& params, SampleBodyLimit::Body& limit);
     void serveFile(SampleSite& site, const std::string& subpath, const FileHandler& handler);
     void addSites();
     // Where the forum's database is kept; empty in memory.
@@ -175,7 +185,7 @@ private:
     std::vector<std::pair<std::string, FileHandler>> files_;
     // Set before the server listens.
     std::set<std::string> bodyPaths_;
-    SampleBodyLimit bodies_ { kPayloadMaxLength, kLargeBody, kLargeBodiesAtOnce };
+    SampleBodyLimit bodies_ { { kPayloadMaxLength, kLargeBody, kLargeBodiesAtOnce, kMaxFields, std::chrono::seconds(options_.bodySeconds) } };
     SampleSessions sessions_;
 };
 

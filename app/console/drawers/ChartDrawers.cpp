@@ -125,7 +125,6 @@ struct Chart {
 struct Charts {
     std::map<std::weak_ptr<const kit::Object>, std::shared_ptr<Chart>, std::owner_less<>> byView;
     int drawn = 0;
-    int drawing = 0;
 };
 
 Charts& charts()
@@ -149,13 +148,10 @@ std::shared_ptr<Chart> pictureOf(kit::GraphHostingView& view, const ChartData& d
     const bool current = chart->drawing ? *chart->drawing == data : chart->drawn && *chart->drawn == data;
     if (!current) {
         chart->drawing = data;
-        ++all.drawing;
         std::weak_ptr<Chart> weak = chart;
         kit::ImageLoader::shared()->decoder()->perform<kit::Bytes>([data] { return drawChart(data); },
             [weak, data](kit::Bytes png) {
-                auto& all = charts();
-                --all.drawing;
-                ++all.drawn;
+                ++charts().drawn;
                 auto chart = weak.lock();
                 // A newer change is being drawn: this one is stale.
                 if (!chart || !chart->drawing || !(*chart->drawing == data))
@@ -269,11 +265,6 @@ std::vector<TextLine> ChartDrawers::bars(kit::GraphHostingView& view, int width)
 int ChartDrawers::picturesDrawn()
 {
     return charts().drawn;
-}
-
-int ChartDrawers::picturesDrawing()
-{
-    return charts().drawing;
 }
 
 std::optional<std::filesystem::path> ChartDrawers::savePicture(const kit::Bytes& png, const std::filesystem::path& folder)

@@ -29,9 +29,8 @@ public:
     // Writes the picture to `folder`/chart.png unless that file holds it
     // already; answers the file, or nothing when it could not be written.
     static std::optional<std::filesystem::path> savePicture(const kit::Bytes& png, const std::filesystem::path& folder);
-    // Charts' pictures drawn so far, and being drawn.
+    // Charts' pictures drawn so far.
     static int picturesDrawn();
-    static int picturesDrawing();
 };
 
 }

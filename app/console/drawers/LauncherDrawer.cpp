@@ -208,31 +208,6 @@ Lines drawEditing(kit::LauncherView& launcher, int width, RenderContext& context
 
 }
 
-std::shared_ptr<kit::Button> LauncherDrawer::openButton(const std::shared_ptr<kit::LauncherItem>& item)
-{
-    return buttonsFor(item).open;
-}
-
-std::shared_ptr<kit::Button> LauncherDrawer::closeButton(const std::shared_ptr<kit::LauncherItem>& item)
-{
-    return buttonsFor(item).close;
-}
-
-std::shared_ptr<kit::Button> LauncherDrawer::moveButton(const std::shared_ptr<kit::LauncherItem>& item, int direction)
-{
-    return direction < 0 ? buttonsFor(item).back : buttonsFor(item).on;
-}
-
-std::shared_ptr<kit::Button> LauncherDrawer::editButton(const std::shared_ptr<kit::LauncherView>& launcher)
-{
-    return buttonsFor(launcher).edit;
-}
-
-std::shared_ptr<kit::Button> LauncherDrawer::pageButton(const std::shared_ptr<kit::LauncherView>& launcher, int direction)
-{
-    return direction < 0 ? buttonsFor(launcher).previous : buttonsFor(launcher).next;
-}
-
 bool LauncherDrawer::moveByOne(kit::LauncherView& launcher, const std::shared_ptr<kit::LauncherItem>& item, int direction)
 {
     auto at = item ? launcher.positionOf(*item) : std::nullopt;

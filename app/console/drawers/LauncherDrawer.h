@@ -3,7 +3,6 @@
 #include <memory>
 
 namespace kit {
-class Button;
 class LauncherItem;
 class LauncherView;
 }
@@ -21,14 +20,6 @@ class LauncherDrawer {
 public:
     // Registers the drawer once for the life of the program.
     static void install();
-
-    // The user's actions as the frame offers them (tests).
-    static std::shared_ptr<kit::Button> openButton(const std::shared_ptr<kit::LauncherItem>& item);
-    static std::shared_ptr<kit::Button> closeButton(const std::shared_ptr<kit::LauncherItem>& item);
-    // Back (-1) or on (+1).
-    static std::shared_ptr<kit::Button> moveButton(const std::shared_ptr<kit::LauncherItem>& item, int direction);
-    static std::shared_ptr<kit::Button> editButton(const std::shared_ptr<kit::LauncherView>& launcher);
-    static std::shared_ptr<kit::Button> pageButton(const std::shared_ptr<kit::LauncherView>& launcher, int direction);
 
     // Moves the tile one place back or on in reading order, onto the end of
     // the page before or the start of the page after when it is at an edge.

@@ -32,9 +32,6 @@ public:
 
     // Points per terminal column, for placing views by their frames.
     virtual double pointsPerColumn() const = 0;
-    // Whether what is being drawn takes input (nothing under an alert does);
-    // numbers are only given out when it does.
-    virtual bool interactive() const = 0;
     // The width of the lines being laid out: whole-line views (lists, pages)
     // take all of it.
     virtual int lineWidth() const = 0;

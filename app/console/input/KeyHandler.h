@@ -91,7 +91,6 @@ public:
     // (a form that gives a field the keyboard by itself): one thing.
     void followKeyboard();
     // Whether a question waits for its answer.
-    bool isAsking() const { return mode() == KeyMode::Question; }
 
     // The line of keys for what is on the screen in front now, at most
     // `columns` wide, the most useful first: made from the key table's rows

@@ -402,11 +402,6 @@ std::vector<ScreenActions::BarKey> ScreenActions::barKeys() const
     return out;
 }
 
-bool ScreenActions::isPickingPicture() const
-{
-    return actions_.blocked().empty() && pickerOf(actions_.inputScreen()) != nullptr;
-}
-
 std::string ScreenActions::pickPicture(const std::string& path)
 {
     if (auto why = actions_.blocked(); !why.empty())

@@ -60,7 +60,6 @@ public:
     // The picture picker on top takes the picture in this file: a readable
     // JPEG, PNG or GIF ("~/" is the home folder).
     std::string pickPicture(const std::string& path);
-    bool isPickingPicture() const;
     // The web page on top goes to the user's browser, through the page's
     // own menu entry.
     std::string openPageInBrowser();

@@ -55,7 +55,6 @@ public:
 
     // RenderContext
     double pointsPerColumn() const override { return pointsPerColumn_; }
-    bool interactive() const override { return interactive_; }
     bool setMeasuring(bool measuring) override { return std::exchange(measuring_, measuring); }
     bool measuring() const override { return measuring_; }
     int lineWidth() const override { return width_; }

@@ -68,7 +68,6 @@ public:
     // until the console comes back, to the terminal as it is then.
     void stepAside();
     void comeBack();
-    bool isAside() const { return aside_; }
 
     // Bytes for the terminal itself, beside the screen (OSC 52).
     void writeSequence(const std::string& bytes);

@@ -70,7 +70,6 @@ public:
     Read expire(double now);
     // Bytes held, never more than kMaxAnswer.
     std::size_t held() const { return sequence_.size(); }
-    bool isPasting() const { return pasting_; }
 
 private:
     enum class State { Ground, Utf8, Escape, Csi, CsiLinux, Ss3, String, StringEscape, PasteEscape };

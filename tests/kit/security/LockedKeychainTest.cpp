@@ -72,15 +72,19 @@ TEST(LockedKeychain, ALockedCollectionIsNeverPromptedForAndMemoryServesWithOneWa
         lockedKeychainInThisSession();
         return;
     }
-    if (!onPath("dbus-run-session") || !onPath("gnome-keyring-daemon")) {
-        GTEST_SKIP() << "needs dbus-run-session and gnome-keyring-daemon";
+    if (!onPath("dbus-run-session") || !onPath("gnome-keyring-daemon") || !onPath("gdbus")) {
+        GTEST_SKIP() << "needs dbus-run-session, gnome-keyring-daemon and gdbus";
     }
     std::string pattern = (std::filesystem::temp_directory_path() / "cq-locked-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    // The daemon returns before it owns its name on the bus; a client that
+    // came first would have the bus start a second one, whose collection is
+    // locked. So the child waits for the name.
     const std::string command = "env HOME='" + pattern + "' XDG_DATA_HOME='" + pattern + "/data' " + kChild
         + "=1 dbus-run-session -- sh -c 'echo -n locked-test | gnome-keyring-daemon --unlock --components=secrets"
-          " >/dev/null 2>&1; exec \"$0\" --gtest_filter=LockedKeychain.*' '"
+          " >/dev/null 2>&1; gdbus wait --session --timeout=60 org.freedesktop.secrets || exit 1;"
+          " exec \"$0\" --gtest_filter=LockedKeychain.*' '"
         + self + "' 2>&1";
     const int status = std::system(command.c_str());
     std::error_code ignored;

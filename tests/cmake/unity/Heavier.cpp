@@ -1,0 +1,3 @@
+#include "Heavy.h"
+
+int heavier() { return cq::lift(2L); }

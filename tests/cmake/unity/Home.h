@@ -1,0 +1,8 @@
+#pragma once
+
+namespace cq {
+class Home {
+public:
+    int rooms = 3;
+};
+}

@@ -1,0 +1,3 @@
+#include "Home.h"
+
+int homely() { return cq::Home().rooms; }

@@ -1,0 +1,5 @@
+#pragma once
+
+namespace cq {
+inline int lift(int) { return 1; }
+}

@@ -1,0 +1,3 @@
+#include "Heavy.h"
+
+int weighed() { return cq::lift(3L); }
