@@ -82,6 +82,7 @@ std::shared_ptr<SubscriptionViewController> SubscriptionViewController::self()
 ReplyHandler::Handling SubscriptionViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     // Only replies that succeeded carry counts worth showing: a refused one

@@ -2,6 +2,7 @@
 
 #include "core/DataManager.h"
 #include "core/JSONValue.h"
+#include "core/ReloadsOnPull.h"
 #include "core/ReportAlertView.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -38,6 +39,7 @@ public:
     // False once the handler is gone: a screen's handler may release the
     // screen (and so the handler) while a reply is being handled.
     bool attached() const { return owner_ != nullptr; }
+    ReplyHandler* owner() const { return owner_; }
 
     void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
     {
@@ -438,10 +440,17 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         if (auto after = handling_.afterParseErrorAlert; after && relay->attached()) {
             after(*request);
         }
+        if (relay->attached()) {
+            listFailed(tracking.list, *request);
+        }
         return;
     }
 
     if (succeeded) {
+        if (!tracking.list.empty()) {
+            listCame_ = true;
+            notice_.hide();
+        }
         // A null "ads" is not a setting.
         if (handling_.storesAds && !reply["ads"].isNil()) {
             DataManager::sharedDataManager().setShowAds(reply["ads"].intValue());
@@ -481,6 +490,9 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     if (auto after = handling_.afterErrorAlert; after && relay->attached()) {
         after(*request, reply);
     }
+    if (relay->attached()) {
+        listFailed(tracking.list, *request);
+    }
 }
 
 void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& request)
@@ -511,8 +523,10 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
         text = error.underlyingOrDescription();
     }
     bool command = false;
+    std::string list;
     if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
         command = it->second.claim != nullptr;
+        list = std::move(it->second.list);
         tracking_.erase(it);
     }
     if (!settle(*request)) {
@@ -530,6 +544,40 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);
     }
+    if (relay->attached()) {
+        listFailed(list, *request);
+    }
+}
+
+void ReplyHandler::listFailed(const std::string& list, const CQFormDataRequest& request)
+{
+    if (list.empty() || listCame_ || !handling_.screen) {
+        return;
+    }
+    auto* screen = handling_.screen();
+    if (!screen) {
+        return;
+    }
+    auto again = request.repeatRequest();
+    std::weak_ptr<Relay> relay = relay_;
+    notice_.show(*screen, [relay, list, again] {
+        if (auto r = relay.lock(); r && r->attached()) {
+            r->owner()->retryList(list, again);
+        }
+    });
+}
+
+void ReplyHandler::retryList(const std::string& list, const std::shared_ptr<CQFormDataRequest>& again)
+{
+    notice_.showLoading();
+    // A screen's own reload carries what it keeps (the page, a password);
+    // a screen without one gets the same request again.
+    auto* screen = handling_.screen ? handling_.screen() : nullptr;
+    if (auto reloads = dynamic_cast<ReloadsOnPull*>(screen)) {
+        reloads->reloadPressed();
+        return;
+    }
+    sendList(list, again);
 }
 
 }

@@ -73,6 +73,7 @@ std::shared_ptr<ConversationViewController> ConversationViewController::self()
 ReplyHandler::Handling ConversationViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     h.postsCounts = true;

@@ -91,6 +91,7 @@ ReplyHandler::Handling PMTableViewController::handling()
 {
     // The handler is a member: these calls never outlive the screen.
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };

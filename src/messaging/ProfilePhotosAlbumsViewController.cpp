@@ -34,6 +34,7 @@ std::shared_ptr<ProfilePhotosAlbumsViewController> ProfilePhotosAlbumsViewContro
 ReplyHandler::Handling ProfilePhotosAlbumsViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) {

@@ -37,6 +37,7 @@ std::shared_ptr<ProfilePhotosPhotosViewController> ProfilePhotosPhotosViewContro
 ReplyHandler::Handling ProfilePhotosPhotosViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] {
         if (hud_)

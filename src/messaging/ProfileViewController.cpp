@@ -92,6 +92,7 @@ std::shared_ptr<ProfileViewController> ProfileViewController::self()
 ReplyHandler::Handling ProfileViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] {
         if (hud_)
