@@ -97,6 +97,7 @@ std::shared_ptr<CategoryTableViewController> CategoryTableViewController::self()
 ReplyHandler::Handling CategoryTableViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { replyArrived(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     return h;

@@ -50,6 +50,7 @@ std::shared_ptr<NewsSectionTableViewController> NewsSectionTableViewController::
 ReplyHandler::Handling NewsSectionTableViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     return h;

@@ -37,6 +37,7 @@ OnlineTableViewController::OnlineTableViewController()
 ReplyHandler::Handling OnlineTableViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest&, const kit::Value& reply) { requestSucceeded(reply); };
     h.hideLoading = [this] { showLoading(false); };
     h.postsCounts = true;

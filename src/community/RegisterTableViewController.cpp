@@ -46,6 +46,7 @@ std::shared_ptr<RegisterTableViewController> RegisterTableViewController::self()
 ReplyHandler::Handling RegisterTableViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     h.storesAds = true;

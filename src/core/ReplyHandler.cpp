@@ -2,6 +2,7 @@
 
 #include "core/DataManager.h"
 #include "core/JSONValue.h"
+#include "core/ReloadsOnPull.h"
 #include "core/ReportAlertView.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -23,6 +24,18 @@ std::string serverErrorText(const kit::HttpError& error, bool command)
     return error.description + ". "
         + kit::localized(command ? "It may have been done: look before you send it again." : "Try again later.");
 }
+
+// Makes the calls when it goes, so that they come after the reply has been
+// handled, however the handling returns.
+struct RunAfter {
+    std::vector<std::function<void()>>& calls;
+    ~RunAfter()
+    {
+        for (auto& call : calls) {
+            call();
+        }
+    }
+};
 
 // Said when a command reached the forum and no answer came back.
 constexpr const char* kNoAnswerText = "No answer came from the forum: it may have done it.";
@@ -48,6 +61,7 @@ public:
     // False once the handler is gone: a screen's handler may release the
     // screen (and so the handler) while a reply is being handled.
     bool attached() const { return owner_ != nullptr; }
+    ReplyHandler* owner() const { return owner_; }
 
     void requestFinished(const std::shared_ptr<kit::FormRequest>& request) override
     {
@@ -567,15 +581,7 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     }
     tracking.claim.reset();
     // After the reply has been handled, as far as the screen is still there.
-    struct RunAfter {
-        std::vector<std::function<void()>>& calls;
-        ~RunAfter()
-        {
-            for (auto& call : calls) {
-                call();
-            }
-        }
-    } runAfter { unparked };
+    RunAfter runAfter { unparked };
     if (!relay->attached() || !settle(*request)) {
         return;
     }
@@ -591,10 +597,17 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
         if (auto after = handling_.afterParseErrorAlert; after && relay->attached()) {
             after(*request);
         }
+        if (relay->attached()) {
+            listFailed(tracking.list, *request);
+        }
         return;
     }
 
     if (succeeded) {
+        if (!tracking.list.empty()) {
+            listCame_ = true;
+            notice_.hide();
+        }
         // A null "ads" is not a setting.
         if (handling_.storesAds && !reply["ads"].isNil()) {
             DataManager::sharedDataManager().setShowAds(reply["ads"].intValue());
@@ -634,6 +647,9 @@ void ReplyHandler::requestFinished(const std::shared_ptr<CQFormDataRequest>& req
     if (auto after = handling_.afterErrorAlert; after && relay->attached()) {
         after(*request, reply);
     }
+    if (relay->attached()) {
+        listFailed(tracking.list, *request);
+    }
 }
 
 void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& request)
@@ -672,29 +688,21 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     }
     bool command = false;
     std::vector<std::function<void()>> unparked;
+    std::string list;
     if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
         command = it->second.claim != nullptr;
         unparked = unpark(it->second.list, it->second.generation, true);
+        list = it->second.list;
         tracking_.erase(it);
     }
-    struct RunAfter {
-        std::vector<std::function<void()>>& calls;
-        ~RunAfter()
-        {
-            for (auto& call : calls) {
-                call();
-            }
-        }
-    } runAfter { unparked };
+    RunAfter runAfter { unparked };
     if (!settle(*request)) {
         return;
     }
     if (logsInstead(error.isServerError() ? error.description : text, false)) {
         return;
     }
-    if (logsInstead(error.isServerError() ? error.description : kit::localized(kNoAnswerText), false)) {
-        // Nobody asked for it: the log keeps it, and the list still loads again.
-    } else if (error.isServerError()) {
+    if (error.isServerError()) {
         kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command), handling_.alertDelegate, kit::localized("OK"))
             ->show();
     } else {
@@ -703,6 +711,40 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);
     }
+    if (relay->attached()) {
+        listFailed(list, *request);
+    }
+}
+
+void ReplyHandler::listFailed(const std::string& list, const CQFormDataRequest& request)
+{
+    if (list.empty() || listCame_ || !handling_.screen) {
+        return;
+    }
+    auto* screen = handling_.screen();
+    if (!screen) {
+        return;
+    }
+    auto again = request.repeatRequest();
+    std::weak_ptr<Relay> relay = relay_;
+    notice_.show(*screen, [relay, list, again] {
+        if (auto r = relay.lock(); r && r->attached()) {
+            r->owner()->retryList(list, again);
+        }
+    });
+}
+
+void ReplyHandler::retryList(const std::string& list, const std::shared_ptr<CQFormDataRequest>& again)
+{
+    notice_.showLoading();
+    // A screen's own reload carries what it keeps (the page, a password);
+    // a screen without one gets the same request again.
+    auto* screen = handling_.screen ? handling_.screen() : nullptr;
+    if (auto reloads = dynamic_cast<ReloadsOnPull*>(screen)) {
+        reloads->reloadPressed();
+        return;
+    }
+    sendList(list, again);
 }
 
 }

@@ -2,6 +2,7 @@
 
 #include "core/CQFormDataRequest.h"
 #include "core/CommandsInFlight.h"
+#include "core/LoadFailedNotice.h"
 #include "kit/base/Value.h"
 #include "kit/net/HttpError.h"
 #include "kit/ui/AlertView.h"
@@ -15,6 +16,10 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+namespace kit {
+class ViewController;
+}
 
 namespace cq {
 
@@ -105,6 +110,12 @@ public:
         // back here, its text kept. Unset: afterConnectionErrorAlert, which
         // gives the screen's controls back after a failure.
         RequestCall afterUnknownOutcome;
+        // The screen that shows the lists. Until one of them has come, a
+        // list whose request failed leaves the screen with nothing: it then
+        // says so and offers to load again (LoadFailedNotice), by the
+        // screen's own reload when it reloads on a pull, else by sending
+        // the failed request again.
+        std::function<kit::ViewController*()> screen;
     };
 
     explicit ReplyHandler(Handling handling);
@@ -251,6 +262,10 @@ private:
     // True, having logged it, when the handler logs this failure rather than
     // showing it; `refusal`: the forum's own refusal or an unreadable reply.
     bool logsInstead(const std::string& what, bool refusal) const;
+    // After a failure the user was told of: a list that never came shows
+    // the load-failed notice.
+    void listFailed(const std::string& list, const CQFormDataRequest& request);
+    void retryList(const std::string& list, const std::shared_ptr<CQFormDataRequest>& again);
 
     Handling handling_;
     std::vector<std::shared_ptr<CQFormDataRequest>> running_;
@@ -258,6 +273,9 @@ private:
     std::map<std::string, std::uint64_t, std::less<>> generations_;
     std::vector<Parked> parked_;
     std::map<std::string, std::shared_ptr<void>, std::less<>> watches_;
+    // A reply of a list has come: the screen has something to show.
+    bool listCame_ = false;
+    LoadFailedNotice notice_;
     std::shared_ptr<Relay> relay_;
 };
 

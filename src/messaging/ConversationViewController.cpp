@@ -76,6 +76,7 @@ ReplyHandler::Handling ConversationViewController::handling()
     // A command that may have been done, or that ended after the screen
     // that sent it went, shows in the list loaded again.
     h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     h.hideLoading = [this] { showLoading(false); };
     h.postsCounts = true;

@@ -86,6 +86,7 @@ ReplyHandler::Handling PMDetailTableViewController::handling()
 {
     // The handler is a member: these calls never outlive the screen.
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };

@@ -94,6 +94,7 @@ ReplyHandler::Handling PMTableViewController::handling()
     // A command that may have been done, or that ended after the screen
     // that sent it went, shows in the list loaded again.
     h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { succeeded(request, reply); };

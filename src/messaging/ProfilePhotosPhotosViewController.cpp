@@ -40,6 +40,7 @@ ReplyHandler::Handling ProfilePhotosPhotosViewController::handling()
     // A command that may have been done, or that ended after the screen
     // that sent it went, shows in the list loaded again.
     h.reloadList = [this](const std::string&, const std::string&) { reloadPressed(); };
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.postsCounts = true;
     h.hideLoading = [this] {
         if (hud_)

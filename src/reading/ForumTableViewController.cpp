@@ -218,6 +218,7 @@ ReplyHandler::Handling ForumTableViewController::handling()
 {
     // The handler is a member: these calls never outlive the screen.
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.storesAds = true;
     h.postsCounts = true;
     // The loading view stays while another request still runs.

@@ -105,6 +105,7 @@ std::shared_ptr<ModerationViewController> ModerationViewController::self()
 ReplyHandler::Handling ModerationViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) { requestSucceeded(request, reply); };
     // Done comes back when the command ends, not when the form's data
     // arrives while it runs.

@@ -103,6 +103,7 @@ std::shared_ptr<PollTableViewController> PollTableViewController::self()
 ReplyHandler::Handling PollTableViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.hideLoading = [this] { showLoading(false); };
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) {
         if (request.mode() == kVoteMode)

@@ -107,6 +107,7 @@ std::shared_ptr<PostViewController> PostViewController::self()
 ReplyHandler::Handling PostViewController::handling()
 {
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.storesAds = true;
     h.postsCounts = true;
     h.success = [this](CQFormDataRequest& request, const kit::Value& reply) {

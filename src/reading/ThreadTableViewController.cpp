@@ -180,6 +180,7 @@ ReplyHandler::Handling ThreadTableViewController::handling()
 {
     // The handler is a member: these calls never outlive the screen.
     ReplyHandler::Handling h;
+    h.screen = [this]() -> kit::ViewController* { return this; };
     h.storesAds = true;
     h.postsCounts = true;
     h.hideLoading = [this] { showLoading(false); };

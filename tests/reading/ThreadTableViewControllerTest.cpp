@@ -8,6 +8,7 @@
 #include "kit/ui/AlertView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/Popover.h"
+#include "kit/ui/ErrorView.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/TextField.h"
 #include "reading/ForumTableViewController.h"
@@ -442,6 +443,48 @@ TEST_F(ThreadScreenTest, FailuresShowTheirAlertsAndAConnectionFailureIsRepeatedO
     EXPECT_EQ(window().topAlert()->title(), "Error");
     EXPECT_EQ(window().topAlert()->message(), "No such thread");
     EXPECT_FALSE(screen->loadingView());
+}
+
+TEST_F(ThreadScreenTest, AFirstPageThatNeverCameSaysSoUntilAPullBringsIt)
+{
+    transport().replyToCommand("get_thread", FakeReply::timeOut());
+    auto screen = openThread("lk://threadTableView/42");
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(window().topAlert());
+    EXPECT_EQ(window().topAlert()->message(), "Connection error: The request timed out");
+    ASSERT_TRUE(pressAlertButton("OK"));
+    auto notice = std::dynamic_pointer_cast<kit::ErrorView>(screen->overlayView());
+    ASSERT_TRUE(notice) << "the screen is left blank";
+    EXPECT_EQ(notice->title(), "The page could not be loaded.");
+    EXPECT_TRUE(notice->canRetry());
+
+    // Failing again keeps saying so, with the way to try again.
+    const auto sentBefore = transport().requestsFor("get_thread").size();
+    ASSERT_TRUE(pullToRefresh());
+    runUntilIdle();
+    EXPECT_GT(transport().requestsFor("get_thread").size(), sentBefore);
+    ASSERT_TRUE(pressAlertButton("OK"));
+    notice = std::dynamic_pointer_cast<kit::ErrorView>(screen->overlayView());
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->canRetry());
+
+    // The notice's own retry is the pull: the first request, with its jump.
+    transport().clearRepliesToCommand("get_thread");
+    transport().replyToCommand("get_thread", FakeReply::json(postsReply(1, 2, 2, 1)));
+    ASSERT_TRUE(notice->retry());
+    runUntilIdle();
+    EXPECT_EQ(lastLoad()->formFields(), (Fields { { "cmd", "get_thread" }, { "threadid", "42" }, { "perpage", "15" }, { "page", "1" } }));
+    EXPECT_EQ(screen->threadData().size(), 2u);
+    EXPECT_FALSE(screen->overlayView());
+
+    // Once a page has come, a failed reload leaves it shown.
+    transport().clearRepliesToCommand("get_thread");
+    transport().replyToCommand("get_thread", FakeReply::timeOut());
+    screen->reloadPressed();
+    runUntilIdle();
+    ASSERT_TRUE(pressAlertButton("OK"));
+    EXPECT_FALSE(screen->overlayView());
+    EXPECT_EQ(screen->threadData().size(), 2u);
 }
 
 TEST_F(ThreadScreenTest, AdRowsFollowTheRepliesBitsUnlessTheEditionIgnoresThem)

@@ -49,7 +49,13 @@ std::optional<Drawing> drawError(kit::ErrorView& error, int, RenderContext& cont
     out.alone = true;
     out.notice = true;
     out.lines = lines::wrapped(error.title(), context.lineWidth(), TextAttr::strong());
-    for (auto& l : lines::wrapped(error.subtitle(), context.lineWidth()))
+    // Here the pull that loads it again is r.
+    std::string subtitle = error.subtitle();
+    if (error.canRetry()) {
+        context.offerRetry(std::static_pointer_cast<kit::ErrorView>(error.shared_from_this()));
+        subtitle = "r tries again";
+    }
+    for (auto& l : lines::wrapped(subtitle, context.lineWidth()))
         out.lines.push_back(l);
     return out;
 }

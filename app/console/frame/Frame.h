@@ -13,6 +13,7 @@
 namespace kit {
 class Object;
 class AlertView;
+class ErrorView;
 class ActionSheet;
 class BarButtonItem;
 class TableView;
@@ -94,6 +95,8 @@ public:
     std::vector<int> sectionRows;
     std::vector<FrameRow> rows;
     int cursor = 0;
+    // A page that did not come and can be asked for again (r).
+    std::weak_ptr<kit::ErrorView> retry;
 
     // The body line with the caret of the input being typed into, or -1.
     int caretLine = -1;

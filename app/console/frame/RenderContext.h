@@ -10,6 +10,7 @@
 #include <vector>
 
 namespace kit {
+class ErrorView;
 class Object;
 class TableView;
 class View;
@@ -71,6 +72,8 @@ public:
     // Records a drawn row of the claimed list; answers the mark that its
     // lines carry (TextLine::setMark) so the frame finds where it landed.
     virtual int markRow(const kit::IndexPath& indexPath, int number) = 0;
+    // A notice of a page that did not come, where input goes: r asks again.
+    virtual void offerRetry(const std::shared_ptr<kit::ErrorView>& notice) = 0;
 
     // While measuring (a list finding how many rows fill the screen), what
     // is drawn is thrown away: nothing is numbered or recorded. Answers

@@ -133,7 +133,9 @@ KeyMode KeyHandler::mode() const
         return KeyMode::Question;
     if (actions.fields().marked())
         return KeyMode::Field;
-    return session_.presenter().frame().rowCount() > 0 ? KeyMode::List : KeyMode::Page;
+    // A page that did not come has no rows, and r asks for it again.
+    const auto& frame = session_.presenter().frame();
+    return frame.rowCount() > 0 || !frame.retry.expired() ? KeyMode::List : KeyMode::Page;
 }
 
 ModeKeys& KeyHandler::keysOf(KeyTable::Group group)

@@ -8,6 +8,7 @@
 #include "kit/base/Localization.h"
 #include "kit/base/Text.h"
 #include "kit/ui/Button.h"
+#include "kit/ui/ErrorView.h"
 #include "kit/ui/Navigator.h"
 #include "kit/ui/StyledTextLabel.h"
 #include "kit/ui/Switch.h"
@@ -192,6 +193,11 @@ std::string ListActions::refresh()
 {
     if (auto why = actions_.blocked(); !why.empty())
         return why;
+    // A page that did not come: asked for again as a pull would.
+    if (auto notice = actions_.presenter().frame().retry.lock()) {
+        notice->retry();
+        return {};
+    }
     auto t = actions_.table();
     if (!t)
         return "no list to refresh here";

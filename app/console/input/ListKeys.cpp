@@ -45,7 +45,7 @@ ModeKeys::Labels ListKeys::labels(const KeyTable::Row& row) const
         return frame.rowCount() > 0 ? Labels { { KeyTable::labelOf(row), row.rank } } : Labels {};
     case KeyCommand::Refresh:
         // A list that did not come wants asking again first.
-        if (frame.table.expired())
+        if (frame.table.expired() && frame.retry.expired())
             return {};
         return { { KeyTable::labelOf(row), frame.rowCount() == 0 ? 5 : row.rank } };
     default:

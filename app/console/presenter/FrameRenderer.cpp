@@ -10,6 +10,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/ErrorView.h"
 #include "kit/ui/ImagePickerController.h"
 #include "kit/ui/NavigationController.h"
 #include "kit/ui/PostController.h"
@@ -139,6 +140,12 @@ bool FrameRenderer::claimRows(const std::shared_ptr<kit::TableView>& table, std:
     frame_.sectionRows = std::move(sectionRows);
     frame_.cursor = cursor;
     return true;
+}
+
+void FrameRenderer::offerRetry(const std::shared_ptr<kit::ErrorView>& notice)
+{
+    if (interactive_ && !measuring_)
+        frame_.retry = notice;
 }
 
 int FrameRenderer::markRow(const kit::IndexPath& indexPath, int number)

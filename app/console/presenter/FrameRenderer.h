@@ -70,6 +70,7 @@ public:
     void addBox(std::vector<TextLine> box) override;
     int boxWidth() const override;
     bool claimRows(const std::shared_ptr<kit::TableView>& table, std::vector<int> sectionRows, int cursor) override;
+    void offerRetry(const std::shared_ptr<kit::ErrorView>& notice) override;
     int markRow(const kit::IndexPath& indexPath, int number) override;
     TableCursors& cursors() override { return state_.cursors; }
     WebPageLoader& pages() override { return state_.pages; }

@@ -9,6 +9,18 @@ ErrorView::ErrorView(std::string title, std::string subtitle, std::string image)
 {
 }
 
+bool ErrorView::retry()
+{
+    // Taken out first: the action may replace or release this view.
+    auto action = std::move(retry_);
+    retry_ = nullptr;
+    if (!action) {
+        return false;
+    }
+    action();
+    return true;
+}
+
 std::string ErrorView::describeDetails() const
 {
     std::string out = View::describeDetails();

@@ -3,6 +3,7 @@
 #include "kit/ui/Display.h"
 #include "kit/ui/View.h"
 
+#include <functional>
 #include <string>
 
 namespace kit {
@@ -31,6 +32,13 @@ public:
     const std::string& image() const { return image_; }
     void setImage(std::string image) { image_ = std::move(image); }
 
+    // What loads the failed list again when the user asks to (a pull, or
+    // the view tapped); empty when nothing can be tried again.
+    bool canRetry() const { return static_cast<bool>(retry_); }
+    void setRetry(std::function<void()> retry) { retry_ = std::move(retry); }
+    // Runs the retry action once; false when there is none.
+    bool retry();
+
     std::string typeName() const override { return "ErrorView"; }
 
 protected:
@@ -40,6 +48,7 @@ private:
     std::string title_;
     std::string subtitle_;
     std::string image_;
+    std::function<void()> retry_;
 };
 
 }

@@ -14,6 +14,7 @@
 #include "kit/ui/ActionSheet.h"
 #include "kit/ui/AlertView.h"
 #include "kit/ui/BarButtonItem.h"
+#include "kit/ui/ErrorView.h"
 #include "kit/ui/AdMobBannerView.h"
 #include "kit/ui/Label.h"
 #include "kit/ui/MessageController.h"
@@ -170,6 +171,36 @@ TEST_F(FrameRendererTest, AnAlertIsDrawnOnTopAndTakesTheInputAwayFromTheScreen)
     EXPECT_EQ(frame(),
         "> 1  General\n"
         "  2  Chat\n");
+}
+
+TEST_F(FrameRendererTest, APageThatDidNotComeSaysSoAndRefreshAsksForItAgain)
+{
+    auto screen = listScreen("Thread", {}, {});
+    window().setRootViewController(screen);
+    int retries = 0;
+    auto notice = std::make_shared<kit::ErrorView>("The page could not be loaded.", "Pull down to try again.");
+    notice->setRetry([&retries] { ++retries; });
+    screen->setErrorView(notice);
+
+    EXPECT_EQ(frame(),
+        "The page could not be loaded.\n"
+        "r tries again\n");
+    EXPECT_FALSE(presenter_->frame().retry.expired());
+
+    // Under an alert the notice is not what r reaches.
+    auto alert = kit::AlertView::make("Error", "Connection error", {}, "OK");
+    alert->show();
+    EXPECT_EQ(run("refresh"), "an alert is open: press one of its buttons");
+    EXPECT_EQ(retries, 0);
+    EXPECT_EQ(run("press ok"), "");
+
+    EXPECT_EQ(run("refresh"), "");
+    EXPECT_EQ(retries, 1);
+    // Its retry is used up until the screen offers one again.
+    EXPECT_EQ(frame().find("r tries again"), std::string::npos);
+    EXPECT_TRUE(presenter_->frame().retry.expired());
+    run("refresh");
+    EXPECT_EQ(retries, 1);
 }
 
 TEST_F(FrameRendererTest, AWebPageShowsItsTextWithNumberedLinksAndAnAddressOnceItHasOne)
