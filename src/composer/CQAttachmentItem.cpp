@@ -161,8 +161,12 @@ void CQAttachmentItem::startUpload()
     auto self = std::static_pointer_cast<CQAttachmentItem>(shared_from_this());
     request_->setUploadProgressDelegate(std::static_pointer_cast<kit::UploadProgressDelegate>(self));
     replies_.handling().alertDelegate = std::static_pointer_cast<kit::AlertViewDelegate>(self);
-    // One upload of this picture at a time.
-    replies_.sendCommand({ "upload_attachment", aImagePath_.string() }, request_);
+    // One upload of this picture at a time. An upload that went twice only
+    // leaves an attachment no post names, so it goes as a request that may
+    // be repeated: it ends with its item, and a lost answer is a failure.
+    ReplyHandler::Command upload { "upload_attachment", aImagePath_.string() };
+    upload.repeatable = true;
+    replies_.sendCommand(std::move(upload), request_);
 }
 
 void CQAttachmentItem::uploadProgress(const std::shared_ptr<kit::FormRequest>& request, std::uint64_t sent, std::uint64_t total)
