@@ -4,6 +4,7 @@
 #include "core/CommandsInFlight.h"
 #include "kit/base/Value.h"
 #include "kit/net/HttpError.h"
+#include "kit/net/RequestQueue.h"
 #include "kit/ui/AlertView.h"
 
 #include <cstdint>
@@ -118,6 +119,11 @@ public:
     // Sends the request asynchronously with this handler as its delegate and
     // keeps it until its reply has been handled.
     std::shared_ptr<CQFormDataRequest> send(std::shared_ptr<CQFormDataRequest> request);
+    // Starts its requests through the queue from now on, so that they run
+    // at most as many at a time as the queue allows; the repeat after a
+    // connection failure joins it too. Whoever cancels the queue's
+    // operations cancels the handler's requests as well.
+    void sendThrough(std::shared_ptr<kit::RequestQueue> queue) { queue_ = std::move(queue); }
     // A new request to `url` with the tag and the fields in order, sent.
     std::shared_ptr<CQFormDataRequest> send(std::string url, int mode,
         std::initializer_list<std::pair<std::string, kit::Value>> fields);
@@ -230,6 +236,8 @@ private:
         std::function<void()> done;
     };
 
+    // Starts the request, through the queue when there is one.
+    void start(const std::shared_ptr<CQFormDataRequest>& request);
     void drop(const CQFormDataRequest* request);
     void cancelWhere(const std::function<bool(const CQFormDataRequest&)>& which);
     // The command's claim after a reply that succeeded: kept for its list,
@@ -259,6 +267,7 @@ private:
     std::vector<Parked> parked_;
     std::map<std::string, std::shared_ptr<void>, std::less<>> watches_;
     std::shared_ptr<Relay> relay_;
+    std::shared_ptr<kit::RequestQueue> queue_;
 };
 
 }
