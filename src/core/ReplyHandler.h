@@ -121,8 +121,9 @@ public:
     std::shared_ptr<CQFormDataRequest> send(std::shared_ptr<CQFormDataRequest> request);
     // Starts its requests through the queue from now on, so that they run
     // at most as many at a time as the queue allows; the repeat after a
-    // connection failure joins it too. Whoever cancels the queue's
-    // operations cancels the handler's requests as well.
+    // connection failure joins it too. The owner cancels the queue's
+    // operations before the handler's requests: a request cancelled while it
+    // waits in the queue would keep its place there.
     void sendThrough(std::shared_ptr<kit::RequestQueue> queue) { queue_ = std::move(queue); }
     // A new request to `url` with the tag and the fields in order, sent.
     std::shared_ptr<CQFormDataRequest> send(std::string url, int mode,
