@@ -6,9 +6,7 @@
 #include "core/CQFormDataRequest.h"
 #include "core/DataManager.h"
 #include "core/Edition.h"
-#include "core/JSONValue.h"
 #include "core/PopupNoticeViewController.h"
-#include "core/ReportAlertView.h"
 #include "kit/base/Device.h"
 #include "kit/base/Localization.h"
 #include "kit/base/Log.h"
@@ -23,14 +21,22 @@
 #include "kit/ui/ScrollView.h"
 #include "kit/ui/Window.h"
 
+#include <cstdlib>
+
 namespace cq {
 
 namespace {
 
 constexpr double kStatusBarHeight = 20;
 
-// The badge report is one of the commands on the push account.
-const ReplyHandler::Command kPushAccountCommand { "push", "push account" };
+// The badge report is one of the commands on the push account. It states a
+// total, which the next refresh states afresh: a new refresh drops the old
+// report rather than letting it run on and hold back the new one.
+const ReplyHandler::Command kPushAccountCommand = [] {
+    ReplyHandler::Command command { "push", "push account" };
+    command.repeatable = true;
+    return command;
+}();
 
 // The application frame: the screen in the current orientation below the
 // status bar.
@@ -80,8 +86,10 @@ std::shared_ptr<HomeViewController> HomeViewController::initWithNavigatorURL(con
 
 HomeViewController::HomeViewController()
     : queue_(kit::RequestQueue::create(kMaxConcurrentRequests))
+    , counts_(countsHandling())
     , reports_(reportHandling())
 {
+    counts_.sendThrough(queue_);
     setTitle(kit::localized("Colloquo"));
 }
 
@@ -252,7 +260,8 @@ void HomeViewController::cancelRefresh()
 {
     // Silent: nothing of the old refresh reports any more.
     queue_->cancelAllOperations();
-    queued_.clear();
+    icons_.clear();
+    counts_.cancelAll();
     reports_.cancelAll();
 }
 
@@ -283,7 +292,7 @@ void HomeViewController::updateBadges(bool fetchIcons)
             auto icon = kit::FormRequest::create(central + "/icon.php");
             icon->setNumberOfTimesToRetryOnTimeout(0);
             icon->setPostValue("id", std::to_string(*forumID));
-            queued_[icon.get()] = { Queued::Kind::Icon, *forumID };
+            icons_[icon.get()] = *forumID;
             queue_->addOperation(icon);
         }
         if (!hub.pPollFavorites())
@@ -307,8 +316,7 @@ void HomeViewController::updateBadges(bool fetchIcons)
                 counts->setPostValue("cq_b", 1);
         }
         counts->setPostValue("fid", *forumID);
-        queued_[counts.get()] = { Queued::Kind::Counts, *forumID };
-        queue_->addOperation(counts);
+        counts_.send(std::move(counts));
     }
     if (queue_->requestsCount() > 0)
         queue_->go();
@@ -318,16 +326,13 @@ void HomeViewController::updateBadges(bool fetchIcons)
 
 void HomeViewController::queueRequestFinished(const std::shared_ptr<kit::FormRequest>& request)
 {
-    auto it = queued_.find(request.get());
-    if (it == queued_.end())
+    auto it = icons_.find(request.get());
+    if (it == icons_.end())
         return;
-    const Queued queued = it->second;
-    queued_.erase(it);
+    const int forumID = it->second;
+    icons_.erase(it);
     auto keep = self();
-    if (queued.kind == Queued::Kind::Icon)
-        iconArrived(queued.forumID, *request);
-    else
-        countsArrived(queued.forumID, *request);
+    iconArrived(forumID, *request);
 }
 
 void HomeViewController::iconArrived(int forumID, const kit::FormRequest& request)
@@ -358,17 +363,10 @@ void HomeViewController::iconArrived(int forumID, const kit::FormRequest& reques
     saveLauncherViewToPrefs();
 }
 
-void HomeViewController::countsArrived(int forumID, const kit::FormRequest& request)
+void HomeViewController::countsArrived(int forumID, const kit::Value& reply)
 {
     auto& hub = DataManager::sharedDataManager();
-    // A refused pair is forgotten, as the forum's shell does: kept, every
-    // refresh would send it again.
-    auto reply = readReply(request, [&] {
-        hub.forgetRefusedCredentials(forumID, request.postValue("username"), request.postValue("password"));
-    });
-    if (!reply)
-        return;
-    const auto& data = (*reply)["data"];
+    const auto& data = reply["data"];
     int count = 0;
     if (hub.pIncludePMs())
         count += data["pm_notices"].intValue();
@@ -385,37 +383,18 @@ void HomeViewController::countsArrived(int forumID, const kit::FormRequest& requ
     }
 }
 
-std::optional<kit::Value> HomeViewController::readReply(const kit::FormRequest& request,
-    const std::function<void()>& refused)
+bool HomeViewController::shownAlready(const std::string& title, const std::string& message)
 {
-    kit::Value reply = JSONValue(request.responseString());
-    if (!reply.isObject()) {
-        showAlertOnce(ReportAlertView::initWithRequestObj(request));
-        return std::nullopt;
-    }
-    if (!reply["success"].boolValue()) {
-        refused();
-        showAlertOnce(kit::AlertView::make(kit::localized("Error"), text(reply["message"]), {}, kit::localized("OK")));
-        return std::nullopt;
-    }
-    return reply;
-}
-
-void HomeViewController::showAlertOnce(const std::shared_ptr<kit::AlertView>& alert)
-{
-    if (!alertsShown_.insert(alert->title() + '\n' + alert->message()).second)
-        return;
-    alert->show();
+    return !alertsShown_.insert(title + '\n' + message).second;
 }
 
 void HomeViewController::requestFailed(const std::shared_ptr<kit::FormRequest>& request)
 {
-    queued_.erase(request.get());
+    if (!icons_.erase(request.get()))
+        return;
     const auto& error = request->error();
-    kit::Log::info(kit::format("Launcher: a refresh request failed: %@",
+    kit::Log::info(kit::format("Launcher: an icon request failed: %@",
         { kit::arg(error ? error->underlyingOrDescription() : std::string("unknown error")) }));
-    if (queue_->requestsCount() == 0)
-        restoreButtons();
 }
 
 void HomeViewController::queueFinished(const std::shared_ptr<kit::RequestQueue>&)
@@ -441,6 +420,31 @@ void HomeViewController::doneWithQueue()
         restoreButtons();
     }
     kit::Application::shared().setIconBadgeNumber(totalNotifications_);
+}
+
+// A forum's refusal and an unreadable reply show, once per refresh however
+// many forums answer alike; a count that got no reply is only logged. The
+// reply finds its tile by the forum its request asked.
+ReplyHandler::Handling HomeViewController::countsHandling()
+{
+    ReplyHandler::Handling h;
+    h.success = [this](CQFormDataRequest& request, const kit::Value& reply) {
+        const int forumID = std::atoi(request.getPostValueForKey("fid").value_or("0").c_str());
+        countsArrived(forumID, reply);
+    };
+    h.ownsFailure = [this](CQFormDataRequest& request, const kit::Value& reply) {
+        // A refused pair is forgotten, as the forum's shell does: kept, every
+        // refresh would send it again.
+        const int forumID = std::atoi(request.getPostValueForKey("fid").value_or("0").c_str());
+        DataManager::sharedDataManager().forgetRefusedCredentials(forumID, request.getPostValueForKey("username"),
+            request.getPostValueForKey("password"));
+        return shownAlready(kit::localized("Error"), reply["message"].stringValue());
+    };
+    // Its report says the same whatever the forum.
+    h.ownsUnreadable = [this](CQFormDataRequest&) { return shownAlready(kit::localized("Parse Error"), {}); };
+    h.logsFailuresAs = "The launcher's count request";
+    h.showsRefusals = true;
+    return h;
 }
 
 // Its refusal and an unreadable reply show; a report that got no reply is

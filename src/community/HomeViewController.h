@@ -90,7 +90,7 @@ public:
     void launcherViewPreRemoveItem(kit::LauncherView& launcher, kit::LauncherItem& item) override;
     void launcherViewDidRemoveItem(kit::LauncherView& launcher, kit::LauncherItem& item) override;
 
-    // The queue's replies.
+    // The queue's replies (the icons'; the counts' go to their handler).
     void queueRequestFinished(const std::shared_ptr<kit::FormRequest>& request) override;
     void queueFinished(const std::shared_ptr<kit::RequestQueue>& queue) override;
     void requestFailed(const std::shared_ptr<kit::FormRequest>& request) override;
@@ -98,30 +98,27 @@ public:
     std::string typeName() const override { return "HomeViewController"; }
 
 private:
-    struct Queued {
-        enum class Kind { Icon, Counts } kind;
-        int forumID;
-    };
-
     std::shared_ptr<HomeViewController> self();
+    ReplyHandler::Handling countsHandling();
     ReplyHandler::Handling reportHandling();
     void reportAnswered(const kit::Value& reply);
     void start();
     void initialLoad();
     void showSpinner();
     void iconArrived(int forumID, const kit::FormRequest& request);
-    void countsArrived(int forumID, const kit::FormRequest& request);
-    // The reply's object when it is a success; otherwise its alert (unless
-    // the refresh showed the same one already) and nothing.
-    // `refused` runs for a reply with "success" false, before its alert.
-    std::optional<kit::Value> readReply(const kit::FormRequest& request, const std::function<void()>& refused);
-    void showAlertOnce(const std::shared_ptr<kit::AlertView>& alert);
+    void countsArrived(int forumID, const kit::Value& reply);
+    // True when this refresh showed that alert already: forums that fail
+    // alike say it once. Otherwise notes it as shown.
+    bool shownAlready(const std::string& title, const std::string& message);
     void cancelRefresh();
 
     std::shared_ptr<kit::LauncherView> launcherView_;
     bool editing_ = false;
     std::shared_ptr<kit::RequestQueue> queue_;
-    std::map<const kit::FormRequest*, Queued> queued_;
+    // The icons, which are pictures rather than replies, by request.
+    std::map<const kit::FormRequest*, int> icons_;
+    // The count requests, started through the queue.
+    ReplyHandler counts_;
     // The badge report, a command on the push account.
     ReplyHandler reports_;
     std::set<int> pushedForums_;

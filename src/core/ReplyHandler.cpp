@@ -216,8 +216,18 @@ std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::shared_ptr<CQFormData
 {
     request->setDelegate(relay_);
     running_.push_back(request);
-    request->startAsynchronous();
+    start(request);
     return request;
+}
+
+void ReplyHandler::start(const std::shared_ptr<CQFormDataRequest>& request)
+{
+    if (!queue_) {
+        request->startAsynchronous();
+        return;
+    }
+    queue_->addOperation(request);
+    queue_->go();
 }
 
 std::shared_ptr<CQFormDataRequest> ReplyHandler::send(std::string url, int mode,
@@ -680,7 +690,7 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
             } else {
                 running_.push_back(again);
             }
-            again->startAsynchronous();
+            start(again);
             return;
         }
         // Without an underlying error its own text, never "(null)".

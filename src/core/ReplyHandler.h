@@ -5,6 +5,7 @@
 #include "core/LoadFailedNotice.h"
 #include "kit/base/Value.h"
 #include "kit/net/HttpError.h"
+#include "kit/net/RequestQueue.h"
 #include "kit/ui/AlertView.h"
 
 #include <cstdint>
@@ -129,6 +130,12 @@ public:
     // Sends the request asynchronously with this handler as its delegate and
     // keeps it until its reply has been handled.
     std::shared_ptr<CQFormDataRequest> send(std::shared_ptr<CQFormDataRequest> request);
+    // Starts its requests through the queue from now on, so that they run
+    // at most as many at a time as the queue allows; the repeat after a
+    // connection failure joins it too. The owner cancels the queue's
+    // operations before the handler's requests: a request cancelled while it
+    // waits in the queue would keep its place there.
+    void sendThrough(std::shared_ptr<kit::RequestQueue> queue) { queue_ = std::move(queue); }
     // A new request to `url` with the tag and the fields in order, sent.
     std::shared_ptr<CQFormDataRequest> send(std::string url, int mode,
         std::initializer_list<std::pair<std::string, kit::Value>> fields);
@@ -241,6 +248,8 @@ private:
         std::function<void()> done;
     };
 
+    // Starts the request, through the queue when there is one.
+    void start(const std::shared_ptr<CQFormDataRequest>& request);
     void drop(const CQFormDataRequest* request);
     void cancelWhere(const std::function<bool(const CQFormDataRequest&)>& which);
     // The command's claim after a reply that succeeded: kept for its list,
@@ -277,6 +286,7 @@ private:
     bool listCame_ = false;
     LoadFailedNotice notice_;
     std::shared_ptr<Relay> relay_;
+    std::shared_ptr<kit::RequestQueue> queue_;
 };
 
 }

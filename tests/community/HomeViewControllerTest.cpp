@@ -416,12 +416,80 @@ TEST_F(LauncherTest, FailuresAreSilentAndTheReportStillGoesWithWhatArrived)
     transport().replyToCommand("push", FakeReply::json(R"({"success":false,"message":"Push is down."})"));
     auto home = openHome();
     ASSERT_TRUE(home);
-    EXPECT_EQ(transport().requestsFor("get_new_updates").size(), 2u) << "nothing is sent again";
+    EXPECT_EQ(transport().requestsFor("get_new_updates").size(), 3u) << "only what reached nothing goes once more";
     EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "Twelve", "Thirteen(4)" }));
     EXPECT_EQ(transport().requestsFor("push")[0].field("notices"), "4");
     // The report's error shows, and the refresh button is back.
     EXPECT_EQ(alertText(), "Error: Push is down.");
     EXPECT_EQ(rightButton(), "Refresh");
+}
+
+TEST_F(LauncherTest, ACountThatReachedNothingGoesOnceMoreThroughTheQueue)
+{
+    for (int id : { 12, 13, 14, 15 })
+        knownForum(id);
+    saveRecords({ tileRecord(12, "A", 0, 0), tileRecord(13, "B", 0, 1), tileRecord(14, "C", 0, 2), tileRecord(15, "D", 0, 3) });
+    transport().replyToURL("https://f12.example.com/colloquo/request.php", FakeReply::connectionFailure());
+    transport().replyToURL("https://f12.example.com/colloquo/request.php", FakeReply::json(counts(5, 0)));
+    for (int id : { 13, 14, 15 })
+        transport().replyToURL("https://f" + std::to_string(id) + ".example.com/colloquo/request.php", FakeReply::json(counts(1, 0)));
+    transport().setHolding(true);
+    auto home = openHome();
+    ASSERT_TRUE(home);
+    transport().releaseHeld(1);
+    runUntilIdle();
+    EXPECT_EQ(transport().pendingCount(), 3u) << "the repeat waits for a place in the queue";
+    EXPECT_EQ(transport().requestsFor("get_new_updates").size(), 4u);
+    home->applicationWillEnterForeground();
+    EXPECT_FALSE(home->waitingForRefresh()) << "the repeat is part of the running refresh";
+
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    ASSERT_EQ(transport().requestsFor("get_new_updates").size(), 5u);
+    EXPECT_EQ(transport().requestsFor("get_new_updates")[4].field("fid"), "12");
+    EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "A(5)", "B(1)", "C(1)", "D(1)" }));
+    EXPECT_EQ(alertText(), "");
+    EXPECT_EQ(rightButton(), "Refresh");
+}
+
+TEST_F(LauncherTest, ACountTheForumMayHaveSeenIsLoggedOnceAndTheOthersStillArrive)
+{
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        const char* logged;
+    };
+    const Case cases[] = {
+        { "server error", FakeReply::text("<html>Internal Server Error</html>", "text/html", 500),
+            "The launcher's count request failed: " },
+        { "dropped after sending", FakeReply::connectionFailure("The network connection was lost.", true),
+            "The launcher's count request failed: The network connection was lost." },
+    };
+    knownForum(12);
+    knownForum(13);
+    saveRecords({ tileRecord(12, "Twelve", 0, 0), tileRecord(13, "Thirteen", 0, 1) });
+    transport().replyToURL("https://f13.example.com/colloquo/request.php", FakeReply::json(counts(2, 0)));
+    const Case* current = nullptr;
+    transport().setResponder([&](const kit::TransportRequest& request) -> std::optional<FakeReply> {
+        if (current && request.url == "https://f12.example.com/colloquo/request.php")
+            return current->reply;
+        return std::nullopt;
+    });
+    auto home = openHome();
+    ASSERT_TRUE(home);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        current = &c;
+        transport().clearRequests();
+        home->updateBadges(false);
+        runUntilIdle();
+        EXPECT_EQ(transport().requestsFor("get_new_updates").size(), 2u) << "the forum had it: it is not sent again";
+        EXPECT_NE(log().find(c.logged), std::string::npos);
+        EXPECT_EQ(alertText(), "");
+        EXPECT_EQ(tiles(*home)[0], (std::vector<std::string> { "Twelve", "Thirteen(2)" }));
+        EXPECT_EQ(rightButton(), "Refresh");
+    }
 }
 
 TEST_F(LauncherTest, ARefreshShowsEachDistinctAlertOnceAndTheReportsAlertAfterFailedCounts)

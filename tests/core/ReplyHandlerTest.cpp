@@ -473,8 +473,10 @@ TEST_F(CommandRules, ACommandWhoseScreenWentRunsToItsEndAndStaysOutMeanwhile)
         EXPECT_EQ(after, *c.said ? std::vector<std::string> { c.said } : std::vector<std::string> {});
         EXPECT_TRUE(deletePM(again, 5)) << "it ended";
         EXPECT_EQ(sent("delete_pm"), 2u);
-        fake->releaseAllHeld();
-        runLoop();
+        // Until nothing is held: a request that reached nothing is repeated
+        // once, and the repeat is held in its turn.
+        while (fake->releaseAllHeld() > 0)
+            runLoop();
         while (topAlert())
             topAlert()->pressButtonWithTitle("OK");
         fake->clearRequests();
