@@ -168,10 +168,29 @@ const ModeKeys& KeyHandler::keysOf(KeyTable::Group group) const
 
 // Bursts
 
+bool KeyHandler::settleSend(double now)
+{
+    if (session_.question() != KeySession::Question::SendNow || now - lastKeyAt_ < kPause)
+        return false;
+    session_.setNow(now);
+    session_.dropQuestion();
+    session_.say(session_.actions().screen().send());
+    return true;
+}
+
+double KeyHandler::sendDueIn(double now) const
+{
+    if (session_.question() != KeySession::Question::SendNow)
+        return -1;
+    return std::max(0.0, lastKeyAt_ + kPause - now);
+}
+
 void KeyHandler::handle(const std::vector<Key>& keys, double now, bool startsBurst, bool goesOn)
 {
     if (keys.empty())
         return;
+    // A y that waited out its pause sends before these keys are read.
+    settleSend(now);
     if (!waiting_.empty() || (session_.options().waitForFirstScreen && !firstScreenReady(now))) {
         // What a person types while the program starts waits; a paste of
         // thousands of keys there would only run as commands on the list.
@@ -502,7 +521,14 @@ bool KeyHandler::runCommand(const KeyTable::Row& row, const KeyEvent& event)
 
 bool KeyHandler::backToWriting(const Key& key, bool more)
 {
-    if (session_.question() != KeySession::Question::Send || !(editsText(key) || typesBehindEsc(key)))
+    const auto question = session_.question();
+    if (question == KeySession::Question::SendNow && !(editsText(key) || typesBehindEsc(key))) {
+        // Any key right behind the y: it was not an answer on its own.
+        session_.dropQuestion();
+        session_.say("not sent: a key came right behind y; s, then y, each on its own, sends");
+        return true;
+    }
+    if ((question != KeySession::Question::Send && question != KeySession::Question::SendNow) || !(editsText(key) || typesBehindEsc(key)))
         return false;
     auto& actions = session_.actions();
     auto text = std::dynamic_pointer_cast<kit::View>(actions.fields().marked());
@@ -516,8 +542,8 @@ bool KeyHandler::backToWriting(const Key& key, bool more)
     session_.presenter().renderIfNeeded();
     if (!actions.canType())
         return false;
-    // The s that asked was the first letter of a word.
-    typed_ += 's';
+    // The s that asked (and the y that answered) began a word.
+    typed_ += question == KeySession::Question::SendNow ? "sy" : "s";
     burstHasText_ = true;
     noteTyping();
     handleKey(key, false, more);

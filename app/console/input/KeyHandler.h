@@ -64,6 +64,13 @@ public:
     // pass of the loop after it drew); true when some went.
     bool releaseWaiting(double now);
     bool hasWaiting() const { return !waiting_.empty(); }
+    // y answered "Send it?": it sends once a pause (kPause) has shown that
+    // nothing was typed right behind it; a key within the pause keeps the
+    // text instead. True when it sent, or the send is settled otherwise.
+    bool settleSend(double now);
+    // Seconds until a y waiting for its pause sends, or a negative number
+    // when none waits.
+    double sendDueIn(double now) const;
     // Ctrl-C: quits at once, unless text typed is not sent yet, or it came
     // amid typing; then it asks first, and a second Ctrl-C on its own quits.
     void interrupt(double now);

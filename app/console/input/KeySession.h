@@ -54,7 +54,9 @@ public:
     };
 
     // The questions the console asks in the status line itself.
-    enum class Question { None, Quit, ShowingTab, Send };
+    // SendNow: y answered Send; it sends once a pause shows nothing was typed
+    // right behind it.
+    enum class Question { None, Quit, ShowingTab, Send, SendNow };
 
     KeySession(Presenter& presenter, ConsoleActions& actions, CommandInterpreter& interpreter, Hooks hooks, Options options);
 

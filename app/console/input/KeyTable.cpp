@@ -80,7 +80,7 @@ const std::vector<KeyTable::Row>& KeyTable::rows()
         { Group::Moving, C::ChooseTab, { tabKey }, "F1 to F10, Alt-1 to Alt-0",
             "choose that tab; the tab showing goes back to its first screen only when asked twice", "tab", 25, false },
         { Group::Moving, C::Send, { ch('s') }, "s",
-            "send the message being written: s on its own asks, and y, on its own, sends; typing on goes back into the text, the s with it",
+            "send the message being written: s on its own asks, and y on its own sends once you pause; typing on goes back into the text, the s and y with it",
             "Send", 20, true },
         { Group::Moving, C::LeftBarButton, { ch('[') }, "[ and ]",
             "the left and right buttons of the navigation bar (never Send or Cancel)", "", 32, false },

@@ -78,7 +78,7 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
             return false;
         session_.dropQuestion();
         session_.say(question == Question::ShowingTab ? "stayed where you are"
-                : question == Question::Send          ? "not sent: s, then y, each on its own, sends"
+                : question == Question::Send || question == Question::SendNow ? "not sent: s, then y, each on its own, sends"
                                                       : "kept: nothing was thrown away");
         return true;
     default:
@@ -97,8 +97,11 @@ bool QuestionKeys::run(KeyCommand command, const KeyEvent& event)
         result = actions.screen().chooseTab(std::to_string(tab));
         break;
     case Question::Send:
-        result = actions.screen().send();
-        break;
+        // Sent only once a pause shows the y was not the first letter of a
+        // word (KeyHandler::settleSend).
+        session_.ask(Question::SendNow, "Sending once you pause; typing on goes back into the text");
+        return true;
+    case Question::SendNow:
     case Question::None:
         break;
     }
@@ -127,6 +130,8 @@ ModeKeys::Labels QuestionKeys::labels(const KeyTable::Row& row) const
                 { "any other key stays", 2 } };
         case Question::Send:
             return { { KeyTable::keysOf(KeyCommand::Yes) + " sends", 1 }, { KeyTable::keysOf(KeyCommand::Keep, 2, "/") + " keep writing", 2 } };
+        case Question::SendNow:
+            return { { "a pause sends", 1 }, { "typing on keeps writing", 2 } };
         case Question::None:
             break;
         }

@@ -433,6 +433,15 @@ void CursesConsole::collect(std::vector<pollfd>& fds, double& timeoutSeconds)
             timeoutSeconds = std::min(timeoutSeconds, 0.2);
         }
     }
+    // A y that answered "Send it?" sends once nothing came behind it.
+    if (started_) {
+        if (keys_.settleSend(now)) {
+            watchResponder();
+            redraw_.setNeedsPaint();
+        } else if (const double due = keys_.sendDueIn(now); due >= 0) {
+            timeoutSeconds = std::min(timeoutSeconds, due + 0.01);
+        }
+    }
     input_.collect(fds, timeoutSeconds, now);
 }
 

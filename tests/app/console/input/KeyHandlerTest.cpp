@@ -305,6 +305,22 @@ const std::vector<KeyCase>& cases()
         // Sending takes two keys on their own: s asks, y sends.
         { "SOnItsOwnAsksAndYOnItsOwnSends", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s'), afterPause('y') },
             [](const World& w) { EXPECT_EQ(w.sends, 1); } },
+        // The y counts only when nothing is typed right behind it: a word
+        // that starts with y after "Send it?" goes into the text, s and y
+        // with it, and a key of another kind keeps the text unsent.
+        { "AWordStartingWithYAfterSendItIsText", Screen::Reply,
+            { typing("Draft "), key(Esc), afterPause('s'), afterPause('y'), typing("es", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft syes");
+            } },
+        { "AKeyRightBehindTheYKeepsTheTextUnsent", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause('s'), afterPause('y'), key(F1, 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.sends, 0);
+                EXPECT_EQ(w.composer->body(), "Draft");
+                EXPECT_NE(w.message.find("not sent"), std::string::npos) << w.message;
+            } },
         { "SOnItsOwnOnlyAsks", Screen::Reply, { typing("Draft"), key(Esc), afterPause('s') },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 0);
@@ -684,7 +700,7 @@ const std::vector<KeyCase>& cases()
         // While the forum has not answered a send, the text takes no typing:
         // the keys are left out and the status line says so; none runs.
         { "TypingWhileSendingIsLeftOutAndSaid", Screen::Reply,
-            { typing("Draft"), key(Esc), afterPause('s'), afterPause(' '), typing("and more words") },
+            { typing("Draft"), key(Esc), afterPause('s'), afterPause('y'), afterPause(' '), typing("and more words") },
             [](const World& w) {
                 EXPECT_EQ(w.sends, 1);
                 EXPECT_EQ(w.composer->body(), "Draft");
@@ -1052,6 +1068,13 @@ protected:
 
     const World& look()
     {
+        // The user has stopped typing: a y that answered "Send it?" and
+        // waits for its pause sends now.
+        if (keys_->sendDueIn(now_) >= 0) {
+            now_ += 1.0;
+            keys_->settleSend(now_);
+            runUntilIdle();
+        }
         world_.cancels = receiver->cancels;
         world_.sends = static_cast<int>(receiver->sent.size());
         world_.visible = visibleScreen();
