@@ -84,8 +84,8 @@ constexpr const char* kModel[] = {
     "Elsewhere keys are commands, by the place in front of you: a list, a page, a field marked with Tab, a question (an alert, a "
     "menu, or one in the status line). The line of keys names the place and offers only what it does now.",
     "What cannot be taken back (a second d deletes, an answer to a question, Esc closing a form) acts only on a key "
-    "pressed on its own, after a pause. Sending takes two: s on its own asks, and y on its own sends; any key typed on instead "
-    "goes back into the text, the s with it. Text typed or pasted while a question covers it waits, and goes into it once it "
+    "pressed on its own, after a pause. Sending takes two: s on its own asks, and y on its own sends once you pause; any key "
+    "typed on instead, or right behind the y, goes back into the text, the s and y with it. Text typed or pasted while a question covers it waits, and goes into it once it "
     "is answered.",
     "Esc read at once with the key behind it (what a terminal sends for Alt with that key) is Esc typed fast and then that key, "
     "everywhere: in a text, the text just left with Esc or on the command line the key is typed; elsewhere it does its own "
