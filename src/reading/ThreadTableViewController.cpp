@@ -202,7 +202,13 @@ ReplyHandler::Handling ThreadTableViewController::handling()
     // arrive: the composer closes as after its success. Else Send comes
     // back, the text kept.
     h.afterUnknownOutcome = [this](CQFormDataRequest& request) {
-        if (request.mode() != kPostMode || !showsSentReply()) {
+        if (request.mode() != kPostMode) {
+            return;
+        }
+        if (!showsSentReply()) {
+            // A forum slower than the wait may still add it.
+            kit::Application::shared().announce(
+                kit::localized("Your reply is not in the thread yet. It may still arrive: r shows the page again; sending it again may post it twice."));
             return;
         }
         replyID_ = 0;

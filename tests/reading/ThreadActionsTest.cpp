@@ -615,6 +615,8 @@ TEST_F(ThreadActionsTest, AReplyNotAnsweredAfterItWentKeepsItsTextUntilTheLastPa
             EXPECT_EQ(composer(), post);
             EXPECT_TRUE(post->navigationItem().rightBarButtonItem()->isEnabled());
             EXPECT_EQ(post->body(), "Agreed.");
+            EXPECT_NE(kit::Application::shared().announcements().back().find("may still arrive"), std::string::npos)
+                << "Send comes back with a word on what sending again may do";
         }
         EXPECT_EQ(transport().requestsFor("post_reply").size(), 1u) << "never sent again by itself";
         window().dismissAllPresented();
