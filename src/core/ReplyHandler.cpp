@@ -699,8 +699,15 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     bool command = false;
     std::vector<std::function<void()>> unparked;
     std::string list;
+    // This list was to show whether a command whose answer was lost went:
+    // its failure must not read as if the command had failed.
+    bool unchecked = false;
     if (auto it = tracking_.find(request.get()); it != tracking_.end()) {
         command = it->second.claim != nullptr;
+        const auto& tracked = it->second;
+        unchecked = std::any_of(parked_.begin(), parked_.end(), [&](const Parked& p) {
+            return p.unknown && !tracked.list.empty() && p.list == tracked.list && p.after < tracked.generation;
+        });
         unparked = unpark(it->second.list, it->second.generation, true);
         list = it->second.list;
         tracking_.erase(it);
@@ -712,11 +719,14 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     if (logsInstead(error.isServerError() ? error.description : text, false)) {
         return;
     }
+    const std::string notChecked
+        = unchecked ? " " + kit::localized("Whether the forum did what you sent could not be checked: look before you send it again.") : "";
     if (error.isServerError()) {
-        kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command), handling_.alertDelegate, kit::localized("OK"))
+        kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command) + notChecked, handling_.alertDelegate,
+            kit::localized("OK"))
             ->show();
     } else {
-        showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }));
+        showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }) + notChecked);
     }
     if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);

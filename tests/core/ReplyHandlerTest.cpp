@@ -596,6 +596,12 @@ TEST_F(MaybeDone, ACommandNotAnsweredAfterItWentIsNeitherDoneNorFailedUntilItsLi
         EXPECT_FALSE(deletePM(*handler, 5)) << "out until the list shows what the forum did";
 
         releaseAll();
+        releaseAll(); // the list's one repeat after a failed connection
+        if (c.listFails) {
+            ASSERT_TRUE(topAlert());
+            EXPECT_NE(topAlert()->message().find("could not be checked: look before you send it again"), std::string::npos)
+                << topAlert()->message() << ": a failed list must not read as a failed command";
+        }
         while (topAlert())
             topAlert()->pressButtonWithTitle("OK");
         EXPECT_EQ(log.calls, (std::vector<std::string> { "reload pms for delete_pm", "control back" }));
