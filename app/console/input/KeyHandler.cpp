@@ -711,8 +711,9 @@ void KeyHandler::interrupt(double now)
         return;
     }
     session_.closeHelp();
-    // Typing on goes on the line it was meant for.
-    if (!onLine)
+    // Typing on goes on the line it was meant for; a line with a command
+    // typed stays open whatever the question's answer.
+    if (!onLine && session_.commandLine().empty())
         session_.closeCommandLine();
     if (amidTyping)
         (onLine ? commandTypedAt_ : typingAt_) = now;

@@ -788,6 +788,14 @@ const std::vector<KeyCase>& cases()
             } },
         { "CtrlCOnItsOwnOnTheCommandLineQuits", Screen::List, { key(':'), typing("url", 0.1), ctrlC(1.0) },
             [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+        { "CtrlCAfterAPauseOnTheCommandLineWithADraftAsksAndKeepsTheLine", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause(':'), typing("url lk://ro", 0.1), ctrlC(1.0), typing("w/3", 0.1) },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.mode, KeyMode::CommandLine);
+                EXPECT_EQ(w.prompt, "url lk://row/3");
+                EXPECT_EQ(w.composer->body(), "Draft");
+            } },
 
         // A paste held while a question covers the text goes into it whole.
         { "ABracketedPasteUnderTheCancelQuestionGoesWholeIntoTheBody", Screen::NewThread,
