@@ -857,6 +857,10 @@ void ThreadTableViewController::editClicked(kit::Button& sender)
 
 void ThreadTableViewController::reportClicked(kit::Button& sender)
 {
+    // A report of this post still on its way is said at once, not asked again.
+    if (ReplyHandler::refusedWhileOut({ "post", "report " + decimal(sender.tag()) })) {
+        return;
+    }
     reportID_ = sender.tag();
     askYesNo(kReportAlert, kit::localized("Are you sure you wish to report this post?"));
 }

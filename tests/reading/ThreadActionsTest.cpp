@@ -729,3 +729,30 @@ TEST_F(ThreadActionsTest, ASharedPostsMailEscapesThePluginsTextAndStaysWhenNoMai
 }
 
 }
+
+TEST_F(ThreadActionsTest, AReportOnItsWayIsRefusedBeforeItsQuestionIsAskedAgain)
+{
+    hub().setLoggedIn(true);
+    auto screen = openThread(postsReply(1, 15, 30, 1, R"(,"canpost":true)"));
+    ASSERT_TRUE(screen);
+    screen->reportClicked(*button(2));
+    ASSERT_TRUE(pressAlertButton("Yes")) << describeScreens();
+    auto report = composer();
+    ASSERT_TRUE(report) << describeScreens();
+    report->setBody("Spam.");
+    transport().setHolding(true);
+    report->doSend();
+    runUntilIdle();
+    // The writer leaves the composer while the forum has not answered.
+    window().dismissAllPresented();
+    for (const auto& modal : window().modalViewControllers())
+        modal->dismissModalViewController(false);
+    runUntilIdle();
+    screen->reportClicked(*button(2));
+    EXPECT_FALSE(window().topAlert()) << "not asked again while the first report is out";
+    EXPECT_EQ(kit::Application::shared().announcements().back(), "already sending...");
+    transport().setHolding(false);
+    transport().releaseAllHeld();
+    runUntilIdle();
+    EXPECT_EQ(transport().requestsFor("report").size(), 1u);
+}
