@@ -719,14 +719,22 @@ void ReplyHandler::requestFailed(const std::shared_ptr<CQFormDataRequest>& reque
     if (logsInstead(error.isServerError() ? error.description : text, false)) {
         return;
     }
-    const std::string notChecked
-        = unchecked ? " " + kit::localized("Whether the forum did what you sent could not be checked: look before you send it again.") : "";
+    // Said after the error, as a sentence of its own.
+    auto withCheck = [unchecked](std::string said) {
+        if (!unchecked) {
+            return said;
+        }
+        if (!said.empty() && said.back() != '.') {
+            said += '.';
+        }
+        return said + " " + kit::localized("Whether the forum did what you sent could not be checked: look before you send it again.");
+    };
     if (error.isServerError()) {
-        kit::AlertView::make(kit::localized("Server Error"), serverErrorText(error, command) + notChecked, handling_.alertDelegate,
+        kit::AlertView::make(kit::localized("Server Error"), withCheck(serverErrorText(error, command)), handling_.alertDelegate,
             kit::localized("OK"))
             ->show();
     } else {
-        showError(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) }) + notChecked);
+        showError(withCheck(kit::format(kit::localized("Connection error: %@"), { kit::arg(text) })));
     }
     if (auto after = handling_.afterConnectionErrorAlert; after && relay->attached()) {
         after(*request, error);

@@ -599,7 +599,8 @@ TEST_F(MaybeDone, ACommandNotAnsweredAfterItWentIsNeitherDoneNorFailedUntilItsLi
         releaseAll(); // the list's one repeat after a failed connection
         if (c.listFails) {
             ASSERT_TRUE(topAlert());
-            EXPECT_NE(topAlert()->message().find("could not be checked: look before you send it again"), std::string::npos)
+            EXPECT_NE(topAlert()->message().find(". Whether the forum did what you sent could not be checked: look before you send it again"),
+                std::string::npos)
                 << topAlert()->message() << ": a failed list must not read as a failed command";
         }
         while (topAlert())

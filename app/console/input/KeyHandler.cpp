@@ -740,6 +740,12 @@ std::string KeyHandler::keyLine(int columns) const
     }
     if (mode == KeyMode::Question && !held_.empty())
         labels.push_back({ std::to_string(held_.size()) + " keys typed wait for the answer", 3 });
+    // The command line covers the status line: a quit question asked over
+    // it shows here, first.
+    if (mode == KeyMode::CommandLine && session_.question() == KeySession::Question::Quit) {
+        labels.insert(labels.begin(), { { KeyTable::keysOf(KeyCommand::TypingQuit) + " again quits, throwing the text away", -1 },
+                                          { "typing on keeps it", -1 } });
+    }
     std::stable_sort(labels.begin(), labels.end(), [](const auto& a, const auto& b) { return a.rank < b.rank; });
     // As many as fit, the most useful first; the way to the help shows
     // wherever ? is a command.

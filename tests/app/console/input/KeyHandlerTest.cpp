@@ -788,6 +788,13 @@ const std::vector<KeyCase>& cases()
             } },
         { "CtrlCOnItsOwnOnTheCommandLineQuits", Screen::List, { key(':'), typing("url", 0.1), ctrlC(1.0) },
             [](const World& w) { EXPECT_EQ(w.quits, 1); } },
+        { "CtrlCAfterAPauseOnTheCommandLineWithADraftShowsItsQuestion", Screen::Reply,
+            { typing("Draft"), key(Esc), afterPause(':'), typing("url lk://ro", 0.1), ctrlC(1.0) },
+            [](const World& w) {
+                EXPECT_EQ(w.quits, 0);
+                EXPECT_EQ(w.prompt, "url lk://ro");
+                EXPECT_EQ(w.keyLine.rfind("Ctrl-C again quits, throwing the text away", 0), 0u) << w.keyLine;
+            } },
         { "CtrlCAfterAPauseOnTheCommandLineWithADraftAsksAndKeepsTheLine", Screen::Reply,
             { typing("Draft"), key(Esc), afterPause(':'), typing("url lk://ro", 0.1), ctrlC(1.0), typing("w/3", 0.1) },
             [](const World& w) {
