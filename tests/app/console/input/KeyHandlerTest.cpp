@@ -1081,6 +1081,25 @@ protected:
         }
     }
 
+    // Types into a new reply; afterwards every character typed is in it and
+    // nothing was sent, cancelled or quit.
+    void expectAReplyKeepsAllThatWasTyped(const std::function<std::string()>& type)
+    {
+        world_ = {};
+        receiver->sent.clear();
+        receiver->cancels = 0;
+        openScreen(Screen::Reply);
+        const std::string typed = type();
+        const World& w = look();
+        EXPECT_EQ(w.composer->body(), typed);
+        EXPECT_EQ(w.sends, 0);
+        EXPECT_EQ(w.cancels, 0);
+        EXPECT_EQ(w.quits, 0);
+        EXPECT_EQ(w.visible, w.composer);
+        w.composer->dismiss(false);
+        runUntilIdle();
+    }
+
     const World& look()
     {
         // The user has stopped typing: a y that answered "Send it?" and
@@ -1227,19 +1246,7 @@ TEST_F(RandomTypingTest, StrayKeysAmidTypingIntoAReplyLoseNoTextAndSendNothing)
 {
     for (const unsigned seed : { 48u, 4848u, 484848u }) {
         SCOPED_TRACE(seed);
-        world_ = {};
-        receiver->sent.clear();
-        receiver->cancels = 0;
-        openScreen(Screen::Reply);
-        const std::string typed = typeBursts(seed);
-        const World& w = look();
-        EXPECT_EQ(w.composer->body(), typed);
-        EXPECT_EQ(w.sends, 0);
-        EXPECT_EQ(w.cancels, 0);
-        EXPECT_EQ(w.quits, 0);
-        EXPECT_EQ(w.visible, w.composer);
-        w.composer->dismiss(false);
-        runUntilIdle();
+        expectAReplyKeepsAllThatWasTyped([this, seed] { return typeBursts(seed); });
     }
 }
 
@@ -1348,19 +1355,7 @@ TEST_F(TerminalTypingTest, StrayKeysAndPausesAmidTypingIntoAReplyLoseNoTextAndSe
 {
     for (const unsigned seed : { 56u, 5656u, 565656u }) {
         SCOPED_TRACE(seed);
-        world_ = {};
-        receiver->sent.clear();
-        receiver->cancels = 0;
-        openScreen(Screen::Reply);
-        const std::string typed = typeThroughTheTerminal(seed, true);
-        const World& w = look();
-        EXPECT_EQ(w.composer->body(), typed);
-        EXPECT_EQ(w.sends, 0);
-        EXPECT_EQ(w.cancels, 0);
-        EXPECT_EQ(w.quits, 0);
-        EXPECT_EQ(w.visible, w.composer);
-        w.composer->dismiss(false);
-        runUntilIdle();
+        expectAReplyKeepsAllThatWasTyped([this, seed] { return typeThroughTheTerminal(seed, true); });
     }
 }
 
